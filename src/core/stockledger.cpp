@@ -295,8 +295,8 @@ void closeMoving(db::Database &db, const Period &p)
 }
 
 // The monthly average: A of each pair from its start and what came in
-// (without tax when asked), the month's issues at A with the issue that
-// empties the stock taking what is left, the end what stays. The ledger
+// (without tax when asked), the month's issues at A (an empty stock at the
+// month's end worth exactly 0, monthIssues), the end what stays. The ledger
 // holds the same figures when the cost procedure computed them from the
 // same start and values; the pairs where it does not have their month's
 // rows repriced at A.
@@ -313,6 +313,8 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
     // The month averages of the cost rows, written many a statement.
     QList<db::proc::StockPair> costPairs;
     QList<double> costAverages;
+    std::vector<db::proc::MonthRow> rowsOfMonth;
+    std::vector<Money> costs;
     for (const auto &[wh, item] : pairs) {
         const QString key = pairKey(wh, item);
         const PairMonth m = month.value(key);
@@ -329,17 +331,20 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
         costPairs.append({wh, item});
         costAverages.append(a);
         averages.add({p.y, p.mm, wh, item, a});
+        rowsOfMonth.clear();
+        for (const PairMonth::Move &move : m.moves)
+            rowsOfMonth.push_back({move.in, move.qty, move.in ? (o.untaxed ? move.value - move.tax : move.value) : Money()});
+        db::proc::monthIssues(sq, sp, rowsOfMonth, a, costs);
         double eq = sq;
         Money ep = sp, op;
-        for (const PairMonth::Move &move : m.moves) {
-            if (move.in) {
-                eq += move.qty;
-                ep += o.untaxed ? move.value - move.tax : move.value;
+        for (size_t k = 0; k < rowsOfMonth.size(); ++k) {
+            if (rowsOfMonth[k].in) {
+                eq += rowsOfMonth[k].qty;
+                ep += rowsOfMonth[k].amount;
             } else {
-                const Money cost = db::proc::monthIssue(eq, ep, move.qty, a);
-                eq -= move.qty;
-                ep -= cost;
-                op += cost;
+                eq -= rowsOfMonth[k].qty;
+                ep -= costs[k];
+                op += costs[k];
             }
             if (std::fabs(eq) <= kLedgerEps)
                 eq = 0;
@@ -463,7 +468,7 @@ void recostSalesMonthly(db::Database &db, const Period &p)
         }
     }
     // Lines with stock rows cost what their rows left with: the issue that
-    // emptied a stock took what was left, not the quantity at the average.
+    // left the month's stock empty took the rounding rest.
     costLedgerLinesMonthly(db, p);
 }
 

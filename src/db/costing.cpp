@@ -1003,9 +1003,8 @@ private:
         return s;
     }
 
-    // Each month's out rows cost its average A, the balance after each row
-    // is what came in minus what went out, and the issue that empties the
-    // stock takes what is left.
+    // Each month's out rows cost its average A (monthIssues), the balance
+    // after each row is what came in minus what went out.
     void monthly(const std::vector<LedgerRow> &rows, double qty, double unit, double value)
     {
         Money worth = amountOf(value);
@@ -1015,26 +1014,34 @@ private:
             size_t end = i;
             double inQty = 0, receiptQty = 0;
             Money inValue, receiptValue;
+            m_month.clear();
             while (end < rows.size() && rows[end].date.left(7) == month) {
-                if (rows[end].in) {
-                    inQty += rows[end].inQty;
-                    inValue = plus(inValue, amountOf(rows[end].inPrice));
-                    if (rows[end].inQty > kEps) {
-                        receiptQty += rows[end].inQty;
-                        receiptValue = plus(receiptValue, amountOf(rows[end].inPrice));
+                const LedgerRow &r = rows[end];
+                if (r.in) {
+                    const Money amount = amountOf(r.inPrice);
+                    inQty += r.inQty;
+                    inValue = plus(inValue, amount);
+                    if (r.inQty > kEps) {
+                        receiptQty += r.inQty;
+                        receiptValue = plus(receiptValue, amount);
                     }
+                    m_month.push_back({true, r.inQty, amount});
+                } else {
+                    m_month.push_back({false, r.outQty, Money()});
                 }
                 ++end;
             }
             const double a = monthAverage(qty, worth, inQty, inValue, receiptQty, receiptValue, unit, m_unitDecimals);
+            monthIssues(qty, worth, m_month, a, m_monthCosts);
             for (size_t k = i; k < end; ++k) {
                 const LedgerRow &r = rows[k];
+                const MonthRow &m = m_month[k - i];
                 if (r.in) {
                     qty = snapQuantity(qty + r.inQty);
-                    worth = plus(worth, amountOf(r.inPrice));
+                    worth = plus(worth, m.amount);
                     store(r, r.outUnit, amountOf(r.outPrice), qty, a, worth);
                 } else {
-                    const Money cost = monthIssue(qty, worth, r.outQty, a);
+                    const Money cost = m_monthCosts[k - i];
                     qty = snapQuantity(qty - r.outQty);
                     worth = minus(worth, cost);
                     store(r, a, cost, qty, a, worth);
@@ -1079,6 +1086,8 @@ private:
     std::vector<PendingCost> m_costs;
     std::vector<Job> m_jobs;
     int m_unitDecimals = 2;
+    std::vector<MonthRow> m_month;    // one month of a pair (monthly)
+    std::vector<Money> m_monthCosts;  // its costs
     std::vector<OutRow> m_transferOuts, m_assemblyOuts, m_deliveryCosts, m_returnCosts;
     StockPair m_pair;  // the pair being recomputed
 };
@@ -1235,7 +1244,10 @@ std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recompute
 // line without a price takes the value its parts left with, less what the
 // priced products take, shared among the lines without a price by their
 // quantities (to the ten-thousandth, the shares adding up exactly), so that
-// no value vanishes without a word. Sets the receiving rows that differ,
+// no value vanishes without a word; never less than 0: when the priced
+// products take all the parts left with or more, the others enter at 0
+// (a product booked below 0 would issue at a negative cost for as long as
+// it is in stock). Sets the receiving rows that differ,
 // where mayChange allows it, and returns their pairs, each stale from its
 // receiving row.
 std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomputer::OutRow> &outs, int &decimals,
@@ -1287,7 +1299,7 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
         }
         for (auto it = issued[doc].constBegin(); it != issued[doc].constEnd(); ++it)
             amounts.insert(it.key(), it.value());
-        const Money left = Money::sum(amounts.values()) - pricedValue;
+        const Money left = std::max(Money(), Money::sum(amounts.values()) - pricedValue);
         // Without quantities the first line takes it all.
         const bool anyQuantity = std::any_of(byQuantity.begin(), byQuantity.end(), [](double q) { return q > kEps; });
         if (!anyQuantity)
@@ -2355,11 +2367,33 @@ double monthAverage(double startQty, Money startValue, double inQty, Money inVal
     return previousUnit;
 }
 
-Money monthIssue(double qty, Money worth, double qtyOut, double average)
+void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> &rows, double average,
+                 std::vector<Money> &costs)
 {
-    if (qty > kEps && qtyOut >= qty - kEps)
-        return plus(worth, costOf(snapQuantity(qtyOut - qty), average));
-    return costOf(qtyOut, average);
+    costs.assign(rows.size(), Money());
+    double qty = snapQuantity(startQty);
+    Money value = startValue, issued;
+    std::optional<size_t> emptied, lastOut;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const MonthRow &r = rows[i];
+        if (r.in) {
+            qty = snapQuantity(qty + r.qty);
+            value = plus(value, r.amount);
+            continue;
+        }
+        costs[i] = costOf(r.qty, average);
+        issued = plus(issued, costs[i]);
+        qty = snapQuantity(qty - r.qty);
+        if (std::fabs(r.qty) > kEps)
+            lastOut = i;
+        if (qty == 0 && std::fabs(r.qty) > kEps)
+            emptied = i;
+    }
+    // Nothing left at the month's end: nothing of its value may stay.
+    if (qty != 0)
+        return;
+    if (const std::optional<size_t> rest = emptied ? emptied : lastOut)
+        costs[*rest] = minus(value, minus(issued, costs[*rest]));
 }
 void ComputeMoveGD(Database &db, const RecomputeScope *scope) { recompute(db, Method::Fixed, scope); }
 
@@ -2373,17 +2407,25 @@ void repriceMonth(Database &db, const QString &warehouseNo, const QString &itemN
     const WindowReader::Result &r = res[0];
     double qty = r.hadStart ? r.start.balQty : 0.0;
     Money worth = r.hadStart ? amountOf(r.start.balPrice) : Money();
+    // The month's rows, up to the first one after it.
+    size_t end = 0;
+    std::vector<MonthRow> month;
+    for (; end < r.rows.size() && compareText(r.rows[end].date, to) <= 0; ++end) {
+        const LedgerRow &row = r.rows[end];
+        month.push_back(row.in ? MonthRow{true, row.inQty, amountOf(row.inPrice)} : MonthRow{false, row.outQty, Money()});
+    }
+    std::vector<Money> costs;
+    monthIssues(qty, worth, month, average, costs);
     LedgerWriter writer(db);
-    for (const LedgerRow &row : r.rows) {
-        if (compareText(row.date, to) > 0)
-            break;
+    for (size_t k = 0; k < end; ++k) {
+        const LedgerRow &row = r.rows[k];
         Money outPrice = amountOf(row.outPrice);
         double outUnit = row.outUnit;
         if (row.in) {
-            worth = plus(worth, amountOf(row.inPrice));
+            worth = plus(worth, month[k].amount);
             qty = snapQuantity(qty + row.inQty);
         } else {
-            outPrice = monthIssue(qty, worth, row.outQty, average);
+            outPrice = costs[k];
             outUnit = average;
             worth = minus(worth, outPrice);
             qty = snapQuantity(qty - row.outQty);

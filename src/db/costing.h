@@ -33,6 +33,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelvo::db::proc {
 
@@ -315,10 +316,13 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // suppliers, transfers in, assembly products, cost adjustments). When the
 // month has no positive quantity to average, A is the receipts' own unit
 // cost, else the previous unit cost. Every out row of the month costs
-// quantity × A (monthIssue), except that the issue that empties the stock
-// takes what is left; the balance after each row is the value received
-// minus the costs issued (so the month's issues and its closing value add
-// up to its opening value and receipts), its unit cost A.
+// quantity × A, wherever it stands in the month (monthIssues): a stock
+// that runs out and is filled again inside the month keeps the month's
+// price. Only a month that ends with an empty stock has one out row take
+// the rounding rest, so that the empty stock is worth exactly 0. The
+// balance after each row is the value received minus the costs issued (so
+// the month's issues and its closing value add up to its opening value and
+// receipts), its unit cost A.
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
 // The monthly average of one pair and month: (start value + value in) /
 // (start quantity + quantity in), exactly, rounded to unitDecimals;
@@ -327,13 +331,25 @@ void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
 // previous unit cost.
 double monthAverage(double startQty, Money startValue, double inQty, Money inValue, double receiptQty,
                     Money receiptValue, double previousUnit, int unitDecimals);
-// The cost of an issue of qtyOut at the month's average from a balance of
-// qty worth `worth`: qtyOut × average to the ten-thousandth; an issue that
-// empties the stock takes all that is left (and what goes beyond it at the
-// average).
-Money monthIssue(double qty, Money worth, double qtyOut, double average);
+// A row of one month of a pair, in ledger order: an in row with its
+// quantity (negative for a return to the supplier) and amount, or an out
+// row with its quantity (negative for a customer's return).
+struct MonthRow {
+    bool in = false;
+    double qty = 0;
+    Money amount;  // in rows
+};
+// The costs of a month's rows under the monthly average, from a balance of
+// startQty worth startValue: costs[i] is what out row i leaves with (0 for
+// an in row). Each out row costs qty × average to the ten-thousandth. When
+// the month ends with nothing on hand, one out row takes the rest instead,
+// so that the month's issues are exactly its opening value and its value
+// in: the last one after which the stock stood empty, else the month's
+// last out row. `costs` is reused (sized to the rows).
+void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> &rows, double average,
+                 std::vector<Money> &costs);
 // The rows of a pair dated from `from` to `to` (a month) repriced at the
-// average: out rows by monthIssue, balances from the ledger's balance
+// average: out rows by monthIssues, balances from the ledger's balance
 // before `from`; later rows are left as they are.
 void repriceMonth(Database &db, const QString &warehouseNo, const QString &itemNo, const QString &from,
                   const QString &to, double average);

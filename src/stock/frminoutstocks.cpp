@@ -125,8 +125,9 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
     f.amountColumn = QStringLiteral("InTotalPrice");
     f.lineKind = describedKind(QStringLiteral("FrmInOutStocks")).pickerKind;
     f.lines = assemblyLinesConfig(false);
-    // An audited line shows the amount it was booked at, as the print does.
-    f.lineColumns = QStringList{QStringLiteral("InOutStocksInQuantity"), QStringLiteral("ItemUnitPrice"),
+    // An audited line shows the amount it was booked at and the unit price
+    // that amount gives, as the print does.
+    f.lineColumns = QStringList{QStringLiteral("InOutStocksInQuantity"), QStringLiteral("BookedUnitPrice"),
                                 QStringLiteral("BookedPrice"), QStringLiteral("InOutStocksInNote")};
     f.workPersonField = QStringLiteral("edt_InOutStocksWorkPerson");
     f.cancelFocus = QStringLiteral("Edit3");
@@ -149,7 +150,7 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
     parts.lines = assemblyLinesConfig(true);
     parts.detailView = QStringLiteral("InOutStocksOutBookedView");
     parts.columns = documents::itemLineColumns().mid(0, 10) +
-                    QStringList{QStringLiteral("InOutStocksOutQuantity"), QStringLiteral("ItemUnitPrice"),
+                    QStringList{QStringLiteral("InOutStocksOutQuantity"), QStringLiteral("BookedUnitPrice"),
                                 QStringLiteral("BookedPrice"), QStringLiteral("InOutStocksOutNote")};
     parts.warehouseField = QStringLiteral("DBEditEh3");
     parts.quantityTotalField = QStringLiteral("DBNumberEditEh3");

@@ -193,7 +193,7 @@ private slots:
     // A product line enters at its own price and amount; a line without a
     // price takes what the parts leave with (336.93 for 10 B at 33.693),
     // less what the priced products take, shared by quantity among the
-    // lines without a price, so that no value vanishes.
+    // lines without a price, so that no value vanishes; never less than 0.
     void productsEnterAtTheirOwnPrice_data()
     {
         QTest::addColumn<QList<StockDocLine>>("products");
@@ -210,6 +210,12 @@ private slots:
         QTest::newRow("one priced, one taking the rest")
             << QList<StockDocLine>{Fixture::line(1, "A", 1, 100), Fixture::line(2, "C", 2, 0)}
             << QStringList{"100.0000", "236.9300"};
+        QTest::newRow("the priced product takes more than the parts: the other at 0")
+            << QList<StockDocLine>{Fixture::line(1, "A", 1, 400), Fixture::line(2, "C", 2, 0)}
+            << QStringList{"400.0000", "0.0000"};
+        QTest::newRow("the priced product takes all of it")
+            << QList<StockDocLine>{Fixture::line(1, "A", 1, 336.93), Fixture::line(2, "C", 2, 0)}
+            << QStringList{"336.9300", "0.0000"};
         QTest::newRow("the rest shared to the ten-thousandth")
             << QList<StockDocLine>{Fixture::line(1, "A", 1, 0), Fixture::line(2, "C", 2, 0), Fixture::line(3, "A", 4, 0)}
             << QStringList{"48.1329", "96.2657", "192.5314"};
@@ -241,6 +247,48 @@ private slots:
             QCOMPARE(test::queryRows(f.db, "SELECT SUM(ItemMoveInPrice) - SUM(ItemMoveOutPrice) FROM ItemMoveTable", {}, 4),
                      QStringList{Money::of(booked).toString(4)});
         }
+    }
+
+    // C 1 at a typed 10 and A 2 without a price, made of one B that cost 4:
+    // the priced product takes more than the part left with, A enters at 0
+    // (not at -3 a piece), and A's stock, 2 at 5 before, goes on issuing at
+    // 2.50 under either average.
+    void pricedProductsTakingMoreLeaveTheOthersAtZero_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+    }
+    void pricedProductsTakingMoreLeaveTheOthersAtZero()
+    {
+        QFETCH(int, costType);
+        Fixture f;
+        f.db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('出库', '领用', '')");
+        f.receive("W2", {Fixture::line(1, "B", 1, 4)});
+        f.receive("W1", {Fixture::line(1, "A", 2, 5)});
+        const QString no = saveAssembly(f.db, Fixture::header(), {Fixture::line(1, "C", 1, 10), Fixture::line(2, "A", 2, 0)},
+                                        {Fixture::line(1, "B", 1, 0)}, {}, Fixture::options(costType));
+        auditAssembly(f.db, no, f.version(no), Fixture::options(costType));
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemNo, ItemMoveInUnitPrice, ItemMoveInPrice FROM ItemMoveTable WHERE "
+                                       "RelationNo = :n AND MoveType = '入库' ORDER BY Itm",
+                                 {{"n", no}}),
+                 QStringList({"C|10.00|10.00", "A|0.00|0.00"}));
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :n AND "
+                                       "MoveType = '出库'",
+                                 {{"n", no}}),
+                 QStringList({"4.00"}));
+        StockDocHeader h;
+        h.date = kDay.addDays(1);
+        h.warehouseNo = "W1";
+        h.moveType = "领用";
+        const QString out = saveNewStockDoc(f.db, describedKind("FrmOutStocks"), h, {Fixture::line(1, "A", 1, 0)},
+                                            Fixture::options(costType));
+        auditStockDoc(f.db, describedKind("FrmOutStocks"), out,
+                      currentRowVersion(f.db, "OutStocksMasterTable", "OutStocksNo", out), Fixture::options(costType));
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                                       "ItemMoveStocksPrice FROM ItemMoveTable WHERE RelationNo = :n",
+                                 {{"n", out}}),
+                 QStringList({"2.50|2.50|3.00|7.50"}));
     }
 
     // A part leaves at its own line price under fixed cost only; under the

@@ -59,6 +59,7 @@ struct Reference {
         qint64 qty;  // balance after the row
         Units out;   // cost of an issue
         Units worth; // balance after the row
+        bool monthEnd = false;  // the item's last row of its month
     };
     struct Month {
         qint64 sq = 0, iq = 0, oq = 0, eq = 0;
@@ -71,60 +72,92 @@ struct Reference {
 
 // Moving average: the unit cost is the value over the quantity after each
 // receipt, to ten places; an issue leaves at q × that, the one that
-// empties the stock with what is left. Monthly average: A = (start + in) /
-// (quantity), to the cent; issues at q × A, the one that empties the stock
-// with what is left.
-Reference reference(const QList<Move> &moves, const QString &item, int costType)
+// empties the stock with what is left. Monthly average, one price a month:
+// A = (start + in) / (start quantity + quantity in) to `unitPlaces`
+// (without a positive quantity the receipts' own average, else the
+// previous A), every issue of the month at q × A wherever it stands; only
+// a month that ends with nothing on hand has one issue take what is left
+// (the last that emptied the stock, else its last issue).
+Reference reference(const QList<Move> &moves, const QString &item, int costType, int unitPlaces = 2)
 {
     Reference r;
+    // The cost of each issue under the monthly average, by its place in
+    // `moves`: a month needs all of its rows first.
+    QHash<int, Units> monthly;
+    if (costType == 2) {
+        qint64 scale = 1;  // A in 10^-unitPlaces
+        for (int i = 0; i < unitPlaces; ++i)
+            scale *= 10;
+        qint64 q = 0;
+        Units w = 0, a = 0;
+        for (int month = 1; month <= 12; ++month) {
+            QList<int> rows;
+            qint64 iq = 0;
+            Units iv = 0;
+            for (int k = 0; k < moves.size(); ++k)
+                if (moves[k].item == item && moves[k].at.date().month() == month) {
+                    rows << k;
+                    if (moves[k].receipt) {
+                        iq += moves[k].qty;
+                        iv += moves[k].amount;
+                    }
+                }
+            if (q + iq > 0)
+                a = halfAway(__int128(w + iv) * scale, __int128(10000) * (q + iq));
+            else if (iq > 0)
+                a = halfAway(__int128(iv) * scale, __int128(10000) * iq);
+            qint64 run = q;
+            Units issued = 0;
+            int emptied = -1, last = -1;
+            for (int k : rows) {
+                const Move &m = moves[k];
+                if (m.receipt) {
+                    run += m.qty;
+                    continue;
+                }
+                monthly[k] = m.qty * a * (10000 / scale);
+                issued += monthly[k];
+                run -= m.qty;
+                last = k;
+                if (run == 0)
+                    emptied = k;
+            }
+            if (run == 0 && last >= 0) {
+                const int k = emptied >= 0 ? emptied : last;
+                issued -= monthly[k];
+                monthly[k] = w + iv - issued;
+                issued += monthly[k];
+            }
+            q = run;
+            w += iv - issued;
+        }
+    }
     qint64 qty = 0;
     Units worth = 0;
     qint64 unit = 0;  // ten-billionths
-    // The month's average needs the month's receipts first.
-    QMap<int, Units> average;
-    if (costType == 2) {
-        qint64 q = 0;
-        Units w = 0;
-        for (int month = 1; month <= 12; ++month) {
-            qint64 iq = 0;
-            Units iv = 0;
-            for (const Move &m : moves)
-                if (m.item == item && m.receipt && m.at.date().month() == month) {
-                    iq += m.qty;
-                    iv += m.amount;
-                }
-            const Units a = q + iq > 0 ? halfAway(__int128(w + iv) * 100, __int128(10000) * (q + iq)) : 0;
-            average.insert(month, a);
-            for (const Move &m : moves) {
-                if (m.item != item || m.at.date().month() != month)
-                    continue;
-                if (m.receipt) {
-                    q += m.qty;
-                    w += m.amount;
-                } else {
-                    w -= m.qty >= q ? w : m.qty * a * 100;
-                    q -= m.qty;
-                }
-            }
-        }
-    }
-    for (const Move &m : moves) {
+    int lastMonth = 0;
+    for (int k = 0; k < moves.size(); ++k) {
+        const Move &m = moves[k];
         if (m.item != item)
             continue;
         const int month = m.at.date().month();
+        if (!r.rows.isEmpty() && month != lastMonth)
+            r.rows.last().monthEnd = true;
+        lastMonth = month;
         Reference::Month &mr = r.months[month];
         Units out = 0;
         if (m.receipt) {
             qty += m.qty;
             worth += m.amount;
-            unit = halfAway(__int128(worth) * 1000000, qty);
+            if (qty > 0)
+                unit = halfAway(__int128(worth) * 1000000, qty);
             mr.iq += m.qty;
             mr.ip += m.amount;
         } else {
-            if (m.qty >= qty)
-                out = worth;
+            if (costType == 2)
+                out = monthly.value(k);
             else
-                out = costType == 1 ? halfAway(__int128(unit) * m.qty, 1000000) : m.qty * average[month] * 100;
+                out = m.qty >= qty ? worth : halfAway(__int128(unit) * m.qty, 1000000);
             qty -= m.qty;
             worth -= out;
             mr.oq += m.qty;
@@ -133,6 +166,8 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType)
         }
         r.rows.append({qty, out, worth});
     }
+    if (!r.rows.isEmpty())
+        r.rows.last().monthEnd = true;
     // Month rows: each month starts where the one before ended.
     qint64 q = 0;
     Units w = 0;
@@ -149,9 +184,11 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType)
 }
 
 // A history over four months that empties and refills two stocks again and
-// again: 箱 of 12 个 at 10.00, 33.33 or 7.77 a 箱, 个 at 3.33, 3.34, 0.07 or
-// 23.53; issues of a few pieces or of all that is left.
-QList<Move> generatedMoves(quint32 seed)
+// again inside each month: 箱 of 12 个 at 10.00, 33.33 or 7.77 a 箱, 个 at
+// 3.33, 3.34, 0.07 or 23.53; issues of a few pieces or of all that is left.
+// With `overdraw` issues also go beyond what is on hand (a stock below 0
+// until a later receipt of the month).
+QList<Move> generatedMoves(quint32 seed, bool overdraw = false)
 {
     std::mt19937 rng(seed);
     auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
@@ -167,7 +204,7 @@ QList<Move> generatedMoves(quint32 seed)
                 m.item = item;
                 m.at = QDateTime(QDate(2026, month, day), QTime(8, 0).addSecs(60 * ++serial));
                 qint64 &onHand = stock[item];
-                m.receipt = onHand == 0 || pick(3) == 0;
+                m.receipt = overdraw ? onHand < -6 || pick(onHand > 0 ? 3 : 2) == 0 : onHand == 0 || pick(3) == 0;
                 if (m.receipt) {
                     m.inBoxes = item == QStringLiteral("A");
                     const qint64 count = 1 + pick(m.inBoxes ? 2 : 4);
@@ -177,7 +214,12 @@ QList<Move> generatedMoves(quint32 seed)
                     onHand += m.qty;
                 } else {
                     m.inBoxes = false;
-                    m.qty = pick(3) == 0 ? onHand : 1 + pick(int(std::min<qint64>(onHand, 5)));
+                    if (overdraw)
+                        m.qty = pick(3) == 0 ? std::max<qint64>(onHand, 0) + pick(3) : 1 + pick(5);
+                    else
+                        m.qty = pick(3) == 0 ? onHand : 1 + pick(int(std::min<qint64>(onHand, 5)));
+                    if (m.qty == 0)
+                        m.qty = 1;
                     m.no = QStringLiteral("XC%1").arg(serial, 4, 10, QChar('0'));
                     onHand -= m.qty;
                 }
@@ -227,6 +269,8 @@ public:
     // An audited other stock-in (In) or stock-out (Out) of one line.
     // The quantity places of the documents posted (a line is kept to them).
     int quantityDecimals = 2;
+    // The unit-price places the closing averages to (as the firm's options).
+    int unitPriceDecimals = 2;
     void post(const DocumentDescription &kind, const QDate &date, const StockDocLine &l, int costType, const QString &wh = "W1")
     {
         StockDocHeader h;
@@ -251,6 +295,7 @@ public:
         MonthCloseOptions o;
         o.costType = costType;
         o.adjustTail = tail;
+        o.unitPriceDecimals = unitPriceDecimals;
         closeMonth(db, year, month, o);
     }
     QStringList month(const QString &y, const QString &m)
@@ -400,31 +445,43 @@ private slots:
     // Generated histories under both averages: every ledger row (the cost
     // of each issue, the balance quantity and value), the cost of every
     // delivery, each closed month's row and profit cost and the stock's
-    // value equal an exact decimal reference; a stock emptied holds 0.
+    // value equal an exact decimal reference. Under the monthly average the
+    // stocks run out and are filled again inside the months (and run below
+    // 0 before a receipt of the month with `overdraw`), and every issue of a
+    // month still costs its one price; a stock empty at a month's end (or,
+    // under the moving average, whenever it is empty) holds 0.
     void generatedHistories_data()
     {
         QTest::addColumn<int>("costType");
         QTest::addColumn<quint32>("seed");
-        QTest::newRow("moving average") << 1 << 7u;
-        QTest::newRow("moving average, another history") << 1 << 31u;
-        QTest::newRow("monthly average") << 2 << 7u;
-        QTest::newRow("monthly average, another history") << 2 << 31u;
+        QTest::addColumn<int>("unitPlaces");
+        QTest::addColumn<bool>("overdraw");
+        QTest::newRow("moving average") << 1 << 7u << 2 << false;
+        QTest::newRow("moving average, another history") << 1 << 31u << 2 << false;
+        QTest::newRow("monthly average") << 2 << 7u << 2 << false;
+        QTest::newRow("monthly average, another history") << 2 << 31u << 2 << false;
+        QTest::newRow("monthly average, unit costs to four places") << 2 << 7u << 4 << false;
+        QTest::newRow("monthly average, issues beyond the stock") << 2 << 11u << 2 << true;
+        QTest::newRow("monthly average, beyond the stock, four places") << 2 << 23u << 4 << true;
     }
     void generatedHistories()
     {
         QFETCH(int, costType);
         QFETCH(quint32, seed);
+        QFETCH(int, unitPlaces);
+        QFETCH(bool, overdraw);
         Fixture f;
-        f.db.exec("UPDATE CompanyTable SET UnitPrice = 2");
-        const QList<Move> moves = generatedMoves(seed);
+        f.db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", unitPlaces}});
+        f.unitPriceDecimals = unitPlaces;
+        const QList<Move> moves = generatedMoves(seed, overdraw);
         for (const Move &m : moves)
             f.postMove(m, costType);
         for (int month = 1; month <= 4; ++month)
             f.close(2026, month, costType);
 
-        int empties = 0;
+        int empties = 0, emptiedInside = 0, emptyAtMonthEnd = 0, below = 0;
         for (const QString item : {QStringLiteral("A"), QStringLiteral("B")}) {
-            const Reference r = reference(moves, item, costType);
+            const Reference r = reference(moves, item, costType, unitPlaces);
             QSqlQuery q = f.db.exec("SELECT RelationNo, MoveType, ItemMoveOutPrice, ItemMoveStocksQuantity, "
                                     "ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND ItemNo = :i "
                                     "ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo",
@@ -434,13 +491,21 @@ private slots:
                 QVERIFY(k < r.rows.size());
                 const Reference::Row &want = r.rows[k++];
                 const QString at = item + " " + q.value(0).toString();
-                QCOMPARE(unitsOf(q.value(2)), want.out);
+                QVERIFY2(unitsOf(q.value(2)) == want.out,
+                         qPrintable(at + ": out " + q.value(2).toString() + " != " + QString::number(want.out)));
                 QCOMPARE(qint64(std::llround(q.value(3).toDouble())), want.qty);
                 QVERIFY2(unitsOf(q.value(4)) == want.worth,
                          qPrintable(at + ": " + q.value(4).toString() + " != " + QString::number(want.worth)));
+                if (want.qty < 0)
+                    ++below;
                 if (want.qty == 0) {
                     ++empties;
-                    QCOMPARE(unitsOf(q.value(4)), Units(0));
+                    if (costType == 1 || want.monthEnd)
+                        QCOMPARE(unitsOf(q.value(4)), Units(0));
+                    if (want.monthEnd)
+                        ++emptyAtMonthEnd;
+                    else
+                        ++emptiedInside;
                 }
             }
             QCOMPARE(k, r.rows.size());
@@ -473,12 +538,18 @@ private slots:
                 QCOMPARE(got, (QList<Units>{m.sq, m.sp, m.iq, m.ip, m.oq, m.op, m.eq, m.ep}));
             }
         }
-        QVERIFY(empties >= 8);
+        const QString counts = QStringLiteral("%1 empty, %2 inside a month, %3 at a month's end, %4 below 0")
+                                   .arg(empties)
+                                   .arg(emptiedInside)
+                                   .arg(emptyAtMonthEnd)
+                                   .arg(below);
+        QVERIFY2(empties >= 6 && emptiedInside >= 6, qPrintable(counts));
+        QVERIFY2((below > 0) == overdraw, qPrintable(counts));
         // The profit rows cost each month's deliveries as the lines do.
         for (int month = 1; month <= 4; ++month) {
             Units cost = 0;
             for (const QString item : {QStringLiteral("A"), QStringLiteral("B")}) {
-                const Reference r = reference(moves, item, costType);
+                const Reference r = reference(moves, item, costType, unitPlaces);
                 cost += r.months[month].op;
             }
             QCOMPARE(unitsOf(f.db.scalar("SELECT TotCostPrice FROM MonthRateTable WHERE TotMonth = :m",
@@ -545,6 +616,72 @@ private slots:
                                        "MonthInOutStocksTable WHERE InOutMonth = '03'",
                                  {}, 4),
                  QStringList{QStringLiteral("%1|%1|0.0000|0.0000").arg(Money::of(std::accumulate(receipts.begin(), receipts.end(), 0.0)).toString(4))});
+    }
+
+    // June opens at 0; 108 pieces come in for 116.04 over sixteen receipts
+    // (3.33 a piece at most) and the stock runs out fifteen times inside the
+    // month. The month's one price is 116.04 / 108 = 1.0744 and every issue
+    // goes out at it, whatever its cycle's receipts cost: the 107 pieces for
+    // 114.9608 (7.5208 for each 7, 9.6696 for the 9), the piece left worth
+    // the 1.0792 that remains. Sold out at the end, the last issue takes
+    // that rest and nothing stays on the empty stock.
+    void oneMonthlyPriceThroughEmptyings_data()
+    {
+        QTest::addColumn<bool>("soldOut");
+        QTest::addColumn<QString>("monthRow");
+        QTest::newRow("one piece left") << false << "0.0000|0.0000|108.0000|116.0400|107.0000|114.9608|1.0000|1.0792";
+        QTest::newRow("sold out") << true << "0.0000|0.0000|108.0000|116.0400|108.0000|116.0400|0.0000|0.0000";
+    }
+    void oneMonthlyPriceThroughEmptyings()
+    {
+        QFETCH(bool, soldOut);
+        QFETCH(QString, monthRow);
+        Fixture f;
+        f.db.exec("UPDATE CompanyTable SET UnitPrice = 4");
+        f.unitPriceDecimals = 4;
+        // Fifteen cycles that each empty the stock: four of 7 at 3.33, ten of
+        // 7 at 0.07, one of 9 for 14.57; then one piece at 3.33.
+        QList<std::pair<qint64, Units>> cycles;
+        for (int i = 0; i < 4; ++i)
+            cycles.append({7, 233100});
+        for (int i = 0; i < 10; ++i)
+            cycles.append({7, 4900});
+        cycles.append({9, 145700});
+        int n = 0;
+        const auto at = [&n](int day) { return QDateTime(QDate(2026, 6, day), QTime(9, 0).addSecs(++n)); };
+        for (int c = 0; c < cycles.size(); ++c) {
+            const QString serial = QStringLiteral("%1").arg(c, 2, 10, QChar('0'));
+            f.postMove({"QT" + serial, "A", at(c + 1), true, cycles[c].first, false, cycles[c].second}, 2);
+            f.postMove({"XC" + serial, "A", at(c + 1), false, cycles[c].first, false}, 2);
+        }
+        f.postMove({"QT99", "A", at(28), true, 1, false, 33300}, 2);
+        if (soldOut)
+            f.postMove({"XC99", "A", at(29), false, 1, false}, 2);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE ItemMoveStocksQuantity = 0").toInt(),
+                 15 + (soldOut ? 1 : 0));
+        f.close(2026, 6, 2);
+        QStringList costs;
+        for (int c = 0; c < cycles.size(); ++c)
+            costs << (c < 14 ? "7.5208" : "9.6696");
+        if (soldOut)
+            costs << "1.0792";
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE MoveType = '出库' ORDER BY "
+                                       "ItemMoveWorkDate",
+                                 {}, 4),
+                 costs);
+        QCOMPARE(test::queryRows(f.db, "SELECT SalesCostPrice FROM SalesDetailTable ORDER BY SalesNo", {}, 4),
+                 costs);
+        QCOMPARE(test::queryRows(f.db, "SELECT MonthUnitPrice FROM MonthAreaTable WHERE Month = '06'", {}, 4),
+                 QStringList{"1.0744"});
+        QCOMPARE(test::queryRows(f.db, "SELECT StartQuantity, StartPrice, CurrentInQuantity, CurrentInPrice, "
+                                       "CurrentOutQuantity, CurrentOutPrice, EndQuantity, EndPrice FROM "
+                                       "MonthInOutStocksTable WHERE InOutMonth = '06'",
+                                 {}, 4),
+                 QStringList{monthRow});
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable ORDER "
+                                       "BY ItemMoveWorkDate DESC LIMIT 1",
+                                 {}, 4),
+                 QStringList{monthRow.section('|', 6, 7)});
     }
 
     // Monthly average: start 10 worth 100, in 30 worth 340 → A 11; 25 out

@@ -69,6 +69,7 @@ private slots:
     void screen();
     void saveAuditAndCancel();
     void secondUnit();
+    void bookedUnitPrices();
     void zeroStock_data();
     void zeroStock();
     void generatedDocument();
@@ -358,6 +359,48 @@ void TstFrmInOutStocks::secondUnit()
     QCOMPARE(w->AGrid->number(0, 12).value_or(-1), 600.0);
     QCOMPARE(w->number("DBNumberEditEh2"), 600.0);
     QCOMPARE(rows("Select StocksQuantity From StocksTable Where WarehouseNo = 'W1' And ItemNo = 'A1'"), QStringList{"12"});
+}
+
+// An audited line shows beside its booked amount the unit price that
+// amount and its quantity give, in the form and in the print: two 灯罩 that
+// cost 29.52 make two 台灯 entered without a price, 14.76 each.
+void TstFrmInOutStocks::bookedUnitPrices()
+{
+    StockDocLine in;
+    in.itm = 1;
+    in.itemNo = "C1";
+    in.unit = "个";
+    in.quantity = 2;
+    in.unitPrice = 14.76;
+    receiveAudited(kToday.addDays(-1), {in}, kToday, 1);
+    auto w = open();
+    enter(*w, {{"P1", 2, 0}}, {{"C1", 2, 0}});
+    w->DBEditEh3->setText("W1");
+    w->DBEditEh3->leave();
+    const QString no = saved(*w);
+    QVERIFY2(!no.isEmpty(), qPrintable(msgs->last()));
+    QCOMPARE(w->AGrid->number(0, 11).value_or(-1), 0.0);
+    msgs->clear();
+    w->CheckButtonClick();
+    QVERIFY2(msgs->messages.isEmpty(), qPrintable(msgs->last()));
+    QCOMPARE(w->currentStatus(), QString("已审核"));
+    for (ui::LineGrid *g : {w->AGrid, w->AGrid2}) {
+        QCOMPARE(g->number(0, 11).value_or(-1), 14.76);
+        QCOMPARE(g->number(0, 12).value_or(-1), 29.52);
+    }
+    w->AGrid->moveToCell(0, 12);
+    w->AGrid2->moveToCell(0, 12);
+    QVERIFY(w->grab().save(test::picturePath("asm26-booked-prices.png")));
+    QCOMPARE(rows("Select ItemNo, ItemQuantity, ItemUnitPrice, BookedPrice From RInOutStocks Where InOutStocksNo = :n "
+                  "Order By ItemNo",
+                  {{"n", no}}),
+             QStringList({"C1|2|14.76|29.52", "P1|2|14.76|29.52"}));
+    // Taken back, the lines show what was entered again.
+    w->CancelCheckButtonClick();
+    QCOMPARE(w->currentStatus(), QString("未审核"));
+    QCOMPARE(w->AGrid->number(0, 11).value_or(-1), 0.0);
+    QCOMPARE(rows("Select ItemNo, ItemUnitPrice From RInOutStocks Where InOutStocksNo = :n Order By ItemNo", {{"n", no}}),
+             QStringList({"C1|0", "P1|0"}));
 }
 
 // Under ZeroStock the second part, short in W2, refuses the audit: its

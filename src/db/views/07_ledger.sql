@@ -74,18 +74,24 @@ SELECT d.*, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemC
 FROM InOutStocksOutTable d LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo;
 
 -- The lines of an assembly as its form shows them: an audited line's
--- amount as booked, else as entered.
+-- amount as booked, else as entered, and the unit price beside it that
+-- amount and the line's quantity give (a product without a price of its
+-- own shows what it was booked at).
 CREATE VIEW InOutStocksInBookedView AS
-SELECT d.*, COALESCE((SELECT $MSUM(l.ItemMoveInPrice) FROM ItemMoveTable l
-                      WHERE l.RelationNo = d.InOutStocksNo AND l.Itm = d.Itm AND l.MoveCase = '拆组入库'),
-                     d.InOutStocksInPrice) AS BookedPrice
-FROM InOutStocksInView d;
+SELECT b.*, COALESCE(b.Booked, b.InOutStocksInPrice) AS BookedPrice,
+       CASE WHEN b.Booked IS NOT NULL AND b.InOutStocksInQuantity <> 0 THEN b.Booked / b.InOutStocksInQuantity
+            ELSE b.ItemUnitPrice END AS BookedUnitPrice
+FROM (SELECT d.*, (SELECT $MSUM(l.ItemMoveInPrice) FROM ItemMoveTable l
+                   WHERE l.RelationNo = d.InOutStocksNo AND l.Itm = d.Itm AND l.MoveCase = '拆组入库') AS Booked
+      FROM InOutStocksInView d) b;
 
 CREATE VIEW InOutStocksOutBookedView AS
-SELECT d.*, COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
-                      WHERE l.RelationNo = d.InOutStocksNo AND l.Itm = d.Itm AND l.MoveCase = '拆组出库'),
-                     d.InOutStocksOutPrice) AS BookedPrice
-FROM InOutStocksOutView d;
+SELECT b.*, COALESCE(b.Booked, b.InOutStocksOutPrice) AS BookedPrice,
+       CASE WHEN b.Booked IS NOT NULL AND b.InOutStocksOutQuantity <> 0 THEN b.Booked / b.InOutStocksOutQuantity
+            ELSE b.ItemUnitPrice END AS BookedUnitPrice
+FROM (SELECT d.*, (SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+                   WHERE l.RelationNo = d.InOutStocksNo AND l.Itm = d.Itm AND l.MoveCase = '拆组出库') AS Booked
+      FROM InOutStocksOutView d) b;
 
 CREATE VIEW InOutStocksSetView AS
 SELECT s.*, u.UserName AS AutoPersonName, u.UserTypeNo AS UserTypeNo, ut.UserTypeName AS UserTypeName,
@@ -97,10 +103,15 @@ LEFT JOIN WarehouseTable iw ON iw.WarehouseNo = s.DefaultInWarehouse
 LEFT JOIN WarehouseTable ow ON ow.WarehouseNo = s.DefaultOutWarehouse;
 
 -- The print of an assembly: products, then parts; an audited document's
--- amounts as booked, else as entered.
+-- amounts as booked, else as entered, each line's unit price the one its
+-- amount and quantity give.
 CREATE VIEW RInOutStocks AS
 SELECT m.*, '入库' AS WarehouseType, d.Itm AS Itm, d.ItemNo AS ItemNo, d.ItemUnit AS ItemUnit,
-       d.ItemUnitPrice AS ItemUnitPrice, d.InOutStocksInQuantity AS ItemQuantity, d.InOutStocksInPrice AS ItemPrice,
+       CASE WHEN d.InOutStocksInQuantity <> 0 AND EXISTS (SELECT 1 FROM ItemMoveTable l WHERE l.RelationNo = m.InOutStocksNo
+                                                          AND l.Itm = d.Itm AND l.MoveCase = '拆组入库')
+            THEN (SELECT $MSUM(l.ItemMoveInPrice) FROM ItemMoveTable l WHERE l.RelationNo = m.InOutStocksNo AND l.Itm = d.Itm
+                  AND l.MoveCase = '拆组入库') / d.InOutStocksInQuantity
+            ELSE d.ItemUnitPrice END AS ItemUnitPrice, d.InOutStocksInQuantity AS ItemQuantity, d.InOutStocksInPrice AS ItemPrice,
        d.InOutStocksInNote AS ItemNote, m.InWarehouseNo AS WarehouseNo, m.InWarehouseName AS WarehouseName, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
        i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2,
        cu.UserName AS CheckUserName,
@@ -116,7 +127,11 @@ LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo
 LEFT JOIN UserTable cu ON cu.UserNo = m.InOutStocksCheckPerson
 UNION ALL
 SELECT m.*, '出库' AS WarehouseType, d.Itm AS Itm, d.ItemNo AS ItemNo, d.ItemUnit AS ItemUnit,
-       d.ItemUnitPrice AS ItemUnitPrice, d.InOutStocksOutQuantity AS ItemQuantity, d.InOutStocksOutPrice AS ItemPrice,
+       CASE WHEN d.InOutStocksOutQuantity <> 0 AND EXISTS (SELECT 1 FROM ItemMoveTable l WHERE l.RelationNo = m.InOutStocksNo
+                                                           AND l.Itm = d.Itm AND l.MoveCase = '拆组出库')
+            THEN (SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l WHERE l.RelationNo = m.InOutStocksNo AND l.Itm = d.Itm
+                  AND l.MoveCase = '拆组出库') / d.InOutStocksOutQuantity
+            ELSE d.ItemUnitPrice END AS ItemUnitPrice, d.InOutStocksOutQuantity AS ItemQuantity, d.InOutStocksOutPrice AS ItemPrice,
        d.InOutStocksOutNote AS ItemNote, m.OutWarehouseNo AS WarehouseNo, m.OutWarehouseName AS WarehouseName, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
        i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2,
        cu.UserName AS CheckUserName,
