@@ -7,6 +7,8 @@
 // nothing is written. The editors keep their checks and questions, asked
 // before.
 
+#include "base/money.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -80,7 +82,8 @@ void deleteListRow(db::Database &db, const QString &table, const QString &keyCol
 
 struct BillLine {
     QString itemNo, unit;
-    double quantity = 0, unitPrice = 0, amount = 0;
+    double quantity = 0, unitPrice = 0;
+    Money amount;
     QString note;
 };
 
