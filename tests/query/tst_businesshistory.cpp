@@ -297,6 +297,9 @@ private slots:
         button(w, "库存调拨单")->trigger();
         QCOMPARE(numbers(w).size(), 2);
         QCOMPARE(w.DBGridEh1->footerText(price), (*Money::parse(movedCost) + Money::of(9)).toString(2));
+        w.resize(1100, 400);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.grab().save(test::picturePath("frmfindls_booked.png"));
         button(w, "商品拆组单")->trigger();
         QCOMPARE(w.DBGridEh1->footerText(price), QStringLiteral("6.00"));
         button(w, "所有单据")->trigger();
