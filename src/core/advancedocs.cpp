@@ -54,6 +54,8 @@ QString repaymentAboveOpenText() { return QStringLiteral("还款金额不可大�
 QString advanceGoneText() { return QStringLiteral("还款单可能已被其它用户删除，无法进行还款单保存作业！"); }
 QString claimDiffersText() { return QStringLiteral("报销金额同还款金额不符。"); }
 QString advanceChangedText() { return QStringLiteral("还款单可能已被其它用户更改，无法进行还款单保存作业！"); }
+QString advanceNotAbove0Text() { return QStringLiteral("借支金额不可小于或等于零。"); }
+QString advanceAmountRangeText() { return QStringLiteral("借支金额不是有效的金额或超出可记录的范围，请您重新录入。"); }
 
 // ---------------------------------------------------------------- advances
 
@@ -65,6 +67,12 @@ QString saveAdvance(db::Database &db, const Advance &a, const QString &seen, con
         const QString personName = nameOf(db, a.person);
         QString number;
         posting::runDocumentTransaction(db, [&] {
+            // The amount the advance shows is the amount its account moves by.
+            const std::optional<Money> amount = keptAmount(a.amount, readFirmRules(db).priceDecimals);
+            if (!amount)
+                throw posting::PostingRefused(advanceAmountRangeText());
+            if (!(*amount > Money()))
+                throw posting::PostingRefused(advanceNotAbove0Text());
             posting::MoneyPosting money(db);
             number = original;
             masters::MasterRefs().add(masters::Master::Employee, a.person).add(masters::Master::Account, a.accountName).require(db);
@@ -78,7 +86,7 @@ QString saveAdvance(db::Database &db, const Advance &a, const QString &seen, con
                 // The row is ours now: what is repaid of it cannot move meanwhile.
                 const Money repaid = posting::storedMoney(db.scalar(QStringLiteral("SELECT JZOkPrice FROM JZTable WHERE JZNo = :n"),
                                                                     {{QStringLiteral("n"), number}}));
-                if (a.amount < repaid)
+                if (*amount < repaid)
                     throw posting::PostingRefused(advanceBelowRepaidText());
                 money.reverseJournal(number);
             }
@@ -89,7 +97,7 @@ QString saveAdvance(db::Database &db, const Advance &a, const QString &seen, con
             j.otherNo = SqlText(a.otherNo);
             j.note = QStringLiteral("员工【") + personName + QStringLiteral("】借支，用途【") + a.purpose + QStringLiteral("】");
             j.accountName = a.accountName;
-            j.amount = a.amount;
+            j.amount = *amount;
             money.moneyOut(j);
 
             ColumnValues row{
@@ -98,7 +106,7 @@ QString saveAdvance(db::Database &db, const Advance &a, const QString &seen, con
                 {QStringLiteral("JZDept"), SqlText(a.dept)},
                 {QStringLiteral("JZAccountName"), SqlText(a.accountName)},
                 {QStringLiteral("JZOtherNo"), SqlText(a.otherNo)},
-                {QStringLiteral("JZPrice"), a.amount.toDouble()},
+                {QStringLiteral("JZPrice"), amount->toDouble()},
                 {QStringLiteral("JZYT"), SqlText(a.purpose)},
                 {QStringLiteral("JZDueDate"), SqlDate(a.dueDate)},
                 {QStringLiteral("JZNote"), SqlText(a.note)},
@@ -164,43 +172,58 @@ void takeBackRepayment(db::Database &db, posting::MoneyPosting &money, const QSt
 
 }  // namespace
 
-QString saveRepayment(db::Database &db, const Repayment &r, const QList<RepaymentLine> &lines,
-                      const QList<RepaymentExpense> &expenses, const QString &seen, const MoneySaveOptions &options)
+QString saveRepayment(db::Database &db, const Repayment &r, const QList<RepaymentLine> &typedLines,
+                      const QList<RepaymentExpense> &typedExpenses, const QString &seen, const MoneySaveOptions &options)
 {
     return writeOwnCheckedResult(db, options.userNo, QStringLiteral("FrmHK"), r.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
         const QString original = r.number.trimmed();
         const bool isNew = original.isEmpty();
         const bool cash = r.state == repaymentCash();
-        Money lineSum;
-        for (int i = 0; i < lines.size(); ++i) {
-            if (lines[i].amount < Money())
+        for (int i = 0; i < typedLines.size(); ++i) {
+            if (typedLines[i].amount < Money())
                 throw LineRefused(negativeRepaymentText(), i + 1, kRepaidColumn);
-            if (lines[i].amount > lines[i].openShown)
+            if (typedLines[i].amount > typedLines[i].openShown)
                 throw LineRefused(repaymentAboveOpenText(), i + 1, kRepaidColumn);
-            try {
-                lineSum += lines[i].amount;
-            } catch (const MoneyOutOfRange &) {
-                throw LineRefused(linesTotalOutOfRangeText(), i + 1, kRepaidColumn);
-            }
         }
         const QString personName = nameOf(db, r.person);
 
         QString number;
         Money amount;
         posting::runDocumentTransaction(db, [&] {
-            // Amounts at the decimals the company options hold now.
-            const int dec = std::clamp(readFirmRules(db).priceDecimals, 0, Money::kPlaces);
-            amount = posting::inMoneyRange(linesTotalOutOfRangeText(), [&] { return lineSum.rounded(dec); });
-            if (!cash) {
-                bool equal = false;
+            // Amounts at the decimals the company options hold now: every
+            // line kept as the document shows it, the total their exact sum.
+            const int dec = amountPlaces(readFirmRules(db).priceDecimals);
+            QList<RepaymentLine> lines = typedLines;
+            amount = Money();
+            for (int i = 0; i < lines.size(); ++i) {
+                const std::optional<Money> kept = keptAmount(lines[i].amount, dec);
+                if (!kept)
+                    throw LineRefused(unrecordableNumberText(i + 1, QStringLiteral("本次还款")), i + 1, kRepaidColumn);
+                lines[i].amount = *kept;
                 try {
-                    Money claimed;
-                    for (const RepaymentExpense &e : expenses)
-                        claimed += e.amount;
-                    equal = claimed.rounded(dec) == amount;
+                    amount += *kept;
                 } catch (const MoneyOutOfRange &) {
+                    throw LineRefused(linesTotalOutOfRangeText(), i + 1, kRepaidColumn);
                 }
-                if (!equal)
+            }
+            QList<RepaymentExpense> expenses = typedExpenses;
+            if (!cash) {
+                bool equal = true;
+                Money claimed;
+                try {
+                    for (RepaymentExpense &e : expenses) {
+                        const std::optional<Money> kept = keptAmount(e.amount, dec);
+                        if (!kept) {
+                            equal = false;
+                            break;
+                        }
+                        e.amount = *kept;
+                        claimed += *kept;
+                    }
+                } catch (const MoneyOutOfRange &) {
+                    equal = false;
+                }
+                if (!equal || claimed != amount)
                     throw posting::PostingRefused(claimDiffersText());
             }
             posting::MoneyPosting money(db);

@@ -87,18 +87,24 @@ QString repaymentAboveOpenText();     // "还款金额不可大于未还金额�
 QString advanceGoneText();            // "还款单可能已被其它用户删除，无法进行还款单保存作业！"
 QString advanceChangedText();         // "还款单可能已被其它用户更改，无法进行还款单保存作业！"
 QString claimDiffersText();           // "报销金额同还款金额不符。"
+QString advanceNotAbove0Text();       // "借支金额不可小于或等于零。"
+QString advanceAmountRangeText();     // "借支金额不是有效的金额或超出可记录的范围，请您重新录入。"
 
 // Saves a new advance (returns its number) or the change of the stored one
-// claimed by its row version `seen`. The amount may not fall below what is
-// repaid of it. JZWorkPerson / JZWorkDate come from the options.
+// claimed by its row version `seen`. The amount is kept at the firm's Price
+// decimals as stored when the save runs (keptAmount, core/lineamounts.h);
+// it must stay above 0 and may not fall below what is repaid of it.
+// JZWorkPerson / JZWorkDate come from the options.
 QString saveAdvance(db::Database &db, const Advance &advance, const QString &seen, const MoneySaveOptions &options);
 // Deletes the stored advance claimed by its row version; refused while any
 // of it is repaid or a repayment line names it.
 void deleteAdvance(db::Database &db, const QString &number, const QString &seen);
 
 // Saves a new repayment (returns its number) or the change of the stored
-// one claimed by its row version. The amount (HKPrice) is the sum of the
-// lines. Line refusals throw LineRefused with the line's position and
+// one claimed by its row version. Every line and expense line is kept at
+// the firm's Price decimals as an advance is; the amount (HKPrice) is the
+// exact sum of the kept lines, and the kept expense lines of a claim must
+// add up to it. Line refusals throw LineRefused with the line's position and
 // column 7 (本次还款); a stale advance throws AdvanceChanged.
 QString saveRepayment(db::Database &db, const Repayment &repayment, const QList<RepaymentLine> &lines,
                       const QList<RepaymentExpense> &expenses, const QString &seen, const MoneySaveOptions &options);

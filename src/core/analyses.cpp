@@ -1,5 +1,6 @@
 #include "core/analyses.h"
 #include "core/docwords.h"
+#include "core/moneyposting.h"
 
 #include "core/stockposting.h"
 #include "db/costing.h"
@@ -115,11 +116,11 @@ CompanyProfit companyProfit(db::Database &db, const QString &from, const QString
     QSqlQuery q = db.exec(s.text, s.params);
     CompanyProfit p;
     if (q.next()) {
-        p.sales = q.value(0).toDouble();
-        p.free = q.value(1).toDouble();
-        p.cost = q.value(2).toDouble();
-        p.income = q.value(3).toDouble();
-        p.expense = q.value(4).toDouble();
+        p.sales = posting::storedMoney(q.value(0));
+        p.free = posting::storedMoney(q.value(1));
+        p.cost = posting::storedMoney(q.value(2));
+        p.income = posting::storedMoney(q.value(3));
+        p.expense = posting::storedMoney(q.value(4));
     }
     return p;
 }

@@ -35,13 +35,13 @@ db::Sql GetSalesTotalByUser(const QString &key, const QString &from, const QStri
 
 // The profit parts of a period.
 struct CompanyProfit {
-    double sales = 0;    // S: deliveries less returns
-    double free = 0;     // F: discounts of the deliveries
-    double cost = 0;     // C: ledger cost of deliveries less returns
-    double income = 0;   // I: other income documents
-    double expense = 0;  // E: expense documents
-    // Each part is an amount of four places: their exact sum.
-    double profit() const { return roundMoney(sales - free - cost - expense + income); }
+    Money sales;    // S: deliveries less returns
+    Money free;     // F: discounts of the deliveries
+    Money cost;     // C: ledger cost of deliveries less returns
+    Money income;   // I: other income documents
+    Money expense;  // E: expense documents
+    // Their exact sum; throws MoneyOutOfRange beyond the range of money.
+    Money profit() const { return sales - free - cost - expense + income; }
 };
 
 // The statement of the company profit: one row with TotSalesPrice,

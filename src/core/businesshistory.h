@@ -6,7 +6,8 @@
 // eighteen kind words of historyKinds()), LSDate, LSCustomerNo and
 // LSCustomerName (the partner, empty for the stock and account documents
 // without one), LSPerson and LSPersonName (who handled it), LSPrice (the
-// document's amount). Rows come by date, then number.
+// document's booked amount, HistoryKind::booked). Rows come by date, then
+// number.
 //
 // One statement (a UNION ALL over the kinds' master tables) with both dates
 // bound, "yyyy-MM-dd" texts compared as the documents store their dates.
@@ -24,6 +25,17 @@ struct HistoryKind {
     QString type;     // LSType: "采购单", "采购入库单", ...
     QString table;    // the master table
     QString number, date, partner, person, amount;  // its columns ("" for none)
+    // The amount the books hold for a document of the kind, an expression
+    // over the master row (empty: its own total, amount):
+    // - the stock documents, the amount their ledger rows moved: a
+    //   transfer's and a stock-out's at cost, a count's difference, an
+    //   assembly's products as they came in (an unpriced product at the cost
+    //   of its parts), a cost adjustment's amounts;
+    // - the money documents, the amount their journal rows moved the
+    //   account by (a transfer's row out of its account).
+    // A document that has not booked yet (not audited; a write-off without
+    // journal rows) shows its own total.
+    QString booked;
 };
 
 // The eighteen kinds in the order of the history's kind menu.

@@ -2,6 +2,7 @@
 #include "core/docwords.h"
 #include "core/rightcheck.h"
 
+#include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
@@ -33,6 +34,31 @@ const DocumentDescription &cashDocumentKind(const DocumentDescription &kind)
 
 QString cashDay(const QDate &d) { return d.isValid() ? SqlDate(d) : QString(); }
 
+// The decimals the firm keeps amounts at, read inside the transaction.
+int amountDecimals(db::Database &db) { return readFirmRules(db).priceDecimals; }
+
+// The lines as the document keeps them (core/lineamounts.h) and their
+// exact total: a line kept at 0 or below, or one money cannot keep, is
+// refused on its amount cell.
+Money keptCashLines(QList<CashLine> &lines, int decimals)
+{
+    Money total;
+    for (int i = 0; i < lines.size(); ++i) {
+        const std::optional<Money> kept = keptAmount(lines[i].amount, decimals);
+        if (!kept)
+            throw LineRefused(unrecordableNumberText(i + 1, QStringLiteral("金额")), i + 1, kCashAmountColumn);
+        if (!(*kept > Money()))
+            throw LineRefused(cashAmountText(), i + 1, kCashAmountColumn);
+        lines[i].amount = *kept;
+        try {
+            total += *kept;
+        } catch (const MoneyOutOfRange &) {
+            throw LineRefused(linesTotalOutOfRangeText(), i + 1, kCashAmountColumn);
+        }
+    }
+    return total;
+}
+
 void claim(db::Database &db, const QString &table, const QString &key, const QString &no, const QString &seen)
 {
     if (!claimRowVersion(db, table, key, no, seen))
@@ -58,28 +84,25 @@ CashSaveOptions CashSaveOptions::fromLogin(const LoginState &l)
 }
 
 QString saveCashDocument(db::Database &db, const DocumentDescription &kind, CashDocument doc,
-                         const QList<CashLine> &lines, const QString &seen, const CashSaveOptions &options)
+                         const QList<CashLine> &typed, const QString &seen, const CashSaveOptions &options)
 {
     const DocumentDescription &w = cashDocumentKind(kind);
     return writeOwnCheckedResult(db, options.userNo, w.formName, doc.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
         auto col = [&w](ColumnRole role) { return w.columns.column(role); };
-        if (lines.isEmpty())
+        if (typed.isEmpty())
             throw LineRefused(w.noLineTypeText, 1, kTypeColumn);
-        Money total;
-        for (int i = 0; i < lines.size(); ++i) {
-            if (lines[i].type.trimmed().isEmpty())
+        for (int i = 0; i < typed.size(); ++i) {
+            if (typed[i].type.trimmed().isEmpty())
                 throw LineRefused(w.noLineTypeText, i + 1, kTypeColumn);
-            if (!(lines[i].amount > Money()))
+            if (!(typed[i].amount > Money()))
                 throw LineRefused(cashAmountText(), i + 1, kCashAmountColumn);
-            try {
-                total += lines[i].amount;
-            } catch (const MoneyOutOfRange &) {
-                throw LineRefused(linesTotalOutOfRangeText(), i + 1, kCashAmountColumn);
-            }
         }
         const bool isNew = doc.number.trimmed().isEmpty();
         const QString original = doc.number.trimmed();
         posting::runDocumentTransaction(db, [&] {
+            // Lines, total and the balance moved are the amounts the document shows.
+            QList<CashLine> lines = typed;
+            const Money total = keptCashLines(lines, amountDecimals(db));
             posting::MoneyPosting money(db);
             doc.number = original;
             masters::MasterRefs().add(masters::Master::Partner, doc.customerNo)
@@ -176,13 +199,22 @@ QString saveAccountMove(db::Database &db, AccountMove move, const QString &seen,
             throw posting::PostingRefused(QStringLiteral("调入帐号不可为空！"));
         if (move.outAccount == move.inAccount)
             throw posting::PostingRefused(QStringLiteral("调出帐号和调入帐号相同无法实现调拨！"));
+        const QString notAbove0 = QStringLiteral("调拨金额不可小于或等于零，请您重新录入。");
         if (!(move.amount > Money()))
-            throw posting::PostingRefused(QStringLiteral("调拨金额不可小于或等于零，请您重新录入。"));
+            throw posting::PostingRefused(notAbove0);
         const bool isNew = move.number.trimmed().isEmpty();
         const QString original = move.number.trimmed();
         const QString master = QStringLiteral("AccountMoveTable");
         const QString key = QStringLiteral("AccountMoveNo");
+        const Money typed = move.amount;
         posting::runDocumentTransaction(db, [&] {
+            // The amount the transfer shows is the amount both accounts move by.
+            const std::optional<Money> kept = keptAmount(typed, amountDecimals(db));
+            if (!kept)
+                throw posting::PostingRefused(QStringLiteral("调拨金额不是有效的金额或超出可记录的范围，请您重新录入。"));
+            if (!(*kept > Money()))
+                throw posting::PostingRefused(notAbove0);
+            move.amount = *kept;
             posting::MoneyPosting money(db);
             move.number = original;
             masters::MasterRefs().add(masters::Master::Employee, move.person)

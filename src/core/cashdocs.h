@@ -87,11 +87,14 @@ QString accountMoveNoNumberText();        // "无法获得有效的帐户调拨�
 QString cashChangedText();  // "当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"
 
 // Saves a new document (doc.number empty; returns its number) or the
-// change of the stored one claimed by its row version `seen`. A line
-// without type or with an amount not above 0 throws LineRefused with its
-// position (1 to n) and column (1 type, 2 amount); a document without
-// lines is refused on line 1, and lines whose sum leaves the range of money
-// on the line where it does.
+// change of the stored one claimed by its row version `seen`. Each line's
+// amount is kept at the firm's Price decimals as stored in the company
+// options when the save runs (keptAmount, core/lineamounts.h): the lines,
+// the total and the balance moved are the amounts the document shows. A
+// line without type or with an amount not above 0 (as typed or as kept)
+// throws LineRefused with its position (1 to n) and column (1 type, 2
+// amount); a document without lines is refused on line 1, and lines whose
+// sum leaves the range of money on the line where it does.
 QString saveCashDocument(db::Database &db, const DocumentDescription &kind, CashDocument doc, const QList<CashLine> &lines,
                          const QString &seen, const CashSaveOptions &options);
 // Deletes the stored document claimed by its row version.
@@ -99,7 +102,8 @@ void deleteCashDocument(db::Database &db, const DocumentDescription &kind, const
 
 // Saves a new transfer (move.number empty; returns its number) or the change
 // of the stored one claimed by its row version. Refuses empty or equal
-// accounts and an amount not above 0 (PostingRefused with the screen's texts).
+// accounts and an amount not above 0 (PostingRefused with the screen's
+// texts); the amount is kept at the firm's Price decimals as a cash line.
 QString saveAccountMove(db::Database &db, AccountMove move, const QString &seen, const CashSaveOptions &options);
 void deleteAccountMove(db::Database &db, const QString &number, const QString &seen);
 

@@ -5,8 +5,10 @@
 
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "core/masterrows.h"
 #include "core/numbering.h"
+#include "core/purchasesave.h"
 #include "core/rowversion.h"
 #include "core/rowwrite.h"
 #include "db/database.h"
@@ -42,15 +44,29 @@ const GoodsAuditKind &costAdjustmentAuditKind()
     return kind;
 }
 
-double costTotal(const QList<CostLine> &lines, const StockDocOptions &options)
+QList<CostLine> costLinesKept(const QList<CostLine> &lines, const StockDocOptions &options)
 {
-    double total = 0;
-    for (const CostLine &l : lines)
-        total += l.amount;
-    return RoundTo(total, options.totalDecimals);
+    const int column = costAdjustmentAuditKind().doc->lineRoles.column(LineRole::Amount);
+    QList<CostLine> kept = lines;
+    for (CostLine &l : kept) {
+        const std::optional<Money> amount = keptAmount(l.amount, options.priceDecimals);
+        if (!amount)
+            throw LineRefused(unrecordableNumberText(l.itm, QStringLiteral("金额")), l.itm, column);
+        l.amount = *amount;
+    }
+    return kept;
 }
 
-QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const QList<CostLine> &lines,
+Money costTotal(const QList<CostLine> &lines, const StockDocOptions &options)
+{
+    QList<Money> amounts;
+    amounts.reserve(lines.size());
+    for (const CostLine &l : costLinesKept(lines, options))
+        amounts.append(l.amount);
+    return recordableSum(amounts, options.totalDecimals, QStringLiteral("合计金额"));
+}
+
+QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const QList<CostLine> &typed,
                            const QString &seen, const StockDocOptions &given)
 {
     return writeOwnCheckedResult(db, given.userNo, QStringLiteral("FrmCost"), header.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
@@ -58,6 +74,9 @@ QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const
         QString number = header.number.trimmed();
         posting::runDocumentTransaction(db, [&] {
             const StockDocOptions options = given.asStored(db);
+            // Kept as the firm's decimals show them, the total of what is kept.
+            const QList<CostLine> lines = costLinesKept(typed, options);
+            const Money total = costTotal(lines, options);
             {
                 masters::MasterRefs refs;
                 refs.add(masters::Master::Warehouse, header.warehouseNo).add(masters::Master::Employee, header.person);
@@ -89,7 +108,7 @@ QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const
                     .bind("i", l.itm)
                     .bind("it", l.itemNo.trimmed())
                     .bind("u", SqlText(l.unit))
-                    .bind("a", l.amount)
+                    .bind("a", l.amount.toDouble())
                     .bind("nt", SqlText(l.note))
                     .exec();
             ColumnValues v{{QStringLiteral("CostDate"), SqlDate(header.date)},
@@ -98,7 +117,7 @@ QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const
                            {QStringLiteral("CostPerson"), SqlText(header.person.trimmed())},
                            {QStringLiteral("CostDept"), SqlText(header.dept.trimmed())},
                            {QStringLiteral("CostOtherNo"), SqlText(header.otherNo)},
-                           {QStringLiteral("CostTotalPrice"), costTotal(lines, options)},
+                           {QStringLiteral("CostTotalPrice"), total.toDouble()},
                            {QStringLiteral("CostMasterNote"), SqlText(header.note)},
                            {QStringLiteral("CostWorkDate"), SqlDate(options.today)},
                            {QStringLiteral("CostWorkPerson"), SqlText(options.userNo)},

@@ -15,7 +15,7 @@ namespace kelvo {
 struct CostLine {
     int itm = 0;
     QString itemNo, unit;
-    double amount = 0;  // any sign, 0 included
+    Money amount;  // any sign, 0 included
     QString note;
 };
 
@@ -24,11 +24,18 @@ struct CostLine {
 struct GoodsAuditKind;
 const GoodsAuditKind &costAdjustmentAuditKind();
 
-// The header's warehouseNo, person, dept, otherNo and note are used; the
-// total is the sum of the amounts at the TotalPrice decimals.
-double costTotal(const QList<CostLine> &lines, const StockDocOptions &options);
+// The header's warehouseNo, person, dept, otherNo and note are used.
+// Each line is kept at the Price decimals (costLinesKept) and the total is
+// the exact sum of the kept lines at the TotalPrice decimals.
+// A line that cannot be kept throws LineRefused at its amount cell
+// ("第【2】项的金额不是有效的数字或超出可记录的范围，请您重新录入。"), a total
+// beyond the range of money posting::PostingRefused.
+QList<CostLine> costLinesKept(const QList<CostLine> &lines, const StockDocOptions &options);
+Money costTotal(const QList<CostLine> &lines, const StockDocOptions &options);
 
-// A new document when header.number is empty; returns its number.
+// A new document when header.number is empty; returns its number. The
+// decimals are those stored when the options come from the login; the
+// lines are stored as costLinesKept keeps them.
 QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const QList<CostLine> &lines,
                            const QString &seen, const StockDocOptions &options);
 void deleteCostAdjustment(db::Database &db, const QString &number, const QString &seen);

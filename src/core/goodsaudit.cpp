@@ -148,7 +148,7 @@ QList<posting::StockLine> GoodsAudit::storedLines(const QString &number, const Q
         l.quantity = q.value(3).toDouble();
         l.unitPrice = q.value(4).toDouble() * q.value(6).toDouble() / 100.0;
         l.amount = Money::of(q.value(5).toDouble());
-        l.tax = q.value(7).toDouble();
+        l.tax = Money::of(q.value(7).toDouble());
         l.note = note;
         lines.append(l);
     }

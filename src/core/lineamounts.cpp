@@ -38,6 +38,15 @@ std::optional<Money> tryLineAmount(double q, double p, int decimals)
 
 Money lineAmount(double q, double p, int decimals) { return lineTaxAndAmount(q, p, 100, 0, true, decimals).amount; }
 
+std::optional<Money> keptAmount(Money amount, int decimals)
+{
+    try {
+        return amount.rounded(amountPlaces(decimals));
+    } catch (const MoneyOutOfRange &) {
+        return std::nullopt;
+    }
+}
+
 double keptQuantity(double quantity, int quantityDecimals)
 {
     return roundHalfAway(quantity, std::max(0, quantityDecimals));

@@ -42,6 +42,12 @@ LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxInc
 std::optional<Money> tryLineAmount(double q, double p, int decimals);
 Money lineAmount(double q, double p, int decimals);
 
+// The amount a document keeps of an amount typed in: rounded half away
+// from zero to amountPlaces(decimals) where it enters the core, so that its
+// lines, its total and what it books are the amounts it shows. None when
+// rounding up leaves the range of money.
+std::optional<Money> keptAmount(Money amount, int decimals);
+
 // The quantity a line keeps: rounded half away from zero to the firm's
 // quantity places, where it enters the core, so that the line's amount is
 // that of the quantity its document's total counts.

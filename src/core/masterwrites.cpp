@@ -188,7 +188,7 @@ QString writeBillOfMaterials(db::Database &db, const BillOfMaterials &bill, cons
                  {QStringLiteral("A4"), l.unit},
                  {QStringLiteral("A5"), l.quantity},
                  {QStringLiteral("A6"), l.unitPrice},
-                 {QStringLiteral("A7"), l.amount},
+                 {QStringLiteral("A7"), l.amount.toDouble()},
                  {QStringLiteral("A8"), l.note}});
     }
     tx.commit();

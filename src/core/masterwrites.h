@@ -8,6 +8,8 @@
 // before. A text that is no single line is refused with MasterTextRefused
 // (mastertexts.h), nothing written.
 
+#include "base/money.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -81,7 +83,8 @@ void deleteListRow(db::Database &db, const QString &table, const QString &keyCol
 
 struct BillLine {
     QString itemNo, unit;
-    double quantity = 0, unitPrice = 0, amount = 0;
+    double quantity = 0, unitPrice = 0;
+    Money amount;
     QString note;
 };
 

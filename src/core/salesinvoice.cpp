@@ -2,6 +2,7 @@
 #include "core/rightcheck.h"
 
 #include "core/helpers.h"
+#include "core/moneyposting.h"
 #include "db/database.h"
 
 #include <QSqlQuery>
@@ -101,9 +102,9 @@ QList<InvoiceListRow> listInvoiceDocuments(db::Database &db, const InvoiceListCo
         r.date = dateText(q.value(1));
         r.customerNo = q.value(2).toString().trimmed();
         r.customerName = q.value(3).toString();
-        r.totalTax = q.value(4).toDouble();
-        r.discount = q.value(5).toDouble();
-        r.total = q.value(6).toDouble();
+        r.totalTax = posting::storedMoney(q.value(4));
+        r.discount = posting::storedMoney(q.value(5));
+        r.total = posting::storedMoney(q.value(6));
         r.invoiceNo = q.value(7).toString();
         r.endDate = dateText(q.value(8));
         r.otherNo = q.value(9).toString();

@@ -39,7 +39,7 @@ struct InvoiceListRow {
     QString number;
     QString date;  // yyyy-MM-dd
     QString customerNo, customerName;
-    double totalTax = 0, total = 0, discount = 0;  // a return's discount is 0
+    Money totalTax, total, discount;  // a return's discount is 0
     QString invoiceNo;
     QString endDate;  // yyyy-MM-dd; empty when none
     QString otherNo;

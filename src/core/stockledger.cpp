@@ -7,6 +7,7 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/lookups.h"
+#include "core/moneyposting.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
 #include "db/database.h"
@@ -521,12 +522,12 @@ void writeProfit(db::Database &db, const Period &p, int costType)
                            "TotAcceptPrice, TotPaymentPrice, TotRatePrice) VALUES (:y, :m, :s, :f, :c, :i, :e, :r)"),
             {{QStringLiteral("y"), p.y},
              {QStringLiteral("m"), p.mm},
-             {QStringLiteral("s"), pr.sales},
-             {QStringLiteral("f"), pr.free},
-             {QStringLiteral("c"), pr.cost},
-             {QStringLiteral("i"), pr.income},
-             {QStringLiteral("e"), pr.expense},
-             {QStringLiteral("r"), pr.profit()}});
+             {QStringLiteral("s"), pr.sales.toDouble()},
+             {QStringLiteral("f"), pr.free.toDouble()},
+             {QStringLiteral("c"), pr.cost.toDouble()},
+             {QStringLiteral("i"), pr.income.toDouble()},
+             {QStringLiteral("e"), pr.expense.toDouble()},
+             {QStringLiteral("r"), posting::inMoneyRange(QStringLiteral("经营利润超出可记录的范围。"), [&] { return pr.profit(); }).toDouble()}});
 }
 
 }  // namespace

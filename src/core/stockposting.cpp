@@ -485,12 +485,12 @@ struct StockPosting::Impl {
         case MoveKind::PurchaseReceipt:
             inUnit = q != 0 ? line.amount.per(q, opt.unitPriceDecimals).value_or(0.0) : 0;
             inPrice = line.amount.toDouble();
-            tax = line.tax;
+            tax = line.tax.toDouble();
             break;
         case MoveKind::PurchaseReturn:
             inUnit = q != 0 ? line.amount.per(q, opt.unitPriceDecimals).value_or(0.0) : 0;
             inPrice = -line.amount.toDouble();
-            tax = -line.tax;
+            tax = -line.tax.toDouble();
             break;
         case MoveKind::OtherIn:
         case MoveKind::TransferIn:

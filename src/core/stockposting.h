@@ -158,7 +158,7 @@ struct StockLine {
     double quantity = 0;   // as entered, in `unit`; as on the document (returns positive)
     double unitPrice = 0;  // per `unit`; purchase lines after the discount
     Money amount;          // line amount; a cost adjustment's adjustment
-    double tax = 0;        // purchase lines
+    Money tax;             // purchase lines
     QString note;          // MoveNote of the ledger row
     QDateTime workTime;    // when set, the row's ItemMoveWorkDate instead of the document's CreateTime
     // Order of the negative-stock test among the lines of a posting:

@@ -1,6 +1,7 @@
 #include "finance/otherdocform.h"
 
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "platform/session.h"
 #include "core/lookups.h"
 #include "core/purchasesave.h"
@@ -182,10 +183,18 @@ void CashDocumentForm::setUpGrid()
 
 void CashDocumentForm::refreshTotal()
 {
-    double total = 0;
-    for (int r = 0; r < AGrid->rowCount(); ++r)
-        total += AGrid->number(r, lineColumn(LineRole::Amount)).value_or(0);
-    setNumber(QStringLiteral("DBNumberEditEh3"), total);
+    // The lines as the save keeps them (at the amount places), added exactly.
+    Money total;
+    try {
+        for (int r = 0; r < AGrid->rowCount(); ++r)
+            if (const auto v = AGrid->number(r, lineColumn(LineRole::Amount)))
+                if (const auto m = Money::fromDouble(*v))
+                    total += keptAmount(*m, login().PriceDecimals).value_or(Money());
+    } catch (const MoneyOutOfRange &) {
+        // Lines beyond money add up to nothing shown; the save refuses them.
+        total = Money();
+    }
+    setNumber(QStringLiteral("DBNumberEditEh3"), total.toDouble());
 }
 
 void CashDocumentForm::N1Click()
@@ -331,7 +340,14 @@ bool CashDocumentForm::checkBeforeSave()
             refuseAt(cashNoTypeText(kind()), r, lineColumn(LineRole::CashType));
             return false;
         }
-        if (!(AGrid->number(r, lineColumn(LineRole::Amount)).value_or(0) > 0)) {
+        // A cell that is no number, or none money can hold, says so.
+        const std::optional<double> amount = AGrid->number(r, lineColumn(LineRole::Amount));
+        if (!amount) {
+            refuseAt(unrecordableNumberText(r + 1, AGrid->column(lineColumn(LineRole::Amount)).title), r,
+                     lineColumn(LineRole::Amount));
+            return false;
+        }
+        if (!(*amount > 0)) {
             refuseAt(cashAmountText(), r, lineColumn(LineRole::Amount));
             return false;
         }

@@ -797,10 +797,19 @@ void TfrmItemInOut::SaveButtonClick()
     bill.note = textValue(edt_ItemInOutMasterNote->text());
     bill.workDate = SqlDate(QDate::currentDate());
     bill.workUser = login().CurrentUserNo;
-    for (int r = 0; r < rows; ++r)
+    for (int r = 0; r < rows; ++r) {
+        const double quantity = *AGrid->number(r, ColQuantity), unitPrice = *AGrid->number(r, ColUnitPrice);
+        // The amount as money: a line beyond its range is refused on its amount.
+        const std::optional<Money> amount = tryLineAmount(quantity, unitPrice, login().PriceDecimals);
+        if (!amount) {
+            ui::msgWarning(unrecordableNumberText(r + 1, AGrid->column(ColAmount).title), this);
+            AGrid->moveToCell(r, ColAmount);
+            AGrid->ensureRows(MinLineRows);
+            return;
+        }
         bill.lines << masters::BillLine{AGrid->text(r, ColItemNo).trimmed(), textValue(AGrid->text(r, ColUnit)),
-                                        *AGrid->number(r, ColQuantity),      *AGrid->number(r, ColUnitPrice),
-                                        *AGrid->number(r, ColAmount),        textValue(AGrid->text(r, ColNote))};
+                                        quantity, unitPrice, *amount, textValue(AGrid->text(r, ColNote))};
+    }
     QString refusal;
     try {
         refusal = writeWithRightResult(db, db.actingUser(), kItemInOutForm,

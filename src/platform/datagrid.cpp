@@ -634,6 +634,7 @@ void DataGrid::loadStore(const QStringList &fields, const QList<QVariantList> &r
     m_order.clear();
     m_sums.clear();
     m_units = {};
+    m_kinds = {};
     for (const QVariantList &r : rows)
         m_store.appendRow(r);
 }
@@ -772,6 +773,7 @@ void DataGrid::afterLoad(int keepRow)
     m_columnFields.clear();
     m_sums.clear();
     m_units = {};
+    m_kinds = {};
     m_footerPending = false;
     m_fresh = false;
     const bool columnsTaken = m_nextColumns.has_value();
@@ -1075,6 +1077,7 @@ void DataGrid::setValue(int row, const QString &fieldName, const QVariant &value
     // The sums of the changed column are taken again over all rows.
     m_sums.remove(f);
     m_units = {};
+    m_kinds = {};
     const int c = columnIndex(fieldName);
     if (c >= 0)
         emit m_model->dataChanged(m_model->index(row, c), m_model->index(row, c));
@@ -1101,7 +1104,7 @@ void DataGrid::addRowsToSums() const
 {
     bool quantity = false;
     for (int i = 0; i < m_columns.size(); ++i) {
-        if (!m_columns[i].footerSum)
+        if (!sumsColumn(i))
             continue;
         const int f = fieldOfColumn(i);
         if (f >= 0)
@@ -1112,13 +1115,39 @@ void DataGrid::addRowsToSums() const
         unitsDiffer();
 }
 
+bool DataGrid::sumsColumn(int index) const
+{
+    return index >= 0 && index < m_columns.size() && m_columns[index].footerSum &&
+           !m_unsummedFields.contains(m_columns[index].fieldName.toLower());
+}
+
+void DataGrid::setUnsummedFields(const QStringList &fields)
+{
+    m_unsummedFields.clear();
+    for (const QString &f : fields)
+        m_unsummedFields << f.toLower();
+    m_footer->update();
+}
+
+void DataGrid::setFooterKindField(const QString &field)
+{
+    m_kindField = field;
+    m_kinds = {};
+    m_footer->update();
+}
+
 QString DataGrid::footerText(int index) const
 {
-    if (index < 0 || index >= m_columns.size() || !m_columns[index].footerSum)
+    if (!sumsColumn(index))
         return {};
     if (m_footerPending && m_footerSums.isEmpty())
         return QStringLiteral("统计中…");
-    if (m_columns[index].fieldType.compare(QLatin1String("Quantity"), Qt::CaseInsensitive) == 0 && unitsDiffer())
+    const QString &type = m_columns[index].fieldType;
+    if (type.compare(QLatin1String("Quantity"), Qt::CaseInsensitive) == 0 && unitsDiffer())
+        return {};
+    if ((type.compare(QLatin1String("Price"), Qt::CaseInsensitive) == 0 ||
+         type.compare(QLatin1String("TotalPrice"), Qt::CaseInsensitive) == 0) &&
+        kindsDiffer())
         return {};
     const double s = sum(m_columns[index].fieldName);
     if (m_columns[index].displayFormat.isEmpty())
@@ -1148,6 +1177,24 @@ bool DataGrid::unitsDiffer() const
             u.differ = unit != u.first;
     }
     return u.differ;
+}
+
+bool DataGrid::kindsDiffer() const
+{
+    if (m_kindField.isEmpty())
+        return false;
+    const int f = fieldIndex(m_kindField);
+    if (f < 0)
+        return false;
+    UnitsSeen &k = m_kinds;
+    for (; k.rows < m_store.rowCount() && !k.differ; ++k.rows) {
+        const QString kind = m_store.value(k.rows, f).toString();
+        if (k.rows == 0)
+            k.first = kind;
+        else
+            k.differ = kind != k.first;
+    }
+    return k.differ;
 }
 
 bool DataGrid::footerVisible() const

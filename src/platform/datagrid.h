@@ -138,6 +138,13 @@ public:
     // among the rows of the whole result.
     static QString unitCountKey() { return QStringLiteral("#units"); }
     bool footerVisible() const;
+    // Footer rules of a screen, kept whatever columns are laid out: the
+    // fields whose sum means nothing (a running balance) have an empty
+    // footer; with a kind field (the documents' kind of a list of several
+    // kinds), an amount column ("Price", "TotalPrice") shows its sum only
+    // while every row held is of one kind, as a quantity's only in one unit.
+    void setUnsummedFields(const QStringList &fields);
+    void setFooterKindField(const QString &field);
     // Sorts the rows in memory; the cursor stays on its record.
     void sortBy(const QString &fieldName, Qt::SortOrder order = Qt::AscendingOrder);
     QString sortField() const { return m_sortField; }
@@ -279,6 +286,13 @@ private:
     };
     mutable UnitsSeen m_units;
     bool unitsDiffer() const;
+    // The same over the kind field (setFooterKindField), on the rows held.
+    mutable UnitsSeen m_kinds;
+    bool kindsDiffer() const;
+    // Whether the footer shows the sum of the column.
+    bool sumsColumn(int index) const;
+    QStringList m_unsummedFields;  // lower case
+    QString m_kindField;
     // Brings the footer's sums up to the rows held.
     void addRowsToSums() const;
     bool m_footerPending = false;

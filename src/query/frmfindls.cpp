@@ -124,6 +124,10 @@ TFrmFindLS::TFrmFindLS(QWidget *parent, db::Database *db) : QueryWindow(makeMemb
     connect(dxBarButton7, &QAction::triggered, this, [this] { dxBarButton7Click(); });
     dxBarButton6->setVisible(false);
 
+    // The kinds' amounts are of different sorts (purchases, sales, money in
+    // and out): the footer adds them up only over the rows of one kind.
+    DBGridEh1->setFooterKindField(QStringLiteral("LSType"));
+
     CheckBox1 = StarShowBox;
     if (!CheckBox1) {
         CheckBox1 = new QCheckBox(starShowText(), Panel3);

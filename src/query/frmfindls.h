@@ -13,6 +13,8 @@
 //   (FrmInStocks); "CK" or an out one's (FrmOutStocks); then the other
 //   kinds' prefixes ("BJ" and "SB" the quotation form). Advances "JZ",
 //   repayments "HK" and other numbers open nothing, an empty list too.
+// - LSPrice is what each document booked (core/businesshistory.h); the
+//   footer shows its sum only while the rows shown are of one kind.
 // - CheckBox1 (StarShow in the form's section of the settings file): the
 //   screen opens when the program starts (given the right).
 

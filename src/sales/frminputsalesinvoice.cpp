@@ -371,9 +371,9 @@ void TFrmInputSalesInvoice::BitBtn1Click()
             AGrid->setText(row, ColDate, r.date);
             AGrid->setText(row, ColCustomerNo, r.customerNo);
             AGrid->setText(row, ColCustomerName, r.customerName);
-            AGrid->setNumber(row, ColTotalTax, r.totalTax);
-            AGrid->setNumber(row, ColTotal, r.total);
-            AGrid->setNumber(row, ColDiscount, r.discount);
+            AGrid->setNumber(row, ColTotalTax, r.totalTax.toDouble());
+            AGrid->setNumber(row, ColTotal, r.total.toDouble());
+            AGrid->setNumber(row, ColDiscount, r.discount.toDouble());
             AGrid->setText(row, ColInvoiceNo, r.invoiceNo);
             AGrid->setText(row, ColEndDate, r.endDate);
             AGrid->setText(row, ColOtherNo, r.otherNo);

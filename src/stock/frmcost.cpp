@@ -168,13 +168,14 @@ std::optional<QList<CostLine>> TFrmCost::readLines()
         l.unit = g->text(r, costColumn(LineRole::Unit)).trimmed();
         // An empty amount is 0; a cell that is no number (an imported one) refuses the save.
         if (!g->text(r, costColumn(LineRole::Amount)).trimmed().isEmpty()) {
-            const std::optional<double> v = g->number(r, costColumn(LineRole::Amount));
-            if (!v) {
+            if (!g->number(r, costColumn(LineRole::Amount))) {
                 refuseAt(QStringLiteral("第【%1】项商品的金额录入有误，请您重新录入。").arg(r + 1), r,
                          costColumn(LineRole::Amount));
                 return std::nullopt;
             }
-            l.amount = *v;
+            // A number money cannot hold is refused at its cell.
+            if (!readLineMoney(r, {{costColumn(LineRole::Amount), &l.amount}}))
+                return std::nullopt;
         }
         l.note = g->text(r, costColumn(LineRole::Note));
         lines << l;

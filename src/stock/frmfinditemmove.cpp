@@ -59,6 +59,10 @@ TFrmFindItemMove::TFrmFindItemMove(QWidget *parent, db::Database *db) : QueryWin
     Condition = db::Sql{};
     Condition.text = QStringLiteral("ItemNo=") + Condition.bind(SqlText(QString()));
 
+    // The balance after each row is a running figure: its sum means nothing.
+    DBGridEh1->setUnsummedFields({QStringLiteral("ItemMoveStocksQuantity"), QStringLiteral("ItemMoveStocksUnitPrice"),
+                                  QStringLiteral("ItemMoveStocksPrice")});
+
     DeleteButton->setVisible(true);
     // The window's own view details in place of the base's.
     disconnect(DeleteButton, SIGNAL(triggered(bool)), this, nullptr);

@@ -16,6 +16,8 @@
 //   (FrmInStocks); "CK" or an out one's (FrmOutStocks); then "PD", "DB",
 //   "CD", "FK", "SB", "SD", "XS", "QF", "QS", "MM", "CB", "CZ", "RD", "XD".
 //   Other numbers open nothing. The document form's right is tested first.
+// - The footer sums the movements; the balance columns (结存数量, 结存单价,
+//   结存金额) are running figures and have none.
 // - Prices: under a cost method other than the moving average (CostType not 1)
 //   the in and out unit prices and amounts are hidden; a user who may not
 //   see purchase prices (ShowInPrice) also never sees the balance's unit

@@ -124,6 +124,117 @@ class TestAdvanceDocs : public QObject {
     Q_OBJECT
 
 private slots:
+    // Amounts are kept at the firm's amount places as the company options
+    // hold them when the save runs: an advance's amount, a repayment's
+    // lines and expense lines, each rounded half away from zero, the
+    // repayment's amount their exact sum; the balance moves by what is
+    // shown. An amount kept at 0, beyond money at those places, or expense
+    // lines that no longer add up to the lines are refused and nothing is
+    // written.
+    void amountsAreKeptAtTheFirmsPlaces_data()
+    {
+        QTest::addColumn<int>("work");  // 0 advance, 1 cash repayment, 2 repayment by expense claim
+        QTest::addColumn<int>("places");
+        QTest::addColumn<QStringList>("typed");     // the amount or the lines (decimal texts)
+        QTest::addColumn<QStringList>("expenses");  // a claim's expense lines
+        QTest::addColumn<QString>("kept");          // "lines|total|balance of A", or the refusal
+        const QStringList thirds{"0.33335", "0.33335", "0.33335"};
+        QTest::newRow("advance: a third at two places") << 0 << 2 << QStringList{"0.33335"} << QStringList{}
+                                                        << "0.3300|0.3300|999.6700";
+        QTest::newRow("advance: five places at four") << 0 << 4 << QStringList{"227.26005"} << QStringList{}
+                                                      << "227.2601|227.2601|772.7399";
+        QTest::newRow("advance: kept at 0") << 0 << 2 << QStringList{"0.004"} << QStringList{}
+                                            << advanceNotAbove0Text();
+        QTest::newRow("advance: the largest amount rounded up")
+            << 0 << 0 << QStringList{Money::fromUnits(Money::kMaxUnits).toString(4)} << QStringList{}
+            << advanceAmountRangeText();
+        for (int work : {1, 2}) {
+            const char *n = work == 1 ? "cash repayment" : "claim";
+            QTest::addRow("%s: three thirds at two places", n)
+                << work << 2 << thirds << thirds << "0.3300 0.3300 0.3300|0.9900|" + QString(work == 1 ? "997.9900" : "997.0000");
+            QTest::addRow("%s: five places at four", n)
+                << work << 4 << QStringList{"0.12345", "0.00005", "0.10005"} << QStringList{"0.2237"}
+                << "0.1235 0.0001 0.1001|0.2237|" + QString(work == 1 ? "997.2237" : "997.0000");
+        }
+        QTest::newRow("claim: expenses that add up only as typed")
+            << 2 << 2 << QStringList{"0.01"} << QStringList{"0.005", "0.005"} << claimDiffersText();
+        QTest::newRow("claim: expenses that add up only as kept")
+            << 2 << 2 << QStringList{"0.33335"} << QStringList{"0.334"} << "0.3300|0.3300|997.0000";
+    }
+    void amountsAreKeptAtTheFirmsPlaces()
+    {
+        QFETCH(int, work);
+        QFETCH(int, places);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, expenses);
+        QFETCH(QString, kept);
+        Fixture f;
+        f.db.exec("UPDATE CompanyTable SET Price = :p", {{"p", places}});
+        auto money = [](const QString &text) { return *Money::parse(text); };
+        const bool refused = !kept.front().isDigit();
+        // A repayment settles three advances of 1.00 out of A.
+        QStringList advances;
+        if (work != 0)
+            for (int i = 0; i < 3; ++i)
+                advances << f.advance(1);
+        const QStringList before = f.all();
+        QString no;
+        const auto act = [&] {
+            if (work == 0) {
+                Advance a;
+                a.date = kDay;
+                a.person = "E1";
+                a.dept = "D1";
+                a.accountName = "A";
+                a.amount = money(typed.first());
+                a.dueDate = kDay;
+                no = saveAdvance(f.db, a, {}, Fixture::options());
+                return;
+            }
+            QList<RepaymentLine> lines;
+            for (int i = 0; i < typed.size(); ++i) {
+                RepaymentLine l = f.line(advances[i], 0);
+                l.amount = money(typed[i]);
+                lines << l;
+            }
+            QList<RepaymentExpense> claimed;
+            for (const QString &e : expenses) {
+                RepaymentExpense x = expense("交通费", 0);
+                x.amount = money(e);
+                claimed << x;
+            }
+            no = f.save(f.repayment(work == 1 ? repaymentCash() : repaymentClaim()), lines,
+                        work == 2 ? claimed : QList<RepaymentExpense>{});
+        };
+        if (refused) {
+            QCOMPARE(test::refusal(act), kept);
+            QCOMPARE(f.all(), before);
+            return;
+        }
+        act();
+        const QStringList want = kept.split('|');
+        const QString balance =
+            test::queryRows(f.db, "SELECT AccountBalance FROM AccountTable WHERE AccountName = 'A'", {}, 4).join(' ');
+        if (work == 0) {
+            QCOMPARE(test::queryRows(f.db, "SELECT JZPrice FROM JZTable WHERE JZNo = :n", {{"n", no}}, 4).join(' '), want[0]);
+            QCOMPARE(test::queryRows(f.db, "SELECT MoneyMovePrice FROM MoneyMoveTable WHERE MoneyMoveAppNo = :n", {{"n", no}}, 4),
+                     QStringList{want[1]});
+            QCOMPARE(balance, want[2]);
+            return;
+        }
+        QCOMPARE(test::queryRows(f.db, "SELECT HKDetailPrice FROM HKDetailTable1 ORDER BY Itm", {}, 4).join(' '), want[0]);
+        QCOMPARE(test::queryRows(f.db, "SELECT HKPrice FROM HKMasterTable", {}, 4), QStringList{want[1]});
+        // What each advance is repaid by is its line as kept.
+        QCOMPARE(test::queryRows(f.db, "SELECT JZOkPrice FROM JZTable WHERE JZOkPrice <> 0 ORDER BY JZNo", {}, 4).join(' '),
+                 want[0]);
+        if (work == 1)
+            QCOMPARE(test::queryRows(f.db, "SELECT MoneyMovePrice FROM MoneyMoveTable WHERE MoneyMoveAppNo = :n", {{"n", no}}, 4),
+                     QStringList{want[1]});
+        else
+            QCOMPARE(test::queryRows(f.db, "SELECT $MSUM(HKDetailPrice1) FROM HKDetailTable2", {}, 4), QStringList{want[1]});
+        QCOMPARE(balance, want[2]);
+    }
+
     // 800 out of A, changed to 600 out of B: A whole again, one journal row
     // for B; deleting gives B its 600 back and leaves no row.
     void advanceChangedToAnotherAccount()

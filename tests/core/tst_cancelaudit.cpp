@@ -216,7 +216,7 @@ public:
             l.itm = 1;
             l.itemNo = "A";
             l.unit = "个";
-            l.amount = 250;
+            l.amount = Money::of(250);
             return saveCostAdjustment(db, h, {l}, {}, stockOptions());
         }
         }

@@ -189,41 +189,105 @@ private slots:
         QCOMPARE(f.all(), before);
     }
 
-    // Amounts arrive as money: each rounded half away from zero to four
-    // places before anything is stored, so every engine keeps the same
-    // lines, total, journal row and balance.
-    void amountsAreStoredRounded_data()
+    // Amounts arrive as money and are kept at the firm's amount places as
+    // the company options hold them when the save runs, each rounded half
+    // away from zero before anything is stored: every engine keeps lines
+    // whose sum is the total, the journal row and the balance's move. A
+    // line kept at 0, or one money cannot keep at those places, is refused
+    // on its line and nothing is written.
+    void amountsAreKeptAtTheFirmsPlaces_data()
     {
-        QTest::addColumn<QString>("form");
-        QTest::addColumn<QList<double>>("typed");
-        QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<QString>("total");
-        for (const char *form : {"FrmOtherPayment", "FrmOtherAccept"}) {
-            QTest::addRow("%s: five places", form) << QString(form) << QList<double>{0.12345, 0.00005, 10.10005}
-                                                   << QStringList{"1|0.123500", "2|0.000100", "3|10.100100"} << "10.223700";
-            QTest::addRow("%s: half a unit below", form)
-                << QString(form) << QList<double>{1.00004, 2.00006} << QStringList{"1|1.000000", "2|2.000100"} << "3.000100";
-            QTest::addRow("%s: binary neighbours", form) << QString(form) << QList<double>{0.1, 0.2}
-                                                         << QStringList{"1|0.100000", "2|0.200000"} << "0.300000";
+        QTest::addColumn<int>("work");  // 0 expense, 1 income, 2 transfer A -> B
+        QTest::addColumn<int>("places");
+        QTest::addColumn<QStringList>("typed");  // decimal texts
+        QTest::addColumn<QStringList>("lines");  // empty: refused
+        QTest::addColumn<QString>("total");      // or the refusal
+        const QStringList thirds{"0.33335", "0.33335", "0.33335"};
+        const QString largest = Money::fromUnits(Money::kMaxUnits).toString(4);
+        const char *names[] = {"expense", "income", "transfer"};
+        for (int work = 0; work < 3; ++work) {
+            const char *n = names[work];
+            if (work < 2) {
+                QTest::addRow("%s: three thirds at two places", n)
+                    << work << 2 << thirds << QStringList{"1|0.3300", "2|0.3300", "3|0.3300"} << "0.9900";
+                QTest::addRow("%s: five places at four", n)
+                    << work << 4 << QStringList{"0.12345", "0.00005", "10.10005"}
+                    << QStringList{"1|0.1235", "2|0.0001", "3|10.1001"} << "10.2237";
+                QTest::addRow("%s: half a unit below at four", n)
+                    << work << 4 << QStringList{"1.00004", "2.00006"}
+                    << QStringList{"1|1.0000", "2|2.0001"} << "3.0001";
+                QTest::addRow("%s: halves at no places", n) << work << 0 << QStringList{"0.5", "1.4999"}
+                                                            << QStringList{"1|1.0000", "2|1.0000"} << "2.0000";
+                QTest::addRow("%s: a line kept at 0", n) << work << 2 << QStringList{"1", "0.004"}
+                                                         << QStringList{} << cashAmountText();
+                QTest::addRow("%s: the largest amount rounded up", n)
+                    << work << 0 << QStringList{largest} << QStringList{}
+                    << "第【1】项的金额不是有效的数字或超出可记录的范围，请您重新录入。";
+            } else {
+                QTest::addRow("%s: a third at two places", n)
+                    << work << 2 << QStringList{"0.33335"} << QStringList{} << "0.3300";
+                QTest::addRow("%s: five places at four", n)
+                    << work << 4 << QStringList{"227.26005"} << QStringList{} << "227.2601";
+                QTest::addRow("%s: kept at 0", n) << work << 2 << QStringList{"0.004"} << QStringList{}
+                                                  << "调拨金额不可小于或等于零，请您重新录入。";
+                QTest::addRow("%s: the largest amount rounded up", n)
+                    << work << 0 << QStringList{largest} << QStringList{}
+                    << "调拨金额不是有效的金额或超出可记录的范围，请您重新录入。";
+            }
         }
     }
-    void amountsAreStoredRounded()
+    void amountsAreKeptAtTheFirmsPlaces()
     {
-        QFETCH(QString, form);
-        QFETCH(QList<double>, typed);
+        QFETCH(int, work);
+        QFETCH(int, places);
+        QFETCH(QStringList, typed);
         QFETCH(QStringList, lines);
         QFETCH(QString, total);
-        const DocumentDescription &kind = describedKind(form);
+        QList<Money> amounts;
+        for (const QString &t : typed)
+            amounts << *Money::parse(t);
         Fixture f;
         f.db.exec("UPDATE AccountTable SET AccountBalance = 0");
-        saveCashDocument(f.db, kind, Fixture::doc("A"), Fixture::lines(typed), {}, Fixture::options());
-        const QString p = isExpense(kind) ? "OtherPayment" : "OtherAccept";
-        QCOMPARE(test::queryRows(f.db, QStringLiteral("SELECT Itm, %1Price FROM %1DetailTable ORDER BY Itm").arg(p), {}, 6),
+        // The firm's places as stored, whatever the options handed over say.
+        f.db.exec("UPDATE CompanyTable SET Price = :p", {{"p", places}});
+        const QStringList before = f.all();
+        const bool refused = !total.front().isDigit();
+        const auto act = [&] {
+            if (work == 2) {
+                AccountMove m = Fixture::move("A", "B", 1);
+                m.amount = amounts.first();
+                saveAccountMove(f.db, m, {}, Fixture::options());
+                return;
+            }
+            QList<CashLine> l = Fixture::lines(QList<double>(typed.size(), 1));
+            for (int i = 0; i < amounts.size(); ++i)
+                l[i].amount = amounts[i];
+            saveCashDocument(f.db, work == 0 ? expenseKind() : incomeKind(), Fixture::doc("A"), l, {}, Fixture::options());
+        };
+        if (refused) {
+            QCOMPARE(test::refusal(act), total);
+            QCOMPARE(f.all(), before);
+            return;
+        }
+        act();
+        const QString out = "-" + total;
+        if (work == 2) {
+            QCOMPARE(test::queryRows(f.db, "SELECT AccountMovePrice FROM AccountMoveTable", {}, 4), QStringList{total});
+            QCOMPARE(test::queryRows(f.db, "SELECT MoneyMoveType, MoneyMovePrice FROM MoneyMoveTable ORDER BY MoneyMoveType", {}, 4),
+                     (QStringList{"减|" + total, "增|" + total}));
+            QCOMPARE(test::queryRows(f.db, "SELECT AccountName, AccountBalance FROM AccountTable WHERE AccountName <> 'C' "
+                                           "ORDER BY AccountName", {}, 4),
+                     (QStringList{"A|" + out, "B|" + total}));
+            return;
+        }
+        const bool expense = work == 0;
+        const QString p = expense ? "OtherPayment" : "OtherAccept";
+        QCOMPARE(test::queryRows(f.db, QStringLiteral("SELECT Itm, %1Price FROM %1DetailTable ORDER BY Itm").arg(p), {}, 4),
                  lines);
-        QCOMPARE(test::queryRows(f.db, QStringLiteral("SELECT %1TotalPrice FROM %1Table").arg(p), {}, 6), QStringList{total});
-        QCOMPARE(test::queryRows(f.db, "SELECT MoneyMovePrice FROM MoneyMoveTable", {}, 6), QStringList{total});
-        QCOMPARE(test::queryRows(f.db, "SELECT AccountBalance FROM AccountTable WHERE AccountName = 'A'", {}, 6),
-                 QStringList{(isExpense(kind) ? "-" : "") + total});
+        QCOMPARE(test::queryRows(f.db, QStringLiteral("SELECT %1TotalPrice FROM %1Table").arg(p), {}, 4), QStringList{total});
+        QCOMPARE(test::queryRows(f.db, "SELECT MoneyMovePrice FROM MoneyMoveTable", {}, 4), QStringList{total});
+        QCOMPARE(test::queryRows(f.db, "SELECT AccountBalance FROM AccountTable WHERE AccountName = 'A'", {}, 4),
+                 QStringList{expense ? out : total});
     }
 
     // A balance that would leave the range of money is refused on either

@@ -59,7 +59,7 @@ public:
         l.itm = itm;
         l.itemNo = item;
         l.unit = "个";
-        l.amount = amount;
+        l.amount = Money::of(amount);
         return l;
     }
     QString version(const QString &no) { return currentRowVersion(db, "CostMasterTable", "CostNo", no); }
@@ -130,6 +130,60 @@ private slots:
         deleteCostAdjustment(f.db, no, f.version(no));
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM CostMasterTable").toInt(), 0);
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM CostDetailTable").toInt(), 0);
+    }
+
+    // Lines are kept at the firm's Price places as stored when the save runs
+    // (each rounded half away from zero), the total is their exact sum at
+    // the TotalPrice places, and the audit books the lines as kept. A line
+    // money cannot keep at those places, or lines whose total leaves the
+    // range of money, are refused with nothing written.
+    void linesKeptAtTheFirmsPlaces_data()
+    {
+        QTest::addColumn<int>("places");
+        QTest::addColumn<QStringList>("typed");  // decimal texts
+        QTest::addColumn<QStringList>("lines");  // empty: refused
+        QTest::addColumn<QString>("total");      // or the refusal
+        QTest::newRow("five places at two") << 2 << QStringList{"0.12345", "-0.00555", "10.10005"}
+                                            << QStringList{"0.1200", "-0.0100", "10.1000"} << "10.2100";
+        QTest::newRow("five places at four") << 4 << QStringList{"0.12345", "-0.00555", "10.10005"}
+                                             << QStringList{"0.1235", "-0.0056", "10.1001"} << "10.2180";
+        QTest::newRow("halves at no places") << 0 << QStringList{"0.5", "-0.5", "2.4999"}
+                                             << QStringList{"1.0000", "-1.0000", "2.0000"} << "2.0000";
+        QTest::newRow("the largest amount rounded up")
+            << 0 << QStringList{"1", Money::fromUnits(Money::kMaxUnits).toString(4)} << QStringList{}
+            << "第【2】项的金额不是有效的数字或超出可记录的范围，请您重新录入。";
+        QTest::newRow("a total beyond money") << 2 << QStringList{"900000000000000", "900000000000000"} << QStringList{}
+                                              << "合计金额超出可记录的范围，请您重新录入。";
+    }
+    void linesKeptAtTheFirmsPlaces()
+    {
+        QFETCH(int, places);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, total);
+        Fixture f;
+        // The places as stored, whatever the options handed over say.
+        f.db.exec("UPDATE CompanyTable SET Price = :p, TotalPrice = :t", {{"p", places}, {"t", places}});
+        StockDocOptions o = Fixture::options();
+        o.storedRules = true;
+        QList<CostLine> given;
+        for (int i = 0; i < typed.size(); ++i) {
+            CostLine l = Fixture::line(i + 1, i % 2 ? "B" : "A", 0);
+            l.amount = *Money::parse(typed[i]);
+            given << l;
+        }
+        const QStringList tables{"CostMasterTable", "CostDetailTable", "ItemMoveTable"};
+        if (lines.isEmpty()) {
+            const QStringList before = test::tablesRows(f.db, tables);
+            QCOMPARE(test::refusal([&] { saveCostAdjustment(f.db, Fixture::header(), given, {}, o); }), total);
+            QCOMPARE(test::tablesRows(f.db, tables), before);
+            return;
+        }
+        const QString no = saveCostAdjustment(f.db, Fixture::header(), given, {}, o);
+        QCOMPARE(test::queryRows(f.db, "SELECT CostPrice FROM CostDetailTable ORDER BY Itm", {}, 4), lines);
+        QCOMPARE(test::queryRows(f.db, "SELECT CostTotalPrice FROM CostMasterTable", {}, 4), QStringList{total});
+        auditCostAdjustment(f.db, no, f.version(no), o);
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveInPrice FROM ItemMoveTable ORDER BY Itm", {}, 4), lines);
     }
 
     // Under the moving average 10 on hand at 5 plus 20 give a unit cost of

@@ -245,7 +245,7 @@ public:
             h.warehouseNo = warehouse();
             QList<CostLine> lines;
             for (const StockDocLine &s : stockLines())
-                lines.append({s.itm, s.itemNo, "个", s.unitPrice - 15, {}});
+                lines.append({s.itm, s.itemNo, "个", Money::of(s.unitPrice - 15), {}});
             const QString no = saveCostAdjustment(db, h, lines, {}, stockOptions());
             auditCostAdjustment(db, no, version("CostMasterTable", "CostNo", no), stockOptions());
             break;

@@ -48,7 +48,7 @@ masters::BillOfMaterials bill(double quantity)
     b.note = "新";
     b.workDate = "2026-06-10";
     b.workUser = "T01";
-    b.lines = {{"A", "个", quantity, 2, quantity * 2, ""}, {"B", "个", 1, 3, 3, "零件"}};
+    b.lines = {{"A", "个", quantity, 2, Money::of(quantity * 2), ""}, {"B", "个", 1, 3, Money::of(3), "零件"}};
     return b;
 }
 

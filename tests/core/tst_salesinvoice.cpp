@@ -164,16 +164,16 @@ void TstSalesInvoice::listRowValues()
     QCOMPARE(d.date, QString("2030-01-10"));
     QCOMPARE(d.customerNo, QString("KH01"));
     QCOMPARE(d.customerName, QString("东方商行"));
-    QCOMPARE(d.total, 113.0);
-    QCOMPARE(d.totalTax, 13.0);
-    QCOMPARE(d.discount, 5.0);
+    QCOMPARE(d.total, Money::of(113));
+    QCOMPARE(d.totalTax, Money::of(13));
+    QCOMPARE(d.discount, Money::of(5));
     QCOMPARE(d.endDate, QString("2030-02-28"));
     QCOMPARE(d.otherNo, QString("R-01"));
     c.kind = InvoiceDocKind::Return;
     const QList<InvoiceListRow> returns = listInvoiceDocuments(f.db, c);
     QCOMPARE(returns.size(), 1);
-    QCOMPARE(returns.first().total, -40.0);
-    QCOMPARE(returns.first().discount, 0.0);
+    QCOMPARE(returns.first().total, Money::of(-40));
+    QCOMPARE(returns.first().discount, Money());
     QCOMPARE(returns.first().endDate, QString());
 }
 

@@ -787,7 +787,7 @@ private slots:
         addItem(t.db(), "A");
         StockLine l = line(MoveKind::PurchaseReceipt, "W1", "A", 2, 120, 3, "箱");  // 2 boxes of 12
         l.amount = Money::of(271.2);
-        l.tax = 31.2;
+        l.tax = Money::of(31.2);
         l.note = "从厂商【甲】处购入商品";
         PostedLine posted;
         inTransaction(t.db(), [&] {

@@ -222,6 +222,11 @@ void TstCashForms::gridLines_data()
             << form << QStringList{type, ""} << QStringList{"10", "5"} << cashNoTypeText(k) << 1 << 1;
         QTest::addRow("%s negative amount", n)
             << form << QStringList{type} << QStringList{"-5"} << QStringLiteral("金额不可小于或等于零，请重新录入！") << 0 << 2;
+        // Numbers the books cannot hold are named so, whatever their sign.
+        for (const char *typed : {"1e300", "-1e300", "nan"})
+            QTest::addRow("%s amount %s", n, typed)
+                << form << QStringList{type, type} << QStringList{"10", typed}
+                << QStringLiteral("第【2】项的金额不是有效的数字或超出可记录的范围，请您重新录入。") << 1 << 2;
     }
 }
 

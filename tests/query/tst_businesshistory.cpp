@@ -6,7 +6,12 @@
 // numbers nothing), the StarShow box and the start-up.
 #include "pictures.h"
 #include "app/startup.h"
+#include "core/assemblydoc.h"
 #include "core/businesshistory.h"
+#include "core/cashdocs.h"
+#include "core/documentdesc.h"
+#include "core/rowversion.h"
+#include "core/stockdocs.h"
 #include "core/inifile.h"
 #include "core/helpers.h"
 #include "platform/session.h"
@@ -189,6 +194,116 @@ private slots:
             QCOMPARE(w.DBGridEh1->rowCount(), row);
         }
         QVERIFY(w.heldRowCount() > w.DBGridEh1->rowCount());
+    }
+
+    // A transfer typed at a price above its cost and an assembly without a
+    // price, both audited: the history shows what their ledger rows hold, a
+    // transfer not audited yet its own total; an expense what its journal
+    // row moved. The footer sums the amounts of one kind only.
+    void bookedAmountsAndOneKindsFooter()
+    {
+        test::grantAllRights(db(), "T01");
+        test::addWarehouse(db(), "W1", "主仓");
+        test::addWarehouse(db(), "W2", "分仓");
+        test::addEmployee(db(), "E1", "张三");
+        test::addItems(db(), {test::TestItem("A"), test::TestItem("B"), test::TestItem("K")});
+        test::addAccount(db(), "现金", 100);
+        test::openAllMonths(db(), 2024);
+        db().exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
+        db().exec("INSERT INTO OtherPaymentTypeTable (OtherPaymentType) VALUES ('交通费')");
+        StockDocOptions o;
+        o.userNo = "T01";
+        o.today = kDay;
+        o.posting.costType = 1;
+        auto line = [](int itm, const QString &item, double q, double p) {
+            StockDocLine l;
+            l.itm = itm;
+            l.itemNo = item;
+            l.unit = "个";
+            l.quantity = q;
+            l.unitPrice = p;
+            return l;
+        };
+        auto version = [&](const QString &table, const QString &key, const QString &no) {
+            return currentRowVersion(db(), table, key, no);
+        };
+        // 10 A worth 75.75 and 10 B at 3.00 on hand in W1.
+        StockDocHeader in;
+        in.date = QDate(2024, 3, 10);
+        in.warehouseNo = "W1";
+        in.person = "E1";
+        in.moveType = "盘盈";
+        const DocumentDescription &inKind = describedKind("FrmInStocks");
+        const QString received = saveNewStockDoc(db(), inKind, in, {line(1, "A", 10, 7.5753), line(2, "B", 10, 3)}, o);
+        auditStockDoc(db(), inKind, received, version("InStocksMasterTable", "InStocksNo", received), o);
+        // 3 A moved at the typed 9.00 (27.00), booked at cost.
+        const DocumentDescription &moveKind = describedKind("FrmMoveStocks");
+        StockDocHeader mv = in;
+        mv.date = kDay;
+        mv.toWarehouseNo = "W2";
+        mv.moveType.clear();
+        const QString moved = saveNewStockDoc(db(), moveKind, mv, {line(1, "A", 3, 9)}, o);
+        auditStockDoc(db(), moveKind, moved, version("MoveMasterTable", "MoveNo", moved), o);
+        const QString waiting = saveNewStockDoc(db(), moveKind, mv, {line(1, "A", 1, 9)}, o);
+        // K made of 2 B, neither priced.
+        AssemblyHeader a;
+        a.date = kDay;
+        a.inWarehouseNo = "W1";
+        a.outWarehouseNo = "W1";
+        a.person = "E1";
+        const QString made = saveAssembly(db(), a, {line(1, "K", 1, 0)}, {line(1, "B", 2, 0)}, {}, o);
+        auditAssembly(db(), made, version("InOutStocksMasterTable", "InOutStocksNo", made), o);
+        // An expense of 1.25 out of the cash account.
+        CashDocument e;
+        e.date = kDay;
+        e.person = "E1";
+        e.accountName = "现金";
+        CashSaveOptions co;
+        co.userNo = "T01";
+        co.workDate = kDay;
+        const QString paid = saveCashDocument(db(), describedKind("FrmOtherPayment"), e,
+                                              {CashLine{"交通费", Money::of(1.25), {}, {}, {}}}, {}, co);
+
+        auto ledger = [&](const QString &no, const QString &column, const QString &moveCase) {
+            return test::queryRows(db(), QStringLiteral("SELECT $MSUM(%1) FROM ItemMoveTable WHERE RelationNo = :n AND "
+                                                        "MoveCase = :c").arg(column),
+                                   {{"n", no}, {"c", moveCase}}, 4).join(' ');
+        };
+        const QString movedCost = ledger(moved, "ItemMoveOutPrice", "调拨出库");
+        const QString madeValue = ledger(made, "ItemMoveInPrice", "拆组入库");
+        QVERIFY2(Money::parse(movedCost) > Money::of(22) && Money::parse(movedCost) < Money::of(23), qPrintable(movedCost));
+        QCOMPARE(madeValue, QStringLiteral("6.0000"));  // the parts' cost
+        QCOMPARE(test::queryRows(db(), "SELECT MoveTotalPrice FROM MoveMasterTable WHERE MoveNo = :n", {{"n", moved}}),
+                 QStringList{"27.00"});
+        QCOMPARE(test::queryRows(db(), "SELECT InTotalPrice FROM InOutStocksMasterTable WHERE InOutStocksNo = :n", {{"n", made}}),
+                 QStringList{"0.00"});
+
+        TFrmFindLS w;
+        w.show();
+        auto shown = [&](const QString &no) {
+            if (!selectNumber(w, no))
+                return QStringLiteral("no row ") + no;
+            return Money::of(w.DBGridEh1->currentValue("LSPrice").toDouble()).toString(4);
+        };
+        QCOMPARE(shown(moved), movedCost);
+        QCOMPARE(shown(made), madeValue);
+        QCOMPARE(shown(waiting), QStringLiteral("9.0000"));
+        QCOMPARE(shown(paid), QStringLiteral("1.2500"));
+
+        // Every kind at once: no sum under the amount; one kind: its sum.
+        const int price = w.DBGridEh1->columnIndex("LSPrice");
+        QVERIFY(w.DBGridEh1->column(price).footerSum);
+        QCOMPARE(w.DBGridEh1->footerText(price), QString());
+        button(w, "库存调拨单")->trigger();
+        QCOMPARE(numbers(w).size(), 2);
+        QCOMPARE(w.DBGridEh1->footerText(price), (*Money::parse(movedCost) + Money::of(9)).toString(2));
+        w.resize(1100, 400);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.grab().save(test::picturePath("frmfindls_booked.png"));
+        button(w, "商品拆组单")->trigger();
+        QCOMPARE(w.DBGridEh1->footerText(price), QStringLiteral("6.00"));
+        button(w, "所有单据")->trigger();
+        QCOMPARE(w.DBGridEh1->footerText(price), QString());
     }
 
     void cancelChangesNothing()

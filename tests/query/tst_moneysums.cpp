@@ -39,6 +39,9 @@ bool same(double got, const QString &expected, QString &why)
     return false;
 }
 
+// Money the same way: exactly the decimal.
+bool same(Money got, const QString &expected, QString &why) { return same(got.toDouble(), expected, why); }
+
 #define KELVO_EXACT(got, expected)                                                      \
     do {                                                                                \
         QString why_;                                                                   \

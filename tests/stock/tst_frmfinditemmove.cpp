@@ -101,6 +101,7 @@ private slots:
     void conditionStatement();
     void conditionDialogReplacesTheList();
     void sameSecondRowsStandInPostingOrder();
+    void footerSumsNoBalance();
     void pictures();
 
 private:
@@ -624,6 +625,34 @@ void TstFrmFindItemMove::sameSecondRowsStandInPostingOrder()
 
 // The screen with an item's movements and the condition dialog, for a
 // person to look at.
+// The footer adds up what came in and went out; the balance after each row
+// is a running figure, so its columns have no sum, also after "栏位设置".
+void TstFrmFindItemMove::footerSumsNoBalance()
+{
+    t->db().exec("UPDATE ItemMoveTable SET ItemMoveStocksQuantity = 7, ItemMoveStocksPrice = 14");
+    auto w = open();
+    w->OpenForItem();
+    QCOMPARE(numbersShown(*w).size(), 2);
+    auto footer = [&](const QString &field) { return w->DBGridEh1->footerText(w->DBGridEh1->columnIndex(field)); };
+    auto check = [&](const char *when) {
+        QCOMPARE(footer("ItemMoveInPrice"), QStringLiteral("12.00"));
+        for (const QString &f : QStringList{"ItemMoveStocksQuantity", "ItemMoveStocksUnitPrice", "ItemMoveStocksPrice"}) {
+            QVERIFY2(w->DBGridEh1->columnIndex(f) >= 0, qPrintable(f));
+            QVERIFY2(footer(f).isEmpty(), qPrintable(f + " " + when + ": " + footer(f)));
+        }
+    };
+    check("when shown");
+    test::DialogDriver driver;
+    driver.onDialog([](QDialog *d) {
+        auto *g = qobject_cast<ui::TFrmGridSet *>(d);
+        QVERIFY(g);
+        g->BitBtn1->click();
+    });
+    w->dxBarButton1->trigger();
+    QVERIFY(driver.done());
+    check("after 栏位设置");
+}
+
 void TstFrmFindItemMove::pictures()
 {
     auto w = open();
