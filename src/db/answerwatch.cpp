@@ -1,6 +1,8 @@
 #include "db/answerwatch.h"
 #include "db/database.h"
 
+#include <QSqlDriver>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,11 +40,35 @@ std::atomic<int> g_usualBoundMs{Database::kDefaultAnswerBoundMs};
 // is on its way), is between the statements of a round trip, or has lost
 // it: the connection is cut if the answer has not come this long after.
 constexpr milliseconds kIdleGrace{3000};
+// The hook's thread gets the wait of a statement not answered this long.
+constexpr milliseconds kShowWait{AnswerWatch::kShowWaitMs};
+// A connection for the questions is kept this long after the last
+// connection to its server was forgotten (one opened again at once, after
+// a break, finds it still there).
+constexpr milliseconds kAskerLinger{5000};
 
-// Where a connection's session lives: its server and its process there.
+// The connection on which a server is asked about the sessions of one of
+// its users, kept open from the first of them described until shortly
+// after the last is forgotten: a server whose connections are all taken
+// (by other programs too) can still be asked whether it is busy.
+struct Asker {
+    std::string host, port, dbname, user, password, applicationName;
+    int users = 0;                  // described sessions (under the watcher's mutex)
+    Clock::time_point unusedSince;  // since users is 0
+    bool opening = false;           // a thread opens it (under the watcher's mutex)
+    bool connected = false;         // conn is there (under the watcher's mutex)
+    std::atomic<bool> dropped{false};
+    // One question at a time; guards conn.
+    std::timed_mutex use;
+    PGconn *conn = nullptr;
+};
+
+// Where a connection's session lives: its server and its process there,
+// and the connection on which that server is asked about it.
 struct Session {
     std::string host, port, dbname, user, password, applicationName;
     int pid = 0;
+    std::shared_ptr<Asker> asker;
 };
 
 struct Watched {
@@ -52,6 +78,7 @@ struct Watched {
     Clock::time_point busyAt;    // from then on a busy server hands the wait over
     Clock::time_point deadline;  // cut then unless the server said it is busy
     Clock::time_point askAt;     // the first question
+    Clock::time_point showAt;    // from then on the hook's thread gets the wait
     std::optional<Session> session;
     bool fired = false;
     bool ended = false;     // the watch is gone
@@ -84,12 +111,12 @@ bool waitSocket(int fd, bool forWrite, Clock::time_point until, const std::funct
     }
 }
 
-// A connection of the question's own, made within the time left.
-PGconn *connectBy(const Session &s, Clock::time_point until, const std::function<bool()> &stop)
+// A connection for the questions, made within the time left.
+PGconn *connectTo(const Asker &a, const std::string &dbname, Clock::time_point until, const std::function<bool()> &stop)
 {
     const char *keys[] = {"host", "port", "dbname", "user", "password", "application_name", nullptr};
-    const char *values[] = {s.host.c_str(), s.port.c_str(), s.dbname.c_str(), s.user.c_str(),
-                            s.password.empty() ? nullptr : s.password.c_str(), s.applicationName.c_str(), nullptr};
+    const char *values[] = {a.host.c_str(), a.port.c_str(), dbname.c_str(), a.user.c_str(),
+                            a.password.empty() ? nullptr : a.password.c_str(), a.applicationName.c_str(), nullptr};
     PGconn *c = PQconnectStartParams(keys, values, 0);
     if (!c)
         return nullptr;
@@ -107,6 +134,32 @@ PGconn *connectBy(const Session &s, Clock::time_point until, const std::function
         }
         st = PQconnectPoll(c);
     }
+}
+
+// An idle connection has nothing to read: one whose socket has something
+// (the server's farewell, the end of the connection) and that libpq then
+// finds broken is closed.
+bool stillOpen(PGconn *c)
+{
+    if (!c || PQstatus(c) != CONNECTION_OK)
+        return false;
+    pollfd p{PQsocket(c), POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return true;
+    return PQconsumeInput(c) && PQstatus(c) == CONNECTION_OK;
+}
+
+// The server's list of sessions is the same from each of its databases:
+// the questions are asked from its maintenance database, so that the kept
+// connection never holds up work on the firm's own (a restore, a rename);
+// from the session's own database where that one cannot be reached.
+PGconn *connectBy(const Asker &a, Clock::time_point until, const std::function<bool()> &stop)
+{
+    static const std::string maintenance = "postgres";
+    if (a.dbname != maintenance)
+        if (PGconn *c = connectTo(a, maintenance, until, stop))
+            return c;
+    return connectTo(a, a.dbname, until, stop);
 }
 
 // The first value of a statement with the session's process as $1; none
@@ -196,13 +249,52 @@ public:
     void describe(int fd, Session s)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        forgetLocked(fd);
+        const std::string key = s.host + '\n' + s.port + '\n' + s.user + '\n' + s.password;
+        std::shared_ptr<Asker> &a = m_askers[key];
+        if (!a) {
+            a = std::make_shared<Asker>();
+            a->host = s.host;
+            a->port = s.port;
+            a->dbname = s.dbname;
+            a->user = s.user;
+            a->password = s.password;
+        }
+        a->applicationName = s.applicationName;
+        a->dropped = false;
+        ++a->users;
+        s.asker = a;
         m_sessions[fd] = std::move(s);
+        // One that broke while idle (a server restarted) has its end to
+        // read: it is made anew with the connection that replaces ours.
+        if (a->connected && !a->opening && a->use.try_lock()) {
+            if (!stillOpen(a->conn)) {
+                PQfinish(a->conn);
+                a->conn = nullptr;
+                a->connected = false;
+            }
+            a->use.unlock();
+        }
+        // Opened now, beside the caller, rather than when a statement is
+        // found waiting: by then the server may have no connection left.
+        if (!a->connected && !a->opening) {
+            a->opening = true;
+            startThreads();
+            std::thread([this, a] { open(a); }).detach();
+        }
     }
 
     void forget(int fd)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_sessions.erase(fd);
+        forgetLocked(fd);
+    }
+
+    bool canAsk(int fd)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_sessions.find(fd);
+        return it != m_sessions.end() && it->second.asker->connected;
     }
 
     void setHook(AnswerWatch::BusyHook hook)
@@ -245,6 +337,7 @@ private:
         const milliseconds usual(g_usualBoundMs.load());
         const milliseconds shown = usual.count() > 0 && usual < bound ? usual : bound;
         w->busyAt = w->start + shown;
+        w->showAt = w->start + kShowWait;
         w->deadline = w->boundAt;
         auto s = m_sessions.find(fd);
         if (s != m_sessions.end()) {
@@ -262,11 +355,62 @@ private:
         // The thread looks at its watches at least every kPeriod: a new one
         // needs no wake-up (a watch costs little where a statement is run
         // for every row).
+        startThreads();
+        return id;
+    }
+
+    void startThreads()
+    {
         if (!m_started) {
             m_started = true;
             std::thread([this] { run(); }).detach();
         }
-        return id;
+    }
+
+    void forgetLocked(int fd)
+    {
+        auto it = m_sessions.find(fd);
+        if (it == m_sessions.end())
+            return;
+        Asker &a = *it->second.asker;
+        if (--a.users == 0)
+            a.unusedSince = Clock::now();
+        m_sessions.erase(it);
+    }
+
+    // Opens a kept connection for the questions (in a thread of its own).
+    void open(std::shared_ptr<Asker> a)
+    {
+        std::unique_lock<std::timed_mutex> use(a->use);
+        if (!a->conn)
+            a->conn = connectBy(*a, Clock::now() + kAskBudget, [a] { return a->dropped.load(); });
+        std::lock_guard<std::mutex> lock(m_mutex);
+        a->opening = false;
+        a->connected = a->conn != nullptr;
+    }
+
+    // Closes the kept connections no session needs any more (under the
+    // mutex); one in use is closed at a later look.
+    void closeUnused(Clock::time_point now)
+    {
+        for (auto it = m_askers.begin(); it != m_askers.end();) {
+            Asker &a = *it->second;
+            if (a.users > 0 || now < a.unusedSince + kAskerLinger) {
+                ++it;
+                continue;
+            }
+            a.dropped = true;
+            if (a.opening || !a.use.try_lock()) {
+                ++it;
+                continue;
+            }
+            if (a.conn)
+                PQfinish(a.conn);
+            a.conn = nullptr;
+            a.connected = false;
+            a.use.unlock();
+            it = m_askers.erase(it);
+        }
     }
 
     void run()
@@ -275,10 +419,13 @@ private:
         for (;;) {
             const Clock::time_point now = Clock::now();
             Clock::time_point next = now + kPeriod;
+            closeUnused(now);
             for (auto &[id, w] : m_watched) {
                 if (w->fired)
                     continue;
-                if (w->session && !w->asking && now >= w->askAt) {
+                // 取消 is sent by the same thread that asks: it starts at
+                // once when asked for before the first question.
+                if (w->session && !w->asking && (now >= w->askAt || w->cancelRequested)) {
                     w->asking = true;
                     std::thread([this, w] { ask(w); }).detach();
                 }
@@ -314,9 +461,9 @@ private:
         }
     }
 
-    // Asks the server on a connection of its own whether the watched
-    // session is still working, until the watch ends, the session is found
-    // not working, or the server does not answer.
+    // Asks the server, on the kept connection of its askers, whether the
+    // watched session is still working, until the watch ends, the session
+    // is found not working, or the server does not answer.
     void ask(std::shared_ptr<Watched> w)
     {
         Session s;
@@ -324,26 +471,58 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             s = *w->session;
         }
+        Asker &a = *s.asker;
         auto over = [this, w] {
             std::lock_guard<std::mutex> lock(m_mutex);
             return w->ended || w->fired;
         };
-        PGconn *c = connectBy(s, Clock::now() + kAskBudget, over);
+        // One statement on the kept connection within the time left; a
+        // connection that has broken since (the server restarted, a
+        // network cut) is made anew once.
+        auto question = [&](const char *sql) -> std::optional<std::string> {
+            const Clock::time_point until = Clock::now() + kAskBudget;
+            std::unique_lock<std::timed_mutex> use(a.use, std::defer_lock);
+            if (!use.try_lock_until(until))
+                return std::nullopt;
+            std::optional<std::string> answer;
+            for (int attempt = 0; attempt < 2 && !answer && !a.dropped; ++attempt) {
+                const bool fresh = !a.conn;
+                if (fresh)
+                    a.conn = connectBy(a, until, over);
+                if (!a.conn)
+                    break;
+                // Its answer is waited for even when the watch ends
+                // meanwhile: a connection left with a question in flight
+                // would have to be given up, and with it its place on a
+                // server that may have none left.
+                answer = askBy(a.conn, sql, s.pid, until, [] { return false; });
+                // A connection left with a question unanswered, or broken,
+                // is of no more use.
+                if (!answer &&
+                    (PQstatus(a.conn) != CONNECTION_OK || PQtransactionStatus(a.conn) != PQTRANS_IDLE)) {
+                    PQfinish(a.conn);
+                    a.conn = nullptr;
+                }
+                if (fresh)
+                    break;
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            a.connected = a.conn != nullptr;
+            return answer;
+        };
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (c && !w->ended && !w->fired) {
+        while (!w->ended && !w->fired) {
             if (w->cancelRequested && !w->cancelSent) {
                 w->cancelSent = true;
                 lock.unlock();
-                askBy(c, "SELECT pg_cancel_backend($1::int)", s.pid, Clock::now() + kAskBudget, over);
+                question("SELECT pg_cancel_backend($1::int)");
                 lock.lock();
                 continue;
             }
             lock.unlock();
             const std::optional<std::string> answer =
-                askBy(c,
-                      "SELECT state = 'active' AND wait_event_type IS DISTINCT FROM 'Client' "
-                      "FROM pg_stat_activity WHERE pid = $1::int",
-                      s.pid, Clock::now() + kAskBudget, over);
+                question("SELECT state = 'active' AND wait_event_type IS DISTINCT FROM 'Client' "
+                         "FROM pg_stat_activity WHERE pid = $1::int");
             lock.lock();
             // No answer: the bound stays where it is.
             if (!answer)
@@ -359,9 +538,6 @@ private:
                                  [&] { return w->ended || w->fired || (w->cancelRequested && !w->cancelSent); });
         }
         // The watch keeps asking = true: it is asked once.
-        lock.unlock();
-        if (c)
-            PQfinish(c);
     }
 
     void runWork()
@@ -390,6 +566,8 @@ private:
     std::condition_variable m_changed;
     std::map<quint64, std::shared_ptr<Watched>> m_watched;
     std::map<int, Session> m_sessions;
+    // Kept connections for the questions, by server and user.
+    std::map<std::string, std::shared_ptr<Asker>> m_askers;
     quint64 m_next = 0;
     quint64 m_busyFindings = 0;
     bool m_started = false;
@@ -455,7 +633,11 @@ bool Watcher::runAside(int fd, milliseconds bound, const std::function<void()> &
     bool handed = false;
     std::exception_ptr hookError;
     while (!m_asideDone) {
-        if (!handed && w->busyPastBound && !w->fired) {
+        // The wait is handed over after a moment, whether or not the server
+        // was asked yet: a busy statement shows its time and 取消, and the
+        // windows paint, long before a server that does not answer is
+        // taken for lost at the bound.
+        if (!handed && !w->fired && (w->busyPastBound || Clock::now() >= w->showAt)) {
             handed = true;
             const AnswerWatch::BusyHook hook = m_hook;
             BusyWait busy(*this, w);
@@ -470,7 +652,7 @@ bool Watcher::runAside(int fd, milliseconds bound, const std::function<void()> &
             lock.lock();
             continue;
         }
-        m_changed.wait_for(lock, kPeriod);
+        m_changed.wait_until(lock, handed ? Clock::now() + kPeriod : std::min(Clock::now() + kPeriod, w->showAt));
     }
     outcome.fired = w->fired;
     outcome.cancelled = w->cancelRequested;
@@ -536,6 +718,18 @@ void AnswerWatch::forget(void *pgconn)
     auto *c = static_cast<PGconn *>(pgconn);
     if (c && PQsocket(c) >= 0)
         Watcher::instance().forget(PQsocket(c));
+}
+
+bool AnswerWatch::canAsk(Database &db)
+{
+    if (!db.isPostgres())
+        return false;
+    const QSqlDatabase d = db.qdb();
+    const QVariant h = d.driver() ? d.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return false;
+    auto *c = *static_cast<PGconn *const *>(h.constData());
+    return c && PQsocket(c) >= 0 && Watcher::instance().canAsk(PQsocket(c));
 }
 
 void AnswerWatch::setBusyHook(BusyHook hook) { Watcher::instance().setHook(std::move(hook)); }

@@ -7,9 +7,14 @@
 // statement fails as a lost connection does.
 //
 // A server that is only busy is not cut off. For a connection described
-// here (describe()), the server is asked on a connection of its own, shortly
-// before the bound passes and then every second, whether the statement's
-// session is still working on it (active, and not waiting for this side).
+// here (describe()), the server is asked on a connection kept for the
+// questions, shortly before the bound passes and then every second, whether
+// the statement's session is still working on it (active, and not waiting
+// for this side). That connection is opened when the first connection to
+// the server is described and kept (one for each server and user of the
+// process) until shortly after the last is forgotten, so that a server
+// with no connection left for anyone still answers the question; one that
+// broke is made anew when a question needs it.
 // While it is, the bound moves on; a server that cannot be reached for the
 // question, or does not answer it within a few seconds, is taken for lost
 // as before. A session found idle, or waiting for this side, and still
@@ -17,11 +22,14 @@
 // before the bound).
 //
 // A thread that has a busy hook (setBusyHook) runs its statements through
-// run(): the statement then waits in a thread aside, and once the server is
-// found busy past the bound the hook gets the wait (a window with the time
-// and 取消, in the program). 取消 asks the server to stop the statement; one
-// that has not stopped a few seconds later (a stopped server process) is
-// cut off as above.
+// run(): the statement then waits in a thread aside, and once it has waited
+// about a second (kShowWaitMs), or sooner when the server is found busy
+// past a shorter bound, the hook gets the wait (a window with the time and
+// 取消, in the program, whose event loop keeps the windows painted). The
+// bound is the same: a server that does not answer is still cut off at it,
+// and the hook's wait ends with it. 取消 asks the server to stop the
+// statement; one that has not stopped a few seconds later (a stopped server
+// process) is cut off as above.
 //
 // Work that may take long by itself runs under a longer bound (see
 // Database::LongWork); its server is asked, and the wait handed to the hook,
@@ -36,6 +44,8 @@
 #include <functional>
 
 namespace kelvo::db {
+
+class Database;
 
 class AnswerWatch {
 public:
@@ -56,6 +66,10 @@ public:
     // Since the watch began.
     qint64 elapsedMs() const;
 
+    // How long a statement of the hook's thread waits before the hook gets
+    // its wait.
+    static constexpr int kShowWaitMs = 1000;
+
     // The bound after which a statement under a longer one is asked about
     // and its wait handed over (Database::setAnswerBound sets it); 0: at
     // each statement's own bound.
@@ -67,10 +81,14 @@ public:
     // before its socket is closed.
     static void describe(void *pgconn, const QByteArray &applicationName);
     static void forget(void *pgconn);
+    // The server of a connection can be asked now: the connection is
+    // described and the kept one for the questions is open (false on
+    // SQLite).
+    static bool canAsk(Database &db);
 
-    // A statement the server is busy with, past the bound, as the hook sees
-    // it. Its functions may be called from the hook's thread at any time
-    // while the hook runs.
+    // A statement still waited for after a moment (or found busy past a
+    // shorter bound), as the hook sees it. Its functions may be called from
+    // the hook's thread at any time while the hook runs.
     class Busy {
     public:
         virtual ~Busy() = default;
@@ -104,8 +122,9 @@ public:
     // answer, under a watch of boundMs. With a hook for the calling thread
     // (and none of its waits running already) the work runs in a thread
     // aside and the calling thread waits for it, giving the hook the wait
-    // once the server was found busy; otherwise it runs here. outcome is
-    // filled before the work's exception, if any, is thrown on here.
+    // after kShowWaitMs (or once the server was found busy past a shorter
+    // bound); otherwise it runs here. outcome is filled before the work's
+    // exception, if any, is thrown on here.
     static void run(int fd, int boundMs, const std::function<void()> &work, Outcome &outcome);
 
     // How many waits the server was found busy with past their bound, in

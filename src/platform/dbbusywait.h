@@ -1,10 +1,10 @@
 #pragma once
-// TfrmDbBusy: the window of a statement that the database server is still
-// working on when an answer is long in coming (past the bound, see
-// db::AnswerWatch): "数据库正在处理，已用时 N 秒…" and 取消, which asks the
-// server to stop the statement. It keeps the user's clicks from the other
-// windows and closes by itself once the statement is done (answered,
-// stopped, or cut off because the server no longer answers).
+// TfrmDbBusy: the window of a statement whose answer is long in coming
+// (about a second, see db::AnswerWatch): "数据库正在处理，已用时 N 秒…" and
+// 取消, which asks the server to stop the statement. While it shows, the
+// program's windows paint but take no input (it keeps the user's clicks
+// from them), and it closes by itself once the statement is done
+// (answered, stopped, or cut off because the server no longer answers).
 //
 // installDbBusyWait() makes the statements of the calling thread (the user
 // interface's) show it; until then such a wait shows nothing.

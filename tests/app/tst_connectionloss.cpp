@@ -22,10 +22,13 @@
 #include "pgproxy.h"
 #include "privatecluster.h"
 #include "purchase/frmstockin.h"
+#include "waits.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QLabel>
 #include <QTabBar>
 #include <QToolBar>
@@ -68,21 +71,26 @@ void clickAction(QWidget *window, QAction *action)
 void clickTab(QTabBar *tabs, int index) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center()); }
 
 // Looks for the wait window of a busy statement while the test's click
-// runs, and does `act` with it once. A wait the server was found busy with
-// that never shows the window is let go (giveUp) after a while, so that the
-// test fails instead of hanging.
+// runs, and does `act` with it once (once `ready` says so, when given). A
+// wait the server was found busy with that never shows the window is let
+// go (giveUp) after a while, so that the test fails instead of hanging.
 class WaitWindowWatch {
 public:
-    WaitWindowWatch(QObject *context, std::function<void(ui::TfrmDbBusy *)> act, std::function<void()> giveUp)
+    WaitWindowWatch(QObject *context, std::function<void(ui::TfrmDbBusy *)> act, std::function<void()> giveUp,
+                    std::function<bool(ui::TfrmDbBusy *)> ready = {})
         : m_findings(db::AnswerWatch::busyFindings())
     {
         m_poll.setInterval(20);
-        QObject::connect(&m_poll, &QTimer::timeout, context, [this, act, giveUp] {
+        QObject::connect(&m_poll, &QTimer::timeout, context, [this, act, giveUp, ready] {
             if (m_done)
                 return;
             if (auto *wait = qobject_cast<ui::TfrmDbBusy *>(QApplication::activeModalWidget())) {
+                if (shown.isEmpty())
+                    shown = wait->Label1->text();
+                if (ready && !ready(wait))
+                    return;
                 m_done = true;
-                shown = wait->Label1->text();
+                acted = true;
                 act(wait);
             } else if (db::AnswerWatch::busyFindings() > m_findings && ++m_ticksSinceFound > 1500) {
                 m_done = true;
@@ -92,12 +100,70 @@ public:
         m_poll.start();
     }
     QString shown;  // the window's text when it was found
+    bool acted = false;
 
 private:
     QTimer m_poll;
     quint64 m_findings;
     int m_ticksSinceFound = 0;
     bool m_done = false;
+};
+
+// Counts the paint events of a widget and the widgets in it.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget *w) : m_w(w) { qApp->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && o->isWidgetType() &&
+            (o == m_w || m_w->isAncestorOf(static_cast<QWidget *>(o))))
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget *m_w;
+};
+
+// Sessions of another program (plain connections of the driver, not this
+// program's), opened until the server refuses one: none is left for
+// anyone.
+class ServerFill {
+public:
+    ServerFill(const QString &host, int port, const QString &database, const QString &user)
+    {
+        for (int i = 0; i < 500; ++i) {
+            const QString name = QStringLiteral("kelvo_fill_%1").arg(i);
+            m_names << name;
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            d.setHostName(host);
+            d.setPort(port);
+            d.setDatabaseName(database);
+            d.setUserName(user);
+            if (!d.open()) {
+                refusal = d.lastError().text();
+                break;
+            }
+            ++sessions;
+        }
+    }
+    ~ServerFill() { release(); }
+    void release()
+    {
+        for (const QString &name : std::as_const(m_names)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+        m_names.clear();
+    }
+    int sessions = 0;
+    QString refusal;  // the server's word when it refused the last
+
+private:
+    QStringList m_names;
 };
 
 }  // namespace
@@ -161,7 +227,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dynamic_cast<ui::GuardedApplication *>(qApp));
-        pg = std::make_unique<test::PrivateCluster>();
+        // Few connections, none of them kept for the server's superusers:
+        // a test fills them all (as other programs do on a busy server).
+        pg = std::make_unique<test::PrivateCluster>(
+            QStringList(), QString(), QStringList{"max_connections=24", "superuser_reserved_connections=0"});
         if (!pg->isUp())
             QSKIP(qPrintable("no private PostgreSQL cluster: " + pg->error()));
         name = pg->createProgramDatabase();
@@ -495,6 +564,113 @@ private slots:
             clickAction(w, w->SaveButton);
         }
         QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+        QCOMPARE(receipts(), before + 1);
+        w->parentWidget()->close();
+    }
+
+    // A save that waits for a table another workstation holds shows the
+    // wait window after a moment, long before the bound after which a
+    // server that does not answer is taken for lost (set here far beyond
+    // the test's patience, so that the window cannot come from it), and
+    // the program's windows paint while it shows. Should the window never
+    // come, the other's session ends by itself after a minute, the save
+    // goes through, and the test fails for want of the window.
+    void busySaveShowsItsWaitAtOnce()
+    {
+        const int bound = db::Database::answerBound();
+        db::Database::setAnswerBound(30 * 60 * 1000);
+        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        const int before = receipts();
+        TFrmStockin *w = openReceipt();
+        QVERIFY(w);
+        auto holder = other();
+        holder->exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(test::kWorkWaitMs));
+        holder->begin();
+        holder->exec("LOCK TABLE StockinMasterTable IN ACCESS EXCLUSIVE MODE");
+        auto letGo = [&] {
+            try {
+                if (holder->inTransaction())
+                    holder->rollback();
+            } catch (const db::DbError &) {
+            }
+        };
+        auto letGoOnFailure = qScopeGuard(letGo);
+        PaintCount painted(w);
+        bool repaintAsked = false;
+        WaitWindowWatch watch(
+            this, [&](ui::TfrmDbBusy *) { letGo(); }, letGo,
+            [&](ui::TfrmDbBusy *) {
+                // Shown: the receipt behind it is asked to paint again,
+                // and the other lets go once it has.
+                if (!repaintAsked) {
+                    repaintAsked = true;
+                    painted.paints = 0;
+                    w->update();
+                    return false;
+                }
+                return painted.paints > 0;
+            });
+        clickAction(w, w->SaveButton);
+        QVERIFY2(watch.shown.contains(QStringLiteral("数据库正在处理")), qPrintable(watch.shown));
+        QVERIFY(watch.acted);
+        QVERIFY2(!sawLostConnection(), qPrintable(msgs->last()));
+        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+        QCOMPARE(receipts(), before + 1);
+        w->parentWidget()->close();
+    }
+
+    // The server has no connection left for anyone (other programs took
+    // them all) while a save waits for a table another workstation holds:
+    // the question whether the server is still working on the save goes on
+    // the connection kept for it since the program connected, the save is
+    // not taken for lost, and it goes through once the other lets go.
+    void busySaveOnAFullServer()
+    {
+        const int bound = db::Database::answerBound();
+        db::Database::setAnswerBound(1000);
+        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        other()->exec("CREATE ROLE kelvo_others LOGIN");
+        const int before = receipts();
+        TFrmStockin *w = openReceipt();
+        QVERIFY(w);
+        auto holder = other();
+        holder->begin();
+        holder->exec("LOCK TABLE StockinMasterTable IN ACCESS EXCLUSIVE MODE");
+        auto letGo = [&] {
+            if (holder->inTransaction())
+                holder->rollback();
+        };
+        auto letGoOnFailure = qScopeGuard(letGo);
+        QVERIFY(QTest::qWaitFor([] { return db::AnswerWatch::canAsk(appDb()); }, test::kWorkWaitMs));
+        ServerFill full(pg->host(), pg->port(), name, "kelvo_others");
+        QVERIFY2(full.refusal.contains("too many clients"), qPrintable(full.refusal));
+        QVERIFY(full.sessions > 0);
+        try {
+            other();
+            QFAIL("the server let the program in");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message().contains("too many clients"), qPrintable(e.message()));
+        }
+        // The other lets go once the server has said that it works on the save.
+        const quint64 findings = db::AnswerWatch::busyFindings();
+        WaitWindowWatch watch(this, [&](ui::TfrmDbBusy *) { letGo(); }, letGo,
+                              [&](ui::TfrmDbBusy *) { return db::AnswerWatch::busyFindings() > findings; });
+        clickAction(w, w->SaveButton);
+        QVERIFY2(!sawLostConnection(), qPrintable(msgs->last()));
+        QVERIFY2(watch.shown.contains(QStringLiteral("数据库正在处理")), qPrintable(watch.shown));
+        QVERIFY(watch.acted);
+        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+        QVERIFY(!appDb().isConnectionLost());
+        full.release();
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                try {
+                    return other() != nullptr;
+                } catch (const db::DbError &) {
+                    return false;
+                }
+            },
+            test::kWorkWaitMs));
         QCOMPARE(receipts(), before + 1);
         w->parentWidget()->close();
     }

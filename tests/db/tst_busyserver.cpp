@@ -12,6 +12,7 @@
 #include "db/prepared.h"
 #include "db/rowreader.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QtTest>
 
@@ -213,6 +214,44 @@ private slots:
         }
         QVERIFY(!db.isConnectionLost());
         QCOMPARE(db.scalar("SELECT 1").toInt(), 1);
+    }
+
+    // A statement that waits is handed to the hook after a moment, long
+    // before its bound (here far beyond the test's patience) and before the
+    // server was ever asked about it; the hook lets the other go and the
+    // statement finishes with its answer. Should the hook never get it,
+    // the other's session ends by itself after a minute and the test fails.
+    void waitHandedOverAfterAMoment_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *p : {"exec", "kept statement", "commit", "reader", "binary", "queued"})
+            QTest::newRow(p) << QString::fromLatin1(p);
+    }
+    void waitHandedOverAfterAMoment()
+    {
+        QFETCH(QString, path);
+        test::TestDatabase t(false);
+        if (!t.isPostgres())
+            QSKIP("SQLite statements do not wait aside");
+        db::Database &db = t.db();
+        db.exec("CREATE TABLE gated (n INTEGER)");
+        db::Database::setAnswerBound(30 * 60 * 1000);
+        auto holder = t.connectAgain();
+        holder->exec(QStringLiteral("SET idle_session_timeout = %1").arg(test::kWorkWaitMs));
+        holder->exec("SELECT pg_advisory_lock(:k)", {{"k", kGate}});
+        const quint64 findings = db::AnswerWatch::busyFindings();
+        bool askedBefore = false;
+        db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
+            ++hookCalls;
+            askedBefore = db::AnswerWatch::busyFindings() > findings;
+            holder->exec("SELECT pg_advisory_unlock(:k)", {{"k", kGate}});
+            while (!busy.done())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        QCOMPARE(runGated(db, path), 7);
+        QCOMPARE(hookCalls, 1);
+        QVERIFY(!askedBefore);
+        QVERIFY(!db.isConnectionLost());
     }
 
     // The hook gets the wait of a statement the server is busy with, in the

@@ -546,9 +546,11 @@ private slots:
     // Work under the long bound whose server stops (the whole cluster)
     // before it was ever found busy: the question whether it is still
     // working goes unanswered, and the statement is taken for lost at the
-    // usual bound as any other, with the same message naming it; no wait
-    // is handed over, nothing of the transaction is stored, and the next
-    // statement works once the server answers again.
+    // usual bound as any other, with the same message naming it; the wait
+    // handed over meanwhile (the window shows after a moment, whatever the
+    // server) and its 取消 change nothing of that, nothing of the
+    // transaction is stored, and the next statement works once the server
+    // answers again.
     void longWorkServerStopsAnswering_data()
     {
         QTest::addColumn<QString>("path");
@@ -600,7 +602,7 @@ private slots:
             QVERIFY2(e.message().contains("超过1秒没有回应") && e.message().contains("没有保存"),
                      qPrintable(e.message()));
         }
-        QCOMPARE(waitsHanded, 0);
+        QVERIFY(waitsHanded <= (hook ? 1 : 0));
         QVERIFY(!db->inTransaction());
         resume.dismiss();
         db::AnswerWatch::setBusyHook({});

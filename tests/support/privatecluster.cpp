@@ -22,7 +22,8 @@ namespace {
 QAtomicInt g_clusters{0};
 }
 
-PrivateCluster::PrivateCluster(const QStringList &initdbArgs, const QString &password) : m_password(password)
+PrivateCluster::PrivateCluster(const QStringList &initdbArgs, const QString &password, const QStringList &serverSettings)
+    : m_password(password), m_settings(serverSettings)
 {
     // Each cluster of a process its own port (the socket folders differ
     // anyway; the port also keys the server's shared memory).
@@ -95,11 +96,12 @@ bool PrivateCluster::stop()
 
 bool PrivateCluster::start()
 {
+    QString options = QStringLiteral("-k %1 -p %2 -c listen_addresses='' -c fsync=off").arg(m_dir.path()).arg(m_port);
+    for (const QString &setting : m_settings)
+        options += QStringLiteral(" -c ") + setting;
     m_up = run(QStringLiteral("pg_ctl"),
                {QStringLiteral("-D"), data(), QStringLiteral("-l"), m_dir.filePath(QStringLiteral("log")),
-                QStringLiteral("-w"), QStringLiteral("-o"),
-                QStringLiteral("-k %1 -p %2 -c listen_addresses='' -c fsync=off").arg(m_dir.path()).arg(m_port),
-                QStringLiteral("start")});
+                QStringLiteral("-w"), QStringLiteral("-o"), options, QStringLiteral("start")});
     return m_up;
 }
 

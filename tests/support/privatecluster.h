@@ -22,7 +22,10 @@ namespace kelvo::test {
 class PrivateCluster {
 public:
     // password: when set, every login must give it (scram-sha-256).
-    explicit PrivateCluster(const QStringList &initdbArgs = {}, const QString &password = {});
+    // serverSettings: "name=value" settings the server starts with (a small
+    // max_connections).
+    explicit PrivateCluster(const QStringList &initdbArgs = {}, const QString &password = {},
+                            const QStringList &serverSettings = {});
     ~PrivateCluster();
     PrivateCluster(const PrivateCluster &) = delete;
     PrivateCluster &operator=(const PrivateCluster &) = delete;
@@ -57,6 +60,7 @@ private:
     QString m_bin;
     QString m_error;
     QString m_password;
+    QStringList m_settings;
     int m_port = 0;
     bool m_up = false;
     bool signalServer(int signal);
