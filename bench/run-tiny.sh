@@ -29,6 +29,7 @@ runs=(
   "bench_orders sqlite 50"
   "bench_posting sqlite 2000"
   "bench_report 50 $tmp/report.pdf"
+  "bench_restore --sqlite $tmp/firm.db 1"
   "bench_rightcheck sqlite 50"
   "bench_salesaudit sqlite 2000"
   "bench_stockcount sqlite 200 50"

@@ -40,7 +40,13 @@ runas "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" -w \
   -o "-k $pgdir -p $port -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
   start >/dev/null
 
-export KELVO_PG_HOST="$pgdir" KELVO_PG_PORT=$port KELVO_PG_USER="$pguser"
+# The tests work as a firm's login does: a role that may make databases and
+# owns those it made, but is no superuser (the server's own user stays at hand
+# for tests that must break something). The socket trusts it: no password.
+owner=kelvo_owner
+runas "$pgbin/psql" -X -q -h "$pgdir" -p $port -U "$pguser" -d postgres \
+  -c "CREATE ROLE $owner LOGIN CREATEDB NOSUPERUSER NOCREATEROLE" >/dev/null
+export KELVO_PG_HOST="$pgdir" KELVO_PG_PORT=$port KELVO_PG_USER="$owner" KELVO_PG_SUPERUSER="$pguser"
 export KELVO_TEST_TEMPLATE_DIR="$tpldir"
 export QT_QPA_PLATFORM=offscreen
 cd "$KELVO_BUILD_DIR"

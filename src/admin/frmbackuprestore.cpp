@@ -5,6 +5,7 @@
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/log.h"
+#include "core/numbering.h"
 #include "platform/session.h"
 #include "base/privatefile.h"
 #include "core/rights.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -73,6 +75,11 @@ QString backupFailureText(db::backup::BackupFailure reason, bool restoring)
         return QStringLiteral("备份文件的版本记录与其中的表不符，无法升级到本程序的版本");
     case BackupFailure::LogDamaged:
         return QStringLiteral("备份文件旁的日志文件（-wal）已损坏，无法读出完整的数据");
+    case BackupFailure::Dependents:
+        return QStringLiteral("数据库中有不属于本系统的对象（例如其它模式中的视图或外键）依赖本系统的资料表，"
+                              "请先移除这些对象再恢复");
+    case BackupFailure::BadValue:
+        return QStringLiteral("备份文件中含有本系统不会保存的数据");
     case BackupFailure::Cancelled:
         return restoring ? QStringLiteral("恢复已取消，数据库保持原样") : QStringLiteral("备份已取消，没有写入备份文件");
     case BackupFailure::Other:
@@ -319,6 +326,8 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
                 who += QStringLiteral("，地址") + o.address;
             names << (o.program.isEmpty() ? who : o.program + QStringLiteral("（") + who + QStringLiteral("）"));
         }
+        // A workstation with several connections is named once.
+        names.removeDuplicates();
         ui::msgWarning(QStringLiteral("另有%1个连接正在使用数据库：%2。请其它工作站退出后再恢复。")
                            .arg(names.size())
                            .arg(names.join(QStringLiteral("、"))),
@@ -342,15 +351,37 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
     QList<db::backup::OtherSession> others;
     std::unique_ptr<db::DbError> error;
     QString reason;  // what was wrong with the file
+    bool cancelled = false;
     {
-        ui::WaitWindow wait(this, QStringLiteral("正在恢复数据，请稍候..."));
+        // 取消 stops it at any point before the restored rows take the
+        // place of the old ones; the window shows the time it has taken.
+        ui::WaitWindow wait(this, QStringLiteral("正在恢复数据，请稍候..."), true);
+        QElapsedTimer since;
+        since.start();
+        qint64 shown = -1;
+        auto progress = [&wait, &since, &shown](qint64 done, qint64 total) {
+            ui::TfrmWait *w = wait.window();
+            if (!w)
+                return true;
+            const qint64 seconds = since.elapsed() / 1000;
+            if (seconds != shown && w->panelCaption()) {
+                shown = seconds;
+                w->panelCaption()->setText(QStringLiteral("正在恢复数据，已用时 %1 秒...").arg(seconds));
+            }
+            return w->setProgress(done, total);
+        };
         try {
-            db::backup::restoreDatabase(db, file);
+            db::backup::restoreDatabase(
+                db, file, [](db::Database &rebuilt) { LevelNumberSeries(rebuilt); }, progress);
         } catch (const db::backup::OtherSessionsError &e) {
             others = e.list();
         } catch (const db::backup::BackupError &e) {
             error = std::make_unique<db::DbError>(e);
-            reason = backupFailureText(e.reason(), true);
+            cancelled = e.reason() == db::backup::BackupFailure::Cancelled;
+            reason = e.reason() == db::backup::BackupFailure::BadValue
+                         ? QStringLiteral("备份文件中资料表【%1】的栏位【%2】含有本系统不会保存的数据")
+                               .arg(e.table(), e.column())
+                         : backupFailureText(e.reason(), true);
         } catch (const db::DbError &e) {
             error = std::make_unique<db::DbError>(e);
         } catch (const std::exception &e) {
@@ -359,6 +390,11 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
     }
     if (!others.isEmpty()) {
         refuseOthers(others);
+        return false;
+    }
+    if (cancelled) {
+        // Stopped by the user: no failure.
+        ui::msgInfo(QStringLiteral("恢复已取消，数据库未作任何改动。"), this);
         return false;
     }
     if (error && !reason.isEmpty()) {

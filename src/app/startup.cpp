@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "platform/dbbusywait.h"
 #include "platform/session.h"
+#include "db/backup.h"
 #include "db/schema.h"
 #include "platform/firstsetup.h"
 #include "platform/messagebox.h"
@@ -34,6 +35,14 @@ bool connectDatabase(const IniFile &ini, const QString &exePath)
     const db::ConnectionSettings settings = readConnectionSettings(ini);
     try {
         auto db = db::Database::open(settings, exePath);
+        // Another workstation replaces the database by a backup: nobody
+        // works on it until that is done.
+        if (db::backup::restoreRunning(*db)) {
+            ui::msgDetailed(QStringLiteral("无法连接数据库，请确认资料库配置是否有误！"),
+                            QStringLiteral("另一个工作站正在恢复数据库，请等恢复完成后再启动本程序。"),
+                            ui::MsgIcon::Warning, false);
+            return false;
+        }
         if (db::schema::currentVersion(*db) < db::schema::latestVersion())
             db::schema::upgrade(*db);
         // The company options must be readable for the whole run.
@@ -105,6 +114,14 @@ int runProgram(QApplication &app)
         }
     }
 
+    // What a backup or restore of a run that was killed left behind goes.
+    {
+        const IniFile ini(login().ExePath);
+        QString folder = ini.readString(connectionSection(), QStringLiteral("BackupPath")).trimmed();
+        if (folder.isEmpty())
+            folder = QStringLiteral("Backup");
+        db::backup::removeLeftovers(QDir::cleanPath(QDir(login().ExePath).absoluteFilePath(folder)));
+    }
     // A statement the server is still working on past the bound of an
     // answer shows its time and 取消 instead of a frozen window.
     ui::installDbBusyWait();

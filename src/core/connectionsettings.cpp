@@ -109,6 +109,10 @@ QString connectionProblemText(db::ConnectProblem problem, const db::ConnectionSe
             .arg(database, s.user.trimmed());
     case db::ConnectProblem::NotProgramDatabase:
         return QStringLiteral("数据库【%1】不是本系统的数据库：请检查数据库名称。").arg(database);
+    case db::ConnectProblem::NoTableRight:
+        return QStringLiteral("数据库用户【%1】无权读取数据库【%2】的资料表：请数据库管理员把资料表的权限授予该用户，"
+                              "或以资料表的所有者登录。")
+            .arg(s.user.trimmed(), database);
     }
     return {};
 }

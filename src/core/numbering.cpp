@@ -1,11 +1,14 @@
 #include "core/numbering.h"
 
+#include "core/documentdesc.h"
 #include "core/firmrules.h"
 #include "core/log.h"
 #include "core/lookups.h"
 #include "core/queuedwrites.h"
 #include "db/database.h"
 #include "db/procedures.h"
+
+#include <QSet>
 
 namespace kelvo {
 
@@ -40,6 +43,20 @@ QString NextDocumentNumber(db::Database &db, const QString &prefix, const QStrin
         // The caller says that no number could be given; the reason is logged.
         log::dbError(e);
         return {};
+    }
+}
+
+void LevelNumberSeries(db::Database &db)
+{
+    QSet<QString> done;
+    for (const DocumentDescription &d : documentDescriptions()) {
+        if (d.masterTable.isEmpty() || d.keyColumn.isEmpty() || d.prefix.isEmpty())
+            continue;
+        const QString key = (d.masterTable + QLatin1Char('.') + d.keyColumn).toLower();
+        if (done.contains(key) || !db.hasTable(d.masterTable))
+            continue;
+        done.insert(key);
+        db::proc::RaiseNumberSeries(db, d.masterTable, d.keyColumn, d.numberTitle);
     }
 }
 

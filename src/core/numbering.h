@@ -38,6 +38,11 @@ QString DocumentNumberHead(const QString &prefix, const QDate &date, int appType
 QString QueueDocumentNumber(QueuedWrites &rows, const QString &prefix, const QString &title, const QDate &date,
                             int appType, const std::function<void()> &none);
 
+// Brings every number series level with the documents the database holds
+// (after a restore): the next number of a series follows the highest one
+// stored. Inside the caller's transaction.
+void LevelNumberSeries(db::Database &db);
+
 // True when the month of date is open for audits in LockTable; a year
 // without a row is locked.
 bool IsMonthOpen(db::Database &db, const QDate &date);

@@ -66,8 +66,9 @@ ConnectProblem schemaProblem(Database &db)
 {
     try {
         return schema::currentVersion(db) > 0 ? ConnectProblem::None : ConnectProblem::NotProgramDatabase;
-    } catch (const DbError &) {
-        return ConnectProblem::NotProgramDatabase;
+    } catch (const DbError &e) {
+        // SQLSTATE 42501: the tables are there, the user may not read them.
+        return e.code() == QLatin1String("42501") ? ConnectProblem::NoTableRight : ConnectProblem::NotProgramDatabase;
     }
 }
 

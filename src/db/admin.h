@@ -24,6 +24,7 @@ enum class ConnectProblem {
     LoginRefused,        // the server refuses the user with that password
     NoDatabase,          // no such database (or file), or the user may not use it
     NotProgramDatabase,  // it opens but holds no schema of this program
+    NoTableRight,        // it holds the program's tables, but the user may not read them
 };
 
 // Finds the problem of the settings (relative SQLite paths from baseDir)

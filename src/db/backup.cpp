@@ -1,5 +1,6 @@
 #include "db/backup.h"
 
+#include "base/money.h"
 #include "base/privatefile.h"
 
 #include "db/answerwatch.h"
@@ -24,9 +25,19 @@
 #include <QTemporaryFile>
 
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <functional>
 #include <sqlite3.h>
+
+#include <QCoreApplication>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <sys/types.h>
+#include <unistd.h>
+#endif
 
 namespace kelvo::db::backup {
 
@@ -266,6 +277,46 @@ QString quotedName(const QString &name)
     throw BackupError(BackupFailure::Inconsistent, why);
 }
 
+// How far a restore has come, told to its caller now and then; the caller
+// stops it (取消) by answering false. One restore at a time, on the
+// caller's thread.
+struct Ticker {
+    const std::function<bool(qint64, qint64)> *report = nullptr;
+    qint64 done = 0;
+    qint64 total = 0;
+    bool cancelled = false;
+    // False once the caller asked to stop.
+    bool goesOn()
+    {
+        if (!cancelled && report && *report && !(*report)(done, total))
+            cancelled = true;
+        return !cancelled;
+    }
+    void tick(qint64 add = 0)
+    {
+        done += add;
+        if (!goesOn())
+            throw BackupError(BackupFailure::Cancelled, QStringLiteral("The restore was cancelled."));
+    }
+};
+Ticker *g_ticker = nullptr;
+
+void tick(qint64 add = 0)
+{
+    if (g_ticker)
+        g_ticker->tick(add);
+}
+
+void setTotal(qint64 total)
+{
+    if (g_ticker) {
+        g_ticker->total = total;
+        g_ticker->done = 0;
+    }
+}
+
+bool restoreCancelled() { return g_ticker && g_ticker->cancelled; }
+
 // The step that creates each table of the program (lower case).
 QHash<QString, int> tableSteps()
 {
@@ -353,6 +404,124 @@ void rebuildInto(Database &scratch, int version, RowSource &source)
         throwInconsistent(QStringLiteral("The restored database is not at version %1.").arg(schema::latestVersion()));
 }
 
+// True when bytes are UTF-8 as the program writes it: no NUL, no byte
+// sequence that is not UTF-8, no encoded surrogate, nothing past U+10FFFF,
+// no longer form of a shorter sequence.
+bool isCleanText(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const uchar c = p[i];
+        if (c >= 0x01 && c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        uint code = 0, least = 0;
+        if (c >= 0xc2 && c <= 0xdf) {
+            more = 1, code = c & 0x1f, least = 0x80;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            more = 2, code = c & 0x0f, least = 0x800;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            more = 3, code = c & 0x07, least = 0x10000;
+        } else {
+            return false;  // NUL, a continuation byte alone, or no UTF-8 lead
+        }
+        if (n - i <= more)
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            if ((p[i + k] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3f);
+        }
+        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+
+// kelvo_clean_text(x): 1 unless x is text or bytes that are not clean UTF-8.
+void sqliteCleanText(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) {
+        sqlite3_result_int(context, 1);
+        return;
+    }
+    const auto *bytes = static_cast<const char *>(sqlite3_value_blob(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    sqlite3_result_int(context, isCleanText(QByteArrayView(bytes, n)) ? 1 : 0);
+}
+
+// The amounts of every table (lower case), as the steps make them exact
+// numbers on the server.
+const QHash<QString, QSet<QString>> &moneyColumns()
+{
+    static const QHash<QString, QSet<QString>> columns = [] {
+        static const QRegularExpression alter(QStringLiteral("ALTER\\s+TABLE\\s+(\\w+)([^;]*);"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression money(QStringLiteral("ALTER\\s+COLUMN\\s+(\\w+)\\s+TYPE\\s+numeric\\(19,\\s*4\\)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        QHash<QString, QSet<QString>> out;
+        for (const schema::Step &step : schema::steps()) {
+            for (auto it = alter.globalMatch(step.script); it.hasNext();) {
+                const auto m = it.next();
+                for (auto c = money.globalMatch(m.captured(2)); c.hasNext();)
+                    out[m.captured(1).toLower()].insert(c.next().captured(1).toLower());
+            }
+        }
+        return out;
+    }();
+    return columns;
+}
+
+// Refuses rows of the table (copied into the scratch database) that hold
+// what the program never stores: text that is not clean UTF-8, an amount
+// that is no number or beyond what money holds.
+void checkSqliteValues(Database &scratch, const QString &table)
+{
+    auto *s = static_cast<sqlite3 *>(scratch.sqliteConnection());
+    if (!s)
+        return;
+    sqlite3_create_function_v2(s, "kelvo_clean_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               sqliteCleanText, nullptr, nullptr, nullptr);
+    const QSet<QString> amounts = moneyColumns().value(table.toLower());
+    QStringList conditions, names;
+    {
+        QSqlQuery q = scratch.exec(QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedName(table)));
+        while (q.next()) {
+            const QString column = q.value(1).toString();
+            const QString type = q.value(2).toString().toUpper();
+            const QString c = quotedName(column);
+            if (amounts.contains(column.toLower()))
+                conditions << QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) NOT IN ('integer', 'real') "
+                                             "OR abs(%1) > 922337203685477.5807))")
+                                  .arg(c);
+            else if (!type.contains(QLatin1String("BLOB")))
+                conditions << QStringLiteral("kelvo_clean_text(%1) = 0").arg(c);
+            else
+                continue;
+            names << column;
+        }
+    }
+    if (conditions.isEmpty())
+        return;
+    const QString from = QStringLiteral(" FROM main.%1 WHERE ").arg(quotedName(table));
+    if (!scratch.scalar(QStringLiteral("SELECT 1") + from + conditions.join(QStringLiteral(" OR ")) +
+                        QStringLiteral(" LIMIT 1"))
+             .isValid())
+        return;
+    for (int i = 0; i < conditions.size(); ++i) {
+        if (scratch.scalar(QStringLiteral("SELECT 1") + from + conditions[i] + QStringLiteral(" LIMIT 1")).isValid())
+            throw BackupError(BackupFailure::BadValue,
+                              QStringLiteral("Column %1.%2 holds a value the program never stores.").arg(table, names[i]),
+                              table, names[i]);
+    }
+}
+
 // Rows of a checked SQLite backup, attached to the scratch connection.
 class SqliteRowSource : public RowSource {
 public:
@@ -377,6 +546,7 @@ public:
             QStringLiteral("SELECT name FROM kelvo_backup.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
         while (q.next())
             out.insert(q.value(0).toString().toLower());
+        setTotal(out.size());
         return out;
     }
     void copy(Database &scratch, const QString &table, const QStringList &columns) override
@@ -392,7 +562,9 @@ public:
         for (const QString &c : columns)
             quoted << quotedName(c);
         const QString list = quoted.join(QLatin1Char(','));
+        tick(1);
         scratch.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM kelvo_backup.%1").arg(quotedName(table), list));
+        checkSqliteValues(scratch, table);
     }
     void finish(Database &scratch) override
     {
@@ -506,7 +678,8 @@ void copyFileInto(const QString &file, const QString &target)
 // with what it holds, when the restore ends.
 class RestoreFolder {
 public:
-    RestoreFolder() : m_dir(QDir::temp().filePath(QStringLiteral("kelvo-restore-XXXXXX")))
+    RestoreFolder()
+        : m_dir(QDir::temp().filePath(QStringLiteral("kelvo-restore-%1-XXXXXX").arg(QCoreApplication::applicationPid())))
     {
         if (!m_dir.isValid())
             throw BackupError(failureOfErrno(errno), m_dir.errorString());
@@ -518,7 +691,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void sqliteRestore(Database &db, const QString &file)
+void sqliteRestore(Database &db, const QString &file, const std::function<void(Database &)> &settle)
 {
     sqlite3 *dest = sqliteHandle(db);
     switch (kindOfFile(file)) {
@@ -572,9 +745,24 @@ void sqliteRestore(Database &db, const QString &file)
     try {
         auto scratch = Database::openSqlite(scratchFile);
         Database::LongWork longWork(*scratch);
+        // A long statement of the rebuild asks now and then whether to go
+        // on; 取消 interrupts it.
+        auto *handle = static_cast<sqlite3 *>(scratch->sqliteConnection());
+        if (g_ticker && handle)
+            sqlite3_progress_handler(
+                handle, 200000, [](void *) -> int { return g_ticker && !g_ticker->goesOn() ? 1 : 0; }, nullptr);
+        const auto noHandler = qScopeGuard([handle] {
+            if (handle)
+                sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        });
         {
             SqliteRowSource source(*scratch, copy);
             rebuildInto(*scratch, version, source);
+        }
+        if (settle) {
+            Transaction t(*scratch);
+            settle(*scratch);
+            t.commit();
         }
         const QVariantList check = sqliteColumn(static_cast<sqlite3 *>(scratch->sqliteConnection()), "PRAGMA integrity_check");
         if (check.size() != 1 || check.first().toString() != QLatin1String("ok"))
@@ -582,6 +770,8 @@ void sqliteRestore(Database &db, const QString &file)
     } catch (const BackupError &) {
         throw;
     } catch (const DbError &e) {
+        if (restoreCancelled())
+            throw BackupError(BackupFailure::Cancelled, e.message());
         throw BackupError(e.isDiskFull() ? BackupFailure::DiskFull : BackupFailure::Damaged, e.message());
     }
     SqliteFile rebuilt(scratchFile, SQLITE_OPEN_READWRITE);
@@ -702,6 +892,10 @@ public:
             env.insert(QStringLiteral("PGOPTIONS"), before.isEmpty() ? options : before + QLatin1Char(' ') + options);
         }
         p.setProcessEnvironment(env);
+#ifdef Q_OS_LINUX
+        // The tool ends with the program, even when the program is killed.
+        p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
         QElapsedTimer since;
         since.start();
         p.start();
@@ -711,7 +905,17 @@ public:
         // On the thread of the wait window a tool that takes its time (a
         // large database, a server that does not answer) is waited for in
         // the window, which 取消 ends; elsewhere here, to its end.
-        if (!p.waitForFinished(AnswerWatch::hookServesThisThread() ? kToolHoldsMs : -1)) {
+        // A restore that reports its progress waits here, asking now and
+        // then whether to go on.
+        if (g_ticker && g_ticker->report && *g_ticker->report) {
+            while (!p.waitForFinished(100)) {
+                if (!g_ticker->goesOn()) {
+                    p.kill();
+                    p.waitForFinished(-1);
+                    throw BackupError(BackupFailure::Cancelled, QStringLiteral("%1 was cancelled.").arg(tool));
+                }
+            }
+        } else if (!p.waitForFinished(AnswerWatch::hookServesThisThread() ? kToolHoldsMs : -1)) {
             ToolWait wait(p, since);
             AnswerWatch::showWait(wait);
             if (!wait.cancelRequested())
@@ -756,7 +960,11 @@ void pgBackup(Database &db, const QString &file)
     PgTool tool(db);
     try {
         tool.run(QStringLiteral("pg_dump"),
-                 {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file=") + file,
+                 // The program's schema only: a restore reads nothing else, and
+                 // a schema of another role that the firm's login may not read
+                 // must not stop its backups.
+                 {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--schema=public"),
+                  QStringLiteral("--file=") + file,
                   QStringLiteral("--dbname=") + tool.conninfo()});
     } catch (const BackupError &) {
         throw;
@@ -841,6 +1049,21 @@ QHash<QString, QString> pgDataEntries(const QString &list)
     return out;
 }
 
+
+// Refuses a value the program would never store: text that is not clean
+// UTF-8, an amount that is no number or beyond what money holds.
+void checkValue(const QString &table, const QString &column, const QByteArray &value, bool amount)
+{
+    if (!isCleanText(value))
+        throw BackupError(BackupFailure::BadValue,
+                          QStringLiteral("Column %1.%2 holds text that is not clean UTF-8.").arg(table, column), table,
+                          column);
+    if (amount && !Money::parse(QString::fromLatin1(value)))
+        throw BackupError(BackupFailure::BadValue,
+                          QStringLiteral("Column %1.%2 holds an amount money cannot hold.").arg(table, column), table,
+                          column);
+}
+
 // Rows of a pg_dump archive, read entry by entry: pg_restore writes the data
 // entry of one program table out, and only its COPY block is read here:
 // the column list (checked against the table's columns) and the data lines,
@@ -904,6 +1127,18 @@ public:
     }
     void copy(Database &scratch, const QString &table, const QStringList &columns) override
     {
+        // The amounts of the table: what money holds, nothing else.
+        QSet<QString> amounts;
+        {
+            QSqlQuery q = scratch.exec(QStringLiteral("SELECT lower(a.attname) FROM pg_attribute a "
+                                                      "WHERE a.attrelid = CAST(:t AS regclass) AND a.attnum > 0 "
+                                                      "AND NOT a.attisdropped AND a.atttypid = CAST('numeric' AS regtype) "
+                                                      "AND a.atttypmod = ((19 << 16) | 4) + 4"),
+                                       {{QStringLiteral("t"), quotedName(table.toLower())}});
+            while (q.next())
+                amounts.insert(q.value(0).toString());
+        }
+        QList<bool> isAmount;
         QStringList names;
         QJsonArray batch;
         qsizetype batchBytes = 0;
@@ -911,6 +1146,7 @@ public:
         auto flush = [&] {
             if (batch.isEmpty())
                 return;
+            tick(batchBytes);
             scratch.exec(insert, {{QStringLiteral("rows"),
                                    QString::fromUtf8(QJsonDocument(batch).toJson(QJsonDocument::Compact))}});
             batch = QJsonArray();
@@ -921,6 +1157,8 @@ public:
             [&](const QStringList &found) {
                 checkSameColumns(table, columns, QSet<QString>(found.cbegin(), found.cend()));
                 names = found;
+                for (const QString &c : found)
+                    isAmount << amounts.contains(c);
                 QStringList quoted;
                 for (const QString &c : found)
                     quoted << quotedName(c);
@@ -931,6 +1169,8 @@ public:
             [&](const QList<QByteArray> &fields, const QList<bool> &present) {
                 QJsonObject o;
                 for (int i = 0; i < names.size(); ++i) {
+                    if (present[i])
+                        checkValue(table, names[i], fields[i], isAmount[i]);
                     o.insert(names[i], present[i] ? QJsonValue(QString::fromUtf8(fields[i])) : QJsonValue());
                     batchBytes += fields[i].size();
                 }
@@ -1022,6 +1262,7 @@ private:
         }
         if (inBlock)
             throw BackupError(BackupFailure::Damaged, QStringLiteral("The archive's data is cut off."));
+        setTotal(f.size());
         m_loaded = true;
     }
 
@@ -1033,6 +1274,207 @@ private:
     QString m_dataFile;
     QHash<QString, qint64> m_blocks;
 };
+
+
+std::function<void()> &restoreGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
+
+// ---------------------------------------------------------------- putting in place
+//
+// The rebuilt objects take the place of the program's objects in the schema
+// public one by one; the schema itself, its owner and rights, the
+// extensions in it (whose objects the firm's own login may neither move nor
+// own) and everything else in it or in other schemas stay as they are.
+
+// The advisory lock a running restore holds from its check for other
+// sessions to its end (a login looks for it; it goes with the restore's
+// transaction, also when the program dies).
+constexpr int kRestoreLockClass = 1263813711;
+constexpr int kRestoreLockId = 1;
+
+// An object a restore puts in place: a relation that is not part of
+// another (table, view, sequence of its own) or a routine, none of an
+// extension's.
+struct PlacedObject {
+    QString kind;       // as ALTER names it
+    QString grantKind;  // as GRANT names it
+    QString ref;        // how a statement names it at the time it was read
+    QString owner;      // the owner's role, quoted
+    QString acl;        // the rights, written out (the default ones too)
+    bool ours = false;  // its owner is the current user or one of its roles
+};
+
+// The placed objects of a schema, by name (routines: with their arguments).
+QHash<QString, PlacedObject> placedObjects(Database &db, const QString &schema)
+{
+    QSqlQuery q = db.exec(
+        QStringLiteral(
+            "SELECT 'r:' || c.relname, CASE c.relkind WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'MATERIALIZED VIEW' "
+            "WHEN 'S' THEN 'SEQUENCE' ELSE 'TABLE' END, CASE c.relkind WHEN 'S' THEN 'SEQUENCE' ELSE 'TABLE' END, "
+            "CAST(CAST(c.oid AS regclass) AS text), quote_ident(pg_get_userbyid(c.relowner)), "
+            "CAST(COALESCE(c.relacl, acldefault(CAST(CASE c.relkind WHEN 'S' THEN 's' ELSE 'r' END AS \"char\"), c.relowner)) AS text), "
+            "pg_has_role(c.relowner, 'USAGE') "
+            "FROM pg_class c WHERE c.relnamespace = CAST(:s AS regnamespace) AND c.relkind IN ('r', 'p', 'v', 'm', 'S') "
+            "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = CAST('pg_class' AS regclass) "
+            "AND d.objid = c.oid AND (d.deptype = 'e' OR (d.deptype IN ('a', 'i') "
+            "AND d.refclassid = CAST('pg_class' AS regclass)))) "
+            "UNION ALL SELECT 'f:' || p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')', "
+            "CASE p.prokind WHEN 'a' THEN 'AGGREGATE' WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, 'ROUTINE', "
+            "CAST(CAST(p.oid AS regprocedure) AS text), quote_ident(pg_get_userbyid(p.proowner)), "
+            "CAST(COALESCE(p.proacl, acldefault(CAST('f' AS \"char\"), p.proowner)) AS text), "
+            "pg_has_role(p.proowner, 'USAGE') "
+            "FROM pg_proc p WHERE p.pronamespace = CAST(:s AS regnamespace) "
+            "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = CAST('pg_proc' AS regclass) "
+            "AND d.objid = p.oid AND d.deptype = 'e')"),
+        {{QStringLiteral("s"), schema}});
+    QHash<QString, PlacedObject> out;
+    while (q.next())
+        out.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                                           q.value(4).toString(), q.value(5).toString(), q.value(6).toBool()});
+    return out;
+}
+
+// How many objects the database has outside the schema (and the toast
+// tables of its tables): what a drop of the schema must leave alone.
+qint64 objectsOutside(Database &db, const QString &schema)
+{
+    return db
+        .scalar(QStringLiteral(
+                    "SELECT (SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                    "WHERE n.nspname <> :s AND n.nspname NOT LIKE 'pg\\_toast%') + "
+                    "(SELECT COUNT(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname <> :s) + "
+                    "(SELECT COUNT(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+                    "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname <> :s) + "
+                    "(SELECT COUNT(*) FROM pg_constraint k JOIN pg_namespace n ON n.oid = k.connamespace "
+                    "WHERE n.nspname <> :s) + "
+                    "(SELECT COUNT(*) FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class "
+                    "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname <> :s)"),
+                {{QStringLiteral("s"), schema}})
+        .toLongLong();
+}
+
+// The grants of a list of rights (aclitem[] as text): privilege, grantee
+// (PUBLIC or a quoted role) and whether it may be passed on.
+QList<std::tuple<QString, QString, bool>> rightsOf(Database &db, const QString &acl)
+{
+    static const QSet<QString> known{QStringLiteral("SELECT"),     QStringLiteral("INSERT"),
+                                     QStringLiteral("UPDATE"),     QStringLiteral("DELETE"),
+                                     QStringLiteral("TRUNCATE"),   QStringLiteral("REFERENCES"),
+                                     QStringLiteral("TRIGGER"),    QStringLiteral("USAGE"),
+                                     QStringLiteral("EXECUTE"),    QStringLiteral("MAINTAIN")};
+    QList<std::tuple<QString, QString, bool>> out;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT a.privilege_type, CASE WHEN a.grantee = 0 THEN 'PUBLIC' "
+                                         "ELSE quote_ident(pg_get_userbyid(a.grantee)) END, a.is_grantable "
+                                         "FROM aclexplode(CAST(:a AS aclitem[])) a"),
+                          {{QStringLiteral("a"), acl}});
+    while (q.next()) {
+        const QString privilege = q.value(0).toString();
+        if (known.contains(privilege))
+            out.append({privilege, q.value(1).toString(), q.value(2).toBool()});
+    }
+    return out;
+}
+
+// No other session may log in (a login looks for the restore's lock) or
+// write to the program's tables (their locks let readers only) until the
+// restore ends; a session that came since the first check is refused.
+void shutOthersOut(Database &db)
+{
+    if (!db.scalar(QStringLiteral("SELECT pg_try_advisory_xact_lock(:a, :b)"),
+                   {{QStringLiteral("a"), kRestoreLockClass}, {QStringLiteral("b"), kRestoreLockId}})
+             .toBool())
+        throw BackupError(BackupFailure::Other, QStringLiteral("Another restore of the database is running."));
+    QSet<QString> program{QStringLiteral("schemaversion"), QStringLiteral("schemaviews")};
+    const QHash<QString, int> made = tableSteps();
+    for (auto it = made.cbegin(); it != made.cend(); ++it)
+        program.insert(it.key());
+    QStringList locked;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relnamespace = "
+                                             "CAST('public' AS regnamespace) AND c.relkind IN ('r', 'p')"));
+        while (q.next()) {
+            const QString name = q.value(0).toString();
+            if (program.contains(name.toLower()))
+                locked << QStringLiteral("public.") + quotedName(name);
+        }
+    }
+    if (!locked.isEmpty())
+        db.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(locked.join(QStringLiteral(", "))));
+    const QList<OtherSession> others = otherSessionList(db);
+    if (!others.isEmpty())
+        throw OtherSessionsError(others);
+}
+
+// Puts the program's objects made in scratch in the place of those of the
+// schema public (which go, by way of the schema old, made here), with the
+// owner and the rights each had before the restore began (before: read
+// then; a new one: the database owner's).
+void putInPlace(Database &db, const QString &scratch, const QString &old, const QHash<QString, PlacedObject> &before)
+{
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extnamespace = CAST(:s AS regnamespace)"),
+                  {{QStringLiteral("s"), scratch}})
+            .toInt() > 0)
+        throwInconsistent(QStringLiteral("An extension was made in the scratch schema."));
+    const QHash<QString, PlacedObject> made = placedObjects(db, scratch);
+    const QHash<QString, PlacedObject> live = placedObjects(db, QStringLiteral("public"));
+    const QString dbOwner = db.scalar(QStringLiteral("SELECT quote_ident(pg_get_userbyid(datdba)) FROM pg_database "
+                                                     "WHERE datname = current_database()"))
+                                .toString();
+    db.exec(QStringLiteral("CREATE SCHEMA ") + old);
+    // The schema public is the program's: what the rebuilt one does not
+    // hold goes too (a table of a later version, one an older restore
+    // brought), unless it is another role's, which the firm's login may not
+    // touch. Other schemas stay as they are.
+    for (auto it = live.cbegin(); it != live.cend(); ++it) {
+        if (made.contains(it.key()) || it->ours)
+            db.exec(QStringLiteral("ALTER %1 %2 SET SCHEMA %3").arg(it->kind, it->ref, old));
+    }
+    for (const PlacedObject &o : made)
+        db.exec(QStringLiteral("ALTER %1 %2 SET SCHEMA public").arg(o.kind, o.ref));
+    // Only the program's old objects go: anything of the firm's that
+    // depends on them (a view, a key of another schema) refuses the restore.
+    const qint64 outside = objectsOutside(db, old);
+    db.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(old));
+    if (objectsOutside(db, old) != outside)
+        throw BackupError(BackupFailure::Dependents, QStringLiteral("Objects outside the program depend on its tables."));
+    const qint64 placed = objectsOutside(db, scratch);
+    db.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(scratch));
+    if (objectsOutside(db, scratch) != placed)
+        throwInconsistent(QStringLiteral("Objects of the rebuilt schema depended on the scratch schema."));
+
+    // Owners, then rights, as they were.
+    QHash<QString, PlacedObject> now = placedObjects(db, QStringLiteral("public"));
+    bool owned = false;
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        const auto was = before.constFind(it.key());
+        const QString owner = was != before.cend() ? was->owner : dbOwner;
+        const PlacedObject &o = now[it.key()];
+        if (!owner.isEmpty() && o.owner != owner) {
+            db.exec(QStringLiteral("ALTER %1 %2 OWNER TO %3").arg(o.kind, o.ref, owner));
+            owned = true;
+        }
+    }
+    if (owned)
+        now = placedObjects(db, QStringLiteral("public"));
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        const auto was = before.constFind(it.key());
+        const PlacedObject &o = now[it.key()];
+        if (was == before.cend() || was->acl == o.acl)
+            continue;
+        QSet<QString> grantees{QStringLiteral("PUBLIC")};
+        for (const auto &[privilege, grantee, passOn] : rightsOf(db, o.acl))
+            grantees.insert(grantee);
+        for (const QString &g : grantees)
+            db.exec(QStringLiteral("REVOKE ALL ON %1 %2 FROM %3").arg(o.grantKind, o.ref, g));
+        for (const auto &[privilege, grantee, passOn] : rightsOf(db, was->acl))
+            db.exec(QStringLiteral("GRANT %1 ON %2 %3 TO %4%5")
+                        .arg(privilege, o.grantKind, o.ref, grantee,
+                             passOn ? QStringLiteral(" WITH GRANT OPTION") : QString()));
+    }
+}
 
 // The highest version among the rows of the archive's SchemaVersion.
 QVariant pgArchiveVersion(PgRowSource &source)
@@ -1053,7 +1495,7 @@ QVariant pgArchiveVersion(PgRowSource &source)
     return best;
 }
 
-void pgRestore(Database &db, const QString &file)
+void pgRestore(Database &db, const QString &file, const std::function<void(Database &)> &settle)
 {
     switch (kindOfFile(file)) {
     case FileKind::PgArchive:
@@ -1088,6 +1530,8 @@ void pgRestore(Database &db, const QString &file)
     const QString oldName = scratchName + QStringLiteral("_old");
     Transaction t(db);
     try {
+        shutOthersOut(db);
+        const QHash<QString, PlacedObject> before = placedObjects(db, QStringLiteral("public"));
         const QString searchPath = db.scalar(QStringLiteral("SELECT current_setting('search_path')")).toString();
         db.exec(QStringLiteral("CREATE SCHEMA ") + scratchName);
         db.scalar(QStringLiteral("SELECT set_config('search_path', :p, true)"),
@@ -1098,65 +1542,18 @@ void pgRestore(Database &db, const QString &file)
         db.exec(db.ddl(QStringLiteral("CREATE TABLE SchemaViews (Fingerprint $TEXT NOT NULL)")));
         db.forgetSchemaCache();
         rebuildInto(db, version.toInt(), source);
+        // The posting counter goes on after the highest posting restored.
+        if (!db.scalar(QStringLiteral("SELECT to_regclass('itemmovepostnoseq')")).isNull())
+            db.scalar(QStringLiteral("SELECT setval(CAST('itemmovepostnoseq' AS regclass), "
+                                     "COALESCE((SELECT MAX(ItemMovePostNo) FROM ItemMoveTable), 0) + 1, false)"));
+        if (settle)
+            settle(db);
+        if (restoreGate())
+            restoreGate()();
         db.scalar(QStringLiteral("SELECT set_config('search_path', :p, true)"), {{QStringLiteral("p"), searchPath}});
         db.forgetSchemaCache();
 
-        const QString owner =
-            db.scalar(QStringLiteral("SELECT CAST(CAST(nspowner AS regrole) AS text) FROM pg_namespace WHERE nspname = 'public'"))
-                .toString();
-        db.exec(QStringLiteral("ALTER SCHEMA public RENAME TO ") + oldName);
-        db.exec(QStringLiteral("ALTER SCHEMA %1 RENAME TO public").arg(scratchName));
-        // Extensions (citext) live on in the schema public: the new tables
-        // use their types already.
-        QStringList extensions;
-        {
-            QSqlQuery q = db.exec(QStringLiteral("SELECT quote_ident(extname) FROM pg_extension "
-                                                 "WHERE extnamespace = CAST(:s AS regnamespace)"),
-                                  {{QStringLiteral("s"), oldName}});
-            while (q.next())
-                extensions << q.value(0).toString();
-        }
-        for (const QString &e : extensions)
-            db.exec(QStringLiteral("ALTER EXTENSION %1 SET SCHEMA public").arg(e));
-        // Nothing of the new schema may go with the old one.
-        const QString countNew = QStringLiteral(
-            "SELECT (SELECT COUNT(*) FROM pg_class c WHERE c.relnamespace = CAST('public' AS regnamespace)) + "
-            "(SELECT COUNT(*) FROM pg_proc p WHERE p.pronamespace = CAST('public' AS regnamespace)) + "
-            "(SELECT COUNT(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
-            "WHERE c.relnamespace = CAST('public' AS regnamespace))");
-        const qint64 made = db.scalar(countNew).toLongLong();
-        db.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(oldName));
-        if (db.scalar(countNew).toLongLong() != made)
-            throwInconsistent(QStringLiteral("Objects of the rebuilt schema depended on the old one."));
-        // Schemas besides the program's that an earlier restore brought
-        // (the user's own) go too.
-        QStringList foreign;
-        {
-            QSqlQuery q = db.exec(QStringLiteral(
-                "SELECT quote_ident(nspname) FROM pg_namespace WHERE nspname <> 'public' "
-                "AND nspname <> 'information_schema' AND nspname NOT LIKE 'pg\\_%' "
-                "AND pg_has_role(nspowner, 'USAGE') "
-                "AND NOT EXISTS (SELECT 1 FROM pg_extension x WHERE x.extnamespace = pg_namespace.oid)"));
-            while (q.next())
-                foreign << q.value(0).toString();
-        }
-        for (const QString &s : foreign)
-            db.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(s));
-        // The schema's owner as before (a user who may not hand it over
-        // keeps it himself).
-        if (!owner.isEmpty() &&
-            owner != db.scalar(QStringLiteral("SELECT CAST(CAST(current_user AS regrole) AS text)")).toString()) {
-            db.begin();
-            try {
-                db.exec(QStringLiteral("ALTER SCHEMA public OWNER TO %1").arg(owner));
-                db.commit();
-            } catch (const DbError &e) {
-                db.rollback();
-                if (e.isConnectionLost())
-                    throw;
-            }
-        }
-        db.exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO PUBLIC"));
+        putInPlace(db, scratchName, oldName, before);
         db.forgetSchemaCache();
         if (schema::currentVersion(db) != schema::latestVersion())
             throwInconsistent(QStringLiteral("The restored schema is not at this program's version."));
@@ -1164,10 +1561,16 @@ void pgRestore(Database &db, const QString &file)
     } catch (const BackupError &) {
         db.forgetSchemaCache();
         throw;
+    } catch (const OtherSessionsError &) {
+        db.forgetSchemaCache();
+        throw;
     } catch (const DbError &e) {
         db.forgetSchemaCache();
         if (e.isConnectionLost())
             throw;
+        // 取消 in the wait of a statement: the transaction goes, nothing changed.
+        if (e.code() == QLatin1String("57014"))
+            throw BackupError(BackupFailure::Cancelled, e.message());
         // Data that does not fit its column or its keys: the archive was
         // changed; anything else (a right the server's user lacks) goes to
         // the log as it is.
@@ -1207,6 +1610,44 @@ bool isInsideFolder(const QString &path, const QString &folder)
     return file.startsWith(dir, cs) && file.size() > dir.size();
 }
 
+void removeLeftovers(const QString &backupFolder)
+{
+    // Named after the process that made them: what a process that is gone
+    // left behind.
+    auto gone = [](const QString &pid) {
+        bool ok = false;
+        const qint64 n = pid.toLongLong(&ok);
+        if (!ok || n <= 0 || n == QCoreApplication::applicationPid())
+            return false;
+#ifdef Q_OS_UNIX
+        return ::kill(pid_t(n), 0) != 0 && errno == ESRCH;
+#else
+        return false;
+#endif
+    };
+    static const QRegularExpression scratch(QStringLiteral("^kelvo-restore-(\\d+)-[A-Za-z0-9]+$"));
+    QDir temp = QDir::temp();
+    for (const QFileInfo &fi : temp.entryInfoList({QStringLiteral("kelvo-restore-*")},
+                                                  QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const auto m = scratch.match(fi.fileName());
+        if (!m.hasMatch() || !gone(m.captured(1)) || fi.isSymLink() || fi.ownerId() != QFileInfo(temp.path()).ownerId())
+            continue;
+        if (fi.isDir())
+            QDir(fi.filePath()).removeRecursively();
+        else
+            QFile::remove(fi.filePath());
+    }
+    if (backupFolder.isEmpty())
+        return;
+    static const QRegularExpression part(QStringLiteral("^Bck\\d{14}\\.bak\\.(\\d+)\\.[A-Za-z0-9]+\\.part$"));
+    QDir folder(backupFolder);
+    for (const QFileInfo &fi : folder.entryInfoList({QStringLiteral("Bck*.part")}, QDir::Files | QDir::Hidden)) {
+        const auto m = part.match(fi.fileName());
+        if (m.hasMatch() && gone(m.captured(1)) && !fi.isSymLink())
+            QFile::remove(fi.filePath());
+    }
+}
+
 QList<OtherSession> otherSessionList(Database &db)
 {
     if (db.isSqlite())
@@ -1239,12 +1680,32 @@ QList<OtherSession> otherSessionList(Database &db)
 
 int otherSessions(Database &db) { return static_cast<int>(otherSessionList(db).size()); }
 
+void setRestoreGate(std::function<void()> gate) { restoreGate() = std::move(gate); }
+
+bool restoreRunning(Database &db)
+{
+    if (!db.isPostgres())
+        return false;
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                               "WHERE d.datname = current_database() AND l.locktype = 'advisory' AND l.granted "
+                               "AND l.classid = CAST(:a AS oid) AND l.objid = CAST(:b AS oid) AND l.objsubid = 2 "
+                               "AND l.pid <> pg_backend_pid())"),
+                {{QStringLiteral("a"), kRestoreLockClass}, {QStringLiteral("b"), kRestoreLockId}})
+        .toBool();
+}
+
 OtherSessionsError::OtherSessionsError(const QList<OtherSession> &list)
     : DbError(QStringLiteral("%1 other sessions use the database.").arg(list.size())), m_list(list)
 {
 }
 
 BackupError::BackupError(BackupFailure reason, const QString &message) : DbError(message), m_reason(reason) {}
+
+BackupError::BackupError(BackupFailure reason, const QString &message, const QString &table, const QString &column)
+    : DbError(message), m_reason(reason), m_table(table), m_column(column)
+{
+}
 
 void backupDatabase(Database &db, const QString &file)
 {
@@ -1262,7 +1723,9 @@ void backupDatabase(Database &db, const QString &file)
     if (!QFileInfo(target.absolutePath()).isWritable())
         throw BackupError(BackupFailure::NoPermission, QStringLiteral("The folder %1 may not be written.")
                                                            .arg(QDir::toNativeSeparators(target.absolutePath())));
-    QTemporaryFile part(target.dir().filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
+    removeLeftovers(target.absolutePath());
+    QTemporaryFile part(target.dir().filePath(
+        QStringLiteral("%1.%2.XXXXXX.part").arg(target.fileName()).arg(QCoreApplication::applicationPid())));
     errno = 0;
     if (!part.open())
         throw BackupError(failureOfErrno(errno), part.errorString());
@@ -1288,8 +1751,15 @@ void backupDatabase(Database &db, const QString &file)
     part.setAutoRemove(false);
 }
 
-void restoreDatabase(Database &db, const QString &file)
+void restoreDatabase(Database &db, const QString &file, const std::function<void(Database &)> &settle,
+                     const std::function<bool(qint64, qint64)> &progress)
 {
+    removeLeftovers();
+    Ticker ticker;
+    ticker.report = &progress;
+    Ticker *const outer = g_ticker;
+    g_ticker = &ticker;
+    const auto back = qScopeGuard([outer] { g_ticker = outer; });
     Database::LongWork longWork(db);
     if (db.inTransaction())
         throw DbError(QStringLiteral("A restore cannot run inside a transaction."));
@@ -1297,12 +1767,12 @@ void restoreDatabase(Database &db, const QString &file)
         throw BackupError(BackupFailure::Missing,
                           QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(file)));
     if (db.isSqlite()) {
-        sqliteRestore(db, file);
+        sqliteRestore(db, file, settle);
     } else {
         const QList<OtherSession> others = otherSessionList(db);
         if (!others.isEmpty())
             throw OtherSessionsError(others);
-        pgRestore(db, file);
+        pgRestore(db, file, settle);
     }
     db.forgetSchemaCache();
 }

@@ -41,6 +41,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kelvo::db::backup {
 
 // The name of a backup made at that moment: "Bck" + yyyyMMddHHmmss + ".bak"
@@ -65,6 +67,13 @@ struct OtherSession {
     QString address;      // the client's address (empty: the server's own machine)
 };
 QList<OtherSession> otherSessionList(Database &db);
+// True while another session restores the PostgreSQL database (its
+// connection is open but it must not log in or write); false on SQLite.
+bool restoreRunning(Database &db);
+// For tests: called by a PostgreSQL restore once the rebuilt rows are in
+// and other sessions are shut out, before the rows take the place of the
+// live ones (empty: none).
+void setRestoreGate(std::function<void()> gate);
 
 // Thrown by restoreDatabase when other sessions use the database.
 class OtherSessionsError : public DbError {
@@ -93,16 +102,30 @@ enum class BackupFailure {
     Inconsistent,    // its version rows disagree with its tables, or it cannot be brought to this version
     LogDamaged,      // the log (-wal) beside an SQLite file is damaged
     Cancelled,       // the user stopped it (取消 in its wait window)
+    Dependents,      // objects of the firm's own (a view, a key in another schema) depend on the program's tables
+    BadValue,        // a row holds a value the program would never store (its table and column are named)
 };
 
 class BackupError : public DbError {
 public:
     BackupError(BackupFailure reason, const QString &message);
+    // BadValue: where the value was found.
+    BackupError(BackupFailure reason, const QString &message, const QString &table, const QString &column);
     BackupFailure reason() const { return m_reason; }
+    QString table() const { return m_table; }
+    QString column() const { return m_column; }
 
 private:
     BackupFailure m_reason;
+    QString m_table;
+    QString m_column;
 };
+
+// Removes what a backup or restore of a process that is gone left behind
+// (the restore's scratch folders in the temporary folder, a backup's
+// unfinished ".part" file in backupFolder, when given). Backups and
+// restores call it as they begin; the program at its start.
+void removeLeftovers(const QString &backupFolder = {});
 
 // Writes a copy of the whole database into file (which must not exist yet),
 // mode 0600. A failure (BackupError: Exists, DiskFull, NoPermission,
@@ -119,6 +142,14 @@ void backupDatabase(Database &db, const QString &file);
 // copy with a damaged log beside it is refused (BackupError with that
 // reason) and the database stays exactly as it was. The schema caches of
 // the connection are dropped.
-void restoreDatabase(Database &db, const QString &file);
+// settle, when given, runs on the rebuilt database (inside the transaction
+// that fills it, before it replaces the live one): what the layers above
+// bring level with the restored rows (the number series).
+// progress, when given, is told how far the restore has come (done of
+// total, in steps of its own) now and then, also while the server's tools
+// run; answering false stops it (BackupError Cancelled), the database
+// unchanged.
+void restoreDatabase(Database &db, const QString &file, const std::function<void(Database &)> &settle = {},
+                     const std::function<bool(qint64, qint64)> &progress = {});
 
 }  // namespace kelvo::db::backup

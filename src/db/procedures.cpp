@@ -1,5 +1,7 @@
 #include "db/procedures.h"
 
+#include <QRegularExpression>
+
 #include "db/costing.h"
 #include "db/pgrows.h"
 
@@ -223,6 +225,31 @@ QList<PaymentAcceptRow> GetPaymeytAcceptPrice(Database &db, const QString &custo
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toDouble()});
     return out;
+}
+
+void RaiseNumberSeries(Database &db, const QString &table, const QString &column, const QString &title)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!name.match(table).hasMatch() || !name.match(column).hasMatch())
+        throw DbError(QStringLiteral("no table or column name: %1.%2").arg(table, column));
+    const bool pg = db.isPostgres();
+    const QString nine = pg ? QStringLiteral("n ~ '^.*[^0-9][0-9]{9}$'")
+                            : QStringLiteral("n GLOB '*[^0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]'");
+    const QString higher = pg ? QStringLiteral("GREATEST(NumberTable.NumberID, excluded.NumberID)")
+                              : QStringLiteral("MAX(NumberTable.NumberID, excluded.NumberID)");
+    // Per month: the serial is the last five digits; per day: the last three.
+    for (const bool daily : {false, true}) {
+        const QString day = daily ? QStringLiteral("substr(n, length(n) - 4, 2)") : QStringLiteral("'00'");
+        const QString serial = daily ? QStringLiteral("substr(n, length(n) - 2, 3)") : QStringLiteral("substr(n, length(n) - 4, 5)");
+        db.exec(QStringLiteral("INSERT INTO NumberTable (NumberFlag, NumberTitle, NumberYear, NumberMonth, NumberDay, NumberID) "
+                               "SELECT substr(n, 1, length(n) - 9), :t, '20' || substr(n, length(n) - 8, 2), "
+                               "substr(n, length(n) - 6, 2), %3, MAX(CAST(%4 AS INTEGER)) "
+                               "FROM (SELECT CAST(%2 AS TEXT) AS n FROM %1) x WHERE %5 "
+                               "GROUP BY 1, 3, 4, 5 "
+                               "ON CONFLICT (NumberFlag, NumberYear, NumberMonth, NumberDay) DO UPDATE SET NumberID = %6")
+                    .arg(table, column, day, serial, nine, higher),
+                {{QStringLiteral("t"), title}});
+    }
 }
 
 std::optional<int> DrawNumber(Database &db, const QString &flag, const QString &title, const QString &year,

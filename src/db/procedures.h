@@ -98,4 +98,12 @@ QList<PaymentAcceptRow> GetPaymeytAcceptPrice(Database &db, const QString &custo
 std::optional<int> DrawNumber(Database &db, const QString &flag, const QString &title, const QString &year,
                               const QString &month, const QString &day, int maxSerial);
 
+// Brings the number series level with the document numbers of column of
+// table (a prefix and nine digits: "CR" + yyMM + five digits, or "XC" +
+// yyMMdd + three): the counter of every series such a number may belong to
+// (per month and, read as a number per day, per day) is raised to at least
+// its serial, so that the next number drawn follows it. Counters are only
+// ever raised. table and column are names of the program's schema.
+void RaiseNumberSeries(Database &db, const QString &table, const QString &column, const QString &title);
+
 }  // namespace kelvo::db::proc

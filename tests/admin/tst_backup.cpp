@@ -17,11 +17,13 @@
 #include "core/inifile.h"
 #include "platform/session.h"
 #include "core/password.h"
+#include "core/numbering.h"
 #include "db/backup.h"
 #include "db/schema.h"
 #include "filelimit.h"
 #include "fixtures.h"
 #include "platform/datagrid.h"
+#include "platform/frmwait.h"
 #include "platform/messagebox.h"
 #include "testdb.h"
 #include "waits.h"
@@ -29,6 +31,9 @@
 #include <QtTest>
 
 #include <optional>
+#include <atomic>
+#include <future>
+#include <thread>
 #include <QtWidgets>
 #include <sqlite3.h>
 
@@ -757,10 +762,13 @@ private slots:
         const QStringList before = test::tablesRows(db, tables);
         const QStringList objectsBefore = objectsOf(db);
         QCOMPARE(objectsBefore, program);
-        // A schema an earlier restore brought into the live database goes
-        // with the restore too.
-        if (kind == "foreign" && t.isPostgres())
-            db.exec("CREATE SCHEMA evil_left");
+        // A schema of the firm's own in the live database stays, with its
+        // rows.
+        if (kind == "foreign" && t.isPostgres()) {
+            db.exec("CREATE SCHEMA firm_own");
+            db.exec("CREATE TABLE firm_own.notes (n integer)");
+            db.exec("INSERT INTO firm_own.notes VALUES (7)");
+        }
 
         {
             OwnTempFolder temp;
@@ -774,8 +782,15 @@ private slots:
         }
         if (reason < 0) {
             QCOMPARE(test::tablesRows(db, tables), expected);
-            const QStringList now = objectsOf(db);
-            QVERIFY2(now == program, objectDifference(now, program).constData());
+            QStringList now = objectsOf(db);
+            QStringList wanted = program;
+            if (kind == "foreign" && t.isPostgres()) {
+                wanted << "schema:firm_own";
+                QCOMPARE(db.scalar("SELECT n FROM firm_own.notes").toInt(), 7);
+            }
+            now.sort();
+            wanted.sort();
+            QVERIFY2(now == wanted, objectDifference(now, wanted).constData());
         } else {
             QCOMPARE(test::tablesRows(db, tables), before);
             const QStringList now = objectsOf(db);
@@ -791,6 +806,294 @@ private slots:
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM CustomerAcceptTable").toInt(), 1);
         // The program starts on it.
         QVERIFY(programStarts(t));
+    }
+
+    // A restore by the firm's own login (the owner of the database, no
+    // superuser) and by a superuser: the program's objects keep their
+    // owner and the rights granted on them; schemas of the firm's own, and
+    // of other roles, stay with their rows; the owner works on.
+    void serverRestoreKeepsOwnersRightsAndOtherSchemas_data()
+    {
+        QTest::addColumn<bool>("bySuperuser");
+        QTest::newRow("by the database's owner") << false;
+        QTest::newRow("by a superuser") << true;
+    }
+    void serverRestoreKeepsOwnersRightsAndOtherSchemas()
+    {
+        QFETCH(bool, bySuperuser);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("the embedded database has no roles");
+        if (test::postgresOwnerIsSuperuser())
+            QSKIP("the test server gives no login of its own to the database's owner");
+        db::Database &db = t.db();
+        QVERIFY(!db.scalar("SELECT rolsuper FROM pg_roles WHERE rolname = current_user").toBool());
+        putData(db, "1");
+        auto admin = t.connectAsSuperuser();
+        const QString clerk = QString("kelvo_clerk_%1").arg(QCoreApplication::applicationPid());
+        admin->exec(QString("DROP ROLE IF EXISTS %1").arg(clerk));
+        admin->exec(QString("CREATE ROLE %1 NOLOGIN").arg(clerk));
+        auto dropRole = qScopeGuard([&] {
+            try {
+                admin->exec("DROP SCHEMA IF EXISTS other_tool CASCADE");
+                admin->exec(QString("DROP OWNED BY %1").arg(clerk));
+                admin->exec(QString("DROP ROLE IF EXISTS %1").arg(clerk));
+            } catch (const db::DbError &) {
+            }
+        });
+        db.exec(QString("GRANT SELECT, INSERT ON WarehouseTable TO %1").arg(clerk));
+        db.exec(QString("GRANT SELECT ON SetUserView TO %1 WITH GRANT OPTION").arg(clerk));
+        db.exec(QString("REVOKE ALL ON FUNCTION julianday(text) FROM PUBLIC"));
+        db.exec(QString("GRANT EXECUTE ON FUNCTION julianday(text) TO %1").arg(clerk));
+        // The firm's own report schema, and another tool's of another role.
+        db.exec("CREATE SCHEMA firm_bi");
+        db.exec("CREATE TABLE firm_bi.notes (n integer)");
+        db.exec("INSERT INTO firm_bi.notes VALUES (7)");
+        admin->exec(QString("CREATE SCHEMA other_tool AUTHORIZATION %1").arg(clerk));
+        admin->exec("CREATE TABLE other_tool.t (x integer)");
+        admin->exec("INSERT INTO other_tool.t VALUES (1), (2)");
+
+        // Owner and rights of every object of the schema public.
+        auto rights = [&admin] {
+            return test::queryRows(*admin,
+                                   "SELECT x FROM (SELECT c.relname || ':' || pg_get_userbyid(c.relowner) || ':' || "
+                                   "COALESCE(CAST(c.relacl AS text), '') AS x FROM pg_class c WHERE c.relnamespace = "
+                                   "CAST('public' AS regnamespace) "
+                                   "UNION ALL SELECT p.proname || '(' || pg_get_function_identity_arguments(p.oid) || "
+                                   "'):' || pg_get_userbyid(p.proowner) || ':' || COALESCE(CAST(p.proacl AS text), '') "
+                                   "FROM pg_proc p WHERE p.pronamespace = CAST('public' AS regnamespace)) o ORDER BY x");
+        };
+        const QStringList rightsBefore = rights();
+        QVERIFY(rightsBefore.filter(QString("warehousetable:%1:").arg(db.scalar("SELECT current_user").toString())).size() == 1);
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("owner.bak");
+        backup::backupDatabase(db, file);
+        const QStringList saved = test::tablesRows(db, kTables);
+        putData(db, "2");
+
+        std::unique_ptr<db::Database> superuser;
+        if (bySuperuser)
+            superuser = t.connectAsSuperuser();
+        {
+            OwnTempFolder temp;
+            try {
+                backup::restoreDatabase(bySuperuser ? *superuser : db, file);
+            } catch (const db::DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
+            QCOMPARE(temp.restoreFiles(), QStringList());
+        }
+        superuser.reset();
+        db.forgetSchemaCache();
+        QCOMPARE(test::tablesRows(db, kTables), saved);
+        const QStringList rightsAfter = rights();
+        QVERIFY2(rightsAfter == rightsBefore, objectDifference(rightsAfter, rightsBefore).constData());
+        QCOMPARE(db.scalar("SELECT n FROM firm_bi.notes").toInt(), 7);
+        QCOMPARE(admin->scalar("SELECT count(*) FROM other_tool.t").toInt(), 2);
+        // No schema of the restore's own stays behind.
+        QCOMPARE(admin->scalar("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'kelvo\\_restore%'").toInt(), 0);
+        // The owner and the program go on working on it.
+        putData(db, "3");
+        QCOMPARE(db.scalar("Select count(*) From WarehouseTable").toInt(), 2);
+        QVERIFY(programStarts(t));
+    }
+
+    // The firm's own view over a table of the program: the restore cannot
+    // replace the table without dropping it, so it refuses and changes
+    // nothing.
+    void serverRestoreRefusesWhatTheFirmBuiltOnItsTables()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("a case of the server");
+        db::Database &db = t.db();
+        putData(db, "1");
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("dep.bak");
+        backup::backupDatabase(db, file);
+        putData(db, "2");
+        db.exec("CREATE SCHEMA firm_bi");
+        db.exec("CREATE VIEW firm_bi.stores AS SELECT WarehouseNo FROM public.WarehouseTable");
+        const QStringList before = test::tablesRows(db, kTables);
+        try {
+            backup::restoreDatabase(db, file);
+            QFAIL("the restore went through");
+        } catch (const backup::BackupError &e) {
+            QVERIFY2(e.reason() == backup::BackupFailure::Dependents, qPrintable(e.message()));
+        }
+        QCOMPARE(test::tablesRows(db, kTables), before);
+        QCOMPARE(db.scalar("SELECT count(*) FROM firm_bi.stores").toInt(), 2);
+    }
+
+    // From the check for other sessions to its end, a workstation that
+    // comes is told that a restore runs, and what it writes waits and lands
+    // in the restored tables: nothing is lost.
+    void serverRestoreShutsOthersOutWhileItRuns()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("one workstation works on an embedded database");
+        db::Database &db = t.db();
+        putData(db, "1");
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("gate.bak");
+        backup::backupDatabase(db, file);
+        putData(db, "2");
+        // Another workstation, which starts once the restore shut others
+        // out: its connection of its own thread.
+        std::atomic<bool> sawRunning{false}, runningAfter{true};
+        std::promise<qint64> started;
+        std::promise<void> restored;
+        std::thread writer;
+        backup::setRestoreGate([&] {
+            writer = std::thread([&t, &sawRunning, &runningAfter, &started, done = restored.get_future()]() mutable {
+                try {
+                    auto late = t.connectAgain();
+                    sawRunning = backup::restoreRunning(*late);
+                    started.set_value(late->scalar("SELECT pg_backend_pid()").toLongLong());
+                    late->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('LATE', '晚到')");
+                    done.wait();
+                    runningAfter = backup::restoreRunning(*late);
+                } catch (const db::DbError &e) {
+                    qWarning() << e.message();
+                    try {
+                        started.set_value(0);
+                    } catch (const std::future_error &) {
+                    }
+                }
+            });
+            const qint64 pid = started.get_future().get();
+            // Its write waits for the restore (a state, not a time).
+            auto probe = t.connectAgain();
+            for (int i = 0; pid > 0 && i < 1200 &&
+                            !probe->scalar("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE pid = :p AND NOT granted)",
+                                           {{"p", pid}})
+                                 .toBool();
+                 ++i)
+                QThread::msleep(50);
+        });
+        auto clearGate = qScopeGuard([] { backup::setRestoreGate({}); });
+        backup::restoreDatabase(db, file);
+        restored.set_value();
+        writer.join();
+        QVERIFY(sawRunning);
+        QVERIFY(!runningAfter);
+        // The restored rows and the late write, which went into them.
+        QCOMPARE(db.scalar("SELECT count(*) FROM WarehouseTable").toInt(), 2);
+        QCOMPARE(db.scalar("SELECT WarehouseName FROM WarehouseTable WHERE WarehouseNo = 'LATE'").toString(),
+                 QStringLiteral("晚到"));
+        QCOMPARE(db.scalar("SELECT count(*) FROM WarehouseTable WHERE WarehouseNo = 'W2'").toInt(), 0);
+    }
+
+    // Values the program would never store, put into a backup's rows:
+    // refused with the table and column named, the database unchanged.
+    void serverRestoreRefusesValuesTheProgramNeverStores_data()
+    {
+        QTest::addColumn<QByteArray>("stored");    // what the row holds
+        QTest::addColumn<QByteArray>("replaced");  // the archive's bytes put in its place (same length)
+        QTest::addColumn<QString>("column");
+        QTest::newRow("NUL in a text") << QByteArray("nameABCD") << QByteArray("name\\000") << "accountnote";
+        QTest::newRow("bytes that are no UTF-8") << QByteArray("nameABCD") << QByteArray("name\\xff") << "accountnote";
+        QTest::newRow("a lone surrogate") << QByteArray("nameABCDEFGHIJKL") << QByteArray("name\\355\\240\\200")
+                                          << "accountnote";
+        QTest::newRow("an amount beyond money") << QByteArray("123456.0000") << QByteArray("1.00000e300") << "accountbalance";
+        QTest::newRow("text in an amount") << QByteArray("123456.0000") << QByteArray("abcdefghijk") << "accountbalance";
+    }
+    void serverRestoreRefusesValuesTheProgramNeverStores()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, replaced);
+        QFETCH(QString, column);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("an archive of the server's tool");
+        db::Database &db = t.db();
+        putData(db, "1");
+        const bool amount = column == "accountbalance";
+        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES ('现金', :b, :n)",
+                {{"b", amount ? QString::fromLatin1(stored) : QString("1")},
+                 {"n", amount ? QString("note") : QString::fromLatin1(stored)}});
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("values.bak");
+        // An archive without compression, whose data lines can be edited.
+        {
+            const db::ConnectionSettings s = t.settings();
+            QString host;
+            int port = 0;
+            db::Database::splitServer(s.server, host, port);
+            QString tool = QStandardPaths::findExecutable("pg_dump");
+            if (tool.isEmpty()) {
+                QStringList v = QDir("/usr/lib/postgresql").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+                std::sort(v.begin(), v.end(), [](const QString &a, const QString &b) { return a.toInt() > b.toInt(); });
+                tool = "/usr/lib/postgresql/" + v.value(0) + "/bin/pg_dump";
+            }
+            QProcess p;
+            p.start(tool, {"--format=custom", "--compress=0", "--file=" + file, "--host=" + host,
+                           "--port=" + QString::number(port), "--username=" + s.user, s.database});
+            QVERIFY(p.waitForFinished(120000));
+            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        }
+        QByteArray bytes = fileBytes(file);
+        QCOMPARE(bytes.count(stored), 1);
+        bytes.replace(stored, replaced);
+        writeBytes(file, bytes);
+        putData(db, "2");
+        const QStringList before = test::tablesRows(db, kTables + QStringList{"AccountTable"});
+        try {
+            backup::restoreDatabase(db, file);
+            QFAIL("the restore went through");
+        } catch (const backup::BackupError &e) {
+            QVERIFY2(e.reason() == backup::BackupFailure::BadValue, qPrintable(e.message()));
+            QCOMPARE(e.table().toLower(), QStringLiteral("accounttable"));
+            QCOMPARE(e.column().toLower(), column);
+        }
+        QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), before);
+    }
+
+    // The number series emptied in the backup: after the restore the next
+    // number of every series follows the highest restored document.
+    void restoreBringsTheNumberSeriesLevel()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        db.exec("INSERT INTO StockinMasterTable (StockinNo) VALUES ('CR240300042'), ('CR240300007')");
+        db.exec("INSERT INTO AcceptMasterTable (AcceptNo) VALUES ('XS240401003')");
+        db.exec("DELETE FROM NumberTable");
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("numbers.bak");
+        backup::backupDatabase(db, file);
+        backup::restoreDatabase(db, file, [](db::Database &rebuilt) { LevelNumberSeries(rebuilt); });
+        db::Transaction tx(db);
+        QCOMPARE(NextDocumentNumber(db, "CR", "采购入库单", QDate(2024, 3, 9), 1), QStringLiteral("CR240300043"));
+        QCOMPARE(NextDocumentNumber(db, "CR", "采购入库单", QDate(2024, 4, 9), 1), QStringLiteral("CR240400001"));
+        QCOMPARE(NextDocumentNumber(db, "XS", "销售收款单", QDate(2024, 4, 1), 1), QStringLiteral("XS240401004"));
+        tx.rollback();
+    }
+
+    // What a backup or restore of a process that is gone left behind goes
+    // at the next backup; what a running one has stays.
+    void leftoversOfADeadRunGo()
+    {
+        test::TestDatabase t;
+        OwnTempFolder temp;
+        QTemporaryDir folder;
+        QProcess gone;
+        gone.start("true");
+        QVERIFY(gone.waitForStarted());
+        const qint64 dead = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        const qint64 self = QCoreApplication::applicationPid();
+        QDir(temp.path()).mkpath(QString("kelvo-restore-%1-abc123/inner").arg(dead));
+        QDir(temp.path()).mkpath(QString("kelvo-restore-%1-def456").arg(self));
+        for (const QString &name : {QString("Bck20240101000000.bak.%1.abc123.part").arg(dead),
+                                    QString("Bck20240101000001.bak.%1.def456.part").arg(self)}) {
+            QFile f(QDir(folder.path()).filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("part");
+        }
+        backup::backupDatabase(t.db(), backup::backupFileName(folder.path()));
+        QCOMPARE(temp.restoreFiles(), QStringList{QString("kelvo-restore-%1-def456").arg(self)});
+        QCOMPARE(filesIn(folder.path()).filter(".part"), QStringList{QString("Bck20240101000001.bak.%1.def456.part").arg(self)});
     }
 
     void roundTripKeepsEveryTable()
@@ -1039,11 +1342,14 @@ private slots:
         const QStringList saved = test::tablesRows(t.db(), kTables);
 
         putData(t.db(), "2");
-        std::unique_ptr<db::Database> elsewhere, tool;
+        std::unique_ptr<db::Database> elsewhere, elsewhere2, tool;
         if (t.isPostgres()) {
             elsewhere = t.connectAgain();
             // Another workstation of the program: its user and computer.
             elsewhere->exec("SET application_name = 'kelvojxc-1-2 E002@ws-b'");
+            // The same workstation's second connection: named once.
+            elsewhere2 = t.connectAgain();
+            elsewhere2->exec("SET application_name = 'kelvojxc-1-3 E002@ws-b'");
             // And another program: its name and the server's user.
             tool = t.connectAgain();
             tool->exec("SET application_name = 'psql'");
@@ -1060,6 +1366,7 @@ private slots:
             QCOMPARE(ended, 0);
             QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 2);
             elsewhere.reset();
+            elsewhere2.reset();
             tool.reset();
             QTRY_COMPARE_WITH_TIMEOUT(db::backup::otherSessions(t.db()), 0, test::kWorkWaitMs);
             rec.clear();
@@ -1071,6 +1378,52 @@ private slots:
         QCOMPARE(ended, 1);
         // The backup lists itself in the restored database.
         QCOMPARE(test::tablesRows(t.db(), kTables), saved);
+        TfrmBackupRestore::setProgramEnder({});
+        w.reset();
+        closeAppDb();
+    }
+
+    // 取消 while the rows go in: the restore stops, says that it was
+    // cancelled (no error), and the database is as it was.
+    void windowRestoreCancelledWhileRowsGoIn()
+    {
+        test::TestDatabase t;
+        t.installAsAppDb();
+        test::TestUser user(t.db());
+        user.grant("FrmBackupRestore").logIn();
+        QTemporaryDir exe;
+        login().ExePath = exe.path() + "/";
+        int ended = 0;
+        TfrmBackupRestore::setProgramEnder([&ended] { ++ended; });
+        putData(t.db(), "1");
+        auto w = std::make_unique<TfrmBackupRestore>();
+        w->show();
+        ui::MessageRecorder rec;
+        w->AddButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
+        putData(t.db(), "2");
+        const QStringList before = test::tablesRows(t.db(), kTables);
+        // 取消 once some of the rows are in (the steps count rows' bytes on
+        // the server, tables on SQLite).
+        int steps = 0;
+        QString caption;
+        ui::TfrmWait::setProgressHook([&](ui::TfrmWait *wait, qint64 done, qint64) {
+            if (done > 0 && ++steps == 3) {
+                caption = wait->panelCaption()->text();
+                QVERIFY(wait->CancelButton->isVisible() && wait->CancelButton->isEnabled());
+                wait->CancelButton->click();
+            }
+        });
+        auto noHook = qScopeGuard([] { ui::TfrmWait::setProgressHook({}); });
+        rec.clear();
+        rec.answer(true);
+        w->EditButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("恢复已取消，数据库未作任何改动。"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Information);
+        QVERIFY2(caption.contains("已用时"), qPrintable(caption));
+        QCOMPARE(ended, 0);
+        QCOMPARE(test::tablesRows(t.db(), kTables), before);
+        QVERIFY(w->isVisible());
         TfrmBackupRestore::setProgramEnder({});
         w.reset();
         closeAppDb();

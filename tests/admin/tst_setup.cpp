@@ -534,7 +534,9 @@ void TestSetup::serverDatabaseMadeEmptyForTheUser()
     const QString clerk = "kelvo_clerk_" + pid;
     const QString name = "kelvo_clerkdb_" + pid;
     const QString other = "kelvo_otherdb_" + pid;
-    auto maint = test::openPostgresMaintenance();
+    // Making a role and a database for another is the server's
+    // administrator's work.
+    auto maint = test::openPostgresSuperuser();
     maint->exec(QString("CREATE ROLE %1 LOGIN NOCREATEDB").arg(clerk));
     auto cleanup = qScopeGuard([&] {
         for (const QString &d : {name, other})

@@ -32,6 +32,12 @@ QString pgUser()
     const QString u = qEnvironmentVariable("KELVO_PG_USER");
     return u.isEmpty() ? QStringLiteral("postgres") : u;
 }
+// The server's own user: only for what a firm's login may not do.
+QString pgSuperuser()
+{
+    const QString u = qEnvironmentVariable("KELVO_PG_SUPERUSER");
+    return u.isEmpty() ? pgUser() : u;
+}
 // The schema and view text, hashed: a changed step or view is a new template.
 QString schemaHash()
 {
@@ -92,7 +98,16 @@ void createFromTemplate(db::Database &maint, const QString &name)
 
 void dropDatabase(db::Database &maint, const QString &name)
 {
-    maint.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name);
+    try {
+        maint.exec(drop);
+    } catch (const db::DbError &e) {
+        // A session of the server's own user that a test opened (and that
+        // is still ending) may only be ended by that user.
+        if (e.code() != QLatin1String("42501"))
+            throw;
+        db::Database::openPostgres(pgHost(), pgPort(), QStringLiteral("postgres"), pgSuperuser())->exec(drop);
+    }
 }
 
 // Making and dropping a PostgreSQL database take the server about half a
@@ -342,6 +357,10 @@ struct Spare {
     QString name;
     std::unique_ptr<db::Database> main;
     std::unique_ptr<db::Database> app;  // the program's shared connection, when the test had one
+    // The server's own user, for emptying tables with their triggers and
+    // keys quiet (which the firm's login may not ask for); made when first
+    // needed and kept with the database.
+    std::unique_ptr<db::Database> admin;
 };
 
 std::mutex s_spareMutex;
@@ -367,6 +386,7 @@ void discard(Spare &spare, const QString &why)
 {
     if (!why.isEmpty() && reuseReported())
         std::fprintf(stderr, "test database %s not reused: %s\n", qPrintable(spare.name), qPrintable(why));
+    spare.admin.reset();
     spare.app.reset();
     spare.main.reset();
     dropNow(spare.name);
@@ -376,14 +396,15 @@ bool healthy(const std::unique_ptr<db::Database> &c) { return !c || (!c->inTrans
 
 // Keeps a finished test's database for the next; false when it cannot be
 // kept (the caller drops it).
-bool park(const QString &name, std::unique_ptr<db::Database> &main, std::unique_ptr<db::Database> &app)
+bool park(const QString &name, std::unique_ptr<db::Database> &main, std::unique_ptr<db::Database> &app,
+          std::unique_ptr<db::Database> &admin)
 {
-    if (!PostgresHelper::instance() || !s_baseline || !main || !healthy(main) || !healthy(app))
+    if (!PostgresHelper::instance() || !s_baseline || !main || !healthy(main) || !healthy(app) || !healthy(admin))
         return false;
     std::lock_guard lock(s_spareMutex);
     if (s_spare)
         return false;
-    s_spare = Spare{name, std::move(main), std::move(app)};
+    s_spare = Spare{name, std::move(main), std::move(app), std::move(admin)};
     return true;
 }
 
@@ -402,6 +423,8 @@ QString reset(Spare &spare, const Baseline &base)
             return QStringLiteral("a connection differs from a new one: ") + q.value(1).toString();
         pids.append(q.value(0).toString());
     }
+    if (spare.admin)
+        pids.append(spare.admin->scalar(QStringLiteral("SELECT pg_backend_pid()")).toString());
     db::Database &db = *spare.main;
     const bool changed =
         db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = current_database() "
@@ -420,13 +443,16 @@ QString reset(Spare &spare, const Baseline &base)
     if (!written.isEmpty()) {
         // Triggers and foreign keys stay quiet: every table written to is
         // emptied, and those the schema steps fill get their rows again.
-        db::Transaction t(db);
-        db.exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
+        if (!spare.admin)
+            spare.admin = db::Database::openPostgres(pgHost(), pgPort(), spare.name, pgSuperuser());
+        db::Database &admin = *spare.admin;
+        db::Transaction t(admin);
+        admin.exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
         for (const QString &table : written) {
-            db.exec(QStringLiteral("DELETE FROM ") + table);
+            admin.exec(QStringLiteral("DELETE FROM ") + table);
             const auto rows = base.rows.constFind(table);
             if (rows != base.rows.cend())
-                db.exec(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE "
+                admin.exec(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE "
                                        "SELECT * FROM json_populate_recordset(CAST(NULL AS %1), CAST(:rows AS json))")
                             .arg(table),
                         {{QStringLiteral("rows"), *rows}});
@@ -536,6 +562,16 @@ std::unique_ptr<db::Database> openPostgresMaintenance()
     return db::Database::openPostgres(pgHost(), pgPort(), QStringLiteral("postgres"), pgUser());
 }
 
+std::unique_ptr<db::Database> openPostgresSuperuser(const QString &database)
+{
+    if (pgHost().isEmpty())
+        throw db::DbError(QStringLiteral("KELVO_PG_HOST is not set: run the tests through scripts/test.sh"));
+    return db::Database::openPostgres(pgHost(), pgPort(), database.isEmpty() ? QStringLiteral("postgres") : database,
+                                      pgSuperuser());
+}
+
+bool postgresOwnerIsSuperuser() { return pgSuperuser() == pgUser(); }
+
 TestDatabase::TestDatabase(bool withSchema, int schemaVersion) : m_pg(postgresRequested())
 {
     if (m_pg) {
@@ -545,6 +581,7 @@ TestDatabase::TestDatabase(bool withSchema, int schemaVersion) : m_pg(postgresRe
                 m_name = spare->name;
                 m_db = std::move(spare->main);
                 m_spareApp = std::move(spare->app);
+                m_spareAdmin = std::move(spare->admin);
                 m_reusable = true;
                 return;
             }
@@ -590,12 +627,20 @@ TestDatabase::~TestDatabase()
     m_db->setWorkingUser({});
     if (app)
         app->setWorkingUser({});
-    if (m_pg && m_reusable && park(m_name, m_db, app))
+    if (m_pg && m_reusable && park(m_name, m_db, app, m_spareAdmin))
         return;
+    m_spareAdmin.reset();
     app.reset();
     m_db.reset();
     if (m_pg)
         dropNow(m_name);
+}
+
+std::unique_ptr<db::Database> TestDatabase::connectAsSuperuser() const
+{
+    if (!m_pg)
+        return connectAgain();
+    return db::Database::openPostgres(pgHost(), pgPort(), m_name, pgSuperuser());
 }
 
 std::unique_ptr<db::Database> TestDatabase::connectAgain() const

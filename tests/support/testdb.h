@@ -1,7 +1,10 @@
 #pragma once
 // A fresh database for one test on the engine the test run names
 // (KELVO_TEST_ENGINE=sqlite|pg). PostgreSQL tests reach the private server
-// that scripts/test.sh starts (KELVO_PG_HOST, KELVO_PG_PORT, KELVO_PG_USER).
+// that scripts/test.sh starts (KELVO_PG_HOST, KELVO_PG_PORT, KELVO_PG_USER),
+// as KELVO_PG_USER: a login that may make databases and owns those it made,
+// but is no superuser, as a firm's own login is. The server's own user
+// (KELVO_PG_SUPERUSER) is there for tests that must break something.
 // Test files that use it contain the marker KELVO_DB_TEST so that they run
 // once per engine.
 
@@ -24,6 +27,9 @@ public:
     // Another connection to the same database (another workstation), with
     // the user working on db() working on it too.
     std::unique_ptr<db::Database> connectAgain() const;
+    // A connection to the same database as the server's own user (SQLite:
+    // another connection), for what the firm's login may not do.
+    std::unique_ptr<db::Database> connectAsSuperuser() const;
     // Settings that reach this database, as the settings file holds them.
     db::ConnectionSettings settings() const;
     QString folder() const { return m_dir.path(); }
@@ -45,6 +51,7 @@ private:
     // The shared connection that came with the last test's database, for
     // installAsAppDb.
     std::unique_ptr<db::Database> m_spareApp;
+    std::unique_ptr<db::Database> m_spareAdmin;  // the kept database's superuser connection
     bool m_reusable = false;  // a copy of the template: may serve the next test
 };
 
@@ -56,7 +63,14 @@ private:
 void startDatabaseHelper();
 void finishDatabaseHelper();
 
-// Maintenance connection to the test server's "postgres" database.
+// Maintenance connection to the test server's "postgres" database, as the
+// tests' login.
 std::unique_ptr<db::Database> openPostgresMaintenance();
+// A connection as the server's own user (to "postgres" when no database is
+// named), for what the tests' login may not do.
+std::unique_ptr<db::Database> openPostgresSuperuser(const QString &database = {});
+// True when the tests' login is the server's own user (no separate owner
+// role was given).
+bool postgresOwnerIsSuperuser();
 
 }  // namespace kelvo::test
