@@ -357,10 +357,6 @@ struct Spare {
     QString name;
     std::unique_ptr<db::Database> main;
     std::unique_ptr<db::Database> app;  // the program's shared connection, when the test had one
-    // The server's own user, for emptying tables with their triggers and
-    // keys quiet (which the firm's login may not ask for); made when first
-    // needed and kept with the database.
-    std::unique_ptr<db::Database> admin;
 };
 
 std::mutex s_spareMutex;
@@ -386,7 +382,6 @@ void discard(Spare &spare, const QString &why)
 {
     if (!why.isEmpty() && reuseReported())
         std::fprintf(stderr, "test database %s not reused: %s\n", qPrintable(spare.name), qPrintable(why));
-    spare.admin.reset();
     spare.app.reset();
     spare.main.reset();
     dropNow(spare.name);
@@ -396,15 +391,14 @@ bool healthy(const std::unique_ptr<db::Database> &c) { return !c || (!c->inTrans
 
 // Keeps a finished test's database for the next; false when it cannot be
 // kept (the caller drops it).
-bool park(const QString &name, std::unique_ptr<db::Database> &main, std::unique_ptr<db::Database> &app,
-          std::unique_ptr<db::Database> &admin)
+bool park(const QString &name, std::unique_ptr<db::Database> &main, std::unique_ptr<db::Database> &app)
 {
-    if (!PostgresHelper::instance() || !s_baseline || !main || !healthy(main) || !healthy(app) || !healthy(admin))
+    if (!PostgresHelper::instance() || !s_baseline || !main || !healthy(main) || !healthy(app))
         return false;
     std::lock_guard lock(s_spareMutex);
     if (s_spare)
         return false;
-    s_spare = Spare{name, std::move(main), std::move(app), std::move(admin)};
+    s_spare = Spare{name, std::move(main), std::move(app)};
     return true;
 }
 
@@ -423,8 +417,6 @@ QString reset(Spare &spare, const Baseline &base)
             return QStringLiteral("a connection differs from a new one: ") + q.value(1).toString();
         pids.append(q.value(0).toString());
     }
-    if (spare.admin)
-        pids.append(spare.admin->scalar(QStringLiteral("SELECT pg_backend_pid()")).toString());
     db::Database &db = *spare.main;
     const bool changed =
         db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = current_database() "
@@ -443,21 +435,31 @@ QString reset(Spare &spare, const Baseline &base)
     if (!written.isEmpty()) {
         // Triggers and foreign keys stay quiet: every table written to is
         // emptied, and those the schema steps fill get their rows again.
-        if (!spare.admin)
-            spare.admin = db::Database::openPostgres(pgHost(), pgPort(), spare.name, pgSuperuser());
-        db::Database &admin = *spare.admin;
-        db::Transaction t(admin);
-        admin.exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
-        for (const QString &table : written) {
-            admin.exec(QStringLiteral("DELETE FROM ") + table);
-            const auto rows = base.rows.constFind(table);
-            if (rows != base.rows.cend())
-                admin.exec(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE "
-                                       "SELECT * FROM json_populate_recordset(CAST(NULL AS %1), CAST(:rows AS json))")
-                            .arg(table),
-                        {{QStringLiteral("rows"), *rows}});
+        // The test cluster lets its login set the replication role for this
+        // (scripts/test.sh); another server's own user does it on a
+        // connection of its own, closed again at once.
+        auto empty = [&](db::Database &c) {
+            db::Transaction t(c);
+            c.exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
+            for (const QString &table : written) {
+                c.exec(QStringLiteral("DELETE FROM ") + table);
+                const auto rows = base.rows.constFind(table);
+                if (rows != base.rows.cend())
+                    c.exec(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE "
+                                          "SELECT * FROM json_populate_recordset(CAST(NULL AS %1), CAST(:rows AS json))")
+                               .arg(table),
+                           {{QStringLiteral("rows"), *rows}});
+            }
+            t.commit();
+        };
+        try {
+            empty(db);
+        } catch (const db::DbError &e) {
+            if (e.code() != QLatin1String("42501"))
+                throw;
+            auto admin = db::Database::openPostgres(pgHost(), pgPort(), spare.name, pgSuperuser());
+            empty(*admin);
         }
-        t.commit();
     }
     db.scalar(
         QStringLiteral("SELECT count(setval(format('%I.%I', current_schema(), b.name), coalesce(b.last_value, 1), "
@@ -581,7 +583,6 @@ TestDatabase::TestDatabase(bool withSchema, int schemaVersion) : m_pg(postgresRe
                 m_name = spare->name;
                 m_db = std::move(spare->main);
                 m_spareApp = std::move(spare->app);
-                m_spareAdmin = std::move(spare->admin);
                 m_reusable = true;
                 return;
             }
@@ -627,9 +628,8 @@ TestDatabase::~TestDatabase()
     m_db->setWorkingUser({});
     if (app)
         app->setWorkingUser({});
-    if (m_pg && m_reusable && park(m_name, m_db, app, m_spareAdmin))
+    if (m_pg && m_reusable && park(m_name, m_db, app))
         return;
-    m_spareAdmin.reset();
     app.reset();
     m_db.reset();
     if (m_pg)

@@ -51,7 +51,6 @@ private:
     // The shared connection that came with the last test's database, for
     // installAsAppDb.
     std::unique_ptr<db::Database> m_spareApp;
-    std::unique_ptr<db::Database> m_spareAdmin;  // the kept database's superuser connection
     bool m_reusable = false;  // a copy of the template: may serve the next test
 };
 
