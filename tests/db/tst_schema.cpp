@@ -61,6 +61,7 @@ const struct {
     {"0035_document_words.sql", "f7d4e52b92a67b36d5d8f8f4e3370f4210c80b4835a2d4052adc19eece937481"},
     {"0036_number_draw.sql", "5c4752012c2d2d506a06308bd5c69ba4f89eb45c9e6df1865fc7f6dfab4af784"},
     {"0037_booked_stock_prints.sql", "8bf7b03ae02396f6e067b19491772b1041cff4c756e34a090f3f60fcbae69de0"},
+    {"0038_booked_unit_price_caption.sql", "8a5ca3448802e82ed49ed69eaacff41b6a1025077efab8748be7e802c54bea72"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.
