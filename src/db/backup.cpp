@@ -1086,6 +1086,7 @@ void pgRestore(Database &db, const QString &file)
     const QString scratchName = QStringLiteral("kelvo_restore_%1")
                                     .arg(QString::number(QRandomGenerator::global()->generate64(), 16));
     const QString oldName = scratchName + QStringLiteral("_old");
+    const Database::UncheckedWrites restore(db, Database::NoRightNeeded::Restore);
     Transaction t(db);
     try {
         const QString searchPath = db.scalar(QStringLiteral("SELECT current_setting('search_path')")).toString();

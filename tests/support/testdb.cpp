@@ -420,6 +420,7 @@ QString reset(Spare &spare, const Baseline &base)
     if (!written.isEmpty()) {
         // Triggers and foreign keys stay quiet: every table written to is
         // emptied, and those the schema steps fill get their rows again.
+        const db::Database::UncheckedWrites seed(db, db::Database::NoRightNeeded::TestSeed);
         db::Transaction t(db);
         db.exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
         for (const QString &table : written) {
