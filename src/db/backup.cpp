@@ -326,6 +326,7 @@ void rebuildInto(Database &scratch, int version, RowSource &source)
                                   .arg(version));
     }
     {
+        const Database::UncheckedWrites restore(scratch, Database::NoRightNeeded::Restore);
         Transaction t(scratch);
         for (const QString &table : scratch.tableNames()) {
             if (table.compare(QLatin1String("SchemaViews"), Qt::CaseInsensitive) == 0)

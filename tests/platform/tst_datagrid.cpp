@@ -16,6 +16,7 @@
 #include "core/helpers.h"
 #include "base/money.h"
 #include "filelimit.h"
+#include "fixtures.h"
 #include "testdb.h"
 #include "waits.h"
 
