@@ -2,6 +2,8 @@
 #include "core/docwords.h"
 #include "core/moneyposting.h"
 
+#include "core/firmrules.h"
+#include "core/rightcheck.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
 
@@ -132,23 +134,30 @@ bool ledgerHasStaleRows(db::Database &db)
     return since < db::proc::NothingStale();
 }
 
-bool refreshLedgerCosts(db::Database &db, int costType)
+QString companyProfitForm() { return QStringLiteral("FrmFindCompanyRate"); }
+
+LedgerCostRefresh refreshLedgerCosts(db::Database &db)
 {
-    if (costType != 1)
-        return false;
     // Costs stale since long ago take their time to compute again.
     db::Database::LongWork longWork(db);
-    bool recomputed = false;
-    posting::runDocumentTransaction(db, [&] {
-        recomputed = false;
+    LedgerCostRefresh done;
+    writeWithRight(db, db.actingUser(), companyProfitForm(), Command::Open, [&] {
+        done = {};
+        // The cost method as the firm's options hold it now, not as the
+        // login read it.
+        done.costType = readFirmRules(db).costType;
+        if (done.costType != 1 || !ledgerHasStaleRows(db))
+            return;
+        // Something to recompute: the ledger and the stock are held only
+        // now, and whether it is still stale read again under them.
         db.lockTableExclusive(QStringLiteral("ItemMoveTable"));
         db.lockTableExclusive(QStringLiteral("StocksTable"));
         if (!ledgerHasStaleRows(db))
             return;
-        db::proc::RunCostProcedure(db, costType);
-        recomputed = true;
+        db::proc::RunCostProcedure(db, done.costType);
+        done.recomputed = true;
     });
-    return recomputed;
+    return done;
 }
 
 }  // namespace kelvo::proc

@@ -53,11 +53,21 @@ db::Sql GetCompanyLR(const QString &from, const QString &to, int costType);
 // Runs GetCompanyLR on the caller's connection (and transaction).
 CompanyProfit companyProfit(db::Database &db, const QString &from, const QString &to, int costType);
 
-// Under the moving average (costType 1) the ledger's costs may be stale
-// after postings; this recomputes them in a transaction of its own, and
-// only when the ledger has stale rows. Returns whether it recomputed.
-// Other cost methods do nothing. Throws db::DbError (nothing is kept then).
-bool refreshLedgerCosts(db::Database &db, int costType);
+// The company profit query ("FrmFindCompanyRate").
+QString companyProfitForm();
+// Under the moving average (CostType 1) the ledger's costs may be stale
+// after postings; the company profit query recomputes them before each
+// query of a period. In a transaction of its own, for the connection's user
+// with the right to open that query (RightRefused otherwise): reads the cost
+// method as the firm's options hold it now and, under the moving average
+// and only when the ledger has stale rows, recomputes them (holding the
+// ledger and the stock until it ends). Other cost methods recompute
+// nothing. Throws db::DbError (nothing is kept then).
+struct LedgerCostRefresh {
+    int costType = 0;         // the cost method read
+    bool recomputed = false;  // whether stale costs were recomputed
+};
+LedgerCostRefresh refreshLedgerCosts(db::Database &db);
 // Whether the ledger has rows whose costs are stale (ComputeDate).
 bool ledgerHasStaleRows(db::Database &db);
 

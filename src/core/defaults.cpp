@@ -117,6 +117,8 @@ void writeDefaultRows(db::Database &db, const QDate &businessDate)
 void createDatabaseContents(db::Database &db, const QDate &today)
 {
     db::schema::upgrade(db);
+    // A new database's first rows, before anybody can log in.
+    const db::Database::UncheckedWrites made(db, db::Database::NoRightNeeded::SchemaUpgrade);
     db::Transaction t(db);
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM CompanyTable")).toInt() == 0)
         db.exec(QStringLiteral("INSERT INTO CompanyTable (CompanyName, StockinTaxRate, SalesStockinTaxRate, AppType, "

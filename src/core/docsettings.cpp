@@ -1,5 +1,7 @@
 #include "core/docsettings.h"
 
+#include "core/documentdesc.h"
+#include "core/rightcheck.h"
 #include "db/database.h"
 
 #include <QSqlField>
@@ -52,8 +54,8 @@ int DocumentSettings::defaultRowCount() const
     return n < 1 ? 1 : n;
 }
 
-void writeDocumentSettings(db::Database &db, const QString &settingsTable, const QString &userNo,
-                           const QVariantMap &values, const QString &userField)
+void writeDocumentSettings(db::Database &db, const QString &formName, const QString &settingsTable,
+                           const QString &userNo, const QVariantMap &values, const QString &userField)
 {
     const QString table = db.canonicalTable(settingsTable);
     const QString userColumn = db.canonicalColumn(table, userField);
@@ -70,12 +72,14 @@ void writeDocumentSettings(db::Database &db, const QString &settingsTable, const
         marks << QLatin1Char(':') + mark;
         params.append({mark, it.value()});
     }
-    db::Transaction t(db);
-    db.exec(QStringLiteral("Delete From %1 Where %2 = :U").arg(table, userColumn), {{QStringLiteral("U"), userNo}});
-    db.exec(QStringLiteral("Insert Into %1 (%2) Values (%3)").arg(table, columns.join(QStringLiteral(", ")),
-                                                                 marks.join(QStringLiteral(", "))),
-            params);
-    t.commit();
+    // The settings command of the form (SetFlag of its rights row).
+    const DocumentDescription *kind = documentDescription(formName);
+    writeOwnChecked(db, userNo, kind ? kindRightsForm(*kind) : formName, Command::Set, [&] {
+        db.exec(QStringLiteral("Delete From %1 Where %2 = :U").arg(table, userColumn), {{QStringLiteral("U"), userNo}});
+        db.exec(QStringLiteral("Insert Into %1 (%2) Values (%3)")
+                    .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                params);
+    });
 }
 
 }  // namespace kelvo

@@ -35,9 +35,13 @@ private:
 
 // Replaces the user's row of the settings table by `values` (column ->
 // value) in one transaction of its own (joining the caller's when one is
-// open). Column names are checked against the table; userColumn names the
-// column that holds the user (UserNo, SettingsUserNo). Throws db::DbError.
-void writeDocumentSettings(db::Database &db, const QString &settingsTable, const QString &userNo,
-                           const QVariantMap &values, const QString &userColumn = QStringLiteral("UserNo"));
+// open), when he may use the settings command of the document form
+// formName (SetFlag of its rights row, core/rightcheck.h; RightRefused
+// otherwise). Column names are checked against the table; userColumn names
+// the column that holds the user (UserNo, SettingsUserNo). Throws
+// db::DbError.
+void writeDocumentSettings(db::Database &db, const QString &formName, const QString &settingsTable,
+                           const QString &userNo, const QVariantMap &values,
+                           const QString &userColumn = QStringLiteral("UserNo"));
 
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 #include "core/gridlayouts.h"
 
+#include "core/rightcheck.h"
 #include "core/stockposting.h"
 #include "db/database.h"
 
@@ -9,10 +10,11 @@ namespace kelvo {
 
 namespace {
 
-// A layout write: one transaction.
-void writeOwnLayout(db::Database &db, const std::function<void()> &work)
+// A layout write: one transaction, for a user who may log in (his layouts
+// are his own: no right of a form is needed).
+void writeOwnLayout(db::Database &db, const QString &userNo, const std::function<void()> &work)
 {
-    posting::runDocumentTransaction(db, work);
+    writeChecked(db, [&] { requireUser(db, userNo); }, work);
 }
 
 // A field without a dictionary row: the seed's rows roll back.
@@ -30,7 +32,10 @@ QString seedGridLayout(db::Database &db, const QString &userNo, const QString &f
 {
     QString missing;
     try {
-        writeOwnLayout(db, [&] {
+        // The grid's default layout, the same for every user, stored the
+        // first time his grid is built: no command of his.
+        const db::Database::UncheckedWrites defaults(db, db::Database::NoRightNeeded::DefaultLayout);
+        posting::runDocumentTransaction(db, [&] {
             missing.clear();
             const db::Params key = layoutKey(userNo, formName, gridName);
             if (db.scalar(QStringLiteral("SELECT 1 FROM GridSetTable WHERE UserNo = :u AND FormName = :f AND "
@@ -78,7 +83,7 @@ QString seedGridLayout(db::Database &db, const QString &userNo, const QString &f
 void storeGridOrder(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
                     const QList<GridLayoutColumn> &columns)
 {
-    writeOwnLayout(db, [&] {
+    writeOwnLayout(db, userNo, [&] {
         const db::Params key = layoutKey(userNo, formName, gridName);
         QStringList stored;
         {
@@ -105,7 +110,7 @@ void storeGridOrder(db::Database &db, const QString &userNo, const QString &form
 void storeGridColumns(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
                       const QList<GridLayoutColumn> &columns)
 {
-    writeOwnLayout(db, [&] {
+    writeOwnLayout(db, userNo, [&] {
         for (const GridLayoutColumn &c : columns) {
             db::Params p = layoutKey(userNo, formName, gridName);
             p.append({QStringLiteral("no"), c.fieldNo});

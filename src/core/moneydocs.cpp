@@ -322,11 +322,14 @@ void deleteMoneyDocument(db::Database &db, Side side, const QString &number, con
 
 QString openingItemNo() { return QStringLiteral("00000000000"); }
 
+QString openingBalancesForm() { return QStringLiteral("FrmCustomerPaymentAccept"); }
+
 void setOpeningBalances(db::Database &db, const QString &customerNo, Money payable, Money receivable,
                         const QDate &businessDate)
 {
     const QString partner = customerNo.trimmed();
-    posting::runDocumentTransaction(db, [&] {
+    // The right of the opening balances' list, read again as they are written.
+    writeOwnChecked(db, db.actingUser(), openingBalancesForm(), Command::Edit, [&] {
         masters::requireMaster(db, masters::Master::Partner, partner);
         // Settled amounts are read on the locked rows: a payment saved
         // meanwhile elsewhere is waited for and then refuses the change.

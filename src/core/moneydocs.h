@@ -85,7 +85,10 @@ QString openingItemNo();  // "00000000000"
 // Replaces the partner's opening payable ("期初应付款") and receivable
 // ("期初应收款"), dated on the business date; 0 removes the item. Refused
 // (nothing written) while anything is settled on either: "初始应付资料已有
-// 付款记录您无法进行更改！" / "初始应收资料已有付款记录您无法进行更改！".
+// 付款记录您无法进行更改！" / "初始应收资料已有付款记录您无法进行更改！",
+// and (RightRefused) unless the connection's user may change the opening
+// balances' list (openingBalancesForm(), EditFlag).
+QString openingBalancesForm();  // "FrmCustomerPaymentAccept"
 void setOpeningBalances(db::Database &db, const QString &customerNo, Money payable, Money receivable,
                         const QDate &businessDate);
 

@@ -53,6 +53,8 @@ bool upgradeStoredPassword(db::Database &db, const QString &userNo, const QStrin
         return false;
     try {
         const QString hash = hashPassword(typed);
+        // The login's own bookkeeping: the password just typed, kept as its hash.
+        const db::Database::UncheckedWrites login(db, db::Database::NoRightNeeded::Login);
         db::Transaction tx(db);
         QSqlQuery q = db.exec(QStringLiteral("Update SetUserTable Set SetUserPassword = :H Where SetUserNo = :U And "
                                              "SetUserPassword = :P"),

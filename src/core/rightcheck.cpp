@@ -62,6 +62,11 @@ QSqlQuery heldUserRow(db::Database &db, const QString &userNo, const QString &co
         throw std::logic_error("a right is checked inside the transaction that writes");
     if (userNo.trimmed().isEmpty())
         throw RightRefused(noRightText());
+    // A write acts for the user of its connection: the number of another
+    // user, given by whoever calls, checks nothing and gets no further.
+    const QString acting = db.actingUser().trimmed();
+    if (!acting.isEmpty() && acting.compare(userNo.trimmed(), Qt::CaseInsensitive) != 0)
+        throw RightRefused(noRightText());
     params.append({QStringLiteral("u"), userNo});
     QSqlQuery q = db.exec(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM UserTable e WHERE e.UserNo = "
                                          "s.SetUserNo) THEN 1 ELSE 0 END%1 FROM SetUserTable s WHERE s.SetUserNo = :u")
@@ -73,6 +78,13 @@ QSqlQuery heldUserRow(db::Database &db, const QString &userNo, const QString &co
     return q;
 }
 
+// A check that passed: the transaction's writes act on it.
+void passed(db::Database &db, const QString &mark)
+{
+    db.markTransaction(mark);
+    db.authorizeWrites();
+}
+
 }  // namespace
 
 void requireUser(db::Database &db, const QString &userNo)
@@ -81,7 +93,7 @@ void requireUser(db::Database &db, const QString &userNo)
     if (db.transactionMarked(mark))
         return;
     heldUserRow(db, userNo, {}, {});
-    db.markTransaction(mark);
+    passed(db, mark);
 }
 
 void requireRight(db::Database &db, const QString &userNo, const QString &formName, Command command)
@@ -107,7 +119,7 @@ void requireRight(db::Database &db, const QString &userNo, const QString &formNa
     // (ReadFormRights).
     if (q.value(1).toInt() == 0 || (!flag.isEmpty() && q.value(2).toInt() == 0))
         throw RightRefused(noRightText());
-    db.markTransaction(mark);
+    passed(db, mark);
 }
 
 void requireCategoryRight(db::Database &db, const QString &userNo, masters::Master category, Command command)
@@ -162,7 +174,7 @@ void requireUserFlag(db::Database &db, const QString &userNo, const QString &fla
         return;
     if (heldUserRow(db, userNo, QStringLiteral("s.") + flag, {}).value(1).toInt() == 0)
         throw RightRefused(noRightText());
-    db.markTransaction(mark);
+    passed(db, mark);
 }
 
 void writeChecked(db::Database &db, const std::function<void()> &check, const std::function<void()> &work)

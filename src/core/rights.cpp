@@ -58,6 +58,11 @@ QString lastAdministratorDeleteText()
 
 QString grantRefusalText() { return QStringLiteral("您无法授予自己不具备的权限，本次作业无法保存！"); }
 
+QString superiorUserText(const QString &userNo)
+{
+    return QStringLiteral("编号为[%1]的用户具备您所没有的权限，您无法更改其密码或权限，本次作业无法保存！").arg(userNo);
+}
+
 int rightsAdministrators(db::Database &db)
 {
     return db
@@ -117,6 +122,12 @@ void writeRights(db::Database &db, const RightsWriter &writer, const QString &re
     const int before = rightsAdministrators(db);
     const QSet<QString> writerHolds = heldRights(db, writer.userNo);
     const QSet<QString> targetHeld = writer.target.isEmpty() ? QSet<QString>() : heldRights(db, writer.target);
+    // Another user's rights are his writer's only when he holds them all:
+    // else a password set here would be a way into rights the writer lacks.
+    if (!writer.target.isEmpty() && writer.target.trimmed().compare(writer.userNo.trimmed(), Qt::CaseInsensitive) != 0)
+        for (const QString &right : targetHeld)
+            if (!writerHolds.contains(right))
+                throw RightsRefused(superiorUserText(writer.target));
     work();
     if (!writer.target.isEmpty()) {
         const QSet<QString> targetHolds = heldRights(db, writer.target);
@@ -133,7 +144,7 @@ void writeRights(db::Database &db, const RightsWriter &writer, const QString &re
 
 void deleteUserRights(db::Database &db, const QString &byUser, const QString &userNo)
 {
-    writeRights(db, {byUser, Command::Delete, {}}, lastAdministratorDeleteText(), [&] {
+    writeRights(db, {byUser, Command::Delete, userNo}, lastAdministratorDeleteText(), [&] {
         const db::Params p{{QStringLiteral("no"), userNo}};
         db.exec(QStringLiteral("DELETE FROM GridSetTable WHERE UserNo = :no"), p);
         db.exec(QStringLiteral("DELETE FROM SetUserTable WHERE SetUserNo = :no"), p);

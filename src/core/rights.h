@@ -50,6 +50,10 @@ FormRights ReadFormRights(db::Database &db, const QString &userNo, const QString
 // every write that checks a right (core/rightcheck.h), checks that the user
 // who writes may still give the command on the rights editor (FrmPurview),
 // then runs the writes, then checks
+// - that the writer holds every right the user written to (`target`) holds,
+//   when that is another user: nobody changes the password, the flags or
+//   the rights of a user who may do more than he may (the administrator
+//   included), nor deletes them (refused with superiorUserText()),
 // - that the user written to (`target`) got no right the writer does not
 //   hold himself (a right he keeps is his to keep; refused with
 //   grantRefusalText()),
@@ -114,5 +118,7 @@ QString lastAdministratorText();
 QString lastAdministratorDeleteText();
 // "您无法授予自己不具备的权限，本次作业无法保存！"
 QString grantRefusalText();
+// "编号为[<no>]的用户具备您所没有的权限，您无法更改其密码或权限，本次作业无法保存！"
+QString superiorUserText(const QString &userNo);
 
 }  // namespace kelvo

@@ -377,6 +377,7 @@ void rebuildInto(Database &scratch, int version, RowSource &source)
                                   .arg(version));
     }
     {
+        const Database::UncheckedWrites restore(scratch, Database::NoRightNeeded::Restore);
         Transaction t(scratch);
         for (const QString &table : scratch.tableNames()) {
             if (table.compare(QLatin1String("SchemaViews"), Qt::CaseInsensitive) == 0)
@@ -760,6 +761,7 @@ void sqliteRestore(Database &db, const QString &file, const std::function<void(D
             rebuildInto(*scratch, version, source);
         }
         if (settle) {
+            const Database::UncheckedWrites restore(*scratch, Database::NoRightNeeded::Restore);
             Transaction t(*scratch);
             settle(*scratch);
             t.commit();
@@ -1528,6 +1530,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
     const QString scratchName = QStringLiteral("kelvo_restore_%1")
                                     .arg(QString::number(QRandomGenerator::global()->generate64(), 16));
     const QString oldName = scratchName + QStringLiteral("_old");
+    const Database::UncheckedWrites restore(db, Database::NoRightNeeded::Restore);
     Transaction t(db);
     try {
         shutOthersOut(db);

@@ -469,6 +469,7 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
     refuseWhileWaiting();
     const QString sql = dialect::queryText(statementText, m_engine);
     checkValues(sql, params);
+    noteStatement(sql);
     if (m_lost) {
         // The transaction went with the connection: nothing of it runs
         // until the caller has rolled it back.
@@ -689,6 +690,7 @@ void Database::reconnect()
 Prepared &Database::statement(const QString &sql)
 {
     refuseWhileWaiting();
+    noteStatement(sql);
     flushPending();
     // A kept statement went with a lost connection: a new one is opened
     // first (outside a transaction), which forgets them all.
@@ -737,6 +739,7 @@ void Database::begin()
             if (m_lost)
                 reconnect();
             m_unreleased.clear();
+            m_unauthorizedWrite.clear();
             m_missingLevels.clear();
             pipeline().begin();
             // A transaction whose commit may have to be found again: its
@@ -762,11 +765,74 @@ void Database::begin()
     }
     if (m_depth == 0) {
         m_unreleased.clear();
+        m_unauthorizedWrite.clear();
         exec(QStringLiteral("BEGIN IMMEDIATE"));
     } else {
         exec(QStringLiteral("SAVEPOINT kelvo_sp%1").arg(m_depth));
     }
     ++m_depth;
+}
+
+namespace {
+
+#ifdef NDEBUG
+bool s_writeChecksRequired = false;
+#else
+bool s_writeChecksRequired = true;
+#endif
+
+const QString &writesAuthorizedMark()
+{
+    static const QString m = QStringLiteral("db/writes-authorized");
+    return m;
+}
+
+// Whether a statement changes rows or the schema: its first word, and for
+// a WITH its data-changing parts. Temporary tables are the connection's own.
+bool writesData(const QString &sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n && (sql.at(i).isSpace() || sql.at(i) == QLatin1Char('(')))
+        ++i;
+    qsizetype j = i;
+    while (j < n && sql.at(j).isLetter())
+        ++j;
+    const QStringView word = QStringView(sql).mid(i, j - i);
+    auto is = [&](const char *w) { return word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; };
+    if (is("INSERT") || is("UPDATE") || is("DELETE") || is("REPLACE") || is("MERGE") || is("TRUNCATE") ||
+        is("ALTER") || is("GRANT") || is("REVOKE") || is("COPY"))
+        return true;
+    if (is("CREATE") || is("DROP")) {
+        static const QRegularExpression temp(QStringLiteral("^\\s*(CREATE|DROP)\\s+(TEMP|TEMPORARY)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        return !temp.match(sql.mid(i)).hasMatch();
+    }
+    if (is("WITH")) {
+        static const QRegularExpression change(QStringLiteral("\\b(INSERT|UPDATE|DELETE)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        return change.match(sql).hasMatch();
+    }
+    return false;
+}
+
+}  // namespace
+
+void Database::setWriteChecksRequired(bool required) { s_writeChecksRequired = required; }
+
+bool Database::writeChecksRequired() { return s_writeChecksRequired; }
+
+void Database::authorizeWrites() { markTransaction(writesAuthorizedMark()); }
+
+bool Database::writesAuthorized() const { return transactionMarked(writesAuthorizedMark()); }
+
+void Database::noteStatement(const QString &sql)
+{
+    if (!s_writeChecksRequired || m_depth == 0 || m_uncheckedWrites > 0 || !m_unauthorizedWrite.isEmpty() ||
+        writesAuthorized())
+        return;
+    if (writesData(sql))
+        m_unauthorizedWrite = sql.simplified().left(120);
 }
 
 void Database::markTransaction(const QString &mark)
@@ -798,12 +864,17 @@ void Database::commit()
     // A lost transaction is only ever rolled back.
     if (m_lost)
         throw lostError(QStringLiteral("COMMIT"), false);
+    if (m_depth == 1 && !m_unauthorizedWrite.isEmpty() && !writesAuthorized() && s_writeChecksRequired)
+        throw std::logic_error(("a transaction wrote without a right check of the user it acts for: " +
+                                m_unauthorizedWrite)
+                                   .toStdString());
     --m_depth;
     // A released level's marks belong to the enclosing one.
     for (auto it = m_marks.begin(); it != m_marks.end(); ++it)
         it.value() = std::min(it.value(), m_depth);
     if (m_depth == 0) {
         m_marks.clear();
+        m_unauthorizedWrite.clear();
         m_unreleased.clear();
         m_missingLevels.clear();
         try {
@@ -842,6 +913,8 @@ void Database::rollback()
     // Savepoints left open after this level go with it.
     dropUnreleasedFrom(m_depth);
     dropMarksAbove(m_depth);
+    if (m_depth == 0)
+        m_unauthorizedWrite.clear();
     // The server rolled the transaction back when the connection broke.
     if (m_lost) {
         if (m_pipeline)
@@ -905,6 +978,7 @@ void Database::rollback()
 void Database::rolledBackPastDriver(bool lost)
 {
     m_depth = 0;
+    m_unauthorizedWrite.clear();
     dropUnreleasedFrom(0);
     dropMarksAbove(0);
     m_missingLevels.clear();
@@ -1054,6 +1128,7 @@ std::shared_ptr<const PgRows> Database::queuePgValues(const QString &sql, const 
     for (const QVariant &v : values)
         checked.append({QString(), v});
     checkValues(sql, checked);
+    noteStatement(sql);
     readyToQueue(sql);
     return pipeline().statement(sql, values);
 }
@@ -1061,6 +1136,7 @@ std::shared_ptr<const PgRows> Database::queuePgValues(const QString &sql, const 
 std::shared_ptr<const PgRows> Database::queuePg(const QString &sql, const Params &params)
 {
     checkValues(sql, params);
+    noteStatement(sql);
     readyToQueue(sql);
     return pipeline().statement(sql, params);
 }

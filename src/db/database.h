@@ -322,6 +322,44 @@ public:
     void unmarkTransaction(const QString &mark) { m_marks.remove(mark); }
     bool transactionMarked(const QString &mark) const { return m_depth > 0 && m_marks.contains(mark); }
 
+    // The authority of a transaction's writes. A transaction that writes
+    // (INSERT, UPDATE, DELETE, DDL) commits only when the right of the user
+    // it acts for was checked in it (authorizeWrites, which the core's right
+    // checks call: core/rightcheck.h) or when its writes are among the few
+    // that need no right (an UncheckedWrites scope around them). Enforced
+    // while writeChecksRequired(): in builds with assertions and in every
+    // test program; the commit of a write without either throws
+    // std::logic_error naming its first statement, and the caller's
+    // Transaction rolls it back. A statement that writes outside a
+    // transaction is not looked at.
+    static void setWriteChecksRequired(bool required);
+    static bool writeChecksRequired();
+    // The writes of this transaction (down to the level that called it, as
+    // with markTransaction) act on a right that was checked in it.
+    void authorizeWrites();
+    bool writesAuthorized() const;
+    // Why a write needs no right of the user it acts for. Each is the
+    // program's own bookkeeping, not a command a user gives:
+    enum class NoRightNeeded {
+        Login,          // the login's own bookkeeping: a stored password re-hashed on a correct login
+        SchemaUpgrade,  // the schema made or brought up to date, before anybody logs in
+        Restore,        // a restore writes the database it was checked for (its own right is checked before)
+        DefaultLayout,  // a grid's default layout, stored for a user the first time his grid is built
+        TestSeed,       // test support only: rows a test seeds as a database made elsewhere would hold them
+    };
+    // Writes made while an UncheckedWrites lives on the connection count as
+    // needing no right.
+    class UncheckedWrites {
+    public:
+        UncheckedWrites(Database &db, NoRightNeeded why) : m_db(db) { (void)why; ++m_db.m_uncheckedWrites; }
+        ~UncheckedWrites() { --m_db.m_uncheckedWrites; }
+        UncheckedWrites(const UncheckedWrites &) = delete;
+        UncheckedWrites &operator=(const UncheckedWrites &) = delete;
+
+    private:
+        Database &m_db;
+    };
+
     // Exclusive lock on a table until the current transaction ends (the
     // document-number counter). Must be called inside a transaction.
     void lockTableExclusive(const QString &table);
@@ -458,6 +496,11 @@ private:
     // on the server yet (see commit()).
     QList<int> m_unreleased;
     QHash<QString, int> m_marks;  // mark -> the transaction level that set it
+    // Write authority (see writeChecksRequired): the first statement of the
+    // transaction that wrote outside an UncheckedWrites scope.
+    void noteStatement(const QString &sql);
+    int m_uncheckedWrites = 0;
+    QString m_unauthorizedWrite;
     void dropMarksAbove(int level);
     void dropUnreleasedFrom(int level);
     QHash<QString, QString> m_tableCache;   // lower -> canonical

@@ -189,6 +189,7 @@ void grantNewForms(Database &db, const QSet<QString> &formsBefore)
 
 void applySteps(Database &db, const QList<Step> &all, int current, int target, int latest)
 {
+    const Database::UncheckedWrites upgrade(db, Database::NoRightNeeded::SchemaUpgrade);
     Transaction t(db);
     createSupportFunctions(db);
     if (!db.hasTable(QStringLiteral("SchemaVersion"))) {
@@ -247,6 +248,7 @@ void applyScript(Database &db, const QString &script) { runStatements(db, statem
 
 void recreateViews(Database &db)
 {
+    const Database::UncheckedWrites upgrade(db, Database::NoRightNeeded::SchemaUpgrade);
     Transaction t(db);
     createSupportFunctions(db);
     db.dropAllViews();

@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/docsettings.h"
 #include "core/helpers.h"
+#include "core/rightcheck.h"
 #include "db/database.h"
 #include "db/sql.h"
 #include "documents/partnerboxes.h"
@@ -364,7 +365,11 @@ bool TFrmSettingsDialog::store()
         return false;
     }
     try {
-        writeDocumentSettings(database(), m_kind.table, m_userNo, values, m_kind.userField);
+        writeDocumentSettings(database(), m_kind.formName, m_kind.table, m_userNo, values, m_kind.userField);
+    } catch (const RightRefused &ex) {
+        // The settings right was taken away since the form was shown.
+        msgWarning(ex.message(), this);
+        return false;
     } catch (const std::exception &ex) {
         msgError(m_kind.failureText, ex, this);
         return false;

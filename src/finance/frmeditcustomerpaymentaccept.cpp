@@ -115,11 +115,8 @@ void TFrmEditCustomerPaymentAccept::BitBtn1Click()
         return;
     }
     try {
-        // The right of the opening balances' list, read again as they are written.
-        writeWithRight(database(), database().actingUser(), QStringLiteral("FrmCustomerPaymentAccept"), Command::Edit, [&] {
-            setOpeningBalances(database(), Edit1->text(), *payable, *receivable,
-                               login().BusinessDate);
-        });
+        // The right of the opening balances' list is read again as they are written.
+        setOpeningBalances(database(), Edit1->text(), *payable, *receivable, login().BusinessDate);
     } catch (const posting::PostingRefused &e) {
         // Something is already settled on an opening item: nothing written.
         ui::msgWarning(e.message(), this);

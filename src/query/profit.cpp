@@ -4,6 +4,7 @@
 #include "core/appcontext.h"
 #include "core/docwords.h"
 #include "core/helpers.h"
+#include "core/rightcheck.h"
 #include "platform/session.h"
 #include "db/dialect.h"
 #include "db/sql.h"
@@ -223,10 +224,15 @@ std::optional<db::Sql> companyRateCondition(QueryWindow *form)
     TfrmFindLSCase dlg(form);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
-    const int costType = login().CostType;
     db::Database &db = form ? form->database() : appDb();
+    int costType = login().CostType;
     try {
-        proc::refreshLedgerCosts(db, costType);
+        // The costs, and the statement, under the cost method the firm's
+        // options hold now.
+        costType = proc::refreshLedgerCosts(db).costType;
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), form);
+        return std::nullopt;
     } catch (const db::DbError &e) {
         ui::msgWarning(QStringLiteral("成本重新计算失败，无法查询经营利润。"), e, form);
         return std::nullopt;

@@ -277,6 +277,7 @@ QStringList fillEveryTable(db::Database &db)
             params.append({QString("v%1").arg(i), v});
         }
         try {
+            const test::SeedWrites seed(db);
             db::Transaction tx(db);
             db.exec(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')), params);
             tx.commit();

@@ -356,7 +356,10 @@ private slots:
         QCOMPARE(count(db(), "SELECT COUNT(*) FROM GridSetTable WHERE UserNo = 'Admin'"), 2);
 
         // Modify E01: a row of a form on no page stays, the password stays.
-        db().exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag, EditFlag) VALUES ('E01', 'FrmRetired', 1, 1)");
+        // (The administrator holds it too: nobody changes a user who holds
+        // a right he lacks.)
+        db().exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag, EditFlag) VALUES ('E01', 'FrmRetired', 1, 1), "
+                  "('Admin', 'FrmRetired', 1, 1)");
         f.loadUser("E01");
         QCOMPARE(f.edt_UserNo->Hint(), QStringLiteral("E01"));
         QCOMPARE(cell(f.BaseGrid, item, 6), QStringLiteral("Y"));
@@ -410,6 +413,7 @@ private slots:
         f.show();
         QVERIFY(f.CopyAddButton->isEnabled());
         std::unique_ptr<db::Database> other = t->connectAgain();
+        other->setWorkingUser({"Admin", {}});  // the administrator's workstation
         deleteUserRights(*other, "Admin", "E05");
         db().exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");  // not the last rights row
         const QStringList before = test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"});
@@ -461,6 +465,63 @@ private slots:
         f.SaveButtonClick();
         QCOMPARE(rec.last(), QStringLiteral("编号为[E01]员工权限成功新增！"));
         QCOMPARE(flagsOf(db(), "E01", "FrmPurview"), QStringLiteral("11111111111"));
+    }
+
+    // A keeper who holds only the editor's rights changes nothing of a user
+    // who holds more (the administrator): neither his password, so that he
+    // might log in as him, nor his flags; a user who holds less he changes.
+    void keeperChangesNothingOfAUserWhoHoldsMore_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("administrator's password") << "Admin" << "password" << false;
+        QTest::newRow("administrator's flag") << "Admin" << "flag" << false;
+        QTest::newRow("administrator's form") << "Admin" << "form" << false;
+        QTest::newRow("lesser user's password") << "E01" << "password" << true;
+        QTest::newRow("lesser user's form") << "E01" << "form" << true;
+    }
+    void keeperChangesNothingOfAUserWhoHoldsMore()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, change);
+        QFETCH(bool, allowed);
+        ui::MessageRecorder rec;
+        FormRights openEdit;
+        openEdit.search = openEdit.edit = true;
+        test::TestUser keeper(db(), QStringLiteral("U5"), QStringLiteral("人事"));
+        keeper.grant("FrmPurview", openEdit).logIn();
+        db().exec("INSERT INTO SetUserTable (SetUserNo, SetUserPassword) VALUES ('E01', '')");
+        TFrmPurview f;
+        f.show();
+        f.loadUser(user);
+        f.EditButtonClick();
+        if (change == "password") {
+            typePassword(f, "taken1");
+        } else if (change == "flag") {
+            QVERIFY(f.chk_DesignReport->isChecked());
+            f.chk_DesignReport->click();
+        } else {
+            // The search flag of the editor's own row, by a double click as
+            // the editor is used.
+            const int r = rowOf(f.SystemGrid, "FrmPurview");
+            QVERIFY(r >= 0);
+            f.flagGridDblClickCell(f.SystemGrid, r, 6);
+        }
+        const QStringList before = test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable"});
+        f.SaveButtonClick();
+        if (allowed) {
+            QCOMPARE(rec.last(), QStringLiteral("编号为[%1]员工权限成功修改！").arg(user));
+            QVERIFY(test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable"}) != before);
+            if (change == "password")
+                QVERIFY(verifyPassword(storedPassword(db(), user), "taken1"));
+            return;
+        }
+        QCOMPARE(rec.last(), superiorUserText(user));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
+        QCOMPARE(f.EditMode, 2);
+        QCOMPARE(test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable"}), before);
+        QVERIFY(verifyPassword(storedPassword(db(), "Admin"), "admin1"));
     }
 
     void refusals_data()

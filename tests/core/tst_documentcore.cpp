@@ -221,7 +221,11 @@ private slots:
         db::Database &db = t.db();
         db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1','总仓')");
         db.exec("INSERT INTO StockinSetTable (UserNo, AutoCheck, DefaultRowCount) VALUES ('U2', 1, 7)");
-        writeDocumentSettings(db, "StockinSetTable", "U1",
+        FormRights settings;
+        settings.search = settings.set = true;
+        test::TestUser user(db, "U1");
+        user.grant("FrmStockin", settings).logIn();
+        writeDocumentSettings(db, "FrmStockin", "StockinSetTable", "U1",
                               {{"AutoCheck", 1}, {"DefaultDiscount", 95}, {"DefaultRowCount", 0}, {"DefaultWarehouse", "W1"}});
         DocumentSettings s = DocumentSettings::read(db, "stockinsetview", "u1");  // names without case
         QVERIFY(s.hasRow());
@@ -232,7 +236,7 @@ private slots:
         QCOMPARE(s.text("WarehouseName"), QStringLiteral("总仓"));
 
         // A second write replaces the row: what it leaves out goes back to the defaults.
-        writeDocumentSettings(db, "StockinSetTable", "U1", {{"DefaultRowCount", 5}});
+        writeDocumentSettings(db, "FrmStockin", "StockinSetTable", "U1", {{"DefaultRowCount", 5}});
         s = DocumentSettings::read(db, "StockinSetView", "U1");
         QVERIFY(!s.flag("AutoCheck"));
         QCOMPARE(s.defaultDiscount(), 100.0);
@@ -245,18 +249,31 @@ private slots:
         {
             test::FailingTrigger fail(db, "StockinSetTable", "INSERT");
             QVERIFY_THROWS_EXCEPTION(db::DbError,
-                                     writeDocumentSettings(db, "StockinSetTable", "U1", {{"DefaultRowCount", 9}}));
+                                     writeDocumentSettings(db, "FrmStockin", "StockinSetTable", "U1", {{"DefaultRowCount", 9}}));
         }
         QCOMPARE(DocumentSettings::read(db, "StockinSetView", "U1").defaultRowCount(), 5);
         // An unknown column is refused before anything is written.
         QVERIFY_THROWS_EXCEPTION(db::DbError,
-                                 writeDocumentSettings(db, "StockinSetTable", "U1", {{"NoSuchColumn", 1}}));
+                                 writeDocumentSettings(db, "FrmStockin", "StockinSetTable", "U1", {{"NoSuchColumn", 1}}));
         QCOMPARE(DocumentSettings::read(db, "StockinSetView", "U1").defaultRowCount(), 5);
         // Joining the caller's transaction: its rollback takes the write back.
         db.begin();
-        writeDocumentSettings(db, "StockinSetTable", "U1", {{"DefaultRowCount", 3}});
+        writeDocumentSettings(db, "FrmStockin", "StockinSetTable", "U1", {{"DefaultRowCount", 3}});
         db.rollback();
         QCOMPARE(DocumentSettings::read(db, "StockinSetView", "U1").defaultRowCount(), 5);
+
+        // The settings command of the form is the right it needs: without
+        // it (or for another user's row) nothing is written.
+        settings.set = false;
+        user.grant("FrmStockin", settings);
+        QVERIFY_THROWS_EXCEPTION(RightRefused,
+                                 writeDocumentSettings(db, "FrmStockin", "StockinSetTable", "U1", {{"DefaultRowCount", 4}}));
+        settings.set = true;
+        user.grant("FrmStockin", settings);
+        QVERIFY_THROWS_EXCEPTION(RightRefused,
+                                 writeDocumentSettings(db, "FrmStockin", "StockinSetTable", "U2", {{"DefaultRowCount", 4}}));
+        QCOMPARE(DocumentSettings::read(db, "StockinSetView", "U1").defaultRowCount(), 5);
+        QCOMPARE(DocumentSettings::read(db, "StockinSetView", "U2").defaultRowCount(), 7);
     }
 
     void rowVersionOnTwoConnections()
@@ -272,6 +289,7 @@ private slots:
 
         // The other workstation claims first and changes the document.
         {
+            const test::SeedWrites seed(*b);  // the test's own rows
             db::Transaction tr(*b);
             QVERIFY(claimRowVersion(*b, "StockinMasterTable", "StockinNo", "CR1", seen, "StockinCheckStatus", "未审核"));
             b->exec("UPDATE StockinMasterTable SET StockinNote = 'B' WHERE StockinNo = 'CR1'");
@@ -281,6 +299,7 @@ private slots:
         QVERIFY(afterB != seen);
         // This one still holds the old version: refused, nothing written.
         {
+            const test::SeedWrites seed(a);  // the test's own rows
             db::Transaction tr(a);
             QVERIFY(!claimRowVersion(a, "StockinMasterTable", "StockinNo", "CR1", seen, "StockinCheckStatus", "未审核"));
             tr.commit();

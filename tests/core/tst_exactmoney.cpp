@@ -192,6 +192,11 @@ public:
 class TestExactMoney : public QObject {
     Q_OBJECT
 private slots:
+    // The cases call the postings and document services in transactions of their own, as
+    // the document services' checked writes call it: no user's right is
+    // checked in them.
+    void initTestCase() { db::Database::setWriteChecksRequired(false); }
+
     void generatedDocumentsAreExact()
     {
         Fixture f;

@@ -436,8 +436,10 @@ private slots:
         Fixture f;
         test::TestUser admin1(f.db, "U1", "管理员甲"), admin2(f.db, "U2", "管理员乙"), clerk(f.db, "U3", "文员");
         admin1.grant("FrmPurview");
-        admin2.grant("FrmPurview");
+        admin2.grant("FrmPurview").grant("FrmItem");  // all the clerk holds
         clerk.grant("FrmItem");
+        f.db.setWorkingUser({"U2", {}});
+        f.other->setWorkingUser({"U2", {}});
         QCOMPARE(rightsAdministrators(f.db), 2);
         deleteUserRights(f.db, "U2", "U1");
         QCOMPARE(test::refusal([&] { deleteUserRights(*f.other, "U2", "U2"); }), lastAdministratorDeleteText());

@@ -181,6 +181,11 @@ QString secondWorkstation(test::TestDatabase &t, const std::function<void(db::Da
 class TestMoneyPosting : public QObject {
     Q_OBJECT
 private slots:
+    // The cases call the money posting service in transactions of their own, as
+    // the document services' checked writes call it: no user's right is
+    // checked in them.
+    void initTestCase() { db::Database::setWriteChecksRequired(false); }
+
     void returnItemIsPaidTowardsZero()
     {
         test::TestDatabase t;

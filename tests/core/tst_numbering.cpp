@@ -26,6 +26,7 @@ const char *kWorkerEnv = "KELVO_NUMBERING_WORKER";
 // A worker process: draws `count` numbers, rolling back every third.
 int runWorker()
 {
+    db::Database::setWriteChecksRequired(false);  // as the test class: numbering only
     db::ConnectionSettings s;
     s.server = qEnvironmentVariable("KELVO_W_SERVER");
     s.database = qEnvironmentVariable("KELVO_W_DB");
@@ -62,6 +63,11 @@ QString draw(db::Database &db, const QString &prefix, const QDate &d, int appTyp
 class TestNumbering : public QObject {
     Q_OBJECT
 private slots:
+    // The cases call the document numbering in transactions of their own, as
+    // the document services' checked writes call it: no user's right is
+    // checked in them.
+    void initTestCase() { db::Database::setWriteChecksRequired(false); }
+
     void formatsAndPeriods()
     {
         test::TestDatabase t;

@@ -219,6 +219,7 @@ private slots:
         // Refused while paid; the payments go, then the audit goes.
         QVERIFY_THROWS_EXCEPTION(PostingRefused, cancelAuditStockin(f.db, r.no, f.options()));
         {
+            const test::SeedWrites seed(f.db);  // the test's own rows
             db::Transaction tx(f.db);
             MoneyPosting money(f.db);
             for (const QString &k : queryRows(f.db, "SELECT DueNo FROM DueMasterTable WHERE DueType <> '预付款' "
@@ -355,6 +356,7 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(PostingRefused, cancelAuditBackout(f.db, "CT2606000001", o));
         {
+            const test::SeedWrites seed(f.db);  // the test's own rows
             db::Transaction tx(f.db);
             MoneyPosting(f.db).removeDocument(Side::Payable, f.db.scalar("SELECT DueNo FROM DueMasterTable").toString());
             tx.commit();

@@ -9,6 +9,7 @@
 #include "core/assemblydoc.h"
 #include "core/cashdocs.h"
 #include "core/costadjust.h"
+#include "core/docsettings.h"
 #include "core/documentservice.h"
 #include "core/firmsettings.h"
 #include "core/masterrows.h"
@@ -176,10 +177,13 @@ private slots:
         QCOMPARE(ran, allowed);
     }
 
-    // Each write of the core checks its user's right by itself: a tool's
-    // direct call for a user without a rights row, or with a rights row of
-    // the form without the command, is refused and stores nothing; the same
-    // call for a user who holds every right is not refused for his right.
+    // Writes of the core, each checking its user's right by itself: a
+    // tool's direct call for a user without a rights row, or with a rights
+    // row of the form without the command, is refused and stores nothing;
+    // the same call for a user who holds every right is not refused for his
+    // right. (That no write goes without a check is seen by every test that
+    // writes: its transaction fails at the commit, see
+    // aWriteWithoutACheckDoesNotCommit.)
     void coreWritesCheckTheirRight_data()
     {
         QTest::addColumn<QString>("form");
@@ -307,6 +311,12 @@ private slots:
         });
         QTest::newRow("category delete") << "" << CoreWrite([](db::Database &db, const QString &) {
             masters::deleteCategory(db, masters::Master::PartnerCategory, "T9");
+        });
+        QTest::newRow("opening balances") << "FrmCustomerPaymentAccept" << CoreWrite([](db::Database &db, const QString &) {
+            setOpeningBalances(db, "P1", Money::of(100), Money::of(20), kDay);
+        });
+        QTest::newRow("document settings") << "FrmStockin" << CoreWrite([](db::Database &db, const QString &u) {
+            writeDocumentSettings(db, "FrmStockin", "StockinSetTable", u, {{"DefaultRowCount", 3}});
         });
     }
     void coreWritesCheckTheirRight()
@@ -469,49 +479,80 @@ private slots:
     }
 
     // A keeper of the rights editor who holds only some rights gives only
-    // those: a new user, a user changed, himself.
+    // those: a new user, a user changed, himself; and he changes nothing of
+    // a user who holds a right he lacks (password, flags, rights, or their
+    // deletion), the administrator included, while one who holds less is
+    // his to change.
     void grantsOnlyRightsHeHolds_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("flag");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("new user, a right he holds") << "NEW" << "FrmItem" << "SearchFlag" << true;
-        QTest::newRow("new user, form name in other case") << "NEW" << "FRMITEM" << "SearchFlag" << true;
-        QTest::newRow("new user, a flag he lacks") << "NEW" << "FrmItem" << "AddFlag" << false;
-        QTest::newRow("new user, a form he lacks") << "NEW" << "FrmStockin" << "SearchFlag" << false;
-        QTest::newRow("new user, a user flag he lacks") << "NEW" << "" << "AddItemType" << false;
-        QTest::newRow("new user, a user flag he holds") << "NEW" << "" << "ShowInPrice" << true;
-        QTest::newRow("a user who holds more keeps it") << "RICH" << "FrmStockin" << "SearchFlag" << true;
-        QTest::newRow("a user who holds more, one more") << "RICH" << "FrmStockin" << "AddFlag" << false;
-        QTest::newRow("himself, one more") << "KEEP" << "FrmItem" << "AddFlag" << false;
+        QTest::addColumn<QString>("refusal");  // "", "grant" or "superior"
+        QTest::newRow("new user, a right he holds") << "NEW" << "FrmItem" << "SearchFlag" << "";
+        QTest::newRow("new user, form name in other case") << "NEW" << "FRMITEM" << "SearchFlag" << "";
+        QTest::newRow("new user, a flag he lacks") << "NEW" << "FrmItem" << "AddFlag" << "grant";
+        QTest::newRow("new user, a form he lacks") << "NEW" << "FrmStockin" << "SearchFlag" << "grant";
+        QTest::newRow("new user, a user flag he lacks") << "NEW" << "" << "AddItemType" << "grant";
+        QTest::newRow("new user, a user flag he holds") << "NEW" << "" << "ShowInPrice" << "";
+        QTest::newRow("a user who holds more, a right both hold") << "RICH" << "FrmItem" << "SearchFlag" << "superior";
+        QTest::newRow("a user who holds more, his own right") << "RICH" << "FrmStockin" << "SearchFlag" << "superior";
+        QTest::newRow("a user who holds more, one more") << "RICH" << "FrmStockin" << "AddFlag" << "superior";
+        QTest::newRow("a user who holds more, his password") << "RICH" << "" << "password" << "superior";
+        QTest::newRow("a user who holds more, a flag cleared") << "RICH" << "" << "-DesignReport" << "superior";
+        QTest::newRow("a user who holds more, deleted") << "RICH" << "" << "delete" << "superior";
+        QTest::newRow("the administrator, his password") << "ADM" << "" << "password" << "superior";
+        QTest::newRow("the administrator, a flag cleared") << "ADM" << "" << "-AddUserType" << "superior";
+        QTest::newRow("the administrator, a form cleared") << "ADM" << "FrmStockin" << "-" << "superior";
+        QTest::newRow("the administrator, deleted") << "ADM" << "" << "delete" << "superior";
+        QTest::newRow("a user who holds less, his password") << "POOR" << "" << "password" << "";
+        QTest::newRow("a user who holds less, a right he holds") << "POOR" << "FrmPurview" << "SearchFlag" << "";
+        QTest::newRow("a user who holds less, a flag he holds") << "POOR" << "" << "ShowInPrice" << "";
+        QTest::newRow("a user who holds less, one he lacks") << "POOR" << "FrmItem" << "AddFlag" << "grant";
+        QTest::newRow("a user who holds less, deleted") << "POOR" << "" << "delete" << "";
+        QTest::newRow("himself, one more") << "KEEP" << "FrmItem" << "AddFlag" << "grant";
+        QTest::newRow("himself, his password") << "KEEP" << "" << "password" << "";
     }
     void grantsOnlyRightsHeHolds()
     {
         QFETCH(QString, target);
         QFETCH(QString, form);
         QFETCH(QString, flag);
-        QFETCH(bool, allowed);
+        QFETCH(QString, refusal);
         Fixture f;
         test::TestUser keeper(f.db, "KEEP", "人事");
         FormRights search;
         search.search = true;
         keeper.grant("FrmPurview").grant("FrmItem", search).allow({"ShowInPrice"});
         test::TestUser rich(f.db, "RICH", "老员工");
-        rich.grant("FrmStockin", search);
+        rich.grant("FrmItem", search).grant("FrmStockin", search).allow({"DesignReport"});
+        test::TestUser poor(f.db, "POOR", "新手");
+        poor.grant("FrmItem", search);
+        f.db.setWorkingUser({"KEEP", kDay});
         const bool isNew = target == "NEW";
         const QStringList before = test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"});
         const QString refused = test::refusal([&] {
+            if (flag == "delete")
+                return deleteUserRights(f.db, "KEEP", target);
             writeRights(f.db, {"KEEP", isNew ? Command::Add : Command::Edit, target}, lastAdministratorText(), [&] {
                 if (isNew) {
                     test::addEmployee(f.db, "NEW", "新员工");
                     f.db.exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('NEW')");
                 }
-                if (form.isEmpty()) {
-                    f.db.exec(QString("UPDATE SetUserTable SET %1 = 1 WHERE SetUserNo = :u").arg(flag), {{"u", target}});
+                if (flag == "password") {
+                    f.db.exec("UPDATE SetUserTable SET SetUserPassword = :p WHERE SetUserNo = :u",
+                              {{"p", hashPassword("mine")}, {"u", target}});
+                } else if (form.isEmpty()) {
+                    const bool on = !flag.startsWith('-');
+                    f.db.exec(QString("UPDATE SetUserTable SET %1 = %2 WHERE SetUserNo = :u")
+                                  .arg(on ? flag : flag.mid(1))
+                                  .arg(on ? 1 : 0),
+                              {{"u", target}});
                 } else {
                     f.db.exec("DELETE FROM SetUserDetailTable WHERE UserNo = :u AND FormName = :f",
                               {{"u", target}, {"f", form}});
+                    if (flag == "-")
+                        return;
                     const bool search = flag == "SearchFlag";
                     f.db.exec(QString("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag%1) "
                                       "VALUES (:u, :f, 1%2)")
@@ -520,9 +561,136 @@ private slots:
                 }
             });
         });
-        QCOMPARE(refused, allowed ? QString() : grantRefusalText());
-        if (!allowed)
+        QCOMPARE(refused, refusal == "grant"      ? grantRefusalText()
+                          : refusal == "superior" ? superiorUserText(target)
+                                                  : QString());
+        if (!refusal.isEmpty())
             QCOMPARE(test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"}), before);
+        else
+            QVERIFY(test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"}) != before);
+    }
+
+    // What the rights editor saves goes the same way: changeUserRights of
+    // the administrator's password by a keeper who holds less is refused,
+    // and he cannot then log in as the administrator.
+    void noWayIntoTheAdministratorsRights()
+    {
+        Fixture f;
+        test::TestUser keeper(f.db, "U5", "人事");
+        FormRights openEdit;
+        openEdit.search = openEdit.edit = true;
+        keeper.grant("FrmPurview", openEdit).logIn(kDay);
+        const QString stored = f.db.scalar("SELECT SetUserPassword FROM SetUserTable WHERE SetUserNo = 'ADM'").toString();
+        UserRights r;
+        r.userNo = "ADM";
+        r.password = QStringLiteral("taken");
+        const QStringList before = test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"});
+        QCOMPARE(test::refusal([&] { changeUserRights(f.db, f.db.actingUser(), r); }), superiorUserText("ADM"));
+        QCOMPARE(test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"}), before);
+        QCOMPARE(f.db.scalar("SELECT SetUserPassword FROM SetUserTable WHERE SetUserNo = 'ADM'").toString(), stored);
+        // His own password he sets (the password dialog's way is the usual one).
+        r.userNo = "U5";
+        r.forms = {{"FrmPurview", openEdit}};
+        QCOMPARE(test::refusal([&] { changeUserRights(f.db, f.db.actingUser(), r); }), QString());
+        QVERIFY(verifyPassword(
+            f.db.scalar("SELECT SetUserPassword FROM SetUserTable WHERE SetUserNo = 'U5'").toString(), "taken"));
+    }
+
+    // A write acts for the user of its connection: a user number the
+    // caller gives (the options of an audit, a check of its own) gets no
+    // further than the connection's user.
+    void aGivenUserDoesNotWidenTheConnectionsUser()
+    {
+        Fixture f;
+        test::TestUser clerk(f.db, "U5", "李会计");
+        FormRights saveOnly;
+        saveOnly.search = saveOnly.add = true;
+        clerk.grant("FrmStockin", saveOnly).logIn(kDay);
+        const QString no = f.saveReceipt();
+        PurchaseAuditOptions o;
+        o.userNo = "ADM";
+        o.today = o.businessDate = kDay;
+        auto audit = [&] { return test::refusal([&] { auditStockin(f.db, no, f.version(no), std::nullopt, o); }); };
+        const QStringList tables{"StockinMasterTable", "StocksTable", "ItemMoveTable", "CustomerPaymentTable"};
+        const QStringList before = test::tablesRows(f.db, tables);
+        QCOMPARE(audit(), noRightText());
+        QCOMPARE(test::tablesRows(f.db, tables), before);
+        QCOMPARE(test::refusal([&] { writeWithRight(f.db, "ADM", "FrmStockin", Command::Audit, [] {}); }), noRightText());
+        // His own number is checked for his own right.
+        o.userNo = "U5";
+        QCOMPARE(audit(), noRightText());
+        clerk.grant("FrmStockin");
+        QCOMPARE(audit(), QString());
+        QVERIFY(test::tablesRows(f.db, tables) != before);
+    }
+
+    // A transaction that writes commits only when a right of the user it
+    // acts for was checked in it, or its writes are among those that need
+    // none; the commit of any other is a fault and stores nothing. Every
+    // test runs with this on.
+    void aWriteWithoutACheckDoesNotCommit()
+    {
+        QVERIFY(db::Database::writeChecksRequired());
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        test::TestUser user(db, "U1");
+        user.grant("FrmX").logIn(kDay);
+        auto warehouses = [&] { return db.scalar("SELECT COUNT(*) FROM WarehouseTable").toInt(); };
+        int next = 0;
+        auto write = [&] {
+            db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES (:n, '仓')",
+                    {{"n", QString::number(++next)}});
+        };
+        {
+            db::Transaction tx(db);
+            write();
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, tx.commit());
+        }
+        QCOMPARE(warehouses(), 0);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, posting::runDocumentTransaction(db, write));
+        QCOMPARE(warehouses(), 0);
+        // A check in a savepoint that was rolled back counts for nothing.
+        {
+            db::Transaction tx(db);
+            db.begin();
+            requireUser(db, "U1");
+            db.rollback();
+            write();
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, tx.commit());
+        }
+        QCOMPARE(warehouses(), 0);
+        // Checked, before or after the write.
+        writeWithRight(db, "U1", "FrmX", Command::Add, write);
+        QCOMPARE(warehouses(), 1);
+        {
+            db::Transaction tx(db);
+            write();
+            requireUser(db, "U1");
+            tx.commit();
+        }
+        QCOMPARE(warehouses(), 2);
+        // Writes that need no right of the user.
+        {
+            const db::Database::UncheckedWrites login(db, db::Database::NoRightNeeded::Login);
+            db::Transaction tx(db);
+            write();
+            tx.commit();
+        }
+        QCOMPARE(warehouses(), 3);
+        // A transaction that only reads, or locks, needs none.
+        {
+            db::Transaction tx(db);
+            db.scalar("SELECT WarehouseNo FROM WarehouseTable" + db.forUpdate());
+            tx.commit();
+        }
+        // After a refused commit the connection works on as before.
+        {
+            db::Transaction tx(db);
+            write();
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, tx.commit());
+        }
+        writeWithRight(db, "U1", "FrmX", Command::Add, write);
+        QCOMPARE(warehouses(), 4);
     }
 
     // The options dialog open at a workstation whose user lost his rights:
@@ -625,6 +793,7 @@ private slots:
         QThread *admin = QThread::create([&] {
             try {
                 std::unique_ptr<db::Database> d = f.t.connectAgain();
+                d->setWorkingUser({"ADM", kDay});
                 deleteUserRights(*d, "ADM", "E002");
                 revoked = true;
             } catch (const std::exception &e) {

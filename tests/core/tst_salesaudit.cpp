@@ -344,6 +344,7 @@ private slots:
             QCOMPARE(e.message(), refusal);
         }
         {
+            const test::SeedWrites seed(f.db);  // the test's own rows
             db::Transaction tx(f.db);
             MoneyPosting money(f.db);
             for (const QString &k : queryRows(f.db, "SELECT AcceptNo FROM AcceptMasterTable WHERE AcceptType <> '预收款' "
@@ -842,22 +843,25 @@ private slots:
         QFETCH(QStringList, expected);
         Fixture f;
         // The parts come in first, so that they leave with a cost.
-        runDocumentTransaction(f.db, [&] {
-            QList<StockLine> in;
-            for (const auto &[item, price] : QList<std::pair<QString, double>>{{"X", 5}, {"Y", 4.5}}) {
-                StockLine l;
-                l.kind = MoveKind::OtherIn;
-                l.itm = int(in.size()) + 1;
-                l.warehouseNo = "W1";
-                l.itemNo = item;
-                l.unit = "个";
-                l.quantity = 100;
-                l.unitPrice = price;
-                l.amount = Money::of(100 * price);
-                in << l;
-            }
-            StockPosting(f.db, f.options(costType).postingOptions()).audit({"QR1", kDay, QDateTime(kDay, QTime(8, 0))}, in);
-        });
+        {
+            const test::SeedWrites seed(f.db);  // the test's own rows
+            runDocumentTransaction(f.db, [&] {
+                QList<StockLine> in;
+                for (const auto &[item, price] : QList<std::pair<QString, double>>{{"X", 5}, {"Y", 4.5}}) {
+                    StockLine l;
+                    l.kind = MoveKind::OtherIn;
+                    l.itm = int(in.size()) + 1;
+                    l.warehouseNo = "W1";
+                    l.itemNo = item;
+                    l.unit = "个";
+                    l.quantity = 100;
+                    l.unitPrice = price;
+                    l.amount = Money::of(100 * price);
+                    in << l;
+                }
+                StockPosting(f.db, f.options(costType).postingOptions()).audit({"QR1", kDay, QDateTime(kDay, QTime(8, 0))}, in);
+            });
+        }
         const QString first = f.save({{"P", "套", 1, 30, true}});
         f.audit(first, f.options(costType));
         QString no =
@@ -897,6 +901,7 @@ private slots:
         QCOMPARE(stored, expected);
 
         if (received != 0) {
+            const test::SeedWrites seed(f.db);  // the test's own rows
             db::Transaction tx(f.db);
             MoneyPosting(f.db).removeDocument(Side::Receivable,
                                               f.db.scalar("SELECT AcceptNo FROM AcceptMasterTable").toString());
@@ -1068,6 +1073,7 @@ private slots:
         QCOMPARE(f.stock("A"), 990.0);
 
         {
+            const test::SeedWrites seed(f.db);  // the test's own rows
             db::Transaction tx(f.db);
             MoneyPosting(f.db).removeDocument(Side::Receivable, f.db.scalar("SELECT AcceptNo FROM AcceptMasterTable").toString());
             tx.commit();

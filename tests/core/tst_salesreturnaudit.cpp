@@ -137,9 +137,12 @@ private slots:
         // The refund's receipt settles the receivable: no cancel-audit until it is gone.
         QCOMPARE(cancelAuditSalesBackoutRefusal(f.db, no), QString("当前单据已有收款记录，请您删除收款记录后再进行反审！"));
         QVERIFY_THROWS_EXCEPTION(PostingRefused, cancelAuditSalesBackout(f.db, no, Fixture::options()));
-        f.db.begin();
-        MoneyPosting(f.db).removeDocument(Side::Receivable, xs);
-        f.db.commit();
+        {
+            const test::SeedWrites seed(f.db);  // the test's own rows
+            f.db.begin();
+            MoneyPosting(f.db).removeDocument(Side::Receivable, xs);
+            f.db.commit();
+        }
         QCOMPARE(cancelAuditSalesBackoutRefusal(f.db, no), QString());
         cancelAuditSalesBackout(f.db, no, Fixture::options());
         // Only the zero cost row the audit added stays, and the stock row at 0.

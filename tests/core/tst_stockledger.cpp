@@ -382,6 +382,11 @@ class TestStockLedger : public QObject {
     Q_OBJECT
 
 private slots:
+    // The cases call the stock ledger and its cost procedures in transactions of their own, as
+    // the document services' checked writes call it: no user's right is
+    // checked in them.
+    void initTestCase() { db::Database::setWriteChecksRequired(false); }
+
 
     // In minus out over the whole ledger with the signs as posted: 10 in,
     // a return to the supplier of 2, 5 out, a customer's return of 1 → 4; a

@@ -429,6 +429,11 @@ QStringList runOrderCase(db::Database &db, const OrderCase &c)
 class TestStockPosting : public QObject {
     Q_OBJECT
 private slots:
+    // The cases call the stock posting service in transactions of their own, as
+    // the document services' checked writes call it: no user's right is
+    // checked in them.
+    void initTestCase() { db::Database::setWriteChecksRequired(false); }
+
     void costing_data()
     {
         QTest::addColumn<int>("index");

@@ -38,6 +38,7 @@ public:
     Fixture()
     {
         t.installAsAppDb();
+        test::writeAllRights(db, "U1");  // the settings command of every form
         user.logIn(QDate(2026, 6, 10));
         db.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
                 "('D1', 'E01', '张三', '在职'), ('D1', 'E09', '王五', '离职')");

@@ -72,6 +72,17 @@ class TestOpeningBalances : public QObject {
         test::logInFor(*user, "FrmCustomerPaymentAccept", rights, kBusinessDate, t->folder(), d);
     }
 
+    // Opening amounts booked as at a workstation whose user may (whatever
+    // the user of the screen under test may).
+    void book(const QString &partner, double payable, double receivable)
+    {
+        const db::Database::WorkingUser screenUser = db().workingUser();
+        test::writeAllRights(db(), "K0");
+        db().setWorkingUser({"K0", screenUser.businessDate});
+        setOpeningBalances(db(), partner, Money::of(payable), Money::of(receivable), QDate(2025, 6, 1));
+        db().setWorkingUser(screenUser);
+    }
+
     // C1 with an opening payable of 300 and a receivable of 20, C2 with a
     // receivable of 80, C3 with neither, all booked a year earlier.
     void addPartners()
@@ -79,8 +90,8 @@ class TestOpeningBalances : public QObject {
         test::addPartner(db(), "C1", "华东五金", "厂商");
         test::addPartner(db(), "C2", "华西百货", "客户");
         test::addPartner(db(), "C3", "南方贸易", "客户/厂商");
-        setOpeningBalances(db(), "C1", Money::of(300), Money::of(20), QDate(2025, 6, 1));
-        setOpeningBalances(db(), "C2", Money::of(0), Money::of(80), QDate(2025, 6, 1));
+        book("C1", 300, 20);
+        book("C2", 0, 80);
     }
 
     // Both opening tables, every column but the partner's settled state in
@@ -272,7 +283,7 @@ private slots:
         QFETCH(QString, receivable);
         QFETCH(QString, message);
         test::addPartner(db(), "C1", "华东五金", "客户/厂商");
-        setOpeningBalances(db(), "C1", Money::of(300), Money::of(80), QDate(2025, 6, 1));
+        book("C1", 300, 80);
         std::unique_ptr<test::FailingTrigger> failing;
         if (failInsert)
             failing = std::make_unique<test::FailingTrigger>(db(), settle, "INSERT");

@@ -590,6 +590,7 @@ void TstPartners::balancesFromMoneyPosting()
     auto &d = t->db();
     using posting::Side;
     {
+        const test::SeedWrites seed(d);
         db::Transaction tx(d);
         posting::MoneyPosting m(d);
         // Payables: 500 of which 120 settled, an opening item of 80, a return of -30.

@@ -16,6 +16,7 @@
 #include "core/helpers.h"
 #include "base/money.h"
 #include "filelimit.h"
+#include "fixtures.h"
 #include "testdb.h"
 #include "waits.h"
 
@@ -167,6 +168,7 @@ class TestDataGrid : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<test::TestDatabase> t;
+    std::unique_ptr<test::TestUser> user;  // stores his own layouts
     QTemporaryDir dir;
 
     void dictionary(const QString &field, const QString &caption, const QString &type)
@@ -195,7 +197,8 @@ private slots:
     {
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
-        login().CurrentUserNo = QStringLiteral("U1");
+        user = std::make_unique<test::TestUser>(t->db(), QStringLiteral("U1"));
+        user->logIn();
         login().QuantityDecimals = 2;
         login().UnitPriceDecimals = 3;
         login().PriceDecimals = 2;
@@ -238,6 +241,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        user.reset();
         closeAppDb();
         t.reset();
     }

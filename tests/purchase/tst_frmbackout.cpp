@@ -357,8 +357,11 @@ void TstFrmBackOut::fullReturnWithRefund()
     QCOMPARE(msgs->last(), QString("当前单据已有付款记录，请您删除付款记录后再进行反审！"));
     QCOMPARE(w->currentStatus(), QString("已审核"));
     const QString payment = value("Select DueNo From DueMasterTable Where DueOtherNo = :n", {{"n", no}});
-    posting::runDocumentTransaction(t->db(),
-                                    [&] { posting::MoneyPosting(t->db()).removeDocument(posting::Side::Payable, payment); });
+    {
+        const test::SeedWrites seed(t->db());  // the payment goes, as its screen's delete takes it
+        posting::runDocumentTransaction(
+            t->db(), [&] { posting::MoneyPosting(t->db()).removeDocument(posting::Side::Payable, payment); });
+    }
     msgs->answer(true);
     w->CancelCheckButtonClick();
     QCOMPARE(msgs->last(), QString("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"));

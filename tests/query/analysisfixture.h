@@ -49,6 +49,7 @@ public:
         user->logIn(businessDate);
         grantAllRights(db, "T01");
         login().CostType = costType;
+        db.exec("UPDATE CompanyTable SET CostType = :c", {{"c", costType}});
     }
     ~AnalysisFixture() { user.reset(); }
 

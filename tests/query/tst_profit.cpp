@@ -556,8 +556,64 @@ private slots:
         QCOMPARE(w.DBGridEh1->rowCount(), 1);
         QCOMPARE(w.DBGridEh1->value(0, "TotSalesPrice").toDouble(), 150.0);
         // Nothing stale: nothing recomputed.
-        QCOMPARE(proc::refreshLedgerCosts(f.db, costType), false);
+        QCOMPARE(proc::refreshLedgerCosts(f.db).recomputed, false);
         w.close();
+    }
+
+    // The recompute goes by the cost method the firm's options hold when
+    // it runs, not by what the login read, and the statement with it.
+    void companyProfitRecomputeReadsTheFirm()
+    {
+        test::AnalysisFixture f(QDate(2026, 3, 15), 1);
+        f.receipt(QDate(2026, 3, 1), {{"A", 10, 10}});
+        f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 5, 30}});
+        auto makeStale = [&] {
+            f.db.exec("DELETE FROM ComputeTable");
+            f.db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
+        };
+        makeStale();
+        login().CostType = 2;  // changed elsewhere since the login
+        proc::LedgerCostRefresh r = proc::refreshLedgerCosts(f.db);
+        QCOMPARE(r.costType, 1);
+        QVERIFY(r.recomputed);
+        QVERIFY(!proc::ledgerHasStaleRows(f.db));
+
+        makeStale();
+        login().CostType = 1;
+        f.db.exec("UPDATE CompanyTable SET CostType = 2");
+        r = proc::refreshLedgerCosts(f.db);
+        QCOMPARE(r.costType, 2);
+        QVERIFY(!r.recomputed);
+        QVERIFY(proc::ledgerHasStaleRows(f.db));
+        QueryWindow w(companyRateMember());
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        test::DialogDriver driver;
+        driver.onDialog([](QDialog *d) { qobject_cast<TfrmFindLSCase *>(d)->BitBtn1Click(); });
+        w.dxBarButton7Click();
+        QVERIFY(driver.done());
+        QVERIFY(proc::ledgerHasStaleRows(f.db));  // the query under the monthly average recomputes nothing
+        w.close();
+    }
+
+    // Only a user who may open the company profit query recomputes the
+    // ledger's costs: another is refused, and nothing is written.
+    void companyProfitRecomputeNeedsTheRight()
+    {
+        test::AnalysisFixture f(QDate(2026, 3, 15), 1);
+        f.receipt(QDate(2026, 3, 1), {{"A", 10, 10}});
+        f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 5, 30}});
+        f.db.exec("DELETE FROM ComputeTable");
+        f.db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
+        const QStringList ledger = test::tableRows(f.db, "ItemMoveTable");
+        test::TestUser clerk(f.db, "T02");
+        clerk.grant("FrmFindSalesRate").logIn(QDate(2026, 3, 15));
+        QVERIFY_THROWS_EXCEPTION(RightRefused, proc::refreshLedgerCosts(f.db));
+        QCOMPARE(test::tableRows(f.db, "ItemMoveTable"), ledger);
+        QVERIFY(proc::ledgerHasStaleRows(f.db));
+        clerk.grant(proc::companyProfitForm(), FormRights{.search = true});
+        QVERIFY(proc::refreshLedgerCosts(f.db).recomputed);
+        QVERIFY(!proc::ledgerHasStaleRows(f.db));
     }
 
     // A recompute that fails stops the query: the message, the statement

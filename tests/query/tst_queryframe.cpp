@@ -1193,6 +1193,7 @@ private slots:
         QVERIFY(!f.isComplete());
         // The shared connection stays free for other screens' writes.
         {
+            const test::SeedWrites write(db());  // as another screen's checked write
             db::Transaction tr(db());
             db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W09', '九号')");
             tr.commit();

@@ -664,8 +664,11 @@ void TstFrmSalesBackout::auditAndCancelAudit()
     QVERIFY(!msgs->has("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"));
     QCOMPARE(w->currentStatus(), QString("已审核"));
     const QString receipt = value("Select AcceptNo From AcceptMasterTable");
-    posting::runDocumentTransaction(
-        t->db(), [&] { posting::MoneyPosting(t->db()).removeDocument(posting::Side::Receivable, receipt); });
+    {
+        const test::SeedWrites seed(t->db());  // the receipt of money goes, as its screen's delete takes it
+        posting::runDocumentTransaction(
+            t->db(), [&] { posting::MoneyPosting(t->db()).removeDocument(posting::Side::Receivable, receipt); });
+    }
     msgs->answer(false);
     w->CancelCheckButtonClick();
     QCOMPARE(msgs->last(), QString("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"));

@@ -100,6 +100,7 @@ protected:
         // The fixture's stock, whatever rights the screen's user has: its
         // own rows, as if inserted.
         QString no;
+        const test::SeedWrites seed(d);
         writeChecked(d, [] {}, [&] {
             no = saveNewStockDoc(d, describedKind("FrmInStocks"), h, lines, o);
             auditStockDoc(d, describedKind("FrmInStocks"), no,

@@ -135,6 +135,7 @@ QString TstFrmMoveStocks::storedTransfer(const QDate &date)
     o.today = kWorkstation;
     // The fixture's transfer, whatever rights the screen's user has.
     QString no;
+    const test::SeedWrites seed(t->db());  // the test's own rows, as if inserted
     writeChecked(t->db(), [] {}, [&] { no = saveNewStockDoc(t->db(), describedKind("FrmMoveStocks"), h, {l}, o); });
     return no;
 }

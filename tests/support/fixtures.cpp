@@ -200,6 +200,7 @@ db::Database *programConnectionBeside(db::Database &db)
 TestUser::TestUser(db::Database &db, const QString &userNo, const QString &userName)
     : m_db(db), m_userNo(userNo), m_saved(programSession()), m_savedWorker(db.workingUser())
 {
+    const SeedWrites seed(db);
     db::Transaction t(db);
     db.exec(QStringLiteral("DELETE FROM SetUserDetailTable WHERE UserNo = :u"), {{QStringLiteral("u"), userNo}});
     db.exec(QStringLiteral("DELETE FROM SetUserTable WHERE SetUserNo = :u"), {{QStringLiteral("u"), userNo}});
@@ -226,6 +227,7 @@ TestUser::~TestUser()
 
 TestUser &TestUser::grant(const QString &formName, const FormRights &r)
 {
+    const SeedWrites seed(m_db);
     db::Transaction t(m_db);
     m_db.exec(QStringLiteral("DELETE FROM SetUserDetailTable WHERE UserNo = :u AND FormName = :f"),
               {{QStringLiteral("u"), m_userNo}, {QStringLiteral("f"), formName}});
@@ -377,6 +379,7 @@ void addEmployee(db::Database &db, const QString &no, const QString &name)
 void writeAllRights(db::Database &db, const QString &userNo)
 {
     const db::Params user{{QStringLiteral("u"), userNo}};
+    const SeedWrites seed(db);
     db::Transaction t(db);
     if (!db.scalar(QStringLiteral("SELECT 1 FROM UserTable WHERE UserNo = :u"), user).isValid())
         addEmployee(db, userNo, userNo);

@@ -29,6 +29,18 @@ class Database;
 
 namespace kelvo::test {
 
+// Rows a test writes itself to set up what it needs, as a database made
+// elsewhere would hold them: exempt, while it lives, from the right check
+// every transaction that writes must run (db::Database::writeChecksRequired).
+// Writes outside a transaction need no such scope.
+class SeedWrites {
+public:
+    explicit SeedWrites(db::Database &db) : m_scope(db, db::Database::NoRightNeeded::TestSeed) {}
+
+private:
+    db::Database::UncheckedWrites m_scope;
+};
+
 // Every row of a table as one line of text, cells joined by '|': numbers with
 // `decimals` places (rounding dust and minus zero read 0), NULL as "NULL",
 // everything else as its text; the row version (UserEditFlag) is left out.

@@ -439,6 +439,7 @@ QString reset(Spare &spare, const Baseline &base)
         // (scripts/test.sh); another server's own user does it on a
         // connection of its own, closed again at once.
         auto empty = [&](db::Database &c) {
+            const db::Database::UncheckedWrites seed(c, db::Database::NoRightNeeded::TestSeed);
             db::Transaction t(c);
             c.exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
             for (const QString &table : written) {

@@ -54,6 +54,7 @@ public:
     DialogFixture()
     {
         t.installAsAppDb();
+        writeAllRights(db, QStringLiteral("U1"));  // e.g. the settings command the dialogs store under
         user.logIn(QDate(2026, 6, 10));
         db.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
                 "('D1', 'E01', '张三', '在职'), ('D1', 'E02', '李四', '在职'), ('D1', 'E09', '王五', '离职')");

@@ -6,6 +6,7 @@
 #include "testdb.h"
 
 #include "core/password.h"
+#include "db/database.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -151,6 +152,14 @@ int main(int argc, char **argv)
     }
     // Fixtures store and check many passwords: hash them at the least cost.
     kelvo::setPasswordHashCost(kelvo::PasswordHashCost::Least);
+    // Every transaction that writes must have checked the right of the user
+    // it acts for (or be one of the writes that need none), in every test
+    // but those of the database layer itself (see tests/CMakeLists.txt).
+#ifdef KELVO_TEST_DATABASE_LAYER
+    kelvo::db::Database::setWriteChecksRequired(false);
+#else
+    kelvo::db::Database::setWriteChecksRequired(true);
+#endif
     args.push_back(nullptr);
     return runOne(found->second, int(args.size()) - 1, args.data());
 }
