@@ -10,6 +10,7 @@
 #include "entry/frmpricehostory.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 #include <QCheckBox>
@@ -62,7 +63,8 @@ private slots:
     {
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
-        login().CurrentUserNo = "U1";
+        user = std::make_unique<test::TestUser>(t->db(), QStringLiteral("U1"));
+        user->logIn();
         login().ExePath = dir.path() + "/";
         auto &d = t->db();
         d.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName) VALUES ('P1','甲公司'), ('P2','乙公司')");
@@ -79,7 +81,11 @@ private slots:
         d.exec("INSERT INTO SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
                "ItemUnitPrice, SalesSpeakforPrice) VALUES ('SD24010001',1,'I1','个',6,20,120)");
     }
-    void cleanupTestCase() { t.reset(); }
+    void cleanupTestCase()
+    {
+        user.reset();
+        t.reset();
+    }
 
     void listsChoiceAndRefresh()
     {
@@ -175,6 +181,7 @@ private slots:
 
 private:
     std::unique_ptr<test::TestDatabase> t;
+    std::unique_ptr<test::TestUser> user;  // stores his own column widths
     QTemporaryDir dir;
 };
 

@@ -324,6 +324,7 @@ void TstFrmCost::twoWorkstations()
     auto other = t->connectAgain();
     test::otherWorkstationUser(*other, "T02");
     StockDocOptions o = StockDocOptions::fromLogin(login());
+    o.userNo = QStringLiteral("T02");  // the other workstation's user
     auditCostAdjustment(*other, no, currentRowVersion(*other, "CostMasterTable", "CostNo", no), o);
 
     msgs->clear();
