@@ -289,6 +289,34 @@ QStringList fillEveryTable(db::Database &db)
     return filled;
 }
 
+// The backup window on a database of its own as the program's, for a user
+// who holds the window's right, with a program folder of its own, the
+// program's end counted instead of done, and a first set of rows ("1").
+struct BackupWindowBed {
+    test::TestDatabase t;
+    std::optional<test::TestUser> user;
+    QTemporaryDir exe;
+    int ended = 0;
+    std::unique_ptr<TfrmBackupRestore> w;
+    BackupWindowBed()
+    {
+        t.installAsAppDb();
+        user.emplace(t.db());
+        user->grant("FrmBackupRestore").logIn();
+        login().ExePath = exe.path() + "/";
+        TfrmBackupRestore::setProgramEnder([this] { ++ended; });
+        putData(t.db(), "1");
+        w = std::make_unique<TfrmBackupRestore>();
+        w->show();
+    }
+    ~BackupWindowBed()
+    {
+        TfrmBackupRestore::setProgramEnder({});
+        w.reset();
+        closeAppDb();
+    }
+};
+
 }  // namespace
 
 class TestBackup : public QObject {
@@ -1307,18 +1335,12 @@ private slots:
 
     void windowBacksUpAndRestores()
     {
-        test::TestDatabase t;
-        t.installAsAppDb();
-        test::TestUser user(t.db());
-        user.grant("FrmBackupRestore").logIn();
-        QTemporaryDir exe;
-        login().ExePath = exe.path() + "/";
-        int ended = 0;
-        TfrmBackupRestore::setProgramEnder([&ended] { ++ended; });
-        putData(t.db(), "1");
-
-        auto w = std::make_unique<TfrmBackupRestore>();
-        w->show();
+        BackupWindowBed bed;
+        test::TestDatabase &t = bed.t;
+        const QTemporaryDir &exe = bed.exe;
+        test::TestUser &user = *bed.user;
+        const int &ended = bed.ended;
+        auto &w = bed.w;
         // The default folder: "Backup" beside the program.
         QCOMPARE(w->backupFolder(), QDir(exe.path()).filePath("Backup"));
         ui::MessageRecorder rec;
@@ -1379,26 +1401,16 @@ private slots:
         QCOMPARE(ended, 1);
         // The backup lists itself in the restored database.
         QCOMPARE(test::tablesRows(t.db(), kTables), saved);
-        TfrmBackupRestore::setProgramEnder({});
-        w.reset();
-        closeAppDb();
     }
 
     // 取消 while the rows go in: the restore stops, says that it was
     // cancelled (no error), and the database is as it was.
     void windowRestoreCancelledWhileRowsGoIn()
     {
-        test::TestDatabase t;
-        t.installAsAppDb();
-        test::TestUser user(t.db());
-        user.grant("FrmBackupRestore").logIn();
-        QTemporaryDir exe;
-        login().ExePath = exe.path() + "/";
-        int ended = 0;
-        TfrmBackupRestore::setProgramEnder([&ended] { ++ended; });
-        putData(t.db(), "1");
-        auto w = std::make_unique<TfrmBackupRestore>();
-        w->show();
+        BackupWindowBed bed;
+        test::TestDatabase &t = bed.t;
+        const int &ended = bed.ended;
+        auto &w = bed.w;
         ui::MessageRecorder rec;
         w->AddButtonClick();
         QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
@@ -1425,26 +1437,17 @@ private slots:
         QCOMPARE(ended, 0);
         QCOMPARE(test::tablesRows(t.db(), kTables), before);
         QVERIFY(w->isVisible());
-        TfrmBackupRestore::setProgramEnder({});
-        w.reset();
-        closeAppDb();
     }
 
     // The user's rights taken away at another workstation while the window
     // is open: backup, restore and delete are refused, nothing changes.
     void windowRefusesAUserWhoseRightsWent()
     {
-        test::TestDatabase t;
-        t.installAsAppDb();
-        test::TestUser user(t.db());
-        user.grant("FrmBackupRestore").logIn();
-        QTemporaryDir exe;
-        login().ExePath = exe.path() + "/";
-        int ended = 0;
-        TfrmBackupRestore::setProgramEnder([&ended] { ++ended; });
-        putData(t.db(), "1");
-        auto w = std::make_unique<TfrmBackupRestore>();
-        w->show();
+        BackupWindowBed bed;
+        test::TestDatabase &t = bed.t;
+        test::TestUser &user = *bed.user;
+        const int &ended = bed.ended;
+        auto &w = bed.w;
         ui::MessageRecorder rec;
         w->AddButtonClick();
         QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
@@ -1471,9 +1474,6 @@ private slots:
         QCOMPARE(QDir(w->backupFolder()).entryList(QDir::Files), files);
         QCOMPARE(test::tablesRows(t.db(), kTables), before);
         QCOMPARE(t.db().scalar("Select count(*) From BackupTable").toInt(), 1);
-        TfrmBackupRestore::setProgramEnder({});
-        w.reset();
-        closeAppDb();
     }
 
     void windowRestoreFromAFile()
