@@ -165,7 +165,7 @@ QString saveDelivery(db::Database &db, const QDate &date, int offset, double rec
         lines << l;
     }
     SalesSaveOptions o;
-    o.userNo = "U1";
+    o.userNo = "T01";  // the logged-in user the connection acts for
     o.today = date;
     return saveNewSales(db, h, lines, {}, o);
 }
@@ -298,7 +298,7 @@ int main(int argc, char **argv)
 
         SalesAuditOptions o;
         o.costType = 1;
-        o.userNo = "U1";
+        o.userNo = "T01";
         o.today = today;
         o.businessDate = today;
         PostingOptions po = o.postingOptions();
