@@ -241,12 +241,7 @@ private slots:
     // one it showed before.
     void businessDateTyped_data()
     {
-        QTest::addColumn<QDate>("start");
-        QTest::addColumn<QString>("keys");
-        QTest::addColumn<QDate>("shown");
-        QTest::addColumn<QString>("message");
-        for (const test::DateTyping &w : test::dateTypings(QDate::currentDate()))
-            QTest::newRow(qPrintable(w.name)) << w.start << w.keys << w.shown << w.message;
+        test::addDateTypingRows(test::dateTypings(QDate::currentDate()));
     }
     void businessDateTyped()
     {

@@ -249,12 +249,7 @@ private slots:
     // condition finds the documents of the date it shows.
     void typedDateBound_data()
     {
-        QTest::addColumn<QDate>("start");
-        QTest::addColumn<QString>("keys");
-        QTest::addColumn<QDate>("shown");
-        QTest::addColumn<QString>("message");
-        for (const test::DateTyping &w : test::dateTypings(QDate(2026, 6, 10)))
-            QTest::newRow(qPrintable(w.name)) << w.start << w.keys << w.shown << w.message;
+        test::addDateTypingRows(test::dateTypings(QDate(2026, 6, 10)));
         QTest::newRow("2026-06-01 after Home") << QDate(2026, 6, 10) << "{home}2026-06-01" << QDate(2026, 6, 1) << "";
     }
     void typedDateBound()

@@ -186,12 +186,7 @@ private slots:
     // it: the date the box shows is the date stored.
     void typedDateStored_data()
     {
-        QTest::addColumn<QDate>("start");
-        QTest::addColumn<QString>("keys");
-        QTest::addColumn<QDate>("shown");
-        QTest::addColumn<QString>("message");
-        for (const test::DateTyping &t : test::shortDateTypings(kToday))
-            QTest::newRow(qPrintable(t.name)) << t.start << t.keys << t.shown << t.message;
+        test::addDateTypingRows(test::shortDateTypings(kToday));
         // Half typed when 保存 is pressed: the save takes it first.
         QTest::newRow("written short, saved at once") << kToday << "{ctrla}2026-6-9" << QDate(2026, 6, 9) << "";
     }

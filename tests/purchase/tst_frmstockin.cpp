@@ -1527,12 +1527,7 @@ void TstFrmStockin::cancelAuditRefusals()
 // the date stored, and the number is of its month.
 void TstFrmStockin::typedDateStored_data()
 {
-    QTest::addColumn<QDate>("start");
-    QTest::addColumn<QString>("keys");
-    QTest::addColumn<QDate>("shown");
-    QTest::addColumn<QString>("message");
-    for (const test::DateTyping &way : test::shortDateTypings(kToday))
-        QTest::newRow(qPrintable(way.name)) << way.start << way.keys << way.shown << way.message;
+    test::addDateTypingRows(test::shortDateTypings(kToday));
     QTest::newRow("2030-12-05 after Home") << kToday << "{home}2030-12-05" << QDate(2030, 12, 5) << "";
 }
 

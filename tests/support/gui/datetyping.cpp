@@ -85,6 +85,16 @@ QList<DateTyping> dateTypings(const QDate &today)
     return ways;
 }
 
+void addDateTypingRows(const QList<DateTyping> &ways)
+{
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QString>("message");
+    for (const DateTyping &w : ways)
+        QTest::newRow(qPrintable(w.name)) << w.start << w.keys << w.shown << w.message;
+}
+
 void typeIntoDateBox(QDateEdit *box, const QString &keys)
 {
     QLineEdit *line = box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);

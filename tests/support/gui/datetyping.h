@@ -36,6 +36,10 @@ QList<DateTyping> dateTypings(const QDate &today);
 // separators and from the keypad, and 30 February refused.
 QList<DateTyping> shortDateTypings(const QDate &today);
 
+// The columns start, keys, shown and message of a test's data, and a row
+// for each way (named by it); a test adds rows of its own after them.
+void addDateTypingRows(const QList<DateTyping> &ways);
+
 // Gives the box the focus and plays the keys into it.
 void typeIntoDateBox(QDateEdit *box, const QString &keys);
 
