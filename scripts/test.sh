@@ -2,7 +2,11 @@
 # Builds the program and runs every test, on SQLite and on a private
 # PostgreSQL server that this script starts in a temporary folder (no TCP
 # port, no password) and stops again at the end. Arguments go to ctest
-# (-R sales_ runs the sales tests only).
+# (-R sales_ runs the sales tests only). KELVO_PG_OPTIONS adds settings of
+# that server, e.g. an autovacuum that starts at once:
+#   KELVO_PG_OPTIONS="-c autovacuum_naptime=1 -c autovacuum_vacuum_threshold=0
+#     -c autovacuum_analyze_threshold=0 -c autovacuum_vacuum_scale_factor=0
+#     -c autovacuum_analyze_scale_factor=0" bash scripts/test.sh -R db_ --repeat until-fail:50
 #
 # The tests are built in build-test/ (KELVO_BUILD_DIR names another folder),
 # without debug information and at -O1, where the program's own build in
@@ -37,7 +41,7 @@ else
 fi
 runas "$pgbin/initdb" -D "$pgdir/data" -A trust -U "$pguser" >/dev/null
 runas "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" -w \
-  -o "-k $pgdir -p $port -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+  -o "-k $pgdir -p $port -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 ${KELVO_PG_OPTIONS:-}" \
   start >/dev/null
 
 # The tests work as a firm's login does: a role that may make databases and

@@ -139,7 +139,30 @@ void createServerDatabase(Database &maint, const QString &name)
 void dropServerDatabase(Database &maint, const QString &name)
 {
     requireServer(maint, name);
-    maint.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(name)));
+    const QString plain = QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quoteIdentifier(name));
+    const QString forced = plain + QStringLiteral(" WITH (FORCE)");
+    // The forced drop ends the other sessions on the database, but a login
+    // that is no superuser may not end the server's own workers: an
+    // autovacuum worker busy in it refuses the drop (42501). The plain drop
+    // tells such workers to stop and waits for them, and is refused (55006)
+    // only by a session of a login, which the forced drop then ends. A
+    // worker that starts again in between is met by the next round.
+    for (int round = 0;; ++round) {
+        try {
+            maint.exec(forced);
+            return;
+        } catch (const DbError &e) {
+            if (e.code() != QLatin1String("42501") || round == 4)
+                throw;
+        }
+        try {
+            maint.exec(plain);
+            return;
+        } catch (const DbError &e) {
+            if (e.code() != QLatin1String("55006"))
+                throw;
+        }
+    }
 }
 
 EmptyDatabase emptyDatabaseState(Database &db)

@@ -46,7 +46,9 @@ bool serverDatabaseExists(Database &maint, const QString &name);
 // engine it refuses.
 void createServerDatabase(Database &maint, const QString &name);
 
-// Drops the database, closing other sessions on it. Throws DbError.
+// Drops the database, closing other sessions on it (the server's
+// autovacuum workers too, for a login that is no superuser). Throws
+// DbError.
 void dropServerDatabase(Database &maint, const QString &name);
 
 // What a database the server's administrator made for the user is like,

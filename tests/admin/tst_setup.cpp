@@ -13,6 +13,7 @@
 #include "core/inifile.h"
 #include "platform/session.h"
 #include "core/password.h"
+#include "db/admin.h"
 #include "db/schema.h"
 #include "platform/firstsetup.h"
 #include "platform/messagebox.h"
@@ -505,7 +506,7 @@ void TestSetup::serverDatabaseIsCreated()
         auto db = db::Database::openPostgres(host, port.toInt(), name, user);
         QCOMPARE(db->scalar("SELECT COUNT(*) FROM WarehouseTable").toInt(), 1);
     }
-    test::openPostgresMaintenance()->exec(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    db::dropServerDatabase(*test::openPostgresMaintenance(), name);
     qunsetenv("PGPASSFILE");
 }
 

@@ -205,7 +205,7 @@ private slots:
         // The XC draw is still waiting for the held row.
         QVERIFY(waiter->isRunning());
         QCOMPARE(t->scalar("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
-                           "datname = current_database()")
+                           "backend_type = 'client backend' AND datname = current_database()")
                      .toInt(),
                  1);
         holder->rollback();

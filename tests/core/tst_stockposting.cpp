@@ -4,6 +4,7 @@
 // refusals.
 #include "core/stockledger.h"
 #include "core/stockposting.h"
+#include "db/admin.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "db/schema.h"
@@ -1317,7 +1318,7 @@ private slots:
             addItem(*zh, "A");
             zhWrong = runOrderCase(*zh, c);
         }
-        maint->exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+        db::dropServerDatabase(*maint, name);
         QVERIFY(readingOrder);
         QVERIFY2(zhWrong.isEmpty(), qPrintable(zhWrong.join("; ")));
     }

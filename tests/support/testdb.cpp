@@ -1,6 +1,7 @@
 #include "testdb.h"
 
 #include "core/appcontext.h"
+#include "db/admin.h"
 #include "db/schema.h"
 
 #include <QAtomicInt>
@@ -98,15 +99,15 @@ void createFromTemplate(db::Database &maint, const QString &name)
 
 void dropDatabase(db::Database &maint, const QString &name)
 {
-    const QString drop = QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name);
     try {
-        maint.exec(drop);
+        db::dropServerDatabase(maint, name);
     } catch (const db::DbError &e) {
         // A session of the server's own user that a test opened (and that
         // is still ending) may only be ended by that user.
         if (e.code() != QLatin1String("42501"))
             throw;
-        db::Database::openPostgres(pgHost(), pgPort(), QStringLiteral("postgres"), pgSuperuser())->exec(drop);
+        auto super = db::Database::openPostgres(pgHost(), pgPort(), QStringLiteral("postgres"), pgSuperuser());
+        db::dropServerDatabase(*super, name);
     }
 }
 
@@ -420,6 +421,7 @@ QString reset(Spare &spare, const Baseline &base)
     db::Database &db = *spare.main;
     const bool changed =
         db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = current_database() "
+                                 "AND backend_type = 'client backend' "
                                  "AND pid <> ALL (CAST(:pids AS integer[]))) OR ") +
                       catalogCounts() + QStringLiteral(" <> :catalog OR ") + catalogWritten(),
                   {{QStringLiteral("pids"), QLatin1Char('{') + pids.join(QLatin1Char(',')) + QLatin1Char('}')},

@@ -14,7 +14,7 @@ bool waitUntilWaitingForLock(db::Database &observer, const QVariant &pid)
 {
     QString sql = QStringLiteral(
         "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
-        "AND wait_event_type = 'Lock'");
+        "AND backend_type = 'client backend' AND wait_event_type = 'Lock'");
     db::Params params;
     if (pid.isValid()) {
         sql += QStringLiteral(" AND pid = :p");

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QProcess>
 #include <QtGlobal>
 
@@ -46,6 +47,42 @@ std::map<std::string, Entry> &registry()
 }
 
 const char *const kClassEnv = "KELVO_TEST_CLASS";
+// "i/n": run the i-th of n shares of the class's test functions (counted
+// from 1, every n-th function in the order of the class), so that ctest can
+// run a long class in several processes side by side.
+const char *const kShardEnv = "KELVO_TEST_SHARD";
+
+// The test functions of a share, as Qt Test finds them: private slots
+// without arguments, other than the fixtures and the data functions.
+std::vector<QByteArray> shareOfFunctions(const QMetaObject &mo, const QString &shard)
+{
+    const QStringList parts = shard.split(QLatin1Char('/'));
+    bool okIndex = false, okCount = false;
+    const int index = parts.value(0).toInt(&okIndex);
+    const int count = parts.value(1).toInt(&okCount);
+    if (parts.size() != 2 || !okIndex || !okCount || count < 1 || index < 1 || index > count) {
+        std::fprintf(stderr, "KELVO_TEST_SHARD must be i/n with 1 <= i <= n, not %s\n", qPrintable(shard));
+        std::abort();
+    }
+    static const QList<QByteArray> fixtures = {"initTestCase", "cleanupTestCase", "init", "cleanup"};
+    std::vector<QByteArray> out;
+    int seen = 0;
+    for (int m = mo.methodOffset(); m < mo.methodCount(); ++m) {
+        const QMetaMethod method = mo.method(m);
+        const QByteArray name = method.name();
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private ||
+            method.parameterCount() != 0 || name.endsWith("_data") || fixtures.contains(name))
+            continue;
+        if (seen++ % count == index - 1)
+            out.push_back(name);
+    }
+    // Given no function, Qt Test would run them all.
+    if (out.empty()) {
+        std::fprintf(stderr, "share %s of %s holds no test function\n", qPrintable(shard), mo.className());
+        std::abort();
+    }
+    return out;
+}
 
 int runOne(const Entry &e, int argc, char **argv)
 {
@@ -82,7 +119,17 @@ int runOne(const Entry &e, int argc, char **argv)
     {
         const std::shared_ptr<void> screens = useLinkedScreens();
         std::unique_ptr<QObject> tc(e.make());
-        result = QTest::qExec(tc.get(), argc, argv);
+        // One share of the class's functions (KELVO_TEST_SHARD), unless
+        // the arguments name functions themselves.
+        std::vector<QByteArray> names;
+        std::vector<char *> shareArgs(argv, argv + argc);
+        if (argc == 1 && qEnvironmentVariableIsSet(kShardEnv)) {
+            names = shareOfFunctions(*tc->metaObject(), qEnvironmentVariable(kShardEnv));
+            for (QByteArray &n : names)
+                shareArgs.push_back(n.data());
+        }
+        shareArgs.push_back(nullptr);
+        result = QTest::qExec(tc.get(), int(shareArgs.size()) - 1, shareArgs.data());
     }
     kelvo::test::finishDatabaseHelper();
     return result;
