@@ -958,31 +958,57 @@ BackupFailure writeFailure(const QString &message)
     return BackupFailure::Other;
 }
 
+// The relations of the schema public the connection's login may not read,
+// refused when one is the program's own.
+QStringList unreadableRelations(Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT relname FROM pg_class WHERE relnamespace = CAST('public' AS regnamespace) "
+        "AND relkind IN ('r', 'p', 'v', 'm', 'S', 'f') AND NOT has_table_privilege(oid, 'SELECT') ORDER BY relname"));
+    const QHash<QString, int> program = tableSteps();
+    QStringList out;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (program.contains(name) || name == QLatin1String("schemaversion"))
+            throw BackupError(BackupFailure::Other, QStringLiteral("The table %1 may not be read by this login.").arg(name));
+        out << name;
+    }
+    return out;
+}
+
 void pgBackup(Database &db, const QString &file)
 {
     PgTool tool(db);
     // The program's schema only: a restore reads nothing else, and a
     // schema of another role that the firm's login may not read must not
-    // stop its backups; nor must a table of another role in the schema
-    // public (the tool would stop at it), which is left out.
-    QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--schema=public")};
-    {
-        QSqlQuery q = db.exec(QStringLiteral(
-            "SELECT relname FROM pg_class WHERE relnamespace = CAST('public' AS regnamespace) "
-            "AND relkind IN ('r', 'p', 'v', 'm', 'S', 'f') AND NOT has_table_privilege(oid, 'SELECT') ORDER BY relname"));
-        const QHash<QString, int> program = tableSteps();
-        while (q.next()) {
-            const QString name = q.value(0).toString();
-            // A table of the program's own that may not be read: no backup.
-            if (program.contains(name) || name == QLatin1String("schemaversion"))
-                throw BackupError(BackupFailure::Other,
-                                  QStringLiteral("The table %1 may not be read by this login.").arg(name));
-            args << QStringLiteral("--exclude-table=public.") + quotedName(name);
-        }
-    }
-    args << QStringLiteral("--file=") + file << QStringLiteral("--dbname=") + tool.conninfo();
+    // stop its backups; nor must a relation of another role in the schema
+    // public, at which the tool stops: it is then left out, and the tool
+    // runs again.
+    const QStringList base{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                           QStringLiteral("--schema=public"), QStringLiteral("--file=") + file,
+                           QStringLiteral("--dbname=") + tool.conninfo()};
     try {
-        tool.run(QStringLiteral("pg_dump"), args);
+        try {
+            tool.run(QStringLiteral("pg_dump"), base);
+        } catch (const BackupError &) {
+            throw;
+        } catch (const DbError &first) {
+            // (The server words the refusal in its own language.)
+            QStringList unreadable;
+            try {
+                unreadable = unreadableRelations(db);
+            } catch (const BackupError &) {
+                throw;
+            } catch (const DbError &) {
+                throw first;
+            }
+            if (unreadable.isEmpty())
+                throw;
+            QStringList args = base;
+            for (const QString &name : unreadable)
+                args.insert(args.size() - 2, QStringLiteral("--exclude-table=public.") + quotedName(name));
+            tool.run(QStringLiteral("pg_dump"), args);
+        }
     } catch (const BackupError &) {
         throw;
     } catch (const DbError &e) {

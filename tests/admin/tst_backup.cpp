@@ -4,7 +4,8 @@
 // foreign files, backups of a newer version or of the other engine refused
 // with their reason and the database left as it was; backup files private,
 // failed backups and the leftovers of a killed one leaving nothing behind;
-// a full disk said as such) and the backup window (backup row and file,
+// a full disk said as such; backups of older versions restored at this
+// version) and the backup window (backup row and file,
 // quick restore, what a refusal says, deleting only inside the backup
 // folder). What a restore keeps, refuses and brings back of whole
 // databases is in tst_restore.cpp.
@@ -407,6 +408,42 @@ private slots:
         QCOMPARE(filesIn(folder.path()).filter(".part").size(), ownFiles.size() + 3);
         backup::removeLeftovers(folder.path());
         QCOMPARE(filesIn(folder.path()).filter(".part"), ownFiles);
+    }
+
+    void olderBackupsComeBackAtThisVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("the second version") << 2;
+        QTest::newRow("a middle version") << db::schema::latestVersion() / 2;
+        QTest::newRow("the version before this one") << db::schema::latestVersion() - 1;
+    }
+
+    void olderBackupsComeBackAtThisVersion()
+    {
+        QFETCH(int, version);
+        const QString rows = "SELECT WarehouseNo, WarehouseName FROM WarehouseTable ORDER BY WarehouseNo";
+        const QString payments = "SELECT PaymentType, PaymentTypeNote FROM PaymentTypeTable ORDER BY PaymentType";
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("older.bak");
+        QStringList saved;
+        {
+            test::TestDatabase older(true, version);
+            QCOMPARE(db::schema::currentVersion(older.db()), version);
+            putData(older.db(), "1");
+            putData(older.db(), "2");
+            saved = test::queryRows(older.db(), rows) + test::queryRows(older.db(), payments);
+            backup::backupDatabase(older.db(), file);
+        }
+        test::TestDatabase t;
+        putData(t.db(), "3");
+        backup::restoreDatabase(t.db(), file);
+        // The rows of that version, in this version's schema, as an upgrade
+        // would have made it.
+        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
+        QCOMPARE(test::queryRows(t.db(), rows) + test::queryRows(t.db(), payments), saved);
+        const QStringList now = objectsOf(t.db()), program = programObjects();
+        QVERIFY2(now == program, objectDifference(now, program).constData());
+        QVERIFY(programStarts(t));
     }
 
     void fileNamesAreNeverOptions()

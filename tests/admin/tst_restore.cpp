@@ -1,11 +1,11 @@
 // KELVO_DB_TEST
 // Restores as the firm meets them: whole databases with a value of every
-// kind in every table, backups of older versions, backups that hold
-// objects the program never makes or rows it never stores, and on the
-// server what the firm built beside and on the program's tables (kept, or
-// the restore refused with the database unchanged), rights and owners,
-// other workstations while a restore runs. (The tests of backup files, the
-// other restores and the backup window are in tst_backup.cpp.)
+// kind in every table, backups that hold objects the program never makes
+// or rows it never stores, and on the server what the firm built beside
+// and on the program's tables (kept, or the restore refused with the
+// database unchanged), rights and owners, other workstations while a
+// restore runs. (The tests of backup files, the other restores and the
+// backup window are in tst_backup.cpp; the two run side by side.)
 
 #include "backuptesting.h"
 
@@ -682,41 +682,6 @@ private slots:
         QFile::remove(file);
     }
 
-    void olderBackupsComeBackAtThisVersion_data()
-    {
-        QTest::addColumn<int>("version");
-        QTest::newRow("the second version") << 2;
-        QTest::newRow("a middle version") << db::schema::latestVersion() / 2;
-        QTest::newRow("the version before this one") << db::schema::latestVersion() - 1;
-    }
-
-    void olderBackupsComeBackAtThisVersion()
-    {
-        QFETCH(int, version);
-        const QString rows = "SELECT WarehouseNo, WarehouseName FROM WarehouseTable ORDER BY WarehouseNo";
-        const QString payments = "SELECT PaymentType, PaymentTypeNote FROM PaymentTypeTable ORDER BY PaymentType";
-        QTemporaryDir work;
-        const QString file = QDir(work.path()).filePath("older.bak");
-        QStringList saved;
-        {
-            test::TestDatabase older(true, version);
-            QCOMPARE(db::schema::currentVersion(older.db()), version);
-            putData(older.db(), "1");
-            putData(older.db(), "2");
-            saved = test::queryRows(older.db(), rows) + test::queryRows(older.db(), payments);
-            backup::backupDatabase(older.db(), file);
-        }
-        test::TestDatabase t;
-        putData(t.db(), "3");
-        backup::restoreDatabase(t.db(), file);
-        // The rows of that version, in this version's schema, as an upgrade
-        // would have made it.
-        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
-        QCOMPARE(test::queryRows(t.db(), rows) + test::queryRows(t.db(), payments), saved);
-        const QStringList now = objectsOf(t.db()), program = programObjects();
-        QVERIFY2(now == program, objectDifference(now, program).constData());
-        QVERIFY(programStarts(t));
-    }
 };
 
 KELVO_TEST_MAIN(TestRestore)
