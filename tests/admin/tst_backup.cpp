@@ -768,6 +768,20 @@ private slots:
         QCOMPARE(rec.lastDetails(), QStringLiteral("备份文件已损坏或不完整，数据库未作任何改动。"));
         QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
         QVERIFY(w->isVisible());
+        if (t.isPostgres()) {
+            // A view of the firm's own over a table of the program: named.
+            const QString whole = QDir(exe.path()).filePath("whole.bak");
+            backup::backupDatabase(t.db(), whole);
+            t.db().exec("CREATE VIEW firm_stores AS SELECT WarehouseNo FROM WarehouseTable");
+            TfrmBackupRestore::setOpenFileAsker([whole](QWidget *) { return whole; });
+            rec.clear();
+            w->Edit1ButtonClick();
+            QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
+            QCOMPARE(rec.lastDetails(), QStringLiteral("数据库中有不属于本系统的对象依赖本系统的资料表：view firm_stores。"
+                                                       "请先移除这些对象再恢复，数据库未作任何改动。"));
+            QVERIFY(w->isVisible());
+            QCOMPARE(t.db().scalar("SELECT count(*) FROM pg_views WHERE viewname = 'firm_stores'").toInt(), 1);
+        }
         TfrmBackupRestore::setOpenFileAsker({});
         w.reset();
         closeAppDb();
