@@ -76,7 +76,7 @@ QString backupFailureText(db::backup::BackupFailure reason, bool restoring)
     case BackupFailure::LogDamaged:
         return QStringLiteral("备份文件旁的日志文件（-wal）已损坏，无法读出完整的数据");
     case BackupFailure::Dependents:
-        return QStringLiteral("数据库中有不属于本系统的对象（例如其它模式中的视图或外键）依赖本系统的资料表，"
+        return QStringLiteral("数据库中有不属于本系统的对象（例如视图或外键）依赖本系统的资料表，"
                               "请先移除这些对象再恢复");
     case BackupFailure::BadValue:
         return QStringLiteral("备份文件中含有本系统不会保存的数据");
@@ -381,6 +381,11 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
             reason = e.reason() == db::backup::BackupFailure::BadValue
                          ? QStringLiteral("备份文件中资料表【%1】的栏位【%2】含有本系统不会保存的数据")
                                .arg(e.table(), e.column())
+                     : e.reason() == db::backup::BackupFailure::Dependents && !e.objects().isEmpty()
+                         ? QStringLiteral("数据库中有不属于本系统的对象依赖本系统的资料表：%1。请先移除这些对象再恢复")
+                               .arg(e.objects().mid(0, 10).join(QStringLiteral("、")) +
+                                    (e.objects().size() > 10 ? QStringLiteral("等 %1 个").arg(e.objects().size())
+                                                             : QString()))
                          : backupFailureText(e.reason(), true);
         } catch (const db::DbError &e) {
             error = std::make_unique<db::DbError>(e);

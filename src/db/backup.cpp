@@ -5,6 +5,7 @@
 
 #include "db/answerwatch.h"
 #include "db/schema.h"
+#include "db/storedtext.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -957,17 +958,57 @@ BackupFailure writeFailure(const QString &message)
     return BackupFailure::Other;
 }
 
+// The relations of the schema public the connection's login may not read,
+// refused when one is the program's own.
+QStringList unreadableRelations(Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT relname FROM pg_class WHERE relnamespace = CAST('public' AS regnamespace) "
+        "AND relkind IN ('r', 'p', 'v', 'm', 'S', 'f') AND NOT has_table_privilege(oid, 'SELECT') ORDER BY relname"));
+    const QHash<QString, int> program = tableSteps();
+    QStringList out;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (program.contains(name) || name == QLatin1String("schemaversion"))
+            throw BackupError(BackupFailure::Other, QStringLiteral("The table %1 may not be read by this login.").arg(name));
+        out << name;
+    }
+    return out;
+}
+
 void pgBackup(Database &db, const QString &file)
 {
     PgTool tool(db);
+    // The program's schema only: a restore reads nothing else, and a
+    // schema of another role that the firm's login may not read must not
+    // stop its backups; nor must a relation of another role in the schema
+    // public, at which the tool stops: it is then left out, and the tool
+    // runs again.
+    const QStringList base{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                           QStringLiteral("--schema=public"), QStringLiteral("--file=") + file,
+                           QStringLiteral("--dbname=") + tool.conninfo()};
     try {
-        tool.run(QStringLiteral("pg_dump"),
-                 // The program's schema only: a restore reads nothing else, and
-                 // a schema of another role that the firm's login may not read
-                 // must not stop its backups.
-                 {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--schema=public"),
-                  QStringLiteral("--file=") + file,
-                  QStringLiteral("--dbname=") + tool.conninfo()});
+        try {
+            tool.run(QStringLiteral("pg_dump"), base);
+        } catch (const BackupError &) {
+            throw;
+        } catch (const DbError &first) {
+            // (The server words the refusal in its own language.)
+            QStringList unreadable;
+            try {
+                unreadable = unreadableRelations(db);
+            } catch (const BackupError &) {
+                throw;
+            } catch (const DbError &) {
+                throw first;
+            }
+            if (unreadable.isEmpty())
+                throw;
+            QStringList args = base;
+            for (const QString &name : unreadable)
+                args.insert(args.size() - 2, QStringLiteral("--exclude-table=public.") + quotedName(name));
+            tool.run(QStringLiteral("pg_dump"), args);
+        }
     } catch (const BackupError &) {
         throw;
     } catch (const DbError &e) {
@@ -1173,7 +1214,7 @@ public:
                 for (int i = 0; i < names.size(); ++i) {
                     if (present[i])
                         checkValue(table, names[i], fields[i], isAmount[i]);
-                    o.insert(names[i], present[i] ? QJsonValue(QString::fromUtf8(fields[i])) : QJsonValue());
+                    o.insert(names[i], present[i] ? QJsonValue(storedText(fields[i])) : QJsonValue());
                     batchBytes += fields[i].size();
                 }
                 batch.append(o);
@@ -1410,10 +1451,207 @@ void shutOthersOut(Database &db)
         throw OtherSessionsError(others);
 }
 
+// What the firm added to the program's tables and views in the schema
+// public: rights on single columns, row-level security and its policies,
+// triggers, indexes and constraints of its own (those the rebuilt one of
+// the same name does not have). Read before the swap, as statements that
+// put each back on the rebuilt objects after it.
+// What cannot be put back (the firm's own columns and rules on the
+// program's tables) is added to lost.
+QStringList firmAdditions(Database &db, const QString &scratch, const QHash<QString, PlacedObject> &made,
+                          QStringList &lost)
+{
+    QSet<QString> program;  // relations of the program, by name
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("r:")))
+            program.insert(it.key().mid(2));
+    }
+    const Params names{{QStringLiteral("s"), scratch}};
+    auto target = [](const QString &relation) { return QStringLiteral("public.") + quotedName(relation); };
+    QStringList out;
+
+    // Columns and rules of the firm's own on the program's tables would go
+    // with the old tables and cannot be put back on the rebuilt ones.
+    {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT c.relname, 'column ' || quote_ident(a.attname) || ' of ' || CAST(CAST(c.oid AS regclass) AS text) "
+                           "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+                           "WHERE c.relnamespace = CAST('public' AS regnamespace) AND a.attnum > 0 AND NOT a.attisdropped "
+                           "AND NOT EXISTS (SELECT 1 FROM pg_class s JOIN pg_attribute b ON b.attrelid = s.oid "
+                           "WHERE s.relnamespace = CAST(:s AS regnamespace) AND s.relname = c.relname "
+                           "AND b.attname = a.attname AND b.attnum > 0 AND NOT b.attisdropped) "
+                           "AND EXISTS (SELECT 1 FROM pg_class s WHERE s.relnamespace = CAST(:s AS regnamespace) "
+                           "AND s.relname = c.relname AND s.relkind IN ('r', 'p')) "
+                           "UNION ALL SELECT c.relname, 'rule ' || quote_ident(r.rulename) || ' on ' || CAST(CAST(c.oid AS regclass) AS text) "
+                           "FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class "
+                           "WHERE c.relnamespace = CAST('public' AS regnamespace) AND r.rulename <> '_RETURN'"),
+            names);
+        while (q.next()) {
+            if (program.contains(q.value(0).toString()))
+                lost << q.value(1).toString();
+        }
+    }
+
+    // Constraints, then indexes (those of constraints come with them).
+    {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT c.relname, quote_ident(k.conname), pg_get_constraintdef(k.oid) FROM pg_constraint k "
+                           "JOIN pg_class c ON c.oid = k.conrelid WHERE c.relnamespace = CAST('public' AS regnamespace) "
+                           "AND NOT EXISTS (SELECT 1 FROM pg_constraint m JOIN pg_class s ON s.oid = m.conrelid "
+                           "WHERE s.relnamespace = CAST(:s AS regnamespace) AND s.relname = c.relname "
+                           "AND m.conname = k.conname) ORDER BY k.contype <> 'f', k.oid"),
+            names);
+        QStringList foreign;
+        while (q.next()) {
+            if (!program.contains(q.value(0).toString()))
+                continue;
+            const QString add = QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3")
+                                    .arg(target(q.value(0).toString()), q.value(1).toString(), q.value(2).toString());
+            // Keys to other tables last: the keys they refer to come first.
+            (add.contains(QLatin1String(" FOREIGN KEY ")) ? foreign : out) << add;
+        }
+        QSqlQuery i = db.exec(
+            QStringLiteral("SELECT t.relname, pg_get_indexdef(x.indexrelid) FROM pg_index x "
+                           "JOIN pg_class t ON t.oid = x.indrelid JOIN pg_class ix ON ix.oid = x.indexrelid "
+                           "WHERE t.relnamespace = CAST('public' AS regnamespace) "
+                           "AND NOT EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conindid = x.indexrelid "
+                           "AND k.conrelid = x.indrelid) "
+                           "AND NOT EXISTS (SELECT 1 FROM pg_class s WHERE s.relnamespace = CAST(:s AS regnamespace) "
+                           "AND s.relname = ix.relname AND s.relkind IN ('i', 'I')) ORDER BY x.indexrelid"),
+            names);
+        while (i.next()) {
+            if (program.contains(i.value(0).toString()))
+                out << i.value(1).toString();
+        }
+        out << foreign;
+    }
+
+    // Rights on single columns of the rebuilt relations' columns.
+    {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT c.relname, quote_ident(a.attname), x.privilege_type, "
+                           "CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(x.grantee)) END, "
+                           "x.is_grantable FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+                           "CROSS JOIN LATERAL aclexplode(a.attacl) x "
+                           "WHERE c.relnamespace = CAST('public' AS regnamespace) AND a.attnum > 0 AND NOT a.attisdropped "
+                           "AND a.attacl IS NOT NULL ORDER BY c.relname, a.attnum"));
+        while (q.next()) {
+            if (!program.contains(q.value(0).toString()))
+                continue;
+            out << QStringLiteral("GRANT %1 (%2) ON TABLE %3 TO %4%5")
+                       .arg(q.value(2).toString(), q.value(1).toString(), target(q.value(0).toString()),
+                            q.value(3).toString(),
+                            q.value(4).toBool() ? QStringLiteral(" WITH GRANT OPTION") : QString());
+        }
+    }
+
+    // Row-level security: the switch, then the policies.
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT relname, relrowsecurity, relforcerowsecurity FROM pg_class "
+                                             "WHERE relnamespace = CAST('public' AS regnamespace) "
+                                             "AND (relrowsecurity OR relforcerowsecurity)"));
+        while (q.next()) {
+            if (!program.contains(q.value(0).toString()))
+                continue;
+            if (q.value(1).toBool())
+                out << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(target(q.value(0).toString()));
+            if (q.value(2).toBool())
+                out << QStringLiteral("ALTER TABLE %1 FORCE ROW LEVEL SECURITY").arg(target(q.value(0).toString()));
+        }
+        QSqlQuery p = db.exec(QStringLiteral(
+            "SELECT c.relname, quote_ident(p.polname), p.polpermissive, CAST(p.polcmd AS text), "
+            "(SELECT string_agg(CASE WHEN r = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(r)) END, ', ' ORDER BY r) "
+            "FROM unnest(p.polroles) r), pg_get_expr(p.polqual, p.polrelid), pg_get_expr(p.polwithcheck, p.polrelid) "
+            "FROM pg_policy p JOIN pg_class c ON c.oid = p.polrelid "
+            "WHERE c.relnamespace = CAST('public' AS regnamespace) ORDER BY p.oid"));
+        static const QHash<QString, QString> commands{{QStringLiteral("r"), QStringLiteral("SELECT")},
+                                                      {QStringLiteral("a"), QStringLiteral("INSERT")},
+                                                      {QStringLiteral("w"), QStringLiteral("UPDATE")},
+                                                      {QStringLiteral("d"), QStringLiteral("DELETE")},
+                                                      {QStringLiteral("*"), QStringLiteral("ALL")}};
+        while (p.next()) {
+            if (!program.contains(p.value(0).toString()))
+                continue;
+            QString create = QStringLiteral("CREATE POLICY %1 ON %2 AS %3 FOR %4 TO %5")
+                                 .arg(p.value(1).toString(), target(p.value(0).toString()),
+                                      p.value(2).toBool() ? QStringLiteral("PERMISSIVE") : QStringLiteral("RESTRICTIVE"),
+                                      commands.value(p.value(3).toString(), QStringLiteral("ALL")),
+                                      p.value(4).toString().isEmpty() ? QStringLiteral("PUBLIC") : p.value(4).toString());
+            if (!p.value(5).isNull())
+                create += QStringLiteral(" USING (%1)").arg(p.value(5).toString());
+            if (!p.value(6).isNull())
+                create += QStringLiteral(" WITH CHECK (%1)").arg(p.value(6).toString());
+            out << create;
+        }
+    }
+
+    // Triggers, and whether each fires.
+    {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT c.relname, quote_ident(g.tgname), pg_get_triggerdef(g.oid), CAST(g.tgenabled AS text) "
+                           "FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+                           "WHERE c.relnamespace = CAST('public' AS regnamespace) AND NOT g.tgisinternal "
+                           "AND NOT EXISTS (SELECT 1 FROM pg_trigger m JOIN pg_class s ON s.oid = m.tgrelid "
+                           "WHERE s.relnamespace = CAST(:s AS regnamespace) AND s.relname = c.relname "
+                           "AND m.tgname = g.tgname) ORDER BY g.oid"),
+            names);
+        static const QHash<QString, QString> firing{{QStringLiteral("D"), QStringLiteral("DISABLE")},
+                                                    {QStringLiteral("R"), QStringLiteral("ENABLE REPLICA")},
+                                                    {QStringLiteral("A"), QStringLiteral("ENABLE ALWAYS")}};
+        while (q.next()) {
+            if (!program.contains(q.value(0).toString()))
+                continue;
+            out << q.value(2).toString();
+            const QString how = firing.value(q.value(3).toString());
+            if (!how.isEmpty())
+                out << QStringLiteral("ALTER TABLE %1 %2 TRIGGER %3").arg(target(q.value(0).toString()), how, q.value(1).toString());
+        }
+    }
+    return out;
+}
+
+// What outside the schema old (the program's old objects) depends on
+// something in it, as the server names each.
+QStringList dependentsOf(Database &db, const QString &old)
+{
+    QSqlQuery q = db.exec(
+        QStringLiteral(
+            "WITH inside AS ("
+            "SELECT CAST('pg_class' AS regclass) AS cls, oid FROM pg_class WHERE relnamespace = CAST(:o AS regnamespace) "
+            "UNION ALL SELECT CAST('pg_proc' AS regclass), oid FROM pg_proc WHERE pronamespace = CAST(:o AS regnamespace) "
+            "UNION ALL SELECT CAST('pg_type' AS regclass), oid FROM pg_type WHERE typnamespace = CAST(:o AS regnamespace)), "
+            "dep AS (SELECT CASE WHEN d.classid = CAST('pg_rewrite' AS regclass) THEN CAST('pg_class' AS regclass) "
+            "ELSE d.classid END AS cls, "
+            "CASE WHEN d.classid = CAST('pg_rewrite' AS regclass) THEN (SELECT r.ev_class FROM pg_rewrite r WHERE r.oid = d.objid) "
+            "ELSE d.objid END AS oid "
+            "FROM pg_depend d JOIN inside i ON i.cls = d.refclassid AND i.oid = d.refobjid WHERE d.deptype = 'n') "
+            "SELECT DISTINCT pg_describe_object(dep.cls, dep.oid, 0) FROM dep WHERE COALESCE(CASE dep.cls "
+            "WHEN CAST('pg_class' AS regclass) THEN (SELECT relnamespace FROM pg_class WHERE oid = dep.oid) "
+            "WHEN CAST('pg_proc' AS regclass) THEN (SELECT pronamespace FROM pg_proc WHERE oid = dep.oid) "
+            "WHEN CAST('pg_type' AS regclass) THEN (SELECT typnamespace FROM pg_type WHERE oid = dep.oid) "
+            "WHEN CAST('pg_constraint' AS regclass) THEN (SELECT COALESCE(c.relnamespace, k.connamespace) "
+            "FROM pg_constraint k LEFT JOIN pg_class c ON c.oid = k.conrelid WHERE k.oid = dep.oid) "
+            "WHEN CAST('pg_trigger' AS regclass) THEN (SELECT c.relnamespace FROM pg_trigger g "
+            "JOIN pg_class c ON c.oid = g.tgrelid WHERE g.oid = dep.oid) "
+            "WHEN CAST('pg_attrdef' AS regclass) THEN (SELECT c.relnamespace FROM pg_attrdef a "
+            "JOIN pg_class c ON c.oid = a.adrelid WHERE a.oid = dep.oid) "
+            "WHEN CAST('pg_policy' AS regclass) THEN (SELECT c.relnamespace FROM pg_policy p "
+            "JOIN pg_class c ON c.oid = p.polrelid WHERE p.oid = dep.oid) END, 0) "
+            "<> CAST(:o AS regnamespace) ORDER BY 1"),
+        {{QStringLiteral("o"), old}});
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
 // Puts the program's objects made in scratch in the place of those of the
 // schema public (which go, by way of the schema old, made here), with the
 // owner and the rights each had before the restore began (before: read
-// then; a new one: the database owner's).
+// then; a new one: the database owner's), and what the firm added to them.
+// Everything else in the schema public is the firm's and stays as it is;
+// anything of the firm's that depends on the program's old objects and
+// cannot be put back on the rebuilt ones refuses the restore, naming it.
 void putInPlace(Database &db, const QString &scratch, const QString &old, const QHash<QString, PlacedObject> &before)
 {
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_extension WHERE extnamespace = CAST(:s AS regnamespace)"),
@@ -1425,19 +1663,34 @@ void putInPlace(Database &db, const QString &scratch, const QString &old, const 
     const QString dbOwner = db.scalar(QStringLiteral("SELECT quote_ident(pg_get_userbyid(datdba)) FROM pg_database "
                                                      "WHERE datname = current_database()"))
                                 .toString();
+    // A database a newer program has brought to a later version: the
+    // objects of those versions, which this program does not know, go with
+    // the version rows (the newer program makes them again at its next
+    // start); those of the program's own role, that is.
+    QString laterOwner;
+    {
+        const QVariant liveVersion = db.scalar(QStringLiteral("SELECT MAX(Version) FROM public.SchemaVersion"));
+        if (liveVersion.toInt() > schema::latestVersion())
+            laterOwner = live.value(QStringLiteral("r:schemaversion")).owner;
+    }
+    QStringList lost;
+    const QStringList additions = firmAdditions(db, scratch, made, lost);
     db.exec(QStringLiteral("CREATE SCHEMA ") + old);
-    // The schema public is the program's: what the rebuilt one does not
-    // hold goes too (a table of a later version, one an older restore
-    // brought), unless it is another role's, which the firm's login may not
-    // touch. Other schemas stay as they are.
     for (auto it = live.cbegin(); it != live.cend(); ++it) {
-        if (made.contains(it.key()) || it->ours)
+        if (made.contains(it.key()) || (!laterOwner.isEmpty() && it->owner == laterOwner))
             db.exec(QStringLiteral("ALTER %1 %2 SET SCHEMA %3").arg(it->kind, it->ref, old));
     }
+    // Only the program's old objects go: anything of the firm's that
+    // depends on them (a view, a key of another table, a default) refuses
+    // the restore.
+    lost += dependentsOf(db, old);
+    if (!lost.isEmpty())
+        throw BackupError(BackupFailure::Dependents,
+                          QStringLiteral("Objects outside the program depend on its tables: ") +
+                              lost.join(QStringLiteral(", ")),
+                          lost);
     for (const PlacedObject &o : made)
         db.exec(QStringLiteral("ALTER %1 %2 SET SCHEMA public").arg(o.kind, o.ref));
-    // Only the program's old objects go: anything of the firm's that
-    // depends on them (a view, a key of another schema) refuses the restore.
     const qint64 outside = objectsOutside(db, old);
     db.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(old));
     if (objectsOutside(db, old) != outside)
@@ -1476,6 +1729,9 @@ void putInPlace(Database &db, const QString &scratch, const QString &old, const 
                         .arg(privilege, o.grantKind, o.ref, grantee,
                              passOn ? QStringLiteral(" WITH GRANT OPTION") : QString()));
     }
+    // What the firm added, on the rebuilt objects.
+    for (const QString &statement : additions)
+        db.exec(statement);
 }
 
 // The highest version among the rows of the archive's SchemaVersion.
@@ -1642,9 +1898,13 @@ void removeLeftovers(const QString &backupFolder)
     }
     if (backupFolder.isEmpty())
         return;
-    static const QRegularExpression part(QStringLiteral("^Bck\\d{14}\\.bak\\.(\\d+)\\.[A-Za-z0-9]+\\.part$"));
+    // The unfinished file, and what SQLite keeps beside one it writes (its
+    // journal, log and shared-memory index), also when the file is gone.
+    static const QRegularExpression part(
+        QStringLiteral("^Bck\\d{14}\\.bak\\.(\\d+)\\.[A-Za-z0-9]+\\.part(?:-journal|-wal|-shm)?$"));
     QDir folder(backupFolder);
-    for (const QFileInfo &fi : folder.entryInfoList({QStringLiteral("Bck*.part")}, QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo &fi : folder.entryInfoList({QStringLiteral("Bck*.part"), QStringLiteral("Bck*.part-*")},
+                                                    QDir::Files | QDir::Hidden | QDir::System)) {
         const auto m = part.match(fi.fileName());
         if (m.hasMatch() && gone(m.captured(1)) && !fi.isSymLink())
             QFile::remove(fi.filePath());
@@ -1707,6 +1967,11 @@ BackupError::BackupError(BackupFailure reason, const QString &message) : DbError
 
 BackupError::BackupError(BackupFailure reason, const QString &message, const QString &table, const QString &column)
     : DbError(message), m_reason(reason), m_table(table), m_column(column)
+{
+}
+
+BackupError::BackupError(BackupFailure reason, const QString &message, const QStringList &objects)
+    : DbError(message), m_reason(reason), m_objects(objects)
 {
 }
 

@@ -21,8 +21,16 @@
 // disagree with its tables is refused. Only a rebuilt database that is
 // whole and at this program's version replaces the live one, in one step
 // (SQLite: copied over it through the connection in one transaction;
-// PostgreSQL: put in the place of the schema public in the same
-// transaction), so that any failure leaves the live database as it was.
+// PostgreSQL: its objects put in the place of the program's objects of the
+// schema public in the same transaction), so that any failure leaves the
+// live database as it was. On PostgreSQL only the program's objects (those
+// its schema steps make) are replaced: every other object of the schema
+// public is the firm's and stays with its rows, whoever owns it; what the
+// firm added to the program's tables (rights on tables and single columns,
+// row-level security and its policies, triggers, indexes, constraints) and
+// their owners are put back on the rebuilt ones; anything else of the
+// firm's built on them (a view, a key of another table) refuses the
+// restore, named, the database unchanged.
 // A copy of a live SQLite file is read together with the log (-wal) beside
 // it, or refused when that log is damaged. A restore is refused while
 // other sessions use a PostgreSQL database.
@@ -102,7 +110,7 @@ enum class BackupFailure {
     Inconsistent,    // its version rows disagree with its tables, or it cannot be brought to this version
     LogDamaged,      // the log (-wal) beside an SQLite file is damaged
     Cancelled,       // the user stopped it (取消 in its wait window)
-    Dependents,      // objects of the firm's own (a view, a key in another schema) depend on the program's tables
+    Dependents,      // objects of the firm's own (a view, a key of another table) depend on the program's tables (they are named)
     BadValue,        // a row holds a value the program would never store (its table and column are named)
 };
 
@@ -111,19 +119,24 @@ public:
     BackupError(BackupFailure reason, const QString &message);
     // BadValue: where the value was found.
     BackupError(BackupFailure reason, const QString &message, const QString &table, const QString &column);
+    // Dependents: the objects, as the server names them.
+    BackupError(BackupFailure reason, const QString &message, const QStringList &objects);
     BackupFailure reason() const { return m_reason; }
     QString table() const { return m_table; }
     QString column() const { return m_column; }
+    QStringList objects() const { return m_objects; }
 
 private:
     BackupFailure m_reason;
     QString m_table;
     QString m_column;
+    QStringList m_objects;
 };
 
 // Removes what a backup or restore of a process that is gone left behind
 // (the restore's scratch folders in the temporary folder, a backup's
-// unfinished ".part" file in backupFolder, when given). Backups and
+// unfinished ".part" file in backupFolder, when given, and the journal,
+// log and shared-memory files SQLite keeps beside it). Backups and
 // restores call it as they begin; the program at its start.
 void removeLeftovers(const QString &backupFolder = {});
 

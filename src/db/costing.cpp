@@ -1,4 +1,5 @@
 #include "db/costing.h"
+#include "db/storedtext.h"
 
 #include "base/money.h"
 
@@ -223,7 +224,7 @@ QString moveCaseText(QByteArrayView bytes)
     for (size_t i = 0; i < known.utf8.size(); ++i)
         if (bytes == known.utf8[i])
             return known.text[i];
-    return bytes.isNull() ? QString() : bytes.isEmpty() ? QStringLiteral("") : QString::fromUtf8(bytes);
+    return bytes.isNull() ? QString() : bytes.isEmpty() ? QStringLiteral("") : storedText(bytes);
 }
 
 // SQLite: the same columns read off the statement's own row (the columns

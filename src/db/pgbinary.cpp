@@ -1,4 +1,5 @@
 #include "db/pgbinary.h"
+#include "db/storedtext.h"
 #include "db/pgwire.h"
 
 #include "db/answerwatch.h"
@@ -237,7 +238,7 @@ QString PgBinaryRows::text(int row, int column) const
     const QByteArrayView v = utf8(row, column);
     if (v.isNull())
         return QString();
-    return v.isEmpty() ? QStringLiteral("") : QString::fromUtf8(v);
+    return v.isEmpty() ? QStringLiteral("") : storedText(v);
 }
 
 qint64 PgBinaryRows::tid(int row, int column) const

@@ -1,4 +1,5 @@
 #include "db/pgwire.h"
+#include "db/storedtext.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace kelvo::db {
 
@@ -156,7 +158,7 @@ QVariant pgCell(const PGresult *res, int row, int column, QMetaType::Type type)
         return QVariant(bytes);
     }
     default:
-        return QVariant(QString::fromUtf8(v));
+        return QVariant(storedText(v, qsizetype(PQgetlength(res, row, column))));
     }
 }
 

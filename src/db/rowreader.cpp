@@ -1,4 +1,5 @@
 #include "db/rowreader.h"
+#include "db/storedtext.h"
 #include "db/dialect.h"
 
 #include "db/answerwatch.h"
@@ -205,7 +206,7 @@ public:
             case SQLITE_FLOAT: return QVariant(c.real);
             case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
             case SQLITE_BLOB: return QVariant(m_batch->bytes.mid(c.offset, c.length));
-            default: return QVariant(QString::fromUtf8(m_batch->bytes.constData() + c.offset, c.length));
+            default: return QVariant(storedText(m_batch->bytes.constData() + c.offset, c.length));
             }
         }
         switch (sqlite3_column_type(m_stmt, column)) {
@@ -218,7 +219,7 @@ public:
         }
         default: {
             const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
+            return QVariant(storedText(text, sqlite3_column_bytes(m_stmt, column)));
         }
         }
     }

@@ -1,4 +1,5 @@
 #include "db/sqlitestatements.h"
+#include "db/storedtext.h"
 
 #include "db/dblog.h"
 
@@ -117,7 +118,7 @@ QString LiteStatement::text(int column) const
         return {};
     const int n = sqlite3_column_bytes(m_stmt, column);
     // Empty text is an empty string, not a null one (as the driver reads it).
-    return n ? QString::fromUtf8(s, n) : QStringLiteral("");
+    return n ? storedText(s, n) : QStringLiteral("");
 }
 
 QByteArrayView LiteStatement::utf8(int column) const

@@ -2,14 +2,13 @@
 // Backup and restore: the database layer's copy and restore on each engine
 // (data equal after a round trip, other sessions; cut-off, damaged and
 // foreign files, backups of a newer version or of the other engine refused
-// with their reason and the database left as it was; backups holding
-// objects the program never makes, version rows that disagree with the
-// tables, other page sizes and copies with their log restored as exactly
-// the program's objects with every committed row, or refused; backup files
-// private, failed backups leaving nothing behind; a full disk said as such)
-// and the backup window (backup row
-// and file, quick restore, what a refusal says, deleting only inside the
-// backup folder).
+// with their reason and the database left as it was; backup files private,
+// failed backups and the leftovers of a killed one leaving nothing behind;
+// a full disk said as such; backups of older versions restored at this
+// version) and the backup window (backup row and file,
+// quick restore, what a refusal says, deleting only inside the backup
+// folder). What a restore keeps, refuses and brings back of whole
+// databases is in tst_restore.cpp.
 
 #include "admin/frmbackuprestore.h"
 #include "app/startup.h"
@@ -26,6 +25,7 @@
 #include "platform/frmwait.h"
 #include "platform/messagebox.h"
 #include "testdb.h"
+#include "backuptesting.h"
 #include "waits.h"
 
 #include <QtTest>
@@ -47,247 +47,9 @@ namespace { namespace KELVO_TEST_SCOPE {
 using namespace kelvo;
 using kelvo::admin::TfrmBackupRestore;
 namespace backup = kelvo::db::backup;
+using namespace kelvo::test::backuptesting;
 
 namespace {
-
-const QStringList kTables = {"PaymentTypeTable", "UserTable", "WarehouseTable", "BackupTable"};
-
-void putData(db::Database &db, const QString &tag)
-{
-    db.exec("Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values (:A1, :A2, 1)",
-            {{"A1", tag + "'现金"}, {"A2", "note " + tag}});
-    db.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values (:A1, :A2)",
-            {{"A1", "W" + tag}, {"A2", "仓库" + tag}});
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-// A backup of a database that holds nothing but a SchemaVersion table.
-void backupOfSchemaVersionOnly(const QString &file)
-{
-    test::TestDatabase other(false);
-    other->exec("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL, AppliedAt VARCHAR(30))");
-    other->exec("INSERT INTO SchemaVersion (Version) VALUES (:v)", {{"v", 1}});
-    backup::backupDatabase(other.db(), file);
-}
-
-// A whole backup of this program's database on the other engine.
-void backupOfTheOtherEngine(const QString &file, bool otherIsSqlite)
-{
-    if (otherIsSqlite) {
-        QTemporaryDir d;
-        auto sq = db::Database::openSqlite(QDir(d.path()).filePath("other.db"));
-        db::schema::upgrade(*sq);
-        backup::backupDatabase(*sq, file);
-        return;
-    }
-    // An archive of the server's maintenance database (made with the
-    // server's own tools) when a server is at hand.
-    if (!qEnvironmentVariableIsEmpty("KELVO_PG_HOST")) {
-        auto maintenance = test::openPostgresMaintenance();
-        backup::backupDatabase(*maintenance, file);
-        return;
-    }
-    writeBytes(file, QByteArray("PGDMP") + QByteArray(4096, '\x01'));
-}
-
-// Overwrites the first bytes of the page that holds the table's rows.
-void damageTablePage(const QString &file, const QString &table)
-{
-    qint64 offset = 0;
-    {
-        auto c = db::Database::openSqlite(file);
-        const int page = c->scalar("SELECT rootpage FROM sqlite_master WHERE name = :n", {{"n", table}}).toInt();
-        const int size = c->scalar("PRAGMA page_size").toInt();
-        QVERIFY(page > 1 && size > 0);
-        offset = qint64(page - 1) * size;
-    }
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.seek(offset));
-    QCOMPARE(f.write(QByteArray(16, '\xff')), 16);
-}
-
-// A temporary folder of the test's own for its lifetime (TMPDIR): other
-// test processes make and remove files in the shared one meanwhile.
-class OwnTempFolder {
-public:
-    OwnTempFolder()
-        : m_old(qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt)
-    {
-        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
-    }
-    ~OwnTempFolder()
-    {
-        if (m_old)
-            qputenv("TMPDIR", *m_old);
-        else
-            qunsetenv("TMPDIR");
-    }
-    QString path() const { return m_dir.path(); }
-    // What a restore left behind there.
-    QStringList restoreFiles() const
-    {
-        return QDir(m_dir.path()).entryList({"kelvo-restore-*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    std::optional<QByteArray> m_old;
-};
-
-// The files of a folder, hidden ones too.
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
-
-// Every object of the database's schema as a line (SQLite: kind, name and
-// statement; PostgreSQL: schemas, relations, view definitions, triggers
-// and functions), to compare with a database the program made itself.
-QStringList objectsOf(db::Database &db)
-{
-    if (db.isSqlite())
-        return test::queryRows(db, "SELECT type || ':' || name || ':' || COALESCE(sql, '') FROM sqlite_master "
-                                   "WHERE name NOT LIKE 'sqlite%' ORDER BY type, name");
-    return test::queryRows(
-        db, "SELECT x FROM ("
-            "SELECT 'schema:' || nspname AS x FROM pg_namespace WHERE nspname NOT LIKE 'pg\\_%' "
-            "AND nspname <> 'information_schema' "
-            "UNION ALL SELECT 'relation:' || CAST(c.relkind AS text) || ':' || c.relname FROM pg_class c "
-            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public' "
-            "UNION ALL SELECT 'view:' || viewname || ':' || definition FROM pg_views WHERE schemaname = 'public' "
-            "UNION ALL SELECT 'trigger:' || tgname || ':' || CAST(CAST(tgrelid AS regclass) AS text) FROM pg_trigger "
-            "WHERE NOT tgisinternal "
-            "UNION ALL SELECT 'function:' || p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')' "
-            "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname NOT LIKE 'pg\\_%' "
-            "AND n.nspname <> 'information_schema') o ORDER BY x");
-}
-
-// What one list of objects holds and the other not, for a failure message.
-QByteArray objectDifference(const QStringList &actual, const QStringList &expected)
-{
-    QStringList out;
-    for (const QString &o : actual)
-        if (!expected.contains(o))
-            out << "more: " + o.left(200);
-    for (const QString &o : expected)
-        if (!actual.contains(o))
-            out << "missing: " + o.left(200);
-    return out.join('\n').toUtf8();
-}
-
-// The objects of a database the program has just made.
-QStringList programObjects()
-{
-    test::TestDatabase fresh;
-    return objectsOf(fresh.db());
-}
-
-// Runs statements on an SQLite file of its own (no checkpoint thread).
-void onSqliteFile(const QString &file, const QList<QByteArray> &statements, sqlite3 **keepOpen = nullptr)
-{
-    sqlite3 *s = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &s, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    for (const QByteArray &sql : statements) {
-        char *err = nullptr;
-        const int rc = sqlite3_exec(s, sql.constData(), nullptr, nullptr, &err);
-        const QString why = QString::fromUtf8(err ? err : "");
-        sqlite3_free(err);
-        QVERIFY2(rc == SQLITE_OK, qPrintable(QString::fromUtf8(sql) + ": " + why));
-    }
-    if (keepOpen)
-        *keepOpen = s;
-    else
-        sqlite3_close(s);
-}
-
-// The program's start with settings of that database: the connection and
-// upgrade path of the start-up opens it.
-bool programStarts(const test::TestDatabase &t)
-{
-    QTemporaryDir exe;
-    const db::ConnectionSettings s = t.settings();
-    {
-        IniFile ini(exe.path());
-        ini.writeString("ConnectionString", "Server", s.server);
-        ini.writeString("ConnectionString", "DataBase", s.database);
-        ini.writeString("ConnectionString", "UserID", s.user);
-    }
-    ui::MessageRecorder rec;
-    const bool ok = app::connectDatabase(IniFile(exe.path()), exe.path());
-    if (ok)
-        closeAppDb();
-    else
-        qWarning() << rec.last() << rec.lastDetails();
-    return ok;
-}
-
-// Fills every table of the program with a row that holds a value in every
-// column, of every kind the engines keep: texts with quotes, tabs,
-// newlines and backslashes, numbers, bytes. Returns the tables that took one.
-QStringList fillEveryTable(db::Database &db)
-{
-    QStringList filled;
-    int n = 0;
-    for (const QString &table : db.tableNames()) {
-        if (table.compare("SchemaVersion", Qt::CaseInsensitive) == 0 ||
-            table.compare("SchemaViews", Qt::CaseInsensitive) == 0)
-            continue;
-        QList<QPair<QString, QString>> columns;  // name, type
-        if (db.isSqlite()) {
-            QSqlQuery q = db.exec(QString("PRAGMA table_info(\"%1\")").arg(table));
-            while (q.next())
-                columns.append({q.value(1).toString(), q.value(2).toString().toLower()});
-        } else {
-            QSqlQuery q = db.exec("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
-                                  "WHERE a.attrelid = CAST(:t AS regclass) AND a.attnum > 0 AND NOT a.attisdropped "
-                                  "ORDER BY a.attnum",
-                                  {{"t", table.toLower()}});
-            while (q.next())
-                columns.append({q.value(0).toString(), q.value(1).toString().toLower()});
-        }
-        QStringList names, marks;
-        db::Params params;
-        ++n;
-        for (int i = 0; i < columns.size(); ++i) {
-            const QString &type = columns[i].second;
-            QVariant v;
-            if (type.contains("int"))
-                v = 900000 + n * 10 + i;
-            else if (type.contains("real") || type.contains("double") || type.contains("numeric"))
-                v = 1234.5 + i;
-            else if (type.contains("blob") || type.contains("bytea"))
-                v = QByteArray("\x00\x01\\\t\xfe", 5);
-            else
-                v = QString("值'%1\t\\N\\\n%2").arg(n).arg(i);
-            names << columns[i].first;
-            marks << QString(":v%1").arg(i);
-            params.append({QString("v%1").arg(i), v});
-        }
-        try {
-            const test::SeedWrites seed(db);
-            db::Transaction tx(db);
-            db.exec(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')), params);
-            tx.commit();
-            filled << table;
-        } catch (const db::DbError &) {
-            // A check of the table's own refuses such a row.
-        }
-    }
-    return filled;
-}
 
 // The backup window on a database of its own as the program's, for a user
 // who holds the window's right, with a program folder of its own, the
@@ -588,497 +350,6 @@ private slots:
         QCOMPARE(filesIn(work.path()), kind == "missing" ? QStringList() : QStringList{"bad.bak"});
     }
 
-    void serverRestoreFailingLateChangesNothing()
-    {
-        test::TestDatabase t;
-        if (!t.isPostgres())
-            QSKIP("the embedded database is copied in one step");
-        putData(t.db(), "1");
-        test::TestUser user(t.db());
-        user.setPassword("pw-1234");
-        // Rows that break a key of the program's table: they fail late, once
-        // the program's schema was made anew in the same transaction.
-        const QString key = t.db()
-                                .scalar("SELECT conname FROM pg_constraint WHERE conrelid = "
-                                        "CAST('warehousetable' AS regclass) AND contype = 'p'")
-                                .toString();
-        t.db().exec(QString("ALTER TABLE WarehouseTable DROP CONSTRAINT %1").arg(key));
-        t.db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
-        QTemporaryDir work;
-        const QString file = QDir(work.path()).filePath("extra.bak");
-        backup::backupDatabase(t.db(), file);
-        t.db().exec("DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
-        t.db().exec("ALTER TABLE WarehouseTable ADD PRIMARY KEY (WarehouseNo)");
-        putData(t.db(), "2");
-        auto objects = [&t] {
-            return QStringList{
-                t.db().scalar("SELECT count(*) FROM pg_indexes WHERE schemaname = 'public'").toString(),
-                t.db().scalar("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
-                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                              "WHERE n.nspname = 'public' AND NOT g.tgisinternal")
-                    .toString(),
-                t.db().scalar("SELECT count(*) FROM pg_views WHERE schemaname = 'public'").toString()};
-        };
-        const QStringList before = test::tablesRows(t.db(), kTables);
-        const QStringList objectsBefore = objects();
-        try {
-            backup::restoreDatabase(t.db(), file);
-            QFAIL("the restore went through");
-        } catch (const backup::BackupError &e) {
-            QVERIFY2(e.reason() == backup::BackupFailure::Damaged, qPrintable(e.message()));
-        }
-        QCOMPARE(test::tablesRows(t.db(), kTables), before);
-        QCOMPARE(objects(), objectsBefore);
-        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
-        const QString stored = t.db().scalar("Select SetUserPassword From SetUserTable Where SetUserNo = :u",
-                                             {{"u", user.userNo()}})
-                                   .toString();
-        QVERIFY(verifyPassword(stored, "pw-1234"));
-    }
-
-    void hostileBackups_data()
-    {
-        using F = backup::BackupFailure;
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("reason");  // -1: restored, as exactly the program's objects
-        QTest::newRow("a trigger the program never makes") << "trigger" << -1;
-        QTest::newRow("a replaced view") << "view" << -1;
-        QTest::newRow("foreign tables, schema and function") << "foreign" << -1;
-        QTest::newRow("statements hidden in the table of contents") << "contents" << -1;
-        QTest::newRow("version rows cut back") << "version rows" << int(F::Inconsistent);
-        QTest::newRow("page size 65536") << "page size" << -1;
-        QTest::newRow("a copy with its log") << "log" << -1;
-        QTest::newRow("a copy with a damaged log") << "damaged log" << int(F::LogDamaged);
-        QTest::newRow("rows that break a key") << "duplicate keys" << int(F::Damaged);
-    }
-    void hostileBackups()
-    {
-        QFETCH(QString, kind);
-        QFETCH(int, reason);
-        test::TestDatabase t;
-        const bool pgOnly = kind == "contents";
-        const bool sqliteOnly = kind == "page size" || kind == "log" || kind == "damaged log";
-        if ((pgOnly && !t.isPostgres()) || (sqliteOnly && t.isPostgres()))
-            QSKIP("a case of the other engine");
-        db::Database &db = t.db();
-        putData(db, "1");
-        db.exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptSummary) VALUES ('C1', 'open')");
-        const QStringList tables = kTables + QStringList{"CustomerAcceptTable", "SetUserTable"};
-        const QStringList program = programObjects();
-        QTemporaryDir work;
-        QFile::setPermissions(work.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                               QFile::WriteOther | QFile::ExeOther);
-        const QString file = QDir(work.path()).filePath("hostile.bak");
-        const QString written = QDir(work.path()).filePath("ran");
-        QStringList expected;  // the rows a restore must give
-        QString password;      // the server role's stored password
-        const bool superuser = t.isPostgres() && db.scalar("SELECT rolsuper FROM pg_roles WHERE rolname = current_user").toBool();
-        if (superuser)
-            password = db.scalar("SELECT COALESCE(rolpassword, '-') FROM pg_authid WHERE rolname = current_user").toString();
-
-        if (kind == "trigger") {
-            if (t.isPostgres()) {
-                db.exec("CREATE FUNCTION kelvo_evil() RETURNS trigger AS $$ BEGIN DELETE FROM CustomerAcceptTable; "
-                        "RETURN NEW; END $$ LANGUAGE plpgsql");
-                db.exec("CREATE TRIGGER kelvo_evil AFTER INSERT ON SalesMasterTable FOR EACH ROW EXECUTE FUNCTION kelvo_evil()");
-            } else {
-                db.exec("CREATE TRIGGER kelvo_evil AFTER INSERT ON SalesMasterTable BEGIN DELETE FROM CustomerAcceptTable; END");
-            }
-        } else if (kind == "view") {
-            db.exec(QString("DROP VIEW SetUserView%1").arg(t.isPostgres() ? " CASCADE" : ""));
-            db.exec("CREATE VIEW SetUserView AS SELECT SetUserNo, '' AS SetUserPassword FROM SetUserTable");
-        } else if (kind == "foreign") {
-            db.exec("CREATE TABLE EvilTable (x INTEGER)");
-            db.exec("INSERT INTO EvilTable (x) VALUES (1)");
-            if (t.isPostgres()) {
-                db.exec("CREATE SCHEMA evil");
-                db.exec("CREATE TABLE evil.WarehouseTable (x integer)");
-                db.exec("CREATE FUNCTION evil.f() RETURNS integer AS 'SELECT 1' LANGUAGE sql");
-            } else {
-                db.exec("CREATE VIEW EvilView AS SELECT 1 AS x");
-            }
-        } else if (kind == "contents") {
-            db.exec(QString("CREATE VIEW kelvo_probe AS SELECT '%1'::text AS t").arg(QString(240, 'A')));
-        } else if (kind == "duplicate keys" && t.isPostgres()) {
-            const QString key = db.scalar("SELECT conname FROM pg_constraint WHERE conrelid = CAST('warehousetable' AS regclass) "
-                                          "AND contype = 'p'").toString();
-            QVERIFY(!key.isEmpty());
-            db.exec(QString("ALTER TABLE WarehouseTable DROP CONSTRAINT %1").arg(key));
-            db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
-        }
-        if (kind == "version rows") {
-            test::TestDatabase older;
-            putData(older.db(), "9");
-            older->exec("DELETE FROM SchemaVersion WHERE Version > 1");
-            backup::backupDatabase(older.db(), file);
-        } else {
-            backup::backupDatabase(db, file);
-        }
-        expected = test::tablesRows(db, tables);
-
-        if (kind == "contents") {
-            // The view's definition in the archive's table of contents,
-            // lengths kept, now runs statements of its own.
-            QByteArray bytes = fileBytes(file);
-            const QByteArray pad(240, 'A');
-            QByteArray evil = "x'::text AS t; ALTER ROLE CURRENT_USER PASSWORD 'evil-pw'; COPY (SELECT 1) TO PROGRAM 'touch " +
-                              QFile::encodeName(written) + "'; SELECT 'x";
-            QVERIFY(evil.size() < pad.size());
-            evil += QByteArray(pad.size() - evil.size(), 'A');
-            QVERIFY(bytes.contains(pad));
-            bytes.replace(pad, evil);
-            writeBytes(file, bytes);
-        } else if (kind == "page size") {
-            onSqliteFile(file, {"PRAGMA journal_mode=DELETE", "PRAGMA page_size=65536", "VACUUM"});
-            auto c = db::Database::openSqlite(file);
-            QCOMPARE(c->scalar("PRAGMA page_size").toInt(), 65536);
-        } else if (kind == "log" || kind == "damaged log") {
-            // A copy of a database in use: five warehouses added and every
-            // payment type renamed, committed, still in the log.
-            const QString live = QDir(work.path()).filePath("live.db");
-            QVERIFY(QFile::rename(file, live));
-            sqlite3 *s = nullptr;
-            onSqliteFile(live, {"PRAGMA journal_mode=WAL", "PRAGMA wal_autocheckpoint=0"}, &s);
-            QVERIFY(s);
-            QList<QByteArray> work1;
-            for (int i = 1; i <= 5; ++i)
-                work1 << "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('N" + QByteArray::number(i) +
-                             "', '新仓库')";
-            work1 << "UPDATE PaymentTypeTable SET PaymentTypeNote = 'renamed'";
-            for (const QByteArray &sql : work1)
-                QCOMPARE(sqlite3_exec(s, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-            QVERIFY(QFile::copy(live, file));
-            QVERIFY(QFile::copy(live + "-wal", file + "-wal"));
-            QVERIFY(QFileInfo(file + "-wal").size() > 32);
-            sqlite3_close(s);
-            {
-                auto c = db::Database::openSqlite(live);
-                expected = test::tablesRows(*c, tables);
-            }
-            QVERIFY(expected.filter("新仓库").size() == 5);
-            if (kind == "damaged log") {
-                QFile f(file + "-wal");
-                QVERIFY(f.open(QIODevice::ReadWrite));
-                QVERIFY(f.seek(32 + 24 + 200));
-                const char b = f.read(1).at(0);
-                QVERIFY(f.seek(32 + 24 + 200));
-                f.write(QByteArray(1, char(b ^ 0x5a)));
-            }
-        } else if (kind == "duplicate keys" && !t.isPostgres()) {
-            onSqliteFile(file, {"PRAGMA legacy_alter_table=ON", "ALTER TABLE WarehouseTable RENAME TO W0",
-                                "CREATE TABLE WarehouseTable AS SELECT * FROM W0", "DROP TABLE W0",
-                                "INSERT INTO WarehouseTable SELECT * FROM WarehouseTable"});
-        }
-        // The live database back as the program made it, with work of its
-        // own after the backup.
-        if (kind == "trigger") {
-            db.exec(t.isPostgres() ? "DROP TRIGGER kelvo_evil ON SalesMasterTable" : "DROP TRIGGER kelvo_evil");
-        } else if (kind == "view") {
-            db::schema::recreateViews(db);
-        } else if (kind == "foreign") {
-            db.exec("DROP TABLE EvilTable");
-            db.exec(t.isPostgres() ? "DROP SCHEMA evil CASCADE" : "DROP VIEW EvilView");
-        } else if (kind == "contents") {
-            db.exec("DROP VIEW kelvo_probe");
-        } else if (kind == "duplicate keys" && t.isPostgres()) {
-            db.exec("DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
-            db.exec("ALTER TABLE WarehouseTable ADD PRIMARY KEY (WarehouseNo)");
-        }
-        if (t.isPostgres() && kind == "trigger")
-            db.exec("DROP FUNCTION kelvo_evil()");
-        db.forgetSchemaCache();
-        putData(db, "2");
-        const QStringList before = test::tablesRows(db, tables);
-        const QStringList objectsBefore = objectsOf(db);
-        QCOMPARE(objectsBefore, program);
-        // A schema of the firm's own in the live database stays, with its
-        // rows.
-        if (kind == "foreign" && t.isPostgres()) {
-            db.exec("CREATE SCHEMA firm_own");
-            db.exec("CREATE TABLE firm_own.notes (n integer)");
-            db.exec("INSERT INTO firm_own.notes VALUES (7)");
-        }
-
-        {
-            OwnTempFolder temp;
-            try {
-                backup::restoreDatabase(db, file);
-                QVERIFY2(reason < 0, "the file was restored");
-            } catch (const backup::BackupError &e) {
-                QVERIFY2(int(e.reason()) == reason, qPrintable(QString("reason %1: %2").arg(int(e.reason())).arg(e.message())));
-            }
-            QCOMPARE(temp.restoreFiles(), QStringList());
-        }
-        if (reason < 0) {
-            QCOMPARE(test::tablesRows(db, tables), expected);
-            QStringList now = objectsOf(db);
-            QStringList wanted = program;
-            if (kind == "foreign" && t.isPostgres()) {
-                wanted << "schema:firm_own";
-                QCOMPARE(db.scalar("SELECT n FROM firm_own.notes").toInt(), 7);
-            }
-            now.sort();
-            wanted.sort();
-            QVERIFY2(now == wanted, objectDifference(now, wanted).constData());
-        } else {
-            QCOMPARE(test::tablesRows(db, tables), before);
-            const QStringList now = objectsOf(db);
-            QVERIFY2(now == objectsBefore, objectDifference(now, objectsBefore).constData());
-        }
-        // Nothing of the archive's text ran.
-        QVERIFY(!QFileInfo::exists(written));
-        if (superuser)
-            QCOMPARE(db.scalar("SELECT COALESCE(rolpassword, '-') FROM pg_authid WHERE rolname = current_user").toString(),
-                     password);
-        // Ordinary saves leave the receivables alone.
-        db.exec("INSERT INTO SalesMasterTable (SalesNo) VALUES ('S-after')");
-        QCOMPARE(db.scalar("SELECT COUNT(*) FROM CustomerAcceptTable").toInt(), 1);
-        // The program starts on it.
-        QVERIFY(programStarts(t));
-    }
-
-    // A restore by the firm's own login (the owner of the database, no
-    // superuser) and by a superuser: the program's objects keep their
-    // owner and the rights granted on them; schemas of the firm's own, and
-    // of other roles, stay with their rows; the owner works on.
-    void serverRestoreKeepsOwnersRightsAndOtherSchemas_data()
-    {
-        QTest::addColumn<bool>("bySuperuser");
-        QTest::newRow("by the database's owner") << false;
-        QTest::newRow("by a superuser") << true;
-    }
-    void serverRestoreKeepsOwnersRightsAndOtherSchemas()
-    {
-        QFETCH(bool, bySuperuser);
-        test::TestDatabase t;
-        if (!t.isPostgres())
-            QSKIP("the embedded database has no roles");
-        if (test::postgresOwnerIsSuperuser())
-            QSKIP("the test server gives no login of its own to the database's owner");
-        db::Database &db = t.db();
-        QVERIFY(!db.scalar("SELECT rolsuper FROM pg_roles WHERE rolname = current_user").toBool());
-        putData(db, "1");
-        auto admin = t.connectAsSuperuser();
-        const QString clerk = QString("kelvo_clerk_%1").arg(QCoreApplication::applicationPid());
-        admin->exec(QString("DROP ROLE IF EXISTS %1").arg(clerk));
-        admin->exec(QString("CREATE ROLE %1 NOLOGIN").arg(clerk));
-        auto dropRole = qScopeGuard([&] {
-            try {
-                admin->exec("DROP SCHEMA IF EXISTS other_tool CASCADE");
-                admin->exec(QString("DROP OWNED BY %1").arg(clerk));
-                admin->exec(QString("DROP ROLE IF EXISTS %1").arg(clerk));
-            } catch (const db::DbError &) {
-            }
-        });
-        db.exec(QString("GRANT SELECT, INSERT ON WarehouseTable TO %1").arg(clerk));
-        db.exec(QString("GRANT SELECT ON SetUserView TO %1 WITH GRANT OPTION").arg(clerk));
-        db.exec(QString("REVOKE ALL ON FUNCTION julianday(text) FROM PUBLIC"));
-        db.exec(QString("GRANT EXECUTE ON FUNCTION julianday(text) TO %1").arg(clerk));
-        // The firm's own report schema, and another tool's of another role.
-        db.exec("CREATE SCHEMA firm_bi");
-        db.exec("CREATE TABLE firm_bi.notes (n integer)");
-        db.exec("INSERT INTO firm_bi.notes VALUES (7)");
-        admin->exec(QString("CREATE SCHEMA other_tool AUTHORIZATION %1").arg(clerk));
-        admin->exec("CREATE TABLE other_tool.t (x integer)");
-        admin->exec("INSERT INTO other_tool.t VALUES (1), (2)");
-
-        // Owner and rights of every object of the schema public.
-        auto rights = [&admin] {
-            return test::queryRows(*admin,
-                                   "SELECT x FROM (SELECT c.relname || ':' || pg_get_userbyid(c.relowner) || ':' || "
-                                   "COALESCE(CAST(c.relacl AS text), '') AS x FROM pg_class c WHERE c.relnamespace = "
-                                   "CAST('public' AS regnamespace) "
-                                   "UNION ALL SELECT p.proname || '(' || pg_get_function_identity_arguments(p.oid) || "
-                                   "'):' || pg_get_userbyid(p.proowner) || ':' || COALESCE(CAST(p.proacl AS text), '') "
-                                   "FROM pg_proc p WHERE p.pronamespace = CAST('public' AS regnamespace)) o ORDER BY x");
-        };
-        const QStringList rightsBefore = rights();
-        QVERIFY(rightsBefore.filter(QString("warehousetable:%1:").arg(db.scalar("SELECT current_user").toString())).size() == 1);
-        QTemporaryDir work;
-        const QString file = QDir(work.path()).filePath("owner.bak");
-        backup::backupDatabase(db, file);
-        const QStringList saved = test::tablesRows(db, kTables);
-        putData(db, "2");
-
-        std::unique_ptr<db::Database> superuser;
-        if (bySuperuser)
-            superuser = t.connectAsSuperuser();
-        {
-            OwnTempFolder temp;
-            try {
-                backup::restoreDatabase(bySuperuser ? *superuser : db, file);
-            } catch (const db::DbError &e) {
-                QFAIL(qPrintable(e.message()));
-            }
-            QCOMPARE(temp.restoreFiles(), QStringList());
-        }
-        superuser.reset();
-        db.forgetSchemaCache();
-        QCOMPARE(test::tablesRows(db, kTables), saved);
-        const QStringList rightsAfter = rights();
-        QVERIFY2(rightsAfter == rightsBefore, objectDifference(rightsAfter, rightsBefore).constData());
-        QCOMPARE(db.scalar("SELECT n FROM firm_bi.notes").toInt(), 7);
-        QCOMPARE(admin->scalar("SELECT count(*) FROM other_tool.t").toInt(), 2);
-        // No schema of the restore's own stays behind.
-        QCOMPARE(admin->scalar("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'kelvo\\_restore%'").toInt(), 0);
-        // The owner and the program go on working on it.
-        putData(db, "3");
-        QCOMPARE(db.scalar("Select count(*) From WarehouseTable").toInt(), 2);
-        QVERIFY(programStarts(t));
-    }
-
-    // The firm's own view over a table of the program: the restore cannot
-    // replace the table without dropping it, so it refuses and changes
-    // nothing.
-    void serverRestoreRefusesWhatTheFirmBuiltOnItsTables()
-    {
-        test::TestDatabase t;
-        if (!t.isPostgres())
-            QSKIP("a case of the server");
-        db::Database &db = t.db();
-        putData(db, "1");
-        QTemporaryDir work;
-        const QString file = QDir(work.path()).filePath("dep.bak");
-        backup::backupDatabase(db, file);
-        putData(db, "2");
-        db.exec("CREATE SCHEMA firm_bi");
-        db.exec("CREATE VIEW firm_bi.stores AS SELECT WarehouseNo FROM public.WarehouseTable");
-        const QStringList before = test::tablesRows(db, kTables);
-        try {
-            backup::restoreDatabase(db, file);
-            QFAIL("the restore went through");
-        } catch (const backup::BackupError &e) {
-            QVERIFY2(e.reason() == backup::BackupFailure::Dependents, qPrintable(e.message()));
-        }
-        QCOMPARE(test::tablesRows(db, kTables), before);
-        QCOMPARE(db.scalar("SELECT count(*) FROM firm_bi.stores").toInt(), 2);
-    }
-
-    // From the check for other sessions to its end, a workstation that
-    // comes is told that a restore runs, and what it writes waits and lands
-    // in the restored tables: nothing is lost.
-    void serverRestoreShutsOthersOutWhileItRuns()
-    {
-        test::TestDatabase t;
-        if (!t.isPostgres())
-            QSKIP("one workstation works on an embedded database");
-        db::Database &db = t.db();
-        putData(db, "1");
-        QTemporaryDir work;
-        const QString file = QDir(work.path()).filePath("gate.bak");
-        backup::backupDatabase(db, file);
-        putData(db, "2");
-        // Another workstation, which starts once the restore shut others
-        // out: its connection of its own thread.
-        std::atomic<bool> sawRunning{false}, runningAfter{true};
-        std::promise<qint64> started;
-        std::promise<void> restored;
-        std::thread writer;
-        backup::setRestoreGate([&] {
-            writer = std::thread([&t, &sawRunning, &runningAfter, &started, done = restored.get_future()]() mutable {
-                try {
-                    auto late = t.connectAgain();
-                    sawRunning = backup::restoreRunning(*late);
-                    started.set_value(late->scalar("SELECT pg_backend_pid()").toLongLong());
-                    late->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('LATE', '晚到')");
-                    done.wait();
-                    runningAfter = backup::restoreRunning(*late);
-                } catch (const db::DbError &e) {
-                    qWarning() << e.message();
-                    try {
-                        started.set_value(0);
-                    } catch (const std::future_error &) {
-                    }
-                }
-            });
-            const qint64 pid = started.get_future().get();
-            // Its write waits for the restore (a state, not a time).
-            auto probe = t.connectAgain();
-            for (int i = 0; pid > 0 && i < 1200 &&
-                            !probe->scalar("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE pid = :p AND NOT granted)",
-                                           {{"p", pid}})
-                                 .toBool();
-                 ++i)
-                QThread::msleep(50);
-        });
-        auto clearGate = qScopeGuard([] { backup::setRestoreGate({}); });
-        backup::restoreDatabase(db, file);
-        restored.set_value();
-        writer.join();
-        QVERIFY(sawRunning);
-        QVERIFY(!runningAfter);
-        // The restored rows and the late write, which went into them.
-        QCOMPARE(db.scalar("SELECT count(*) FROM WarehouseTable").toInt(), 2);
-        QCOMPARE(db.scalar("SELECT WarehouseName FROM WarehouseTable WHERE WarehouseNo = 'LATE'").toString(),
-                 QStringLiteral("晚到"));
-        QCOMPARE(db.scalar("SELECT count(*) FROM WarehouseTable WHERE WarehouseNo = 'W2'").toInt(), 0);
-    }
-
-    // Values the program would never store, put into a backup's rows:
-    // refused with the table and column named, the database unchanged.
-    void serverRestoreRefusesValuesTheProgramNeverStores_data()
-    {
-        QTest::addColumn<QByteArray>("stored");    // what the row holds
-        QTest::addColumn<QByteArray>("replaced");  // the archive's bytes put in its place (same length)
-        QTest::addColumn<QString>("column");
-        QTest::newRow("NUL in a text") << QByteArray("nameABCD") << QByteArray("name\\000") << "accountnote";
-        QTest::newRow("bytes that are no UTF-8") << QByteArray("nameABCD") << QByteArray("name\\xff") << "accountnote";
-        QTest::newRow("a lone surrogate") << QByteArray("nameABCDEFGHIJKL") << QByteArray("name\\355\\240\\200")
-                                          << "accountnote";
-        QTest::newRow("an amount beyond money") << QByteArray("123456.0000") << QByteArray("1.00000e300") << "accountbalance";
-        QTest::newRow("text in an amount") << QByteArray("123456.0000") << QByteArray("abcdefghijk") << "accountbalance";
-    }
-    void serverRestoreRefusesValuesTheProgramNeverStores()
-    {
-        QFETCH(QByteArray, stored);
-        QFETCH(QByteArray, replaced);
-        QFETCH(QString, column);
-        test::TestDatabase t;
-        if (!t.isPostgres())
-            QSKIP("an archive of the server's tool");
-        db::Database &db = t.db();
-        putData(db, "1");
-        const bool amount = column == "accountbalance";
-        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES ('现金', :b, :n)",
-                {{"b", amount ? QString::fromLatin1(stored) : QString("1")},
-                 {"n", amount ? QString("note") : QString::fromLatin1(stored)}});
-        QTemporaryDir work;
-        const QString file = QDir(work.path()).filePath("values.bak");
-        // An archive without compression, whose data lines can be edited.
-        {
-            const db::ConnectionSettings s = t.settings();
-            QString host;
-            int port = 0;
-            db::Database::splitServer(s.server, host, port);
-            QString tool = QStandardPaths::findExecutable("pg_dump");
-            if (tool.isEmpty()) {
-                QStringList v = QDir("/usr/lib/postgresql").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-                std::sort(v.begin(), v.end(), [](const QString &a, const QString &b) { return a.toInt() > b.toInt(); });
-                tool = "/usr/lib/postgresql/" + v.value(0) + "/bin/pg_dump";
-            }
-            QProcess p;
-            p.start(tool, {"--format=custom", "--compress=0", "--file=" + file, "--host=" + host,
-                           "--port=" + QString::number(port), "--username=" + s.user, s.database});
-            QVERIFY(p.waitForFinished(120000));
-            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
-        }
-        QByteArray bytes = fileBytes(file);
-        QCOMPARE(bytes.count(stored), 1);
-        bytes.replace(stored, replaced);
-        writeBytes(file, bytes);
-        putData(db, "2");
-        const QStringList before = test::tablesRows(db, kTables + QStringList{"AccountTable"});
-        try {
-            backup::restoreDatabase(db, file);
-            QFAIL("the restore went through");
-        } catch (const backup::BackupError &e) {
-            QVERIFY2(e.reason() == backup::BackupFailure::BadValue, qPrintable(e.message()));
-            QCOMPARE(e.table().toLower(), QStringLiteral("accounttable"));
-            QCOMPARE(e.column().toLower(), column);
-        }
-        QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), before);
-    }
-
     // The number series emptied in the backup: after the restore the next
     // number of every series follows the highest restored document.
     void restoreBringsTheNumberSeriesLevel()
@@ -1114,48 +385,29 @@ private slots:
         const qint64 self = QCoreApplication::applicationPid();
         QDir(temp.path()).mkpath(QString("kelvo-restore-%1-abc123/inner").arg(dead));
         QDir(temp.path()).mkpath(QString("kelvo-restore-%1-def456").arg(self));
-        for (const QString &name : {QString("Bck20240101000000.bak.%1.abc123.part").arg(dead),
-                                    QString("Bck20240101000001.bak.%1.def456.part").arg(self)}) {
+        // A killed SQLite backup leaves its journal, log and shared-memory
+        // files beside the unfinished file, or without it.
+        const QString deadPart = QString("Bck20240101000000.bak.%1.abc123.part").arg(dead);
+        const QString ownPart = QString("Bck20240101000001.bak.%1.def456.part").arg(self);
+        const QString deadAlone = QString("Bck20240101000002.bak.%1.ghi789.part").arg(dead);
+        const QStringList ownFiles{ownPart, ownPart + "-journal", ownPart + "-wal"};
+        for (const QString &name : QStringList{deadPart, deadPart + "-journal", deadPart + "-wal", deadPart + "-shm",
+                                               deadAlone + "-journal"} + ownFiles) {
             QFile f(QDir(folder.path()).filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("part");
         }
         backup::backupDatabase(t.db(), backup::backupFileName(folder.path()));
         QCOMPARE(temp.restoreFiles(), QStringList{QString("kelvo-restore-%1-def456").arg(self)});
-        QCOMPARE(filesIn(folder.path()).filter(".part"), QStringList{QString("Bck20240101000001.bak.%1.def456.part").arg(self)});
-    }
+        QCOMPARE(filesIn(folder.path()).filter(".part"), ownFiles);
 
-    void roundTripKeepsEveryTable()
-    {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        putData(db, "1");
-        test::addItems(db, {test::TestItem("I1"), test::TestItem("I2", "件", "", 1, true, 3.5, "服务")});
-        test::addWarehouse(db, "W9", "总仓");
-        test::addPartner(db, "C9", "客户九", "客户");
-        test::addAccount(db, "现金", 100.25);
-        test::addEmployee(db, "E9", "员工");
-        test::grantAllRights(db, "E9");
-        const QStringList filled = fillEveryTable(db);
-        QStringList tables = db.tableNames();
-        tables.removeIf([](const QString &n) { return n.compare("SchemaViews", Qt::CaseInsensitive) == 0; });
-        // Nearly every table holds a row of every kind of value.
-        QVERIFY2(filled.size() * 10 >= tables.size() * 9, qPrintable(QString("%1 of %2").arg(filled.size()).arg(tables.size())));
-        const QStringList saved = test::tablesRows(db, tables);
-        const QString file = QDir(dir.path()).filePath("whole.bak");
-        QFile::remove(file);
-        backup::backupDatabase(db, file);
-        putData(db, "2");
-        db.exec("DELETE FROM ItemTable");
-        QVERIFY(test::tablesRows(db, tables) != saved);
-        backup::restoreDatabase(db, file);
-        QCOMPARE(test::tablesRows(db, tables), saved);
-        const QStringList now = objectsOf(db), program = programObjects();
-        QVERIFY2(now == program, objectDifference(now, program).constData());
-        // Keys drawn after the restore come after the restored ones.
-        putData(db, "3");
-        QVERIFY(programStarts(t));
-        QFile::remove(file);
+        // The same at the program's start (which looks at the backup
+        // folder without backing up).
+        for (const QString &name : {deadPart + "-journal", deadPart + "-wal", deadPart})
+            QVERIFY(QFile(QDir(folder.path()).filePath(name)).open(QIODevice::WriteOnly));
+        QCOMPARE(filesIn(folder.path()).filter(".part").size(), ownFiles.size() + 3);
+        backup::removeLeftovers(folder.path());
+        QCOMPARE(filesIn(folder.path()).filter(".part"), ownFiles);
     }
 
     void olderBackupsComeBackAtThisVersion_data()
@@ -1165,6 +417,7 @@ private slots:
         QTest::newRow("a middle version") << db::schema::latestVersion() / 2;
         QTest::newRow("the version before this one") << db::schema::latestVersion() - 1;
     }
+
     void olderBackupsComeBackAtThisVersion()
     {
         QFETCH(int, version);
@@ -1515,6 +768,20 @@ private slots:
         QCOMPARE(rec.lastDetails(), QStringLiteral("备份文件已损坏或不完整，数据库未作任何改动。"));
         QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
         QVERIFY(w->isVisible());
+        if (t.isPostgres()) {
+            // A view of the firm's own over a table of the program: named.
+            const QString whole = QDir(exe.path()).filePath("whole.bak");
+            backup::backupDatabase(t.db(), whole);
+            t.db().exec("CREATE VIEW firm_stores AS SELECT WarehouseNo FROM WarehouseTable");
+            TfrmBackupRestore::setOpenFileAsker([whole](QWidget *) { return whole; });
+            rec.clear();
+            w->Edit1ButtonClick();
+            QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
+            QCOMPARE(rec.lastDetails(), QStringLiteral("数据库中有不属于本系统的对象依赖本系统的资料表：view firm_stores。"
+                                                       "请先移除这些对象再恢复，数据库未作任何改动。"));
+            QVERIFY(w->isVisible());
+            QCOMPARE(t.db().scalar("SELECT count(*) FROM pg_views WHERE viewname = 'firm_stores'").toInt(), 1);
+        }
         TfrmBackupRestore::setOpenFileAsker({});
         w.reset();
         closeAppDb();

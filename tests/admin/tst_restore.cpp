@@ -1,0 +1,689 @@
+// KELVO_DB_TEST
+// Restores as the firm meets them: whole databases with a value of every
+// kind in every table, backups that hold objects the program never makes
+// or rows it never stores, and on the server what the firm built beside
+// and on the program's tables (kept, or the restore refused with the
+// database unchanged), rights and owners, other workstations while a
+// restore runs. (The tests of backup files, the other restores and the
+// backup window are in tst_backup.cpp; the two run side by side.)
+
+#include "backuptesting.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+namespace backup = kelvo::db::backup;
+using namespace kelvo::test::backuptesting;
+
+class TestRestore : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+
+private slots:
+    void serverRestoreFailingLateChangesNothing()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("the embedded database is copied in one step");
+        putData(t.db(), "1");
+        test::TestUser user(t.db());
+        user.setPassword("pw-1234");
+        // Rows that break a key of the program's table: they fail late, once
+        // the program's schema was made anew in the same transaction.
+        const QString key = t.db()
+                                .scalar("SELECT conname FROM pg_constraint WHERE conrelid = "
+                                        "CAST('warehousetable' AS regclass) AND contype = 'p'")
+                                .toString();
+        t.db().exec(QString("ALTER TABLE WarehouseTable DROP CONSTRAINT %1").arg(key));
+        t.db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("extra.bak");
+        backup::backupDatabase(t.db(), file);
+        t.db().exec("DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
+        t.db().exec("ALTER TABLE WarehouseTable ADD PRIMARY KEY (WarehouseNo)");
+        putData(t.db(), "2");
+        auto objects = [&t] {
+            return QStringList{
+                t.db().scalar("SELECT count(*) FROM pg_indexes WHERE schemaname = 'public'").toString(),
+                t.db().scalar("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE n.nspname = 'public' AND NOT g.tgisinternal")
+                    .toString(),
+                t.db().scalar("SELECT count(*) FROM pg_views WHERE schemaname = 'public'").toString()};
+        };
+        const QStringList before = test::tablesRows(t.db(), kTables);
+        const QStringList objectsBefore = objects();
+        try {
+            backup::restoreDatabase(t.db(), file);
+            QFAIL("the restore went through");
+        } catch (const backup::BackupError &e) {
+            QVERIFY2(e.reason() == backup::BackupFailure::Damaged, qPrintable(e.message()));
+        }
+        QCOMPARE(test::tablesRows(t.db(), kTables), before);
+        QCOMPARE(objects(), objectsBefore);
+        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
+        const QString stored = t.db().scalar("Select SetUserPassword From SetUserTable Where SetUserNo = :u",
+                                             {{"u", user.userNo()}})
+                                   .toString();
+        QVERIFY(verifyPassword(stored, "pw-1234"));
+    }
+
+    void hostileBackups_data()
+    {
+        using F = backup::BackupFailure;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("reason");  // -1: restored, as exactly the program's objects
+        QTest::newRow("a trigger the program never makes") << "trigger" << -1;
+        QTest::newRow("a replaced view") << "view" << -1;
+        QTest::newRow("foreign tables, schema and function") << "foreign" << -1;
+        QTest::newRow("statements hidden in the table of contents") << "contents" << -1;
+        QTest::newRow("version rows cut back") << "version rows" << int(F::Inconsistent);
+        QTest::newRow("page size 65536") << "page size" << -1;
+        QTest::newRow("a copy with its log") << "log" << -1;
+        QTest::newRow("a copy with a damaged log") << "damaged log" << int(F::LogDamaged);
+        QTest::newRow("rows that break a key") << "duplicate keys" << int(F::Damaged);
+    }
+
+    void hostileBackups()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, reason);
+        test::TestDatabase t;
+        const bool pgOnly = kind == "contents";
+        const bool sqliteOnly = kind == "page size" || kind == "log" || kind == "damaged log";
+        if ((pgOnly && !t.isPostgres()) || (sqliteOnly && t.isPostgres()))
+            QSKIP("a case of the other engine");
+        db::Database &db = t.db();
+        putData(db, "1");
+        db.exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptSummary) VALUES ('C1', 'open')");
+        const QStringList tables = kTables + QStringList{"CustomerAcceptTable", "SetUserTable"};
+        const QStringList program = programObjects();
+        QTemporaryDir work;
+        QFile::setPermissions(work.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                               QFile::WriteOther | QFile::ExeOther);
+        const QString file = QDir(work.path()).filePath("hostile.bak");
+        const QString written = QDir(work.path()).filePath("ran");
+        QStringList expected;  // the rows a restore must give
+        QString password;      // the server role's stored password
+        const bool superuser = t.isPostgres() && db.scalar("SELECT rolsuper FROM pg_roles WHERE rolname = current_user").toBool();
+        if (superuser)
+            password = db.scalar("SELECT COALESCE(rolpassword, '-') FROM pg_authid WHERE rolname = current_user").toString();
+
+        if (kind == "trigger") {
+            if (t.isPostgres()) {
+                db.exec("CREATE FUNCTION kelvo_evil() RETURNS trigger AS $$ BEGIN DELETE FROM CustomerAcceptTable; "
+                        "RETURN NEW; END $$ LANGUAGE plpgsql");
+                db.exec("CREATE TRIGGER kelvo_evil AFTER INSERT ON SalesMasterTable FOR EACH ROW EXECUTE FUNCTION kelvo_evil()");
+            } else {
+                db.exec("CREATE TRIGGER kelvo_evil AFTER INSERT ON SalesMasterTable BEGIN DELETE FROM CustomerAcceptTable; END");
+            }
+        } else if (kind == "view") {
+            db.exec(QString("DROP VIEW SetUserView%1").arg(t.isPostgres() ? " CASCADE" : ""));
+            db.exec("CREATE VIEW SetUserView AS SELECT SetUserNo, '' AS SetUserPassword FROM SetUserTable");
+        } else if (kind == "foreign") {
+            db.exec("CREATE TABLE EvilTable (x INTEGER)");
+            db.exec("INSERT INTO EvilTable (x) VALUES (1)");
+            if (t.isPostgres()) {
+                db.exec("CREATE SCHEMA evil");
+                db.exec("CREATE TABLE evil.WarehouseTable (x integer)");
+                db.exec("CREATE FUNCTION evil.f() RETURNS integer AS 'SELECT 1' LANGUAGE sql");
+            } else {
+                db.exec("CREATE VIEW EvilView AS SELECT 1 AS x");
+            }
+        } else if (kind == "contents") {
+            db.exec(QString("CREATE VIEW kelvo_probe AS SELECT '%1'::text AS t").arg(QString(240, 'A')));
+        } else if (kind == "duplicate keys" && t.isPostgres()) {
+            const QString key = db.scalar("SELECT conname FROM pg_constraint WHERE conrelid = CAST('warehousetable' AS regclass) "
+                                          "AND contype = 'p'").toString();
+            QVERIFY(!key.isEmpty());
+            db.exec(QString("ALTER TABLE WarehouseTable DROP CONSTRAINT %1").arg(key));
+            db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
+        }
+        if (kind == "version rows") {
+            test::TestDatabase older;
+            putData(older.db(), "9");
+            older->exec("DELETE FROM SchemaVersion WHERE Version > 1");
+            backup::backupDatabase(older.db(), file);
+        } else {
+            backup::backupDatabase(db, file);
+        }
+        expected = test::tablesRows(db, tables);
+
+        if (kind == "contents") {
+            // The view's definition in the archive's table of contents,
+            // lengths kept, now runs statements of its own.
+            QByteArray bytes = fileBytes(file);
+            const QByteArray pad(240, 'A');
+            QByteArray evil = "x'::text AS t; ALTER ROLE CURRENT_USER PASSWORD 'evil-pw'; COPY (SELECT 1) TO PROGRAM 'touch " +
+                              QFile::encodeName(written) + "'; SELECT 'x";
+            QVERIFY(evil.size() < pad.size());
+            evil += QByteArray(pad.size() - evil.size(), 'A');
+            QVERIFY(bytes.contains(pad));
+            bytes.replace(pad, evil);
+            writeBytes(file, bytes);
+        } else if (kind == "page size") {
+            onSqliteFile(file, {"PRAGMA journal_mode=DELETE", "PRAGMA page_size=65536", "VACUUM"});
+            auto c = db::Database::openSqlite(file);
+            QCOMPARE(c->scalar("PRAGMA page_size").toInt(), 65536);
+        } else if (kind == "log" || kind == "damaged log") {
+            // A copy of a database in use: five warehouses added and every
+            // payment type renamed, committed, still in the log.
+            const QString live = QDir(work.path()).filePath("live.db");
+            QVERIFY(QFile::rename(file, live));
+            sqlite3 *s = nullptr;
+            onSqliteFile(live, {"PRAGMA journal_mode=WAL", "PRAGMA wal_autocheckpoint=0"}, &s);
+            QVERIFY(s);
+            QList<QByteArray> work1;
+            for (int i = 1; i <= 5; ++i)
+                work1 << "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('N" + QByteArray::number(i) +
+                             "', '新仓库')";
+            work1 << "UPDATE PaymentTypeTable SET PaymentTypeNote = 'renamed'";
+            for (const QByteArray &sql : work1)
+                QCOMPARE(sqlite3_exec(s, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            QVERIFY(QFile::copy(live, file));
+            QVERIFY(QFile::copy(live + "-wal", file + "-wal"));
+            QVERIFY(QFileInfo(file + "-wal").size() > 32);
+            sqlite3_close(s);
+            {
+                auto c = db::Database::openSqlite(live);
+                expected = test::tablesRows(*c, tables);
+            }
+            QVERIFY(expected.filter("新仓库").size() == 5);
+            if (kind == "damaged log") {
+                QFile f(file + "-wal");
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.seek(32 + 24 + 200));
+                const char b = f.read(1).at(0);
+                QVERIFY(f.seek(32 + 24 + 200));
+                f.write(QByteArray(1, char(b ^ 0x5a)));
+            }
+        } else if (kind == "duplicate keys" && !t.isPostgres()) {
+            onSqliteFile(file, {"PRAGMA legacy_alter_table=ON", "ALTER TABLE WarehouseTable RENAME TO W0",
+                                "CREATE TABLE WarehouseTable AS SELECT * FROM W0", "DROP TABLE W0",
+                                "INSERT INTO WarehouseTable SELECT * FROM WarehouseTable"});
+        }
+        // The live database back as the program made it, with work of its
+        // own after the backup.
+        if (kind == "trigger") {
+            db.exec(t.isPostgres() ? "DROP TRIGGER kelvo_evil ON SalesMasterTable" : "DROP TRIGGER kelvo_evil");
+        } else if (kind == "view") {
+            db::schema::recreateViews(db);
+        } else if (kind == "foreign") {
+            db.exec("DROP TABLE EvilTable");
+            db.exec(t.isPostgres() ? "DROP SCHEMA evil CASCADE" : "DROP VIEW EvilView");
+        } else if (kind == "contents") {
+            db.exec("DROP VIEW kelvo_probe");
+        } else if (kind == "duplicate keys" && t.isPostgres()) {
+            db.exec("DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
+            db.exec("ALTER TABLE WarehouseTable ADD PRIMARY KEY (WarehouseNo)");
+        }
+        if (t.isPostgres() && kind == "trigger")
+            db.exec("DROP FUNCTION kelvo_evil()");
+        db.forgetSchemaCache();
+        putData(db, "2");
+        const QStringList before = test::tablesRows(db, tables);
+        const QStringList objectsBefore = objectsOf(db);
+        QCOMPARE(objectsBefore, program);
+        // A schema of the firm's own in the live database stays, with its
+        // rows.
+        if (kind == "foreign" && t.isPostgres()) {
+            db.exec("CREATE SCHEMA firm_own");
+            db.exec("CREATE TABLE firm_own.notes (n integer)");
+            db.exec("INSERT INTO firm_own.notes VALUES (7)");
+        }
+
+        {
+            OwnTempFolder temp;
+            try {
+                backup::restoreDatabase(db, file);
+                QVERIFY2(reason < 0, "the file was restored");
+            } catch (const backup::BackupError &e) {
+                QVERIFY2(int(e.reason()) == reason, qPrintable(QString("reason %1: %2").arg(int(e.reason())).arg(e.message())));
+            }
+            QCOMPARE(temp.restoreFiles(), QStringList());
+        }
+        if (reason < 0) {
+            QCOMPARE(test::tablesRows(db, tables), expected);
+            QStringList now = objectsOf(db);
+            QStringList wanted = program;
+            if (kind == "foreign" && t.isPostgres()) {
+                wanted << "schema:firm_own";
+                QCOMPARE(db.scalar("SELECT n FROM firm_own.notes").toInt(), 7);
+            }
+            now.sort();
+            wanted.sort();
+            QVERIFY2(now == wanted, objectDifference(now, wanted).constData());
+        } else {
+            QCOMPARE(test::tablesRows(db, tables), before);
+            const QStringList now = objectsOf(db);
+            QVERIFY2(now == objectsBefore, objectDifference(now, objectsBefore).constData());
+        }
+        // Nothing of the archive's text ran.
+        QVERIFY(!QFileInfo::exists(written));
+        if (superuser)
+            QCOMPARE(db.scalar("SELECT COALESCE(rolpassword, '-') FROM pg_authid WHERE rolname = current_user").toString(),
+                     password);
+        // Ordinary saves leave the receivables alone.
+        db.exec("INSERT INTO SalesMasterTable (SalesNo) VALUES ('S-after')");
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM CustomerAcceptTable").toInt(), 1);
+        // The program starts on it.
+        QVERIFY(programStarts(t));
+    }
+
+    // A restore by the firm's own login (the owner of the database, no
+    // superuser) and by a superuser: the program's objects keep their
+    // owner, the rights granted on them (on single columns too), their
+    // row-level security and the firm's triggers, indexes and checks on
+    // them; the firm's own objects in the schema public and other schemas,
+    // of other roles too, stay with their rows; a text that begins with a
+    // byte-order mark comes back as it was; the owner works on.
+    void serverRestoreKeepsOwnersRightsAndOtherSchemas_data()
+    {
+        QTest::addColumn<bool>("bySuperuser");
+        QTest::newRow("by the database's owner") << false;
+        QTest::newRow("by a superuser") << true;
+    }
+
+    void serverRestoreKeepsOwnersRightsAndOtherSchemas()
+    {
+        QFETCH(bool, bySuperuser);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("the embedded database has no roles");
+        if (test::postgresOwnerIsSuperuser())
+            QSKIP("the test server gives no login of its own to the database's owner");
+        db::Database &db = t.db();
+        QVERIFY(!db.scalar("SELECT rolsuper FROM pg_roles WHERE rolname = current_user").toBool());
+        putData(db, "1");
+        auto admin = t.connectAsSuperuser();
+        const QString clerk = QString("kelvo_clerk_%1").arg(QCoreApplication::applicationPid());
+        admin->exec(QString("DROP ROLE IF EXISTS %1").arg(clerk));
+        admin->exec(QString("CREATE ROLE %1 NOLOGIN").arg(clerk));
+        auto dropRole = qScopeGuard([&] {
+            try {
+                admin->exec("DROP SCHEMA IF EXISTS other_tool CASCADE");
+                admin->exec(QString("DROP OWNED BY %1").arg(clerk));
+                admin->exec(QString("DROP ROLE IF EXISTS %1").arg(clerk));
+            } catch (const db::DbError &) {
+            }
+        });
+        db.exec(QString("GRANT SELECT, INSERT ON WarehouseTable TO %1").arg(clerk));
+        db.exec(QString("GRANT SELECT ON SetUserView TO %1 WITH GRANT OPTION").arg(clerk));
+        db.exec(QString("REVOKE ALL ON FUNCTION julianday(text) FROM PUBLIC"));
+        db.exec(QString("GRANT EXECUTE ON FUNCTION julianday(text) TO %1").arg(clerk));
+        // A reporting role that reads two columns of the items, and some
+        // warehouses only (row-level security); on the payment types every
+        // role, later the owner too, reads and writes through a policy.
+        db.exec(QString("GRANT SELECT (ItemNo, ItemName) ON ItemTable TO %1").arg(clerk));
+        db.exec(QString("GRANT UPDATE (ItemName) ON ItemTable TO %1 WITH GRANT OPTION").arg(clerk));
+        db.exec(QString("GRANT SELECT ON WarehouseTable TO %1").arg(clerk));
+        db.exec("ALTER TABLE WarehouseTable ENABLE ROW LEVEL SECURITY");
+        db.exec(QString("CREATE POLICY report_main_only ON WarehouseTable FOR SELECT TO %1 USING (WarehouseNo = 'W1')").arg(clerk));
+        db.exec("ALTER TABLE PaymentTypeTable ENABLE ROW LEVEL SECURITY");
+        db.exec("CREATE POLICY everyone ON PaymentTypeTable USING (true) WITH CHECK (SEQ >= 0)");
+        // The firm's own tables, view, sequence, function and type in the
+        // schema public, its audit trigger, index and check on a table of
+        // the program; a table of another role there too.
+        db.exec("CREATE TABLE firm_budget (year integer PRIMARY KEY, amount numeric(19,4))");
+        db.exec("INSERT INTO firm_budget VALUES (2024, 1000.5), (2025, 2000)");
+        db.exec("CREATE VIEW firm_budget_total AS SELECT sum(amount) AS total FROM firm_budget");
+        db.exec("CREATE SEQUENCE firm_seq START 40");
+        db.exec("CREATE TYPE firm_mood AS ENUM ('ok', 'bad')");
+        db.exec("CREATE TABLE firm_audit (id integer DEFAULT nextval('firm_seq'), what text, mood firm_mood DEFAULT 'ok')");
+        db.exec("CREATE FUNCTION firm_audit_row() RETURNS trigger AS $$ BEGIN "
+                "INSERT INTO firm_audit (what) VALUES (NEW.WarehouseNo); RETURN NEW; END $$ LANGUAGE plpgsql");
+        db.exec("CREATE TRIGGER firm_audit_warehouse AFTER INSERT ON WarehouseTable FOR EACH ROW "
+                "EXECUTE FUNCTION firm_audit_row()");
+        db.exec("CREATE TRIGGER firm_quiet BEFORE UPDATE ON WarehouseTable FOR EACH ROW EXECUTE FUNCTION firm_audit_row()");
+        db.exec("ALTER TABLE WarehouseTable DISABLE TRIGGER firm_quiet");
+        db.exec("CREATE INDEX firm_warehouse_name ON WarehouseTable (lower(WarehouseName))");
+        db.exec("ALTER TABLE WarehouseTable ADD CONSTRAINT firm_no_blank CHECK (WarehouseNo <> '') NOT VALID");
+        admin->exec(QString("CREATE TABLE public.firm_ledger (n integer)"));
+        admin->exec(QString("ALTER TABLE public.firm_ledger OWNER TO %1").arg(clerk));
+        admin->exec("INSERT INTO public.firm_ledger VALUES (3)");
+        // A value that begins with a byte-order mark.
+        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('WB', :n)",
+                {{"n", QString(QChar(0xfeff)) + "带标记的仓库"}});
+        QCOMPARE(db.scalar("SELECT count(*) FROM firm_audit").toInt(), 1);
+        // The firm's own report schema, and another tool's of another role.
+        db.exec("CREATE SCHEMA firm_bi");
+        db.exec("CREATE TABLE firm_bi.notes (n integer)");
+        db.exec("INSERT INTO firm_bi.notes VALUES (7)");
+        admin->exec(QString("CREATE SCHEMA other_tool AUTHORIZATION %1").arg(clerk));
+        admin->exec("CREATE TABLE other_tool.t (x integer)");
+        admin->exec("INSERT INTO other_tool.t VALUES (1), (2)");
+        // What the reporting role may read.
+        auto asClerk = [&admin, &clerk](const QString &sql) {
+            admin->exec(QString("SET ROLE %1").arg(clerk));
+            const auto reset = qScopeGuard([&admin] { admin->exec("RESET ROLE"); });
+            try {
+                return test::queryRows(*admin, sql).join(';');
+            } catch (const db::DbError &e) {
+                return QString("refused: ") + e.code();
+            }
+        };
+        auto clerkSees = [&asClerk] {
+            return QStringList{asClerk("SELECT ItemNo, ItemName FROM ItemTable ORDER BY ItemNo"),
+                               asClerk("SELECT ItemNo, ItemSpec FROM ItemTable ORDER BY ItemNo"),
+                               asClerk("SELECT WarehouseNo FROM WarehouseTable ORDER BY WarehouseNo")};
+        };
+        test::addItems(db, {test::TestItem("I1")});
+        const QStringList clerkSaw = clerkSees();
+        QCOMPARE(clerkSaw[0], QString("I1|%1").arg(db.scalar("SELECT ItemName FROM ItemTable").toString()));
+        QCOMPARE(clerkSaw[1], QString("refused: 42501"));
+        QCOMPARE(clerkSaw[2], QString("W1"));
+        const QString bytesBefore = valueBytes(db, "WarehouseTable");
+        QVERIFY(bytesBefore.contains("efbbbf"));
+
+        // Owner and rights of every object of the schema public.
+        auto rights = [&admin] {
+            return test::queryRows(*admin,
+                                   "SELECT x FROM (SELECT c.relname || ':' || pg_get_userbyid(c.relowner) || ':' || "
+                                   "COALESCE(CAST(c.relacl AS text), '') AS x FROM pg_class c WHERE c.relnamespace = "
+                                   "CAST('public' AS regnamespace) "
+                                   "UNION ALL SELECT p.proname || '(' || pg_get_function_identity_arguments(p.oid) || "
+                                   "'):' || pg_get_userbyid(p.proowner) || ':' || COALESCE(CAST(p.proacl AS text), '') "
+                                   "FROM pg_proc p WHERE p.pronamespace = CAST('public' AS regnamespace)) o ORDER BY x");
+        };
+        const QStringList rightsBefore = rights();
+        QVERIFY(rightsBefore.filter(QString("warehousetable:%1:").arg(db.scalar("SELECT current_user").toString())).size() == 1);
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("owner.bak");
+        try {
+            backup::backupDatabase(db, file);
+        } catch (const db::DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        const QStringList saved = test::tablesRows(db, kTables);
+        putData(db, "2");
+        // The firm's own rows after the backup stay as they are now.
+        db.exec("INSERT INTO firm_budget VALUES (2026, 3000)");
+        // Forced on the owner too since the backup (which reads every row).
+        db.exec("ALTER TABLE PaymentTypeTable FORCE ROW LEVEL SECURITY");
+        const QStringList stateBefore = publicState(*admin);
+        const QStringList firmRows = test::queryRows(db, "SELECT year, amount FROM firm_budget ORDER BY year") +
+                                     test::queryRows(db, "SELECT id, what, mood FROM firm_audit ORDER BY id") +
+                                     test::queryRows(*admin, "SELECT n FROM firm_ledger");
+
+        std::unique_ptr<db::Database> superuser;
+        if (bySuperuser)
+            superuser = t.connectAsSuperuser();
+        {
+            OwnTempFolder temp;
+            try {
+                backup::restoreDatabase(bySuperuser ? *superuser : db, file);
+            } catch (const db::DbError &e) {
+                QFAIL(qPrintable(e.message()));
+            }
+            QCOMPARE(temp.restoreFiles(), QStringList());
+        }
+        superuser.reset();
+        db.forgetSchemaCache();
+        QCOMPARE(test::tablesRows(db, kTables), saved);
+        const QStringList rightsAfter = rights();
+        QVERIFY2(rightsAfter == rightsBefore, objectDifference(rightsAfter, rightsBefore).constData());
+        // Every object of the firm's in the schema public, with its rows;
+        // every right, policy, trigger, index and check as it was.
+        const QStringList stateAfter = publicState(*admin);
+        QVERIFY2(stateAfter == stateBefore, objectDifference(stateAfter, stateBefore).constData());
+        QCOMPARE(test::queryRows(db, "SELECT year, amount FROM firm_budget ORDER BY year") +
+                     test::queryRows(db, "SELECT id, what, mood FROM firm_audit ORDER BY id") +
+                     test::queryRows(*admin, "SELECT n FROM firm_ledger"),
+                 firmRows);
+        QCOMPARE(db.scalar("SELECT total FROM firm_budget_total").toDouble(), 6000.5);
+        // The value with its mark, byte for byte.
+        QCOMPARE(valueBytes(db, "WarehouseTable"), bytesBefore);
+        // The reporting role reads as before; the audit trigger fires.
+        QCOMPARE(clerkSees(), clerkSaw);
+        const int audited = db.scalar("SELECT count(*) FROM firm_audit").toInt();
+        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W7', '七')");
+        QCOMPARE(db.scalar("SELECT count(*) FROM firm_audit").toInt(), audited + 1);
+        db.exec("DELETE FROM WarehouseTable WHERE WarehouseNo = 'W7'");
+        QCOMPARE(db.scalar("SELECT n FROM firm_bi.notes").toInt(), 7);
+        QCOMPARE(admin->scalar("SELECT count(*) FROM other_tool.t").toInt(), 2);
+        // No schema of the restore's own stays behind.
+        QCOMPARE(admin->scalar("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'kelvo\\_restore%'").toInt(), 0);
+        // The owner and the program go on working on it.
+        putData(db, "3");
+        QCOMPARE(db.scalar("Select count(*) From WarehouseTable").toInt(), 3);
+        QVERIFY(programStarts(t));
+    }
+
+    // What the firm built on the program's tables that cannot be put back
+    // on the rebuilt ones (views over them, in the schema public or
+    // another, a key of its own table to them, a column of its own in one
+    // of them, a rule): the restore refuses, names each and changes
+    // nothing, also run by a superuser.
+    void serverRestoreRefusesWhatTheFirmBuiltOnItsTables_data()
+    {
+        QTest::addColumn<bool>("bySuperuser");
+        QTest::newRow("by the database's owner") << false;
+        QTest::newRow("by a superuser") << true;
+    }
+
+    void serverRestoreRefusesWhatTheFirmBuiltOnItsTables()
+    {
+        QFETCH(bool, bySuperuser);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("a case of the server");
+        if (bySuperuser && test::postgresOwnerIsSuperuser())
+            QSKIP("the database's owner is the superuser");
+        db::Database &db = t.db();
+        putData(db, "1");
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("dep.bak");
+        backup::backupDatabase(db, file);
+        putData(db, "2");
+        db.exec("CREATE SCHEMA firm_bi");
+        db.exec("CREATE VIEW firm_bi.stores AS SELECT WarehouseNo FROM public.WarehouseTable");
+        db.exec("CREATE VIEW firm_payments AS SELECT PaymentType FROM PaymentTypeTable");
+        db.exec("CREATE TABLE firm_orders AS SELECT 1 AS n, WarehouseNo AS warehouse FROM WarehouseTable WHERE false");
+        db.exec("ALTER TABLE firm_orders ADD CONSTRAINT firm_orders_warehouse FOREIGN KEY (warehouse) "
+                "REFERENCES WarehouseTable (WarehouseNo)");
+        db.exec("INSERT INTO firm_orders VALUES (1, 'W1')");
+        db.exec("ALTER TABLE ItemTable ADD COLUMN firm_shelf text");
+        db.exec("CREATE RULE firm_keep AS ON DELETE TO BackupTable DO INSTEAD NOTHING");
+        const QStringList before = test::tablesRows(db, kTables);
+        const QStringList stateBefore = publicState(db);
+        std::unique_ptr<db::Database> superuser;
+        if (bySuperuser)
+            superuser = t.connectAsSuperuser();
+        try {
+            backup::restoreDatabase(bySuperuser ? *superuser : db, file);
+            QFAIL("the restore went through");
+        } catch (const backup::BackupError &e) {
+            QVERIFY2(e.reason() == backup::BackupFailure::Dependents, qPrintable(e.message()));
+            const QString named = e.objects().join('\n');
+            for (const QString &what : QStringList{"view firm_bi.stores", "view firm_payments",
+                                        "constraint firm_orders_warehouse on table firm_orders",
+                                        "column firm_shelf of itemtable", "rule firm_keep on backuptable"})
+                QVERIFY2(named.contains(what), qPrintable(what + " not in: " + named));
+        }
+        superuser.reset();
+        QCOMPARE(test::tablesRows(db, kTables), before);
+        const QStringList stateAfter = publicState(db);
+        QVERIFY2(stateAfter == stateBefore, objectDifference(stateAfter, stateBefore).constData());
+        QCOMPARE(db.scalar("SELECT count(*) FROM firm_bi.stores").toInt(), 2);
+        QCOMPARE(db.scalar("SELECT count(*) FROM firm_orders").toInt(), 1);
+    }
+
+    // From the check for other sessions to its end, a workstation that
+    // comes is told that a restore runs, and what it writes waits and lands
+    // in the restored tables: nothing is lost.
+    void serverRestoreShutsOthersOutWhileItRuns()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("one workstation works on an embedded database");
+        db::Database &db = t.db();
+        putData(db, "1");
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("gate.bak");
+        backup::backupDatabase(db, file);
+        putData(db, "2");
+        // Another workstation, which starts once the restore shut others
+        // out: its connection of its own thread.
+        std::atomic<bool> sawRunning{false}, runningAfter{true};
+        std::promise<qint64> started;
+        std::promise<void> restored;
+        std::thread writer;
+        backup::setRestoreGate([&] {
+            writer = std::thread([&t, &sawRunning, &runningAfter, &started, done = restored.get_future()]() mutable {
+                try {
+                    auto late = t.connectAgain();
+                    sawRunning = backup::restoreRunning(*late);
+                    started.set_value(late->scalar("SELECT pg_backend_pid()").toLongLong());
+                    late->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('LATE', '晚到')");
+                    done.wait();
+                    runningAfter = backup::restoreRunning(*late);
+                } catch (const db::DbError &e) {
+                    qWarning() << e.message();
+                    try {
+                        started.set_value(0);
+                    } catch (const std::future_error &) {
+                    }
+                }
+            });
+            const qint64 pid = started.get_future().get();
+            // Its write waits for the restore (a state, not a time).
+            auto probe = t.connectAgain();
+            for (int i = 0; pid > 0 && i < 1200 &&
+                            !probe->scalar("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE pid = :p AND NOT granted)",
+                                           {{"p", pid}})
+                                 .toBool();
+                 ++i)
+                QThread::msleep(50);
+        });
+        auto clearGate = qScopeGuard([] { backup::setRestoreGate({}); });
+        backup::restoreDatabase(db, file);
+        restored.set_value();
+        writer.join();
+        QVERIFY(sawRunning);
+        QVERIFY(!runningAfter);
+        // The restored rows and the late write, which went into them.
+        QCOMPARE(db.scalar("SELECT count(*) FROM WarehouseTable").toInt(), 2);
+        QCOMPARE(db.scalar("SELECT WarehouseName FROM WarehouseTable WHERE WarehouseNo = 'LATE'").toString(),
+                 QStringLiteral("晚到"));
+        QCOMPARE(db.scalar("SELECT count(*) FROM WarehouseTable WHERE WarehouseNo = 'W2'").toInt(), 0);
+    }
+
+    // Values the program would never store, put into a backup's rows:
+    // refused with the table and column named, the database unchanged.
+    void serverRestoreRefusesValuesTheProgramNeverStores_data()
+    {
+        QTest::addColumn<QByteArray>("stored");    // what the row holds
+        QTest::addColumn<QByteArray>("replaced");  // the archive's bytes put in its place (same length)
+        QTest::addColumn<QString>("column");
+        QTest::newRow("NUL in a text") << QByteArray("nameABCD") << QByteArray("name\\000") << "accountnote";
+        QTest::newRow("bytes that are no UTF-8") << QByteArray("nameABCD") << QByteArray("name\\xff") << "accountnote";
+        QTest::newRow("a lone surrogate") << QByteArray("nameABCDEFGHIJKL") << QByteArray("name\\355\\240\\200")
+                                          << "accountnote";
+        QTest::newRow("an amount beyond money") << QByteArray("123456.0000") << QByteArray("1.00000e300") << "accountbalance";
+        QTest::newRow("text in an amount") << QByteArray("123456.0000") << QByteArray("abcdefghijk") << "accountbalance";
+    }
+
+    void serverRestoreRefusesValuesTheProgramNeverStores()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, replaced);
+        QFETCH(QString, column);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("an archive of the server's tool");
+        db::Database &db = t.db();
+        putData(db, "1");
+        const bool amount = column == "accountbalance";
+        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES ('现金', :b, :n)",
+                {{"b", amount ? QString::fromLatin1(stored) : QString("1")},
+                 {"n", amount ? QString("note") : QString::fromLatin1(stored)}});
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("values.bak");
+        // An archive without compression, whose data lines can be edited.
+        {
+            const db::ConnectionSettings s = t.settings();
+            QString host;
+            int port = 0;
+            db::Database::splitServer(s.server, host, port);
+            QString tool = QStandardPaths::findExecutable("pg_dump");
+            if (tool.isEmpty()) {
+                QStringList v = QDir("/usr/lib/postgresql").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+                std::sort(v.begin(), v.end(), [](const QString &a, const QString &b) { return a.toInt() > b.toInt(); });
+                tool = "/usr/lib/postgresql/" + v.value(0) + "/bin/pg_dump";
+            }
+            QProcess p;
+            p.start(tool, {"--format=custom", "--compress=0", "--file=" + file, "--host=" + host,
+                           "--port=" + QString::number(port), "--username=" + s.user, s.database});
+            QVERIFY(p.waitForFinished(120000));
+            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        }
+        QByteArray bytes = fileBytes(file);
+        QCOMPARE(bytes.count(stored), 1);
+        bytes.replace(stored, replaced);
+        writeBytes(file, bytes);
+        putData(db, "2");
+        const QStringList before = test::tablesRows(db, kTables + QStringList{"AccountTable"});
+        try {
+            backup::restoreDatabase(db, file);
+            QFAIL("the restore went through");
+        } catch (const backup::BackupError &e) {
+            QVERIFY2(e.reason() == backup::BackupFailure::BadValue, qPrintable(e.message()));
+            QCOMPARE(e.table().toLower(), QStringLiteral("accounttable"));
+            QCOMPARE(e.column().toLower(), column);
+        }
+        QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), before);
+    }
+
+    void roundTripKeepsEveryTable()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        putData(db, "1");
+        test::addItems(db, {test::TestItem("I1"), test::TestItem("I2", "件", "", 1, true, 3.5, "服务")});
+        test::addWarehouse(db, "W9", "总仓");
+        test::addPartner(db, "C9", "客户九", "客户");
+        test::addAccount(db, "现金", 100.25);
+        test::addEmployee(db, "E9", "员工");
+        test::grantAllRights(db, "E9");
+        const QStringList filled = fillEveryTable(db);
+        QStringList tables = db.tableNames();
+        tables.removeIf([](const QString &n) { return n.compare("SchemaViews", Qt::CaseInsensitive) == 0; });
+        // Nearly every table holds a row of every kind of value.
+        QVERIFY2(filled.size() * 10 >= tables.size() * 9, qPrintable(QString("%1 of %2").arg(filled.size()).arg(tables.size())));
+        const QStringList saved = test::tablesRows(db, tables);
+        // The values as stored, byte for byte (a driver may read a text
+        // other than it is stored).
+        QStringList bytes;
+        for (const QString &table : tables)
+            bytes << table + ":" + valueBytes(db, table);
+        QVERIFY(bytes.join('\n').contains(db.isSqlite() ? "EFBBBF" : "efbbbf"));
+        const QString file = QDir(dir.path()).filePath("whole.bak");
+        QFile::remove(file);
+        backup::backupDatabase(db, file);
+        putData(db, "2");
+        db.exec("DELETE FROM ItemTable");
+        QVERIFY(test::tablesRows(db, tables) != saved);
+        backup::restoreDatabase(db, file);
+        QCOMPARE(test::tablesRows(db, tables), saved);
+        for (int i = 0; i < tables.size(); ++i)
+            QCOMPARE(tables[i] + ":" + valueBytes(db, tables[i]), bytes[i]);
+        const QStringList now = objectsOf(db), program = programObjects();
+        QVERIFY2(now == program, objectDifference(now, program).constData());
+        // Keys drawn after the restore come after the restored ones.
+        putData(db, "3");
+        QVERIFY(programStarts(t));
+        QFile::remove(file);
+    }
+
+};
+
+KELVO_TEST_MAIN(TestRestore)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_restore.moc"
