@@ -54,6 +54,7 @@ QString repaymentAboveOpenText() { return QStringLiteral("还款金额不可大�
 QString advanceGoneText() { return QStringLiteral("还款单可能已被其它用户删除，无法进行还款单保存作业！"); }
 QString claimDiffersText() { return QStringLiteral("报销金额同还款金额不符。"); }
 QString advanceChangedText() { return QStringLiteral("还款单可能已被其它用户更改，无法进行还款单保存作业！"); }
+QString repaymentNotAbove0Text() { return QStringLiteral("还款金额不可小于或等于零。"); }
 QString advanceNotAbove0Text() { return QStringLiteral("借支金额不可小于或等于零。"); }
 QString advanceAmountRangeText() { return QStringLiteral("借支金额不是有效的金额或超出可记录的范围，请您重新录入。"); }
 
@@ -206,8 +207,14 @@ QString saveRepayment(db::Database &db, const Repayment &r, const QList<Repaymen
                     throw LineRefused(linesTotalOutOfRangeText(), i + 1, kRepaidColumn);
                 }
             }
+            // Something is repaid, and every expense claimed is one.
+            if (amount <= Money())
+                throw posting::PostingRefused(repaymentNotAbove0Text());
             QList<RepaymentExpense> expenses = typedExpenses;
             if (!cash) {
+                for (const RepaymentExpense &e : expenses)
+                    if (e.amount <= Money())
+                        throw posting::PostingRefused(QStringLiteral("金额不可小于或等于零，请重新录入！"));
                 bool equal = true;
                 Money claimed;
                 try {

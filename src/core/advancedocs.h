@@ -87,6 +87,7 @@ QString repaymentAboveOpenText();     // "还款金额不可大于未还金额�
 QString advanceGoneText();            // "还款单可能已被其它用户删除，无法进行还款单保存作业！"
 QString advanceChangedText();         // "还款单可能已被其它用户更改，无法进行还款单保存作业！"
 QString claimDiffersText();           // "报销金额同还款金额不符。"
+QString repaymentNotAbove0Text();     // "还款金额不可小于或等于零。"
 QString advanceNotAbove0Text();       // "借支金额不可小于或等于零。"
 QString advanceAmountRangeText();     // "借支金额不是有效的金额或超出可记录的范围，请您重新录入。"
 

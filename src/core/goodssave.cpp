@@ -331,6 +331,15 @@ QList<std::pair<QString, QVariant>> masterValues(const GoodsNames &k, const Purc
     return v;
 }
 
+// What the document pays (receives, refunds) at audit and its allowance
+// are never below zero: a minus would turn money the wrong way.
+void refuseNegativeAmounts(const GoodsNames &k, const GoodsHeader &h)
+{
+    if (!k.freePrice.isEmpty())
+        posting::refuseBelowZero(h.freePrice, QStringLiteral("优惠金额"));
+    posting::refuseBelowZero(h.paymentPrice, goodsPaymentCaption(k.kind->prefix));
+}
+
 void touchOrders(db::Database &db, const GoodsNames &k, const QSet<QString> &orders)
 {
     QStringList sorted(orders.begin(), orders.end());
@@ -368,6 +377,7 @@ QString saveNew(db::Database &db, const GoodsNames &k, const PurchaseHeader &hea
     QString number;
     const bool paid = header.paymentPrice != Money();
     posting::runDocumentTransaction(db, [&] {
+        refuseNegativeAmounts(k, header);
         const PurchaseSaveOptions options = given.asStored(db);
         const QList<PurchaseLine> lines = withKeptQuantities(typed, options.quantityDecimals);
         refuseUnrecordableLines(k, lines, options);
@@ -410,6 +420,7 @@ void saveChanged(db::Database &db, const GoodsNames &k, const PurchaseHeader &he
     const QString number = header.number.trimmed();
     const bool paid = header.paymentPrice != Money();
     posting::runDocumentTransaction(db, [&] {
+        refuseNegativeAmounts(k, header);
         const PurchaseSaveOptions options = given.asStored(db);
         const QList<PurchaseLine> lines = withKeptQuantities(typed, options.quantityDecimals);
         refuseUnrecordableLines(k, lines, options);
@@ -460,6 +471,15 @@ void remove(db::Database &db, const GoodsNames &k, const QString &number, const 
 }
 
 }  // namespace
+
+QString goodsPaymentCaption(const QString &prefix)
+{
+    if (prefix == QLatin1String("CR"))
+        return QStringLiteral("付款金额");
+    if (prefix == QLatin1String("XC"))
+        return QStringLiteral("收款金额");
+    return QStringLiteral("退款金额");
+}
 
 QString stockinChangedElsewhereText() { return kChanged; }
 

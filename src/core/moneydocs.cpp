@@ -114,11 +114,19 @@ std::optional<Money> lockedOpen(db::Database &db, Side side, const QString &cust
 // The line may not take the item past its open amount, as the screen shows
 // it: a positive open amount is an upper bound, a zero or negative one (a
 // return's item) a lower bound.
+// A line never goes the other way than its item: nothing below zero on an
+// item that is owed (it would take money back and open the item beyond what
+// it was), nothing above zero on a return's item.
 void signRule(const SideWords &w, const posting::MoneyDocumentLine &l, int row, bool changed)
 {
-    if (l.openBefore > Money() && l.amount > l.openBefore)
+    const QString caption = w.prefix == QLatin1String("FK") ? QStringLiteral("本次付款") : QStringLiteral("本次收款");
+    if (l.openBefore >= Money() && l.amount < Money())
+        throw LineRefused(posting::belowZeroText(caption), row, kMoneyAmountColumn);
+    if (l.openBefore < Money() && l.amount > Money())
+        throw LineRefused(aboveZeroText(caption), row, kMoneyAmountColumn);
+    if (l.openBefore >= Money() && l.amount > l.openBefore)
         throw LineRefused(changed ? w.biggerChanged : w.biggerNew, row, kMoneyAmountColumn);
-    if (l.openBefore <= Money() && l.amount < l.openBefore)
+    if (l.openBefore < Money() && l.amount < l.openBefore)
         throw LineRefused(changed ? w.smallerChanged : w.smallerNew, row, kMoneyAmountColumn);
 }
 
@@ -165,6 +173,16 @@ void writeOffs(db::Database &db, posting::MoneyPosting &money, Side side, const 
 }  // namespace
 
 QStringList moneyDocumentTypes(Side side) { return sideWords(side).types; }
+
+QString aboveZeroText(const QString &caption) { return caption + QStringLiteral("不可大于零，请您重新录入。"); }
+
+QString moneyAmountCaption(Side side) { return side == Side::Payable ? QStringLiteral("付款金额") : QStringLiteral("收款金额"); }
+
+QString amountDiffersText(Side side)
+{
+    return side == Side::Payable ? QStringLiteral("当付款类型不为预付款时，付款金额需等于本次付款合计！")
+                                 : QStringLiteral("当收款类型不为预收款时，收款金额需等于本次付款合计！");
+}
 
 QString linesTotalOutOfRangeText() { return QStringLiteral("明细金额合计超出金额范围，请您重新录入。"); }
 
@@ -242,6 +260,13 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
                       {{QStringLiteral("c"), doc.customerNo}})
                 .toString();
         // The sign rule needs no database: refused before anything begins.
+        // A prepayment pays nothing back; 应付款 / 应收款 moves what its
+        // lines settle, in the lines' direction. (A write-off moves no
+        // money and adds up its write-offs, none below zero.)
+        if (type == MoneyType::Prepayment)
+            posting::refuseBelowZero(doc.amount, moneyAmountCaption(side));
+        else if (type == MoneyType::Items && doc.amount != doc.linesTotal)
+            throw posting::PostingRefused(amountDiffersText(side));
         for (int i = 0; i < posted.size(); ++i)
             signRule(w, posted[i], i + 1, !isNew);
 

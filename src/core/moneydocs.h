@@ -51,6 +51,15 @@ struct WriteOffEntry {
     Money amount;
 };
 
+// "<caption>不可大于零，请您重新录入。": a line on a return's item (open
+// below zero) that would pay it further.
+QString aboveZeroText(const QString &caption);
+// The caption of the amount box: "付款金额" / "收款金额".
+QString moneyAmountCaption(posting::Side side);
+// The refusal of an amount that is not what the lines settle (every type
+// but the prepayment): "当付款类型不为预付款时，付款金额需等于本次付款合计！".
+QString amountDiffersText(posting::Side side);
+
 // The refusal of lines whose sum leaves the range of money.
 QString linesTotalOutOfRangeText();
 

@@ -584,6 +584,14 @@ QString balanceOutOfRangeText(const QString &account)
     return QStringLiteral("账户【") + account + QStringLiteral("】的余额超出金额范围");
 }
 
+QString belowZeroText(const QString &caption) { return caption + QStringLiteral("不可小于零，请您重新录入。"); }
+
+void refuseBelowZero(Money amount, const QString &caption)
+{
+    if (amount < Money())
+        throw PostingRefused(belowZeroText(caption));
+}
+
 QString openOutOfRangeText(Side side, const QString &number)
 {
     return QStringLiteral("编号为【") + number +

@@ -120,6 +120,12 @@ Money storedMoney(const QVariant &value, const QString &what = QString());
 QString balanceOutOfRangeText(const QString &account);
 QString openOutOfRangeText(Side side, const QString &number);
 
+// An amount a document receives, refunds, pays, prepays or gives off may
+// not be below zero: "<caption>不可小于零，请您重新录入。" with the caption
+// of its box ("收款金额"). refuseBelowZero throws it as PostingRefused.
+QString belowZeroText(const QString &caption);
+void refuseBelowZero(Money amount, const QString &caption);
+
 // A money operation whose result may leave the range: MoneyOutOfRange
 // becomes PostingRefused with `refusal`.
 template <class F>

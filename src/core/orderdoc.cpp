@@ -251,6 +251,21 @@ OrderSaveOptions OrderSaveOptions::asStored(db::Database &db) const
     return o;
 }
 
+// The prepayment (advance) and the allowance are never below zero.
+static QString negativePrepaymentText(const OrderNames &k)
+{
+    return k.side == posting::Side::Receivable ? QStringLiteral("预收款金额不可小于零！")
+                                               : QStringLiteral("预付款金额不可小于零！");
+}
+
+static void refuseNegativeAmounts(const OrderNames &k, const OrderHeader &h)
+{
+    if (h.prepayment < Money())
+        throw posting::PostingRefused(negativePrepaymentText(k));
+    if (!k.freePrice.isEmpty())
+        posting::refuseBelowZero(h.freePrice, QStringLiteral("优惠金额"));
+}
+
 // The partner, person, warehouse, account and items an order names must
 // exist; they stay locked against a delete until the save commits.
 static void requireOrderMasters(db::Database &db, const OrderHeader &h, const QList<OrderLine> &lines)
@@ -274,6 +289,7 @@ QString saveNewOrder(db::Database &db, const DocumentDescription &kind, const Or
     const OrderNames k = orderNamesOf(kind);
     QString number;
     posting::runDocumentTransaction(db, [&] {
+        refuseNegativeAmounts(k, header);
         const OrderSaveOptions options = given.asStored(db);
         const QList<OrderLine> lines = withKeptQuantities(typed, options.quantityDecimals);
         const Totals totals = totalsOf(lines, options);
@@ -300,6 +316,7 @@ void saveChangedOrder(db::Database &db, const DocumentDescription &kind, const O
     const OrderNames k = orderNamesOf(kind);
     const QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        refuseNegativeAmounts(k, header);
         const OrderSaveOptions options = given.asStored(db);
         const QList<OrderLine> lines = withKeptQuantities(typed, options.quantityDecimals);
         const Totals totals = totalsOf(lines, options);
@@ -385,6 +402,8 @@ QString auditOrder(db::Database &db, const DocumentDescription &kind, const QStr
         const QDate date = QDate::fromString(m.value(0).toString().left(10), QStringLiteral("yyyy-MM-dd"));
         const QString account = m.value(5).toString();
         const Money amount = posting::storedMoney(m.value(6));
+        if (amount < Money())
+            throw posting::PostingRefused(negativePrepaymentText(k));
         const bool accountExists =
             !account.trimmed().isEmpty() &&
             db.scalar(QStringLiteral("SELECT 1 FROM AccountTable WHERE AccountName = :a"), {{QStringLiteral("a"), account}})

@@ -6,6 +6,7 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
+#include "core/purchasesave.h"
 #include "core/numbering.h"
 #include "core/queuedwrites.h"
 #include "core/rowversion.h"
@@ -206,6 +207,8 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
             const Money T = posting::storedMoney(c.master.value(QStringLiteral("StockinTotalPrice")));
             const Money F = posting::storedMoney(c.master.value(QStringLiteral("StockinFreePrice")));
             const Money P = posting::storedMoney(c.master.value(QStringLiteral("StockinPaymentPrice")));
+            posting::refuseBelowZero(F, QStringLiteral("优惠金额"));
+            posting::refuseBelowZero(P, goodsPaymentCaption(QStringLiteral("CR")));
             const bool paid = P != Money();
 
             posting::MoneyPosting money(db);
@@ -277,6 +280,7 @@ void auditBackout(db::Database &db, const QString &number, const QString &seen, 
 
         const Money T = posting::storedMoney(c.master.value(QStringLiteral("BackoutTotalPrice")));
         const Money R = posting::storedMoney(c.master.value(QStringLiteral("BackoutPaymentPrice")));
+        posting::refuseBelowZero(R, goodsPaymentCaption(QStringLiteral("CT")));
         const bool refunded = R > Money();
         posting::MoneyPosting money(db);
         if (refunded || !options.keepAPZhang) {

@@ -131,6 +131,12 @@ void saveChangedBackout(db::Database &db, const PurchaseHeader &header, const QL
                         const QString &seen, const PurchaseSaveOptions &options);
 void deleteBackout(db::Database &db, const QString &number, const QString &seen);
 
+// The caption of the box a goods document pays (receives, refunds) at
+// audit with, by its number prefix: "付款金额" (CR), "收款金额" (XC),
+// "退款金额" (CT, ST). Saves and audits refuse it below zero, as they do
+// 优惠金额, with posting::belowZeroText of the caption.
+QString goodsPaymentCaption(const QString &prefix);
+
 // The conflict message of a change or delete.
 QString stockinChangedElsewhereText();
 

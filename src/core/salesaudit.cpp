@@ -195,6 +195,8 @@ QList<PlannedReceipt> postMoney(db::Database &db, const ClaimedDocument &c, bool
     const Money T = posting::storedMoney(m.value(QStringLiteral("SalesTotalPrice")));
     const Money D = posting::storedMoney(m.value(QStringLiteral("SalesFreePrice")));
     const Money R = posting::storedMoney(m.value(QStringLiteral("SalesPaymentPrice")));
+    posting::refuseBelowZero(D, QStringLiteral("优惠金额"));
+    posting::refuseBelowZero(R, goodsPaymentCaption(QStringLiteral("XC")));
     const bool received = R != Money();
 
     posting::MoneyPosting money(db);
@@ -571,7 +573,8 @@ QString salesAdvanceOrder(db::Database &db, const QString &salesNo)
     const QString no = trimmedNo(salesNo);
     const QVariant received = db.scalar(QStringLiteral("SELECT SalesPaymentPrice FROM SalesMasterTable WHERE SalesNo = :n"),
                                         {{QStringLiteral("n"), no}});
-    if (!received.isValid() || std::fabs(received.toDouble()) <= kEps)
+    // Only an amount received (above zero) can write an advance off.
+    if (!received.isValid() || posting::storedMoney(received) <= Money())
         return {};
     const QString order = sourceOrderOf(db, no);
     return openAdvance(db, order, false) ? order : QString();

@@ -5,6 +5,7 @@
 #include "core/firmrules.h"
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
+#include "core/purchasesave.h"
 #include "core/numbering.h"
 #include "core/queuedwrites.h"
 #include "core/stockledger.h"
@@ -119,6 +120,7 @@ void auditSalesBackout(db::Database &db, const QString &number, const QString &s
         const QSqlRecord &m = c.master;
         const Money T = posting::storedMoney(m.value(QStringLiteral("SalesBackoutTotalPrice")));
         const Money R = posting::storedMoney(m.value(QStringLiteral("SalesBackoutPaymentPrice")));
+        posting::refuseBelowZero(R, goodsPaymentCaption(QStringLiteral("ST")));
         const bool refunded = R != Money();
         posting::MoneyPosting money(db);
         if (refunded || !options.keepARZhang) {

@@ -380,6 +380,21 @@ void checkStatementLines(db::Database &db, StatementSide side, const QString &cu
 namespace {
 
 // The form whose rights the writes of a side's statements need.
+namespace {
+
+// What a statement pays (receives) at audit goes the way of its total less
+// the allowance: never below zero on a statement that is owed. (A statement
+// of returns, below zero, is paid back with a negative amount.)
+void refusePaymentSign(Side side, Money total, Money discount, Money pay)
+{
+    const Money payable = posting::inMoneyRange(QStringLiteral("对帐单的金额合计超出金额范围，请您重新录入。"),
+                                                [&] { return total - discount; });
+    if (payable >= Money())
+        posting::refuseBelowZero(pay, moneyAmountCaption(side));
+}
+
+}  // namespace
+
 QString statementForm(Side side)
 {
     return side == Side::Payable ? QStringLiteral("FrmAP") : QStringLiteral("FrmAR");
@@ -416,6 +431,7 @@ QString saveStatement(db::Database &db, StatementSide side, StatementHeader head
             const QString range = QStringLiteral("对帐单的金额合计超出金额范围，请您重新录入。");
             header.totalPrice = posting::inMoneyRange(range, [&] { return Money::sum(amounts).rounded(places); });
             header.totalTaxPrice = posting::inMoneyRange(range, [&] { return Money::sum(taxes).rounded(places); });
+            refusePaymentSign(side, header.totalPrice, header.freePrice, header.paymentPrice);
             {
                 masters::MasterRefs refs;
                 refs.add(masters::Master::Partner, header.customerNo)
@@ -557,6 +573,7 @@ QString auditStatement(db::Database &db, StatementSide side, const QString &numb
             item.discount = posting::storedMoney(q.value(4));
             item.settled = Money();  // the payment below settles what it pays
             const Money pay = posting::storedMoney(q.value(5));
+            refusePaymentSign(side, item.total, item.discount, pay);
             posting::MoneyDocument doc;
             doc.date = item.date;
             doc.person = q.value(6).toString().trimmed();

@@ -4,6 +4,7 @@
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
 #include "core/lineamounts.h"
+#include "core/moneyposting.h"
 #include "platform/session.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
@@ -1693,6 +1694,17 @@ std::optional<Money> DocumentForm::readMoney(const QString &name)
         refuse(caption + QStringLiteral("不是有效的金额或超出可记录的范围，请您重新录入。"), e, true);
     }
     return m;
+}
+
+std::optional<Money> DocumentForm::readMoneyNotBelowZero(const QString &name, const QString &message)
+{
+    const std::optional<Money> m = readMoney(name);
+    if (!m || *m >= Money())
+        return m;
+    QString caption = m_specs.value(keyOf(name)).caption;
+    caption.remove(QLatin1Char(':')).remove(QChar(0xFF1A));
+    refuse(message.isEmpty() ? posting::belowZeroText(caption) : message, lineEdit(name), true);
+    return std::nullopt;
 }
 
 bool DocumentForm::readLineIds(int row, std::initializer_list<std::pair<int, std::optional<int> *>> cells)

@@ -544,6 +544,9 @@ protected:
     // text that is no number or beyond the range of money on the field
     // ("<caption>不是有效的金额或超出可记录的范围，请您重新录入。").
     std::optional<Money> readMoney(const QString &name);
+    // The same, refused on the field (text selected) when below zero:
+    // `message`, or "<caption>不可小于零，请您重新录入。" when none is given.
+    std::optional<Money> readMoneyNotBelowZero(const QString &name, const QString &message = QString());
     bool readLineIds(int row, std::initializer_list<std::pair<int, std::optional<int> *>> cells);
     // After a save: with AutoPrint a new document offers to be printed (a
     // user with the print right), with AutoCheck the document is audited

@@ -521,7 +521,7 @@ bool TFrmHK::checkBeforeSave()
 {
     const int dec = login().PriceDecimals;
     const double amount = RoundTo(number(QStringLiteral("edt_HKPrice")), dec);
-    if (amount <= 0)
+    if (Money::fromDouble(amount).value_or(Money()) <= Money())
         return refuse(QStringLiteral("还款金额不可小于或等于零。"), nullptr);
     if (AGrid->text(0, ColAdvanceNo).trimmed().isEmpty())
         return refuse(QStringLiteral("没有相应的借支记录。"), nullptr);
@@ -529,12 +529,13 @@ bool TFrmHK::checkBeforeSave()
         return refuse(QStringLiteral("当采用现金还款时必需指定还款帐号。"), edt_HKAccountName);
     AGrid->removeTrailingRows(ColAdvanceNo);
     for (int r = 0; r < AGrid->rowCount(); ++r) {
-        const double repaid = RoundTo(AGrid->number(r, ColRepaid).value_or(0), dec);
-        if (repaid < 0) {
+        // As shown, compared exactly: all that is open may be repaid.
+        const Money repaid = Money::fromDouble(RoundTo(AGrid->number(r, ColRepaid).value_or(0), dec)).value_or(Money());
+        if (repaid < Money()) {
             refuseAt(negativeRepaymentText(), r, ColRepaid);
             return false;
         }
-        if (repaid > RoundTo(AGrid->number(r, ColOpen).value_or(0), dec)) {
+        if (repaid > Money::fromDouble(RoundTo(AGrid->number(r, ColOpen).value_or(0), dec)).value_or(Money())) {
             refuseAt(repaymentAboveOpenText(), r, ColRepaid);
             return false;
         }

@@ -296,17 +296,25 @@ void MoneyDocumentForm::setUpGrid()
 
     if (!w.cellBigger.isEmpty()) {
         grid->setCellCheck(lineColumn(LineRole::Amount), [this, grid](int row, int, const QString &typed, const QString &) {
-            const std::optional<double> v = ui::LineGrid::parseNumber(typed);
+            const std::optional<double> typedValue = ui::LineGrid::parseNumber(typed);
+            const std::optional<Money> v = typedValue ? Money::fromDouble(*typedValue) : std::nullopt;
             if (!v)
                 return ui::LineGrid::EditResult::Revert;
-            const double open = grid->number(row, lineColumn(LineRole::OpenAmount)).value_or(0);
+            // As shown, compared exactly: all that is open may be paid.
+            const Money open =
+                Money::fromDouble(grid->number(row, lineColumn(LineRole::OpenAmount)).value_or(0)).value_or(Money());
             const MoneyWords &w = moneyWords(m_side);
-            if (open > 0 && *v > open + kelvo::kEps) {
-                ui::msgError(w.cellBigger, this);
-                return ui::LineGrid::EditResult::Refuse;
-            }
-            if (open <= 0 && *v < open - kelvo::kEps) {
-                ui::msgError(w.cellSmaller, this);
+            QString refusal;
+            if (open >= Money() && *v < Money())
+                refusal = posting::belowZeroText(w.col9);
+            else if (open < Money() && *v > Money())
+                refusal = aboveZeroText(w.col9);
+            else if (open > Money() && *v > open)
+                refusal = w.cellBigger;
+            else if (open <= Money() && *v < open)
+                refusal = w.cellSmaller;
+            if (!refusal.isEmpty()) {
+                ui::msgError(refusal, this);
                 return ui::LineGrid::EditResult::Refuse;
             }
             return ui::LineGrid::EditResult::Accept;
@@ -687,7 +695,10 @@ bool MoneyDocumentForm::checkBeforeSave()
         return refuse(w.accountEmpty, ComboBox3);
     // An amount that is no number is said as such, not as one that
     // differs from the total.
-    if (!readMoney(QStringLiteral("DBNumberEditEh2")))
+    // A prepayment is never below zero; the other types take the sign of
+    // the lines they settle.
+    if (!(currentType() == MoneyType::Prepayment ? readMoneyNotBelowZero(QStringLiteral("DBNumberEditEh2"))
+                                                 : readMoney(QStringLiteral("DBNumberEditEh2"))))
         return false;
     if (currentType() != MoneyType::Prepayment) {
         // Both as shown, compared exactly.

@@ -1,4 +1,5 @@
 #include "finance/statementform.h"
+#include "core/moneyposting.h"
 #include "core/docwords.h"
 
 #include "core/helpers.h"
@@ -760,11 +761,17 @@ bool StatementForm::checkHeader(bool andNew)
         const std::optional<Money> total = Money::fromDouble(number(QStringLiteral("DBNumberEditEh2")));
         const std::optional<Money> free = Money::fromDouble(number(QStringLiteral("DBNumberEditEh5")));
         bool tooBig = !total || !free;
+        bool belowZero = false;
         try {
             tooBig = tooBig || *amount > *total - *free;
+            // A statement that is owed is never paid back: only one of
+            // returns (below zero) takes a negative amount.
+            belowZero = !tooBig && *amount < Money() && *total - *free >= Money();
         } catch (const MoneyOutOfRange &) {
             tooBig = true;
         }
+        if (belowZero)
+            return refuse(posting::belowZeroText(w.amountCaption), DBNumberEditEh3, true);
         if (tooBig)
             return refuse(w.amountTooBig, DBNumberEditEh3, true);
     }

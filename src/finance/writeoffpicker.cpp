@@ -151,12 +151,14 @@ WriteOffPicker::WriteOffPicker(Side side, QWidget *parent, db::Database *db)
                 this, [this, row] { AGrid->setNumber(row, kWriteOffAmountColumn, 0); }, Qt::QueuedConnection);
             return ui::LineGrid::EditResult::Accept;
         }
-        const std::optional<double> v = ui::LineGrid::parseNumber(typed);
+        const std::optional<double> typedValue = ui::LineGrid::parseNumber(typed);
+        const std::optional<Money> v = typedValue ? Money::fromDouble(*typedValue) : std::nullopt;
         if (!v)
             return ui::LineGrid::EditResult::Revert;
-        if (*v > AGrid->number(row, kWriteOffLeftColumn).value_or(0) + kWriteOffEps)
+        // As shown, compared exactly: all that is left may be written off.
+        if (*v > Money::fromDouble(AGrid->number(row, kWriteOffLeftColumn).value_or(0)).value_or(Money()))
             ui::msgError(QStringLiteral("本次冲销不可大于未冲金额！"), this);
-        else if (*v < -kWriteOffEps)
+        else if (*v < Money())
             ui::msgError(QStringLiteral("本次冲销不可小于零！"), this);
         return ui::LineGrid::EditResult::Accept;
     });
@@ -295,11 +297,11 @@ bool WriteOffPicker::SelectClick()
     AGrid->moveToCell(0, 1);
     const int n = usedLines();
     for (int r = 0; r < n; ++r) {
-        const double amount = AGrid->number(r, kWriteOffAmountColumn).value_or(0);
+        const Money amount = Money::fromDouble(AGrid->number(r, kWriteOffAmountColumn).value_or(0)).value_or(Money());
         QString refusal;
-        if (amount > AGrid->number(r, kWriteOffLeftColumn).value_or(0) + kWriteOffEps)
+        if (amount > Money::fromDouble(AGrid->number(r, kWriteOffLeftColumn).value_or(0)).value_or(Money()))
             refusal = QStringLiteral("本次冲销不可大于未冲金额！");
-        else if (amount < -kWriteOffEps)
+        else if (amount < Money())
             refusal = QStringLiteral("本次冲销不可小于零！");
         if (!refusal.isEmpty()) {
             ui::msgError(refusal, this);

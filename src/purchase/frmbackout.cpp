@@ -316,17 +316,20 @@ bool TFrmBackOut::checkHeader(bool isNew)
         return refuse(isNew ? QStringLiteral("库别资料录入有误，请您重新录入。")
                             : QStringLiteral("仓库资料录入不合法，请您重新录入。"),
                       DBEditEh3, true);
-    const double refund = number(QStringLiteral("DBNumberEditEh3"));
+    const std::optional<Money> refund = readMoneyNotBelowZero(QStringLiteral("DBNumberEditEh3"));
+    if (!refund)
+        return false;
     if (CheckBox1->isChecked()) {
         const QString account = isNew ? Combobox3->currentText().trimmed() : Combobox3->currentText();
-        if (account.isEmpty() || std::fabs(refund) < kEps)
+        if (account.isEmpty() || *refund == Money())
             return refuse(isNew ? QStringLiteral("付款帐号及付款金额录入不合法，请您重新录入。")
                                 : QStringLiteral("付款信息录入不合法，请您重新录入。"),
                           isNew ? nullptr : static_cast<QWidget *>(Combobox3), true);
         if (anyStatementLine())
             return refuse(QStringLiteral("当前单据已产生过对帐单，无法在审核时收取帐款。"), nullptr, true);
     }
-    if (std::fabs(refund) > kEps && refund > number(QStringLiteral("DBNumberEditEh2")) + kEps)
+    // As shown, compared exactly: the whole total may be refunded.
+    if (*refund != Money() && *refund > Money::fromDouble(number(QStringLiteral("DBNumberEditEh2"))).value_or(Money()))
         return refuse(QStringLiteral("付款金额不可大于本单总额。"), isNew ? nullptr : DBNumberEditEh3, true);
     return true;
 }

@@ -284,18 +284,17 @@ bool TFrmSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> &line
         return refuse(QStringLiteral("经办人资料不可为空，请您重新录入。"), DBEditEh2);
     if (adding && DBEditEh3->text().trimmed().isEmpty())
         return refuse(QStringLiteral("部门资料录入有误，您必需录入或选择合法的部门资料！"), DBEditEh3);
-    const std::optional<Money> typedPrepayment = readMoney(QStringLiteral("DBNumberEditEh4"));
-    if (!typedPrepayment)
+    const std::optional<Money> prepayment =
+        readMoneyNotBelowZero(QStringLiteral("DBNumberEditEh4"), QStringLiteral("预付款金额不可小于零！"));
+    if (!prepayment)
         return false;
-    const double prepayment = typedPrepayment->toDouble();
-    const double total = number(QStringLiteral("DBNumberEditEh2"));
-    if (prepayment < 0)
-        return refuse(QStringLiteral("预付款金额不可小于零！"), DBNumberEditEh4);
-    if (prepayment > total + kOrderEps && (adding || std::fabs(prepayment) > kOrderEps))
+    // As shown, compared exactly: the whole total may be prepaid.
+    const Money total = Money::fromDouble(number(QStringLiteral("DBNumberEditEh2"))).value_or(Money());
+    if (*prepayment > total && (adding || *prepayment != Money()))
         return refuse(QStringLiteral("预付金额不可大于本单总额！"), DBNumberEditEh4);
-    if (std::fabs(prepayment) > kOrderEps && Combobox3->currentText().trimmed().isEmpty())
+    if (*prepayment != Money() && Combobox3->currentText().trimmed().isEmpty())
         return refuse(QStringLiteral("您必需指定一个付款帐号！"), Combobox3);
-    if (std::fabs(prepayment) <= kOrderEps)
+    if (*prepayment == Money())
         Combobox3->setCurrentIndex(-1);
     const int itemColumn = purchaseOrderColumn(LineRole::Item);
     if (AGrid->text(0, itemColumn).trimmed().isEmpty()) {
@@ -348,7 +347,7 @@ bool TFrmSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> &line
     h.fax = edt_SpeakforFax->text();
     h.paymentType = ComBobox1->currentText();
     h.accountName = Combobox3->currentText();
-    h.prepayment = *typedPrepayment;
+    h.prepayment = *prepayment;
     h.note = Edit4->text();
     return true;
 }

@@ -303,18 +303,23 @@ bool TFrmStockin::checkHeader(bool isNew)
         return refuse(QStringLiteral("经办人资料录入有误，请您重新录入或选择。"), DBEditEh2);
     if (!documents::isWarehouse(d, DBEditEh3->Hint().trimmed()))
         return refuse(QStringLiteral("仓库资料录入有误，请您重新录入或选择。"), DBEditEh3);
-    const double total = number(QStringLiteral("DBNumberEditEh2"));
-    const double free = number(QStringLiteral("DBNumberEditEh5"));
+    // Amounts as shown, compared exactly.
+    const Money total = Money::fromDouble(number(QStringLiteral("DBNumberEditEh2"))).value_or(Money());
+    const std::optional<Money> free = readMoneyNotBelowZero(QStringLiteral("DBNumberEditEh5"));
+    if (!free)
+        return false;
     // A change is held to the same rule: a discount above the total would leave a negative payable.
-    if (std::fabs(free) > 1e-9 && free > total + 1e-9)
+    if (*free != Money() && *free > total)
         return refuse(QStringLiteral("优惠金额不可大于本单总额！"), DBNumberEditEh5);
     if (CheckBox1->isChecked()) {
-        const double paid = number(QStringLiteral("DBNumberEditEh3"));
         if (Combobox3->currentText().trimmed().isEmpty())
             return refuse(QStringLiteral("付款帐号不可为空。"), Combobox3);
-        if (std::fabs(paid) < 1e-9)
+        const std::optional<Money> paid = readMoneyNotBelowZero(QStringLiteral("DBNumberEditEh3"));
+        if (!paid)
+            return false;
+        if (*paid == Money())
             return refuse(QStringLiteral("付款金额录入有误，请您重新录入。"), DBNumberEditEh3);
-        if (paid > total - free + 1e-9)
+        if (*paid > total - *free)
             return refuse(isNew ? QStringLiteral("付款金额不可大于应付金额[应付金额=本单总额-优惠金额]，请您重新录入。")
                                 : QStringLiteral("付款金额不可大于[本单总额-优惠金额]，请您重新录入。"),
                           DBNumberEditEh3);

@@ -432,13 +432,20 @@ bool TFrmSales::checkHeader()
         return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职。"), DBEditEh2);
     if (!documents::isWarehouse(d, DBEditEh3->Hint().trimmed()))
         return refuse(QStringLiteral("仓库资料录入有误，请您重新录入。"), DBEditEh3);
+    if (!readMoneyNotBelowZero(QStringLiteral("DBNumberEditEh5")))
+        return false;
     if (CheckBox1->isChecked()) {
-        const double received = number(QStringLiteral("DBNumberEditEh3"));
         if (ComboBox3->currentText().trimmed().isEmpty())
             return refuse(QStringLiteral("收款帐号不可为空。"), ComboBox3);
-        if (std::fabs(received) < kMoneyEps)
+        const std::optional<Money> received = readMoneyNotBelowZero(QStringLiteral("DBNumberEditEh3"));
+        if (!received)
+            return false;
+        if (*received == Money())
             return refuse(QStringLiteral("收款金额录入有误，请您重新录入。"), DBNumberEditEh3);
-        if (received > payable() + kMoneyEps)
+        // As shown, compared exactly: all that is open may be received.
+        const Money open = Money::fromDouble(number(QStringLiteral("DBNumberEditEh2"))).value_or(Money()) -
+                           Money::fromDouble(number(QStringLiteral("DBNumberEditEh5"))).value_or(Money());
+        if (*received > open)
             return refuse(QStringLiteral("收款金额不可大于本单总额减优惠金额，请您重新录入。"), DBNumberEditEh3, true);
         if (anyStatementLine())
             return refuse(QStringLiteral("当前单据已产生过对帐单，无法在审核时收取帐款。"), nullptr);

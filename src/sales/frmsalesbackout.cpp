@@ -404,15 +404,18 @@ bool TFrmSalesBackout::checkHeader(bool andNew)
     if (!documents::isWarehouse(d, DBEditEh3->Hint().trimmed()))
         return refuse(QStringLiteral("仓库资料录入有误，请您重新录入。"), DBEditEh3, true);
     AGrid->removeTrailingRows(salesReturnColumn(LineRole::Item));
-    const double refund = number(QStringLiteral("DBNumberEditEh3"));
+    const std::optional<Money> refund = readMoneyNotBelowZero(QStringLiteral("DBNumberEditEh3"));
+    if (!refund)
+        return false;
     if (CheckBox1->isChecked()) {
-        if (ComboBox3->currentText().trimmed().isEmpty() || std::fabs(refund) < kMoneyEps)
+        if (ComboBox3->currentText().trimmed().isEmpty() || *refund == Money())
             return refuse(QStringLiteral("付款帐号或付款金额录入有误，请您重新录入。"), ComboBox3);
         if (anyStatementLine())
             return refuse(QStringLiteral("当前单据已产生过对帐单，无法在审核时收取帐款。"), nullptr);
     }
-    // Also on a total of 0: nothing is refunded beyond what comes back.
-    if (refund > number(QStringLiteral("DBNumberEditEh2")) + kMoneyEps)
+    // Also on a total of 0: nothing is refunded beyond what comes back. As
+    // shown, compared exactly.
+    if (*refund > Money::fromDouble(number(QStringLiteral("DBNumberEditEh2"))).value_or(Money()))
         return refuse(QStringLiteral("退款金额不可大于本单总额，请您重新录入。"), DBNumberEditEh3, true);
     return true;
 }

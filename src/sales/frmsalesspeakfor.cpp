@@ -309,7 +309,9 @@ void TFrmSalesSpeakfor::totalsRefreshed()
     if (settings().flag(QStringLiteral("AutoPayment")))
         setNumber(QStringLiteral("DBNumberEditEh4"),
                   payable() * settings().number(QStringLiteral("AutoPaymentRate")) / 100.0);
-    else if (number(QStringLiteral("DBNumberEditEh4")) > payable() + kEps)
+    else if (Money::fromDouble(number(QStringLiteral("DBNumberEditEh4"))).value_or(Money()) >
+             Money::fromDouble(number(QStringLiteral("DBNumberEditEh2"))).value_or(Money()) -
+                 Money::fromDouble(number(QStringLiteral("DBNumberEditEh5"))).value_or(Money()))
         setNumber(QStringLiteral("DBNumberEditEh4"), std::max(0.0, payable()));
 }
 
@@ -367,14 +369,16 @@ bool TFrmSalesSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> 
         return refuse(QStringLiteral("客户资料录入有误或当前客户已被停用，请您重新录入。"), DBEditEh1, true);
     if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
         return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职，请您重新录入。"), DBEditEh2);
-    const std::optional<Money> typedAdvance = readMoney(QStringLiteral("DBNumberEditEh4"));
-    if (!typedAdvance)
+    const std::optional<Money> free = readMoneyNotBelowZero(QStringLiteral("DBNumberEditEh5"));
+    if (!free)
         return false;
-    const double advance = typedAdvance->toDouble();
-    if (std::fabs(advance) > kEps) {
-        if (advance < 0)
-            return refuse(QStringLiteral("预收款金额不可小于零！"), DBNumberEditEh4);
-        if (advance > payable() + kEps)
+    const std::optional<Money> advance =
+        readMoneyNotBelowZero(QStringLiteral("DBNumberEditEh4"), QStringLiteral("预收款金额不可小于零！"));
+    if (!advance)
+        return false;
+    if (*advance != Money()) {
+        // As shown, compared exactly: all the customer pays may come in advance.
+        if (*advance > Money::fromDouble(number(QStringLiteral("DBNumberEditEh2"))).value_or(Money()) - *free)
             return refuse(QStringLiteral("预收金额不可大于本单总额减优惠金额！"), DBNumberEditEh4);
         if (ComboBox3->currentText().trimmed().isEmpty())
             return refuse(QStringLiteral("您必需指定一个付款帐号！"), ComboBox3);
@@ -441,7 +445,7 @@ bool TFrmSalesSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> 
     const std::optional<Money> freePrice = readMoney(QStringLiteral("DBNumberEditEh5"));
     if (!freePrice)
         return false;
-    h.prepayment = *typedAdvance;
+    h.prepayment = *advance;
     h.freePrice = *freePrice;
     h.note = Edit4->text();
     return true;

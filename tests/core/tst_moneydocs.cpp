@@ -230,11 +230,16 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("refusal");
-        for (double a : {100.0, 40.0, 0.0, -10.0})
+        for (double a : {100.0, 40.0, 0.0})
             QTest::addRow("100 by %g", a) << "I3" << a << "";
         QTest::newRow("100 by 100.01") << "I3" << 100.01 << "本次收款金额不可大于未收金额！";
-        for (double a : {-50.0, -20.0, 30.0})
+        // Never against the item: nothing taken back from what is owed,
+        // nothing paid further on a return.
+        QTest::newRow("100 by -10") << "I3" << -10.0 << "本次收款不可小于零，请您重新录入。";
+        QTest::newRow("100 by -0.01") << "I3" << -0.01 << "本次收款不可小于零，请您重新录入。";
+        for (double a : {-50.0, -20.0, 0.0})
             QTest::addRow("-50 by %g", a) << "I2" << a << "";
+        QTest::newRow("-50 by 30") << "I2" << 30.0 << "本次收款不可大于零，请您重新录入。";
         QTest::newRow("-50 by -60") << "I2" << -60.0 << "本次收款金额不可小于未收金额！";
     }
     void signRule()

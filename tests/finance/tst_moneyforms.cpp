@@ -393,12 +393,20 @@ void TstMoneyForms::amountCellCheck_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
     const QString bigger = "本次付款不可大于未付金额！", smaller = "本次付款不可小于未付金额！";
-    for (const char *v : {"100", "40", "0", "-10"})
+    for (const char *v : {"100", "40", "0"})
         QTest::addRow("open 100, %s", v) << 100.0 << v << QString();
     QTest::newRow("open 100, 100.01") << 100.0 << "100.01" << bigger;
-    for (const char *v : {"-50", "-20", "30"})
+    // A line never goes against its item: nothing taken back from an item
+    // that is owed, nothing paid further on a return's.
+    QTest::newRow("open 100, -10") << 100.0 << "-10" << QString("本次付款不可小于零，请您重新录入。");
+    QTest::newRow("open 100, -0.01") << 100.0 << "-0.01" << QString("本次付款不可小于零，请您重新录入。");
+    for (const char *v : {"-50", "-20", "0"})
         QTest::addRow("open -50, %s", v) << -50.0 << v << QString();
+    QTest::newRow("open -50, 30") << -50.0 << "30" << QString("本次付款不可大于零，请您重新录入。");
     QTest::newRow("open -50, -60") << -50.0 << "-60" << smaller;
+    // Equal to what is open, to the cent: taken.
+    QTest::newRow("open 1.83, 1.83") << 1.83 << "1.83" << QString();
+    QTest::newRow("open -1.83, -1.83") << -1.83 << "-1.83" << QString();
 }
 
 void TstMoneyForms::amountCellCheck()
