@@ -248,11 +248,12 @@ double plainInsertMs(db::Database &db, const QDate &date)
 // Moves a second: `count` one-line receipts and deliveries of one fresh
 // item, each document its own transaction, all on `date` or (when
 // spread) one day each from `date` on.
-double oneLineMovesPerSecond(db::Database &db, const QString &item, const QDate &date, int count, bool spread)
+double oneLineMovesPerSecond(db::Database &db, const QString &item, const QDate &date, int count, bool spread,
+                             int costType = 1)
 {
     db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnitPrice) VALUES (:n, :n, '个', 10)", {{"n", item}});
     PostingOptions o;
-    o.costType = 1;
+    o.costType = costType;
     o.unitPriceDecimals = 2;
     QElapsedTimer timer;
     timer.start();
@@ -786,6 +787,10 @@ int main(int argc, char **argv)
             const double spread = oneLineMovesPerSecond(db, "SPREAD", today, 1000, true);
             printf("1,000 one-line documents of one item, one date:    %8.0f moves/s\n", oneDay);
             printf("1,000 one-line documents of one item, a date each: %8.0f moves/s\n", spread);
+            // Under the monthly average each posting prices its pair's month
+            // again from its first day.
+            const double monthly = oneLineMovesPerSecond(db, "MONTHLY", today, 1000, false, 2);
+            printf("the same on one date, monthly average:             %8.0f moves/s\n", monthly);
         }
 
         // Workstations over 20 shared pairs (10 items in two warehouses),

@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QHash>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -98,11 +99,15 @@ struct PairMonth {
     double inQty = 0, receiptQty = 0, outQty = 0;
     Money inValue, inTax, receiptValue, receiptTax, outValue;
     // The month's rows in ledger order: quantity in (> 0 or < 0) with its
-    // amount and tax, or quantity out.
+    // amount and tax, or quantity out with its cost; the balance after it
+    // as the ledger holds it.
     struct Move {
         bool in;
         double qty;
         Money value, tax;
+        Money outValue;
+        double balQty, balUnit;
+        Money balValue;
     };
     std::vector<Move> moves;
 };
@@ -116,7 +121,7 @@ QHash<QString, PairMonth> scanMonth(db::Database &db, const QString &from, const
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT WarehouseNo, ItemNo, MoveType, ItemMoveInQuantity, ItemMoveInPrice, "
                        "ItemMoveInTaxPrice, ItemMoveOutQuantity, ItemMoveOutPrice, "
-                       "ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable "
+                       "ItemMoveStocksQuantity, ItemMoveStocksPrice, ItemMoveStocksUnitPrice FROM ItemMoveTable "
                        "WHERE ItemMoveDate BETWEEN :f AND :t ORDER BY ItemNo, WarehouseNo, ") +
             db::proc::ledgerOrderSql(db, false),
         {{QStringLiteral("f"), from}, {QStringLiteral("t"), to}});
@@ -131,6 +136,7 @@ QHash<QString, PairMonth> scanMonth(db::Database &db, const QString &from, const
         p->hasRows = true;
         p->endQty = q.value(8).toDouble();
         p->endValue = Money::of(q.value(9).toDouble());
+        const double balUnit = q.value(10).toDouble();
         if (q.value(2).toString() == kIn) {
             const double qty = q.value(3).toDouble();
             const Money value = Money::of(q.value(4).toDouble()), tax = Money::of(q.value(5).toDouble());
@@ -142,12 +148,13 @@ QHash<QString, PairMonth> scanMonth(db::Database &db, const QString &from, const
                 p->receiptValue += value;
                 p->receiptTax += tax;
             }
-            p->moves.push_back({true, qty, value, tax});
+            p->moves.push_back({true, qty, value, tax, Money(), p->endQty, balUnit, p->endValue});
         } else {
             const double qty = q.value(6).toDouble();
+            const Money cost = Money::of(q.value(7).toDouble());
             p->outQty += qty;
-            p->outValue += Money::of(q.value(7).toDouble());
-            p->moves.push_back({false, qty, {}, {}});
+            p->outValue += cost;
+            p->moves.push_back({false, qty, {}, {}, cost, p->endQty, balUnit, p->endValue});
         }
     }
     return pairs;
@@ -296,11 +303,12 @@ void closeMoving(db::Database &db, const Period &p)
 }
 
 // The monthly average: A of each pair from its start and what came in
-// (without tax when asked), the month's issues at A (an empty stock at the
-// month's end worth exactly 0, monthIssues), the end what stays. The ledger
-// holds the same figures when the cost procedure computed them from the
-// same start and values; the pairs where it does not have their month's
-// rows repriced at A.
+// (without tax when asked); every row of the month priced at A
+// (monthIssues): issues at quantity × A, the month's last issue taking what
+// that rounding leaves, the end worth its quantity × A. The ledger holds
+// the same figures when the cost procedure computed them from the same
+// start and values; the pairs where any row of the month differs have
+// their month's rows repriced at A.
 void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
 {
     const QList<std::pair<QString, QString>> pairs = stockPairs(db);
@@ -315,7 +323,8 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
     QList<db::proc::StockPair> costPairs;
     QList<double> costAverages;
     std::vector<db::proc::MonthRow> rowsOfMonth;
-    std::vector<Money> costs;
+    db::proc::MonthCosts costs;
+    const auto differs = [](double a, double b) { return std::fabs(a - b) > 1e-9 * std::max(1.0, std::fabs(a) + std::fabs(b)); };
     for (const auto &[wh, item] : pairs) {
         const QString key = pairKey(wh, item);
         const PairMonth m = month.value(key);
@@ -336,21 +345,16 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
         for (const PairMonth::Move &move : m.moves)
             rowsOfMonth.push_back({move.in, move.qty, move.in ? (o.untaxed ? move.value - move.tax : move.value) : Money()});
         db::proc::monthIssues(sq, sp, rowsOfMonth, a, costs);
-        double eq = sq;
-        Money ep = sp, op;
-        for (size_t k = 0; k < rowsOfMonth.size(); ++k) {
-            if (rowsOfMonth[k].in) {
-                eq += rowsOfMonth[k].qty;
-                ep += rowsOfMonth[k].amount;
-            } else {
-                eq -= rowsOfMonth[k].qty;
-                ep -= costs[k];
-                op += costs[k];
-            }
-            if (std::fabs(eq) <= kLedgerEps)
-                eq = 0;
+        const double eq = costs.endQty;
+        Money ep = costs.endValue, op = costs.outValue;
+        // Every row of the month as the ledger holds it, against its price
+        // at A.
+        bool ledgerAgrees = true;
+        for (size_t k = 0; k < m.moves.size() && ledgerAgrees; ++k) {
+            const PairMonth::Move &move = m.moves[k];
+            ledgerAgrees = !differs(move.balQty, costs.qty[k]) && !differs(move.balUnit, a) &&
+                           move.balValue == costs.balance[k] && (move.in || move.outValue == costs.out[k]);
         }
-        const bool ledgerAgrees = !m.hasRows || (op == m.outValue && ep == m.endValue);
         if (o.adjustTail && RoundTo(eq, o.quantityDecimals) == 0 && ep.rounded(o.priceDecimals) != Money()) {
             op += ep;
             ep = Money();

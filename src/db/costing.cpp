@@ -1004,8 +1004,8 @@ private:
         return s;
     }
 
-    // Each month's out rows cost its average A (monthIssues), the balance
-    // after each row is what came in minus what went out.
+    // Each month's rows priced at its average A (monthIssues): balances at
+    // quantity × A, the month's last issue taking the rounding rest.
     void monthly(const std::vector<LedgerRow> &rows, double qty, double unit, double value)
     {
         Money worth = amountOf(value);
@@ -1036,18 +1036,14 @@ private:
             monthIssues(qty, worth, m_month, a, m_monthCosts);
             for (size_t k = i; k < end; ++k) {
                 const LedgerRow &r = rows[k];
-                const MonthRow &m = m_month[k - i];
-                if (r.in) {
-                    qty = snapQuantity(qty + r.inQty);
-                    worth = plus(worth, m.amount);
-                    store(r, r.outUnit, amountOf(r.outPrice), qty, a, worth);
-                } else {
-                    const Money cost = m_monthCosts[k - i];
-                    qty = snapQuantity(qty - r.outQty);
-                    worth = minus(worth, cost);
-                    store(r, a, cost, qty, a, worth);
-                }
+                const size_t j = k - i;
+                if (r.in)
+                    store(r, r.outUnit, amountOf(r.outPrice), m_monthCosts.qty[j], a, m_monthCosts.balance[j]);
+                else
+                    store(r, a, m_monthCosts.out[j], m_monthCosts.qty[j], a, m_monthCosts.balance[j]);
             }
+            qty = m_monthCosts.endQty;
+            worth = m_monthCosts.endValue;
             unit = a;
             i = end;
         }
@@ -1088,7 +1084,7 @@ private:
     std::vector<Job> m_jobs;
     int m_unitDecimals = 2;
     std::vector<MonthRow> m_month;    // one month of a pair (monthly)
-    std::vector<Money> m_monthCosts;  // its costs
+    MonthCosts m_monthCosts;          // its costs and balances
     std::vector<OutRow> m_transferOuts, m_assemblyOuts, m_deliveryCosts, m_returnCosts;
     StockPair m_pair;  // the pair being recomputed
 };
@@ -2369,32 +2365,57 @@ double monthAverage(double startQty, Money startValue, double inQty, Money inVal
 }
 
 void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> &rows, double average,
-                 std::vector<Money> &costs)
+                 MonthCosts &costs)
 {
-    costs.assign(rows.size(), Money());
+    const size_t n = rows.size();
+    costs.out.assign(n, Money());
+    costs.qty.resize(n);
+    costs.balance.resize(n);
+    // A whole quantity times an average of at most four places is exact in
+    // ten-thousandths: most rows need no decimal arithmetic.
+    std::optional<std::int64_t> averageUnits;
+    if (const std::optional<Money> m = Money::fromDouble(average); m && m->toDouble() == average)
+        averageUnits = m->units();
+    const auto atAverage = [&](double qty) {
+        if (averageUnits && std::fabs(qty) < 1e12 && qty == std::trunc(qty)) {
+            const __int128 u = static_cast<__int128>(static_cast<std::int64_t>(qty)) * *averageUnits;
+            if (u <= Money::kMaxUnits && u >= -Money::kMaxUnits)
+                return Money::fromUnits(static_cast<std::int64_t>(u));
+        }
+        return costOf(qty, average);
+    };
     double qty = snapQuantity(startQty);
     Money value = startValue, issued;
-    std::optional<size_t> emptied, lastOut;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    std::optional<size_t> lastIssue;
+    for (size_t i = 0; i < n; ++i) {
         const MonthRow &r = rows[i];
         if (r.in) {
             qty = snapQuantity(qty + r.qty);
             value = plus(value, r.amount);
-            continue;
+        } else {
+            costs.out[i] = atAverage(r.qty);
+            issued = plus(issued, costs.out[i]);
+            qty = snapQuantity(qty - r.qty);
+            if (r.qty > kEps)
+                lastIssue = i;
         }
-        costs[i] = costOf(r.qty, average);
-        issued = plus(issued, costs[i]);
-        qty = snapQuantity(qty - r.qty);
-        if (std::fabs(r.qty) > kEps)
-            lastOut = i;
-        if (qty == 0 && std::fabs(r.qty) > kEps)
-            emptied = i;
+        costs.qty[i] = qty;
+        costs.balance[i] = qty == 0 ? Money() : atAverage(qty);
     }
-    // Nothing left at the month's end: nothing of its value may stay.
-    if (qty != 0)
-        return;
-    if (const std::optional<size_t> rest = emptied ? emptied : lastOut)
-        costs[*rest] = minus(value, minus(issued, costs[*rest]));
+    costs.endQty = qty;
+    const Money end = qty == 0 ? Money() : atAverage(qty);
+    // What the rounding to A leaves over.
+    const Money rest = minus(minus(value, issued), end);
+    if (lastIssue) {
+        costs.out[*lastIssue] = plus(costs.out[*lastIssue], rest);
+        costs.outValue = plus(issued, rest);
+        costs.endValue = end;
+    } else {
+        costs.outValue = issued;
+        costs.endValue = minus(value, issued);
+        if (n > 0)
+            costs.balance[n - 1] = costs.endValue;
+    }
 }
 void ComputeMoveGD(Database &db, const RecomputeScope *scope) { recompute(db, Method::Fixed, scope); }
 
@@ -2415,25 +2436,20 @@ void repriceMonth(Database &db, const QString &warehouseNo, const QString &itemN
         const LedgerRow &row = r.rows[end];
         month.push_back(row.in ? MonthRow{true, row.inQty, amountOf(row.inPrice)} : MonthRow{false, row.outQty, Money()});
     }
-    std::vector<Money> costs;
+    MonthCosts costs;
     monthIssues(qty, worth, month, average, costs);
     LedgerWriter writer(db);
     for (size_t k = 0; k < end; ++k) {
         const LedgerRow &row = r.rows[k];
         Money outPrice = amountOf(row.outPrice);
         double outUnit = row.outUnit;
-        if (row.in) {
-            worth = plus(worth, month[k].amount);
-            qty = snapQuantity(qty + row.inQty);
-        } else {
-            outPrice = costs[k];
+        if (!row.in) {
+            outPrice = costs.out[k];
             outUnit = average;
-            worth = minus(worth, outPrice);
-            qty = snapQuantity(qty - row.outQty);
         }
-        if (differs(row.outUnit, outUnit) || amountOf(row.outPrice) != outPrice || differs(row.balQty, qty) ||
-            differs(row.balUnit, average) || amountOf(row.balPrice) != worth)
-            writer.add(row.key, outUnit, outPrice.toDouble(), qty, average, worth.toDouble());
+        if (differs(row.outUnit, outUnit) || amountOf(row.outPrice) != outPrice || differs(row.balQty, costs.qty[k]) ||
+            differs(row.balUnit, average) || amountOf(row.balPrice) != costs.balance[k])
+            writer.add(row.key, outUnit, outPrice.toDouble(), costs.qty[k], average, costs.balance[k].toDouble());
     }
     writer.flush();
 }

@@ -315,14 +315,13 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // of the company options, every in row counting (receipts, returns to
 // suppliers, transfers in, assembly products, cost adjustments). When the
 // month has no positive quantity to average, A is the receipts' own unit
-// cost, else the previous unit cost. Every out row of the month costs
-// quantity × A, wherever it stands in the month (monthIssues): a stock
-// that runs out and is filled again inside the month keeps the month's
-// price. Only a month that ends with an empty stock has one out row take
-// the rounding rest, so that the empty stock is worth exactly 0. The
-// balance after each row is the value received minus the costs issued (so
-// the month's issues and its closing value add up to its opening value and
-// receipts), its unit cost A.
+// cost, else the previous unit cost. Every row of the month is priced at A
+// (monthIssues): its balance is worth its quantity × A, an out row leaves
+// at its quantity × A, and the month's last issue also takes what that
+// rounding leaves, so that the month's issues and its closing value
+// (quantity × A) add up to its opening value and its value in, to the
+// ten-thousandth. A stock that runs out and is filled again inside the
+// month keeps the month's price.
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
 // The monthly average of one pair and month: (start value + value in) /
 // (start quantity + quantity in), exactly, rounded to unitDecimals;
@@ -339,18 +338,28 @@ struct MonthRow {
     double qty = 0;
     Money amount;  // in rows
 };
-// The costs of a month's rows under the monthly average, from a balance of
-// startQty worth startValue: costs[i] is what out row i leaves with (0 for
-// an in row). Each out row costs qty × average to the ten-thousandth. When
-// the month ends with nothing on hand, one out row takes the rest instead,
-// so that the month's issues are exactly its opening value and its value
-// in: the last one after which the stock stood empty, else the month's
-// last out row. `costs` is reused (sized to the rows).
+// One month of a pair priced at its average.
+struct MonthCosts {
+    std::vector<Money> out;      // what row i leaves with (0 for an in row)
+    std::vector<double> qty;     // the balance quantity after row i
+    std::vector<Money> balance;  // the balance value after row i
+    Money outValue;              // the month's out rows together
+    double endQty = 0;
+    Money endValue;
+};
+// The month's rows from a balance of startQty worth startValue, at the
+// average A: each out row leaves at qty × A and each balance is worth its
+// quantity × A (0 at 0), each to the ten-thousandth, half away from zero.
+// What that leaves over (start value + value in - end quantity × A - the
+// out rows' costs) goes out with the month's last issue (the last out row
+// of a positive quantity), so that start + in = out + end exactly; in a
+// month without an issue it stays in the end value, which the month's last
+// row then holds. `costs` is reused (sized to the rows).
 void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> &rows, double average,
-                 std::vector<Money> &costs);
+                 MonthCosts &costs);
 // The rows of a pair dated from `from` to `to` (a month) repriced at the
-// average: out rows by monthIssues, balances from the ledger's balance
-// before `from`; later rows are left as they are.
+// average by monthIssues, from the ledger's balance before `from`; later
+// rows are left as they are.
 void repriceMonth(Database &db, const QString &warehouseNo, const QString &itemNo, const QString &from,
                   const QString &to, double average);
 // Fixed cost (any other CostType): out rows keep the cost their posting

@@ -209,8 +209,8 @@ private slots:
     }
 
     // Under the monthly average the adjustment is part of the month's value
-    // in: 10 received at 5 (50) and 20 more give 7 for the month; each row's
-    // balance holds the value come in up to it.
+    // in: 10 received at 5 (50) and 20 more give 7 for the month; every row
+    // of the month is priced at it, the receipt's balance too (10 × 7).
     void monthlyAverage()
     {
         Fixture f;
@@ -220,7 +220,7 @@ private slots:
         auditCostAdjustment(f.db, no, f.version(no), Fixture::options(2));
         const char *balances = "SELECT ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM "
                                "ItemMoveTable WHERE ItemNo = 'A' ORDER BY ItemMoveDate";
-        QCOMPARE(test::queryRows(f.db, balances), QStringList({"10.00|7.00|50.00", "10.00|7.00|70.00"}));
+        QCOMPARE(test::queryRows(f.db, balances), QStringList({"10.00|7.00|70.00", "10.00|7.00|70.00"}));
         cancelAuditCostAdjustment(f.db, no, Fixture::options(2));
         QCOMPARE(test::queryRows(f.db, balances), QStringList({"10.00|5.00|50.00"}));
     }

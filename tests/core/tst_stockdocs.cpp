@@ -352,15 +352,17 @@ private slots:
     // amount its issuing row leaves with. W1 receives 110 at 2.40 and 40 at
     // 2.69 (371.60, 2.477333 a piece); 48 go to W2 at a typed 2.48 and 20 of
     // them on to W3. Out of W1 go 48 × 2.477333 = 118.91, not the 119.04 the
-    // typed price makes; W2 passes them on at that cost. Under the moving
-    // average the three warehouses hold the 371.60 received, and still the
+    // typed price makes; W2 passes them on at that cost. Under the monthly
+    // average (2.48) the transfer is W1's last issue of the month and takes
+    // what the 102 left at 2.48 leave over: 119.04 - 0.40. Under both
+    // averages the three warehouses hold the 371.60 received, and still the
     // 471.60 received once 50 at 2.00 arrive dated before the transfers.
     void transferChainKeepsValue_data()
     {
         QTest::addColumn<int>("costType");
         QTest::addColumn<QString>("firstIssue");  // amount out of W1 before the late receipt and after it
         QTest::newRow("moving") << 1 << "118.91|113.18";
-        QTest::newRow("monthly") << 2 << "119.04|113.28";
+        QTest::newRow("monthly") << 2 << "118.64|112.88";
         QTest::newRow("fixed") << 3 << "119.04|119.04";
     }
     void transferChainKeepsValue()
@@ -413,7 +415,7 @@ private slots:
                          qPrintable(t.first()));
             }
             QCOMPARE(QString::number(transferred(first).first().section('|', 0, 0).toDouble(), 'f', 2), issued);
-            if (costType == 1)
+            if (costType != 3)
                 QVERIFY2(std::fabs(held() - received) < 1e-6, qPrintable(QString::number(held(), 'f', 6)));
         };
         check(firstIssue.section('|', 0, 0), 371.60);
@@ -424,7 +426,7 @@ private slots:
         // Taking the first transfer back returns its value to W1.
         cancelAuditStockDoc(f.db, describedKind("FrmMoveStocks"), second, Fixture::options(costType));
         cancelAuditStockDoc(f.db, describedKind("FrmMoveStocks"), first, Fixture::options(costType));
-        if (costType == 1)
+        if (costType != 3)
             QVERIFY(std::fabs(held() - 471.60) < 1e-6);
     }
 

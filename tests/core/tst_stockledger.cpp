@@ -75,15 +75,17 @@ struct Reference {
 // empties the stock with what is left. Monthly average, one price a month:
 // A = (start + in) / (start quantity + quantity in) to `unitPlaces`
 // (without a positive quantity the receipts' own average, else the
-// previous A), every issue of the month at q × A wherever it stands; only
-// a month that ends with nothing on hand has one issue take what is left
-// (the last that emptied the stock, else its last issue).
+// previous A); every issue of the month at q × A wherever it stands and
+// every balance worth its quantity × A; the month's last issue also takes
+// what that leaves over (start + in - end quantity × A - the issues at A),
+// so that start + in = out + end.
 Reference reference(const QList<Move> &moves, const QString &item, int costType, int unitPlaces = 2)
 {
     Reference r;
-    // The cost of each issue under the monthly average, by its place in
-    // `moves`: a month needs all of its rows first.
-    QHash<int, Units> monthly;
+    // The cost of each issue and the balance after each row under the
+    // monthly average, by its place in `moves`: a month needs all of its
+    // rows first.
+    QHash<int, Units> monthly, monthlyWorth;
     if (costType == 2) {
         qint64 scale = 1;  // A in 10^-unitPlaces
         for (int i = 0; i < unitPlaces; ++i)
@@ -106,27 +108,28 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
                 a = halfAway(__int128(w + iv) * scale, __int128(10000) * (q + iq));
             else if (iq > 0)
                 a = halfAway(__int128(iv) * scale, __int128(10000) * iq);
+            const Units atA = a * (10000 / scale);  // A in ten-thousandths
             qint64 run = q;
             Units issued = 0;
-            int emptied = -1, last = -1;
+            int last = -1;
             for (int k : rows) {
                 const Move &m = moves[k];
                 if (m.receipt) {
                     run += m.qty;
-                    continue;
+                } else {
+                    monthly[k] = m.qty * atA;
+                    issued += monthly[k];
+                    run -= m.qty;
+                    last = k;
                 }
-                monthly[k] = m.qty * a * (10000 / scale);
-                issued += monthly[k];
-                run -= m.qty;
-                last = k;
-                if (run == 0)
-                    emptied = k;
+                monthlyWorth[k] = run * atA;
             }
-            if (run == 0 && last >= 0) {
-                const int k = emptied >= 0 ? emptied : last;
-                issued -= monthly[k];
-                monthly[k] = w + iv - issued;
-                issued += monthly[k];
+            if (last >= 0) {
+                const Units rest = w + iv - issued - run * atA;
+                monthly[last] += rest;
+                issued += rest;
+            } else if (!rows.isEmpty()) {
+                monthlyWorth[rows.last()] = w + iv - issued;
             }
             q = run;
             w += iv - issued;
@@ -164,7 +167,7 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
             mr.op += out;
             r.saleCosts.insert(m.no, out);
         }
-        r.rows.append({qty, out, worth});
+        r.rows.append({qty, out, costType == 2 ? monthlyWorth.value(k) : worth});
     }
     if (!r.rows.isEmpty())
         r.rows.last().monthEnd = true;
@@ -228,6 +231,44 @@ QList<Move> generatedMoves(quint32 seed, bool overdraw = false)
         }
     }
     return moves;
+}
+
+// The rows of a pair in a month ("yyyy-MM") whose balance is not priced at
+// A: unit cost A and value quantity × A to the ten-thousandth (0 at 0).
+QStringList monthRowsOffPrice(db::Database &db, const QString &wh, const QString &item, const QString &month,
+                              Money a)
+{
+    QStringList off;
+    QSqlQuery q = db.exec("SELECT RelationNo, Itm, ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, "
+                          "ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                          "ItemMoveDate LIKE :m",
+                          {{"w", wh}, {"i", item}, {"m", month + "-%"}});
+    int rows = 0;
+    while (q.next()) {
+        ++rows;
+        const double qty = q.value(2).toDouble();
+        if (Money::of(q.value(3).toDouble()) != a || Money::of(q.value(4).toDouble()) != db::proc::costOf(qty, a.toDouble()))
+            off << QStringLiteral("%1/%2: %3 at %4 worth %5")
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                            q.value(4).toString());
+    }
+    if (rows == 0)
+        off << "no rows";
+    return off;
+}
+
+// The ledger after the monthly average's cost procedure recomputed it from
+// its first day (run and rolled back).
+QStringList recomputedFromTheStart(db::Database &db)
+{
+    QStringList rows;
+    db.begin();
+    db.exec("DELETE FROM ComputeTable");
+    db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2000-01-01 00:00:00')");
+    db::proc::ComputeMoveMonth(db);
+    rows = test::tablesRows(db, {"ItemMoveTable"});
+    db.rollback();
+    return rows;
 }
 
 class Fixture {
@@ -625,25 +666,41 @@ private slots:
 
     // June opens at 0; 108 pieces come in for 116.04 over sixteen receipts
     // (3.33 a piece at most) and the stock runs out fifteen times inside the
-    // month. The month's one price is 116.04 / 108 = 1.0744 and every issue
-    // goes out at it, whatever its cycle's receipts cost: the 107 pieces for
-    // 114.9608 (7.5208 for each 7, 9.6696 for the 9), the piece left worth
-    // the 1.0792 that remains. Sold out at the end, the last issue takes
-    // that rest and nothing stays on the empty stock.
+    // month. The month's one price is 116.04 / 108 = 1.0744 (1.07 at two
+    // places) and every issue goes out at it, whatever its cycle's receipts
+    // cost: 7.5208 for each 7, 9.6696 for the 9 (7.49 and 9.63). The piece
+    // left is worth the month's price; what that leaves over (0.0048, 0.48)
+    // goes out with the month's last issue: the 9 while a piece is left, the
+    // last piece when it is sold too, which then takes 1.0792 (1.55) and
+    // leaves nothing on the empty stock.
     void oneMonthlyPriceThroughEmptyings_data()
     {
+        QTest::addColumn<int>("places");
         QTest::addColumn<bool>("soldOut");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QStringList>("lastCosts");  // the 9, and the last piece when sold
         QTest::addColumn<QString>("monthRow");
-        QTest::newRow("one piece left") << false << "0.0000|0.0000|108.0000|116.0400|107.0000|114.9608|1.0000|1.0792";
-        QTest::newRow("sold out") << true << "0.0000|0.0000|108.0000|116.0400|108.0000|116.0400|0.0000|0.0000";
+        QTest::newRow("four places, one piece left")
+            << 4 << false << "1.0744" << QStringList{"9.6744"}
+            << "0.0000|0.0000|108.0000|116.0400|107.0000|114.9656|1.0000|1.0744";
+        QTest::newRow("four places, sold out") << 4 << true << "1.0744" << QStringList{"9.6696", "1.0792"}
+                                               << "0.0000|0.0000|108.0000|116.0400|108.0000|116.0400|0.0000|0.0000";
+        QTest::newRow("two places, one piece left")
+            << 2 << false << "1.0700" << QStringList{"10.1100"}
+            << "0.0000|0.0000|108.0000|116.0400|107.0000|114.9700|1.0000|1.0700";
+        QTest::newRow("two places, sold out") << 2 << true << "1.0700" << QStringList{"9.6300", "1.5500"}
+                                              << "0.0000|0.0000|108.0000|116.0400|108.0000|116.0400|0.0000|0.0000";
     }
     void oneMonthlyPriceThroughEmptyings()
     {
+        QFETCH(int, places);
         QFETCH(bool, soldOut);
+        QFETCH(QString, price);
+        QFETCH(QStringList, lastCosts);
         QFETCH(QString, monthRow);
         Fixture f;
-        f.db.exec("UPDATE CompanyTable SET UnitPrice = 4");
-        f.unitPriceDecimals = 4;
+        f.db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
+        f.unitPriceDecimals = places;
         // Fifteen cycles that each empty the stock: four of 7 at 3.33, ten of
         // 7 at 0.07, one of 9 for 14.57; then one piece at 3.33.
         QList<std::pair<qint64, Units>> cycles;
@@ -664,12 +721,15 @@ private slots:
             f.postMove({"XC99", "A", at(29), false, 1, false}, 2);
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE ItemMoveStocksQuantity = 0").toInt(),
                  15 + (soldOut ? 1 : 0));
+        const QStringList posted = test::tablesRows(f.db, {"ItemMoveTable"});
         f.close(2026, 6, 2);
+        // The postings left the ledger as the closing prices it.
+        QCOMPARE(test::tablesRows(f.db, {"ItemMoveTable"}), posted);
+        const Money a = Money::parse(price).value();
         QStringList costs;
-        for (int c = 0; c < cycles.size(); ++c)
-            costs << (c < 14 ? "7.5208" : "9.6696");
-        if (soldOut)
-            costs << "1.0792";
+        for (int c = 0; c < 14; ++c)
+            costs << Money::of(7 * a.toDouble()).toString(4);
+        costs << lastCosts;
         QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE MoveType = '出库' ORDER BY "
                                        "ItemMoveWorkDate",
                                  {}, 4),
@@ -677,7 +737,7 @@ private slots:
         QCOMPARE(test::queryRows(f.db, "SELECT SalesCostPrice FROM SalesDetailTable ORDER BY SalesNo", {}, 4),
                  costs);
         QCOMPARE(test::queryRows(f.db, "SELECT MonthUnitPrice FROM MonthAreaTable WHERE Month = '06'", {}, 4),
-                 QStringList{"1.0744"});
+                 QStringList{price});
         QCOMPARE(test::queryRows(f.db, "SELECT StartQuantity, StartPrice, CurrentInQuantity, CurrentInPrice, "
                                        "CurrentOutQuantity, CurrentOutPrice, EndQuantity, EndPrice FROM "
                                        "MonthInOutStocksTable WHERE InOutMonth = '06'",
@@ -687,6 +747,182 @@ private slots:
                                        "BY ItemMoveWorkDate DESC LIMIT 1",
                                  {}, 4),
                  QStringList{monthRow.section('|', 6, 7)});
+        QCOMPARE(monthRowsOffPrice(f.db, "W1", "A", "2026-06", a), QStringList());
+    }
+
+    // What users met at the shipped two unit-price places, and the same at
+    // four: the month's price A; every row's balance its quantity × A; the
+    // month's only issue at its quantity × A plus what that leaves over, so
+    // that it never costs more than was paid and no stock is worth other
+    // than its quantity × A. Q: 500 at 1.07 and 500 at 1.08, 999 sold. R: 3
+    // at 0.01 and 1 at 0.02, 3 sold. 玻璃杯: 120 at 5.65 sold out, then 50 at
+    // 6.78. The ledger the postings left is the one the closing prices and
+    // the one a full recompute gives.
+    void monthlyPriceOfWhatUsersMet_data()
+    {
+        QTest::addColumn<int>("places");
+        QTest::addColumn<QStringList>("moves");    // "+qty@unit price" received, "-qty" sold, in this order
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QStringList>("balances");  // quantity and value after each row
+        QTest::addColumn<QString>("issue");         // what the one issue costs
+        QTest::addColumn<QString>("monthRow");
+        const QStringList q{"+500@1.07", "+500@1.08", "-999"};
+        const QStringList r{"+3@0.01", "+1@0.02", "-3"};
+        const QStringList glass{"+120@5.65", "-120", "+50@6.78"};
+        QTest::newRow("Q, two places")
+            << 2 << q << "1.0800" << QStringList{"500|540.0000", "1000|1080.0000", "1|1.0800"} << "1073.9200"
+            << "0.0000|0.0000|1000.0000|1075.0000|999.0000|1073.9200|1.0000|1.0800";
+        QTest::newRow("Q, four places")
+            << 4 << q << "1.0750" << QStringList{"500|537.5000", "1000|1075.0000", "1|1.0750"} << "1073.9250"
+            << "0.0000|0.0000|1000.0000|1075.0000|999.0000|1073.9250|1.0000|1.0750";
+        QTest::newRow("R, two places") << 2 << r << "0.0100" << QStringList{"3|0.0300", "4|0.0400", "1|0.0100"}
+                                       << "0.0400" << "0.0000|0.0000|4.0000|0.0500|3.0000|0.0400|1.0000|0.0100";
+        QTest::newRow("R, four places") << 4 << r << "0.0125" << QStringList{"3|0.0375", "4|0.0500", "1|0.0125"}
+                                        << "0.0375" << "0.0000|0.0000|4.0000|0.0500|3.0000|0.0375|1.0000|0.0125";
+        QTest::newRow("玻璃杯, two places")
+            << 2 << glass << "5.9800" << QStringList{"120|717.6000", "0|0.0000", "50|299.0000"} << "718.0000"
+            << "0.0000|0.0000|170.0000|1017.0000|120.0000|718.0000|50.0000|299.0000";
+        QTest::newRow("玻璃杯, four places")
+            << 4 << glass << "5.9824" << QStringList{"120|717.8880", "0|0.0000", "50|299.1200"} << "717.8800"
+            << "0.0000|0.0000|170.0000|1017.0000|120.0000|717.8800|50.0000|299.1200";
+    }
+    void monthlyPriceOfWhatUsersMet()
+    {
+        QFETCH(int, places);
+        QFETCH(QStringList, moves);
+        QFETCH(QString, price);
+        QFETCH(QStringList, balances);
+        QFETCH(QString, issue);
+        QFETCH(QString, monthRow);
+        Fixture f;
+        f.db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
+        f.unitPriceDecimals = places;
+        int n = 0;
+        for (const QString &m : moves) {
+            const QDateTime at(QDate(2026, 6, 2 + n), QTime(9, 0));
+            ++n;
+            if (m.startsWith('+')) {
+                const qint64 qty = m.mid(1).section('@', 0, 0).toLongLong();
+                const Money unit = Money::parse(m.section('@', 1)).value();
+                f.postMove({QStringLiteral("QT%1").arg(n), "A", at, true, qty, false, unit.units() * qty}, 2);
+            } else {
+                f.postMove({QStringLiteral("XC%1").arg(n), "A", at, false, m.mid(1).toLongLong(), false}, 2);
+            }
+        }
+        const QStringList posted = test::tablesRows(f.db, {"ItemMoveTable"});
+        f.close(2026, 6, 2);
+        QCOMPARE(test::tablesRows(f.db, {"ItemMoveTable"}), posted);
+        QStringList got;
+        QSqlQuery q = f.db.exec("SELECT ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM "
+                                "ItemMoveTable ORDER BY ItemMoveDate");
+        while (q.next()) {
+            QCOMPARE(Money::of(q.value(1).toDouble()).toString(4), price);
+            got << QString::number(q.value(0).toDouble()) + "|" + Money::of(q.value(2).toDouble()).toString(4);
+        }
+        QCOMPARE(got, balances);
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE MoveType = '出库'", {}, 4),
+                 QStringList{issue});
+        QCOMPARE(test::queryRows(f.db, "SELECT SalesCostPrice FROM SalesDetailTable", {}, 4), QStringList{issue});
+        QCOMPARE(test::queryRows(f.db, "SELECT MonthUnitPrice FROM MonthAreaTable WHERE Month = '06'", {}, 4),
+                 QStringList{price});
+        QCOMPARE(test::queryRows(f.db, "SELECT StartQuantity, StartPrice, CurrentInQuantity, CurrentInPrice, "
+                                       "CurrentOutQuantity, CurrentOutPrice, EndQuantity, EndPrice FROM "
+                                       "MonthInOutStocksTable WHERE InOutMonth = '06'",
+                                 {}, 4),
+                 QStringList{monthRow});
+        QCOMPARE(recomputedFromTheStart(f.db), posted);
+    }
+
+    // A month of thousands of small issues among receipts at odd prices,
+    // at two and four unit-price places: every row's balance is its
+    // quantity × A, every issue but the last costs its quantity × A, the
+    // month's start and value in equal its issues and its end to the
+    // ten-thousandth, the end is worth its quantity × A, and the ledger the
+    // postings left is the one the closing prices and a full recompute
+    // gives.
+    void thousandsOfSmallIssues_data()
+    {
+        QTest::addColumn<int>("places");
+        QTest::newRow("two places") << 2;
+        QTest::newRow("four places") << 4;
+    }
+    void thousandsOfSmallIssues()
+    {
+        QFETCH(int, places);
+        Fixture f;
+        f.db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
+        f.unitPriceDecimals = places;
+        // May leaves 10 pieces worth 33.37 to start June from.
+        f.postMove({"QT00", "A", QDateTime(QDate(2026, 5, 20), QTime(9, 0)), true, 10, false, 333700}, 2);
+        f.close(2026, 5, 2);
+        f.db.exec("UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
+        const Units prices[] = {700, 33300, 33400, 235300, 1};
+        std::mt19937 rng(5);
+        qint64 onHand = 10, issued = 0;
+        int issues = 0;
+        for (int d = 0; d < 8; ++d) {
+            const qint64 qty = 300 + 37 * d;
+            const Units unit = prices[d % 5];
+            f.postMove({QStringLiteral("QT%1").arg(d + 1, 2, 10, QChar('0')), "A",
+                        QDateTime(QDate(2026, 6, 2 + 3 * d), QTime(8, 0)), true, qty, false, unit * qty},
+                       2);
+            onHand += qty;
+            // A delivery of some hundreds of lines of 1 or 2 pieces.
+            StockDocument doc{QStringLiteral("XC%1").arg(d + 1, 2, 10, QChar('0')), QDate(2026, 6, 3 + 3 * d),
+                              QDateTime(QDate(2026, 6, 3 + 3 * d), QTime(10, 0))};
+            QList<StockLine> lines;
+            while (onHand > 3 && lines.size() < 400) {
+                StockLine l;
+                l.kind = MoveKind::SalesDelivery;
+                l.itm = int(lines.size()) + 1;
+                l.warehouseNo = "W1";
+                l.itemNo = "A";
+                l.unit = "个";
+                l.quantity = double(1 + std::uniform_int_distribution<int>(0, 1)(rng));
+                onHand -= qint64(l.quantity);
+                issued += qint64(l.quantity);
+                lines << l;
+            }
+            issues += int(lines.size());
+            PostingOptions o;
+            o.costType = 2;
+            runDocumentTransaction(f.db, [&] { StockPosting(f.db, o).audit(doc, lines); });
+        }
+        QVERIFY2(issues >= 2000, qPrintable(QString::number(issues)));
+        const QStringList posted = test::tablesRows(f.db, {"ItemMoveTable"});
+        f.close(2026, 6, 2);
+        QCOMPARE(test::tablesRows(f.db, {"ItemMoveTable"}), posted);
+        const Money a = Money::of(
+            f.db.scalar("SELECT MonthUnitPrice FROM MonthAreaTable WHERE Month = '06' AND ItemNo = 'A'").toDouble());
+        QVERIFY(a > Money());
+        QCOMPARE(monthRowsOffPrice(f.db, "W1", "A", "2026-06", a), QStringList());
+        // Every issue but the month's last at its quantity × A.
+        QSqlQuery out = f.db.exec("SELECT ItemMoveOutQuantity, ItemMoveOutPrice FROM ItemMoveTable WHERE MoveType = "
+                                  "'出库' AND ItemMoveDate >= '2026-06-01' ORDER BY ItemMoveDate, ItemMoveWorkDate, "
+                                  "ItemMovePostNo, RelationNo, Itm");
+        QList<std::pair<double, Money>> costs;
+        while (out.next())
+            costs.append({out.value(0).toDouble(), Money::of(out.value(1).toDouble())});
+        QCOMPARE(qsizetype(issues), costs.size());
+        for (qsizetype i = 0; i + 1 < costs.size(); ++i)
+            QCOMPARE(costs[i].second, db::proc::costOf(costs[i].first, a.toDouble()));
+        QSqlQuery row = f.db.exec("SELECT StartQuantity, StartPrice, CurrentInQuantity, CurrentInPrice, "
+                                  "CurrentOutQuantity, CurrentOutPrice, EndQuantity, EndPrice FROM "
+                                  "MonthInOutStocksTable WHERE InOutYear = '2026' AND InOutMonth = '06'");
+        QVERIFY(row.next());
+        const Money sp = Money::of(row.value(1).toDouble()), ip = Money::of(row.value(3).toDouble()),
+                    op = Money::of(row.value(5).toDouble()), ep = Money::of(row.value(7).toDouble());
+        QCOMPARE(sp, Money::of(33.37));
+        QCOMPARE(row.value(4).toDouble(), double(issued));
+        QCOMPARE(sp + ip, op + ep);
+        QCOMPARE(ep, db::proc::costOf(row.value(6).toDouble(), a.toDouble()));
+        QCOMPARE(op, Money::sum([&] {
+                     QList<Money> m;
+                     for (const auto &c : costs)
+                         m << c.second;
+                     return m;
+                 }()));
+        QCOMPARE(recomputedFromTheStart(f.db), posted);
     }
 
     // Monthly average: start 10 worth 100, in 30 worth 340 → A 11; 25 out

@@ -197,8 +197,9 @@ const std::vector<CostCase> &costCases()
          {{"CB1", "W1", 0, 0, 10, 120}, {"XC1", "W1", 12, 60, 5, 60}},
          12},
         // January averages 240 / 20 = 12 for every issue of the month, also
-        // the one before the second receipt, which leaves 100 - 60 on hand;
-        // February starts from 15 worth 180.
+        // the one before the second receipt, and every balance of the month
+        // is worth its quantity × 12 (5 after it: 60); February starts from
+        // 15 worth 180.
         {"monthly: month boundary",
          2,
          {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
@@ -206,23 +207,23 @@ const std::vector<CostCase> &costCases()
           {"CR2", "2026-01-20", MoveKind::PurchaseReceipt, "W1", 10, 14},
           {"CR3", "2026-02-03", MoveKind::PurchaseReceipt, "W1", 5, 20},
           {"XC2", "2026-02-15", MoveKind::SalesDelivery, "W1", 10, 50}},
-         {{"XC1", "W1", 12, 60, 5, 40}, {"CR2", "W1", 0, 0, 15, 180}, {"CR3", "W1", 0, 0, 20, 280},
+         {{"XC1", "W1", 12, 60, 5, 60}, {"CR2", "W1", 0, 0, 15, 180}, {"CR3", "W1", 0, 0, 20, 280},
           {"XC2", "W1", 14, 140, 10, 140}},
          -1},
         // One price a month: a stock emptied on the 6th and filled again on
         // the 20th keeps January's average 240 / 20 = 12 for both issues; the
-        // balance after the first is what came in less what went out at that
-        // price (100 - 120), and the month ends with 5 worth 60.
+        // empty stock after the first is worth 0, and the month ends with 5
+        // worth 60.
         {"monthly: stock emptied and filled again inside the month",
          2,
          {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
           {"XC1", "2026-01-06", MoveKind::SalesDelivery, "W1", 10, 50},
           {"CR2", "2026-01-20", MoveKind::PurchaseReceipt, "W1", 10, 14},
           {"XC2", "2026-01-25", MoveKind::SalesDelivery, "W1", 5, 50}},
-         {{"XC1", "W1", 12, 120, 0, -20}, {"CR2", "W1", 0, 0, 10, 120}, {"XC2", "W1", 12, 60, 5, 60}},
+         {{"XC1", "W1", 12, 120, 0, 0}, {"CR2", "W1", 0, 0, 10, 120}, {"XC2", "W1", 12, 60, 5, 60}},
          -1},
-        // A month that ends empty: both issues at 109.99 / 13 = 8.46; the
-        // last one, which empties the stock, takes the rounding rest (25.39
+        // A month that ends empty: both issues at 109.99 / 13 = 8.46, each
+        // empty stock worth 0; the last one takes the rounding rest (25.39
         // for 3 × 8.46 = 25.38), so that nothing stays on the empty stock.
         {"monthly: a month that ends empty",
          2,
@@ -230,7 +231,7 @@ const std::vector<CostCase> &costCases()
           {"XC1", "2026-01-06", MoveKind::SalesDelivery, "W1", 10, 50},
           {"CR2", "2026-01-20", MoveKind::PurchaseReceipt, "W1", 3, 3.33},
           {"XC2", "2026-01-25", MoveKind::SalesDelivery, "W1", 3, 50}},
-         {{"XC1", "W1", 8.46, 84.6, 0, 15.4}, {"XC2", "W1", 8.46, 25.39, 0, 0}},
+         {{"XC1", "W1", 8.46, 84.6, 0, 0}, {"XC2", "W1", 8.46, 25.39, 0, 0}},
          -1},
         // Fixed cost 9: deliveries cost the item's fixed cost, other issues
         // their own price; balances are valued at the fixed cost.
