@@ -5,6 +5,7 @@
 #include "admin/registeradmin.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
+#include "core/mastertexts.h"
 #include "core/rights.h"
 #include "db/sql.h"
 #include "platform/barbutton.h"
@@ -366,6 +367,10 @@ void TFrmBase::SaveButtonClick()
             changeDictionaryEntry(db, m_dictionary, DBGridEh1->currentValue(m_field1).toString(), entry);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
+        return;
+    } catch (const masters::MasterTextRefused &e) {
+        ui::msgWarning(e.message(), this);
+        DBEditEh1->setFocus();
         return;
     } catch (const std::exception &e) {
         ui::msgError(QStringLiteral("资料【") + value + QStringLiteral("】已存在！"), e, this);

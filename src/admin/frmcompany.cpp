@@ -14,7 +14,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -88,11 +86,12 @@ TFrmCompany::TFrmCompany(QWidget *parent, db::Database *db) : TFrmBaseDialog(par
         c->setObjectName(name);
         return c;
     };
-    auto rate = [](const QString &name, QWidget *parent) {
-        auto *s = new QDoubleSpinBox(parent);
+    // A rate is a per cent of the price: 0 to 100.
+    auto rate = [](const QString &name, const QString &caption, QWidget *parent) {
+        auto *s = new ui::NumberBox(caption, parent);
         s->setObjectName(name);
         s->setDecimals(2);
-        s->setRange(0, 9999999999.0);
+        s->setRange(0, 100);
         s->setGroupSeparatorShown(true);
         s->setButtonSymbols(QAbstractSpinBox::NoButtons);
         s->setFixedWidth(90);
@@ -104,14 +103,14 @@ TFrmCompany::TFrmCompany(QWidget *parent, db::Database *db) : TFrmBaseDialog(par
     g2->addWidget(chk_StockinTax, 1, 0);
     g2->addWidget(note(QStringLiteral("(选中代表单价为含税单价,反之则为未税单价)"), page2), 1, 1, 1, 3);
     g2->addWidget(new QLabel(QStringLiteral("进货税率"), page2), 2, 0);
-    edt_StockinTaxRate = rate(QStringLiteral("edt_StockinTaxRate"), page2);
+    edt_StockinTaxRate = rate(QStringLiteral("edt_StockinTaxRate"), QStringLiteral("进货税率"), page2);
     g2->addWidget(edt_StockinTaxRate, 2, 1);
     g2->addWidget(new QLabel(QStringLiteral("%"), page2), 2, 2);
     chk_SalesStockinTax = check(QStringLiteral("chk_SalesStockinTax"), QStringLiteral("销货单价含税"), page2);
     g2->addWidget(chk_SalesStockinTax, 3, 0);
     g2->addWidget(note(QStringLiteral("(选中代表单价为含税单价,反之则为未税单价)"), page2), 3, 1, 1, 3);
     g2->addWidget(new QLabel(QStringLiteral("销货税率"), page2), 4, 0);
-    edt_SalesStockinTaxRate = rate(QStringLiteral("edt_SalesStockinTaxRate"), page2);
+    edt_SalesStockinTaxRate = rate(QStringLiteral("edt_SalesStockinTaxRate"), QStringLiteral("销货税率"), page2);
     g2->addWidget(edt_SalesStockinTaxRate, 4, 1);
     g2->addWidget(new QLabel(QStringLiteral("%"), page2), 4, 2);
     chk_StockinCustomerTax = check(QStringLiteral("chk_StockinCustomerTax"),
@@ -158,7 +157,7 @@ TFrmCompany::TFrmCompany(QWidget *parent, db::Database *db) : TFrmBaseDialog(par
     auto *decimals = new QGridLayout;
     auto spin = [&](const QString &name, const QString &caption, int max, int row, int col) {
         decimals->addWidget(new QLabel(caption, page3), row, col);
-        auto *s = new QSpinBox(page3);
+        auto *s = new ui::CountBox(caption, page3);
         s->setObjectName(name);
         s->setRange(0, max);
         s->setFixedWidth(70);
@@ -166,9 +165,10 @@ TFrmCompany::TFrmCompany(QWidget *parent, db::Database *db) : TFrmBaseDialog(par
         return s;
     };
     edt_Quantity = spin(QStringLiteral("edt_Quantity"), QStringLiteral("数量保留小数位数"), 4, 0, 0);
-    edt_UnitPrice = spin(QStringLiteral("edt_UnitPrice"), QStringLiteral("单价保留小数位数"), 99999999, 0, 2);
-    edt_Price = spin(QStringLiteral("edt_Price"), QStringLiteral("金额保留小数位数"), 9999, 1, 0);
-    edt_TotalPrice = spin(QStringLiteral("edt_TotalPrice"), QStringLiteral("金额合计保留小数位数"), 9999, 1, 2);
+    // Amounts are kept to four places; a unit price, a double, to eight.
+    edt_UnitPrice = spin(QStringLiteral("edt_UnitPrice"), QStringLiteral("单价保留小数位数"), 8, 0, 2);
+    edt_Price = spin(QStringLiteral("edt_Price"), QStringLiteral("金额保留小数位数"), 4, 1, 0);
+    edt_TotalPrice = spin(QStringLiteral("edt_TotalPrice"), QStringLiteral("金额合计保留小数位数"), 4, 1, 2);
     decimals->setColumnStretch(4, 1);
     v3->addLayout(decimals);
     auto radio = [](const QString &name, const QString &caption, QWidget *parent, QButtonGroup *group) {
@@ -349,6 +349,8 @@ void TFrmCompany::keyPressEvent(QKeyEvent *e)
 
 void TFrmCompany::BitBtn1Click()
 {
+    if (!ui::takeTypedNumbers(this))
+        return;
     if (!ReadFormRights(database(), login().CurrentUserNo, objectName()).edit) {
         // Taken away at another workstation since the dialog opened.
         if (CanEdit)
@@ -373,6 +375,9 @@ void TFrmCompany::BitBtn1Click()
     try {
         firm::writeCompanyOptions(db, db.actingUser(), values);
     } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
+    } catch (const firm::FirmRuleRefused &e) {
         ui::msgWarning(e.message(), this);
         return;
     } catch (const std::exception &e) {

@@ -6,6 +6,7 @@
 // partners. Saving and the rebuild both need EditFlag on "FrmCompany".
 
 #include "platform/basedialog.h"
+#include "platform/numberbox.h"
 
 #include <QList>
 #include <QPair>
@@ -13,10 +14,8 @@
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QLineEdit;
 class QRadioButton;
-class QSpinBox;
 class QTabWidget;
 
 namespace kelvo::db {
@@ -36,13 +35,13 @@ public:
               *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr;
     // "系统设置"
     QCheckBox *chk_ZeroStock = nullptr, *chk_StockinTax = nullptr, *chk_SalesStockinTax = nullptr;
-    QDoubleSpinBox *edt_StockinTaxRate = nullptr, *edt_SalesStockinTaxRate = nullptr;
+    ui::NumberBox *edt_StockinTaxRate = nullptr, *edt_SalesStockinTaxRate = nullptr;
     QCheckBox *chk_StockinCustomerTax = nullptr, *chk_SalesCustomerTax = nullptr;
     QComboBox *cob_AppType = nullptr, *cob_CostType = nullptr;
     QCheckBox *chk_KeepApZhang = nullptr, *chk_KeepARZhang = nullptr, *chk_Item = nullptr, *chk_ExistItem = nullptr,
               *chk_DefinePrice = nullptr;
     // "小数及价格设置"
-    QSpinBox *edt_Quantity = nullptr, *edt_UnitPrice = nullptr, *edt_Price = nullptr, *edt_TotalPrice = nullptr;
+    ui::CountBox *edt_Quantity = nullptr, *edt_UnitPrice = nullptr, *edt_Price = nullptr, *edt_TotalPrice = nullptr;
     QRadioButton *rb_StockinUnitPrice = nullptr, *rb_StockinUnitPrice1 = nullptr, *rb_StockinUnitPrice2 = nullptr;
     QRadioButton *rb_SalesUnitPrice = nullptr, *rb_SalesUnitPrice1 = nullptr, *rb_SalesUnitPrice2 = nullptr,
                  *rb_SalesUnitPrice12 = nullptr, *rb_SalesUnitPrice13 = nullptr, *rb_SalesUnitPrice14 = nullptr,

@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/firmsettings.h"
 #include "core/helpers.h"
+#include "core/mastertexts.h"
 #include "core/rights.h"
 #include "platform/barbutton.h"
 #include "platform/datagrid.h"
@@ -209,6 +210,11 @@ void TFrmPublicFirstField::SaveButtonClick()
             firm::changeFirstField(db, db.actingUser(), m_table, DBGridEh1->currentValue(m_field), value);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
+        return;
+    } catch (const masters::MasterTextRefused &e) {
+        ui::msgWarning(e.message(), this);
+        Edit1->selectAll();
+        Edit1->setFocus();
         return;
     } catch (const std::exception &e) {
         ui::msgWarning(QStringLiteral("资料录入不合法可能是资料项目重复，请重新录入。"), e, this);

@@ -1,10 +1,15 @@
 #include "core/firmsettings.h"
 
 #include "core/hzspell.h"
+#include "core/mastertexts.h"
 #include "core/password.h"
 #include "core/rightcheck.h"
+#include "db/sql.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cmath>
 
 namespace kelvo::firm {
 
@@ -27,6 +32,60 @@ QPair<QString, QString> firstFieldTable(db::Database &db, const QString &table)
     return {canonical, db.columns(canonical).value(0)};
 }
 
+// The entry as the dictionary editor labels it ("商品单位"): the caption
+// of the table's value column in BaseProgramTable.
+QString firstFieldLabel(db::Database &db, const QString &table)
+{
+    for (const QSqlRecord &q :
+         db::rows(db, QStringLiteral("Select BaseTableName, BaseFieldName1 From BaseProgramTable")))
+        if (q.value(0).toString().trimmed().compare(table, Qt::CaseInsensitive) == 0)
+            return q.value(1).toString().trimmed();
+    return {};
+}
+
+// A value of the list is one line: refused, before anything is written.
+void requireSingleLineEntry(db::Database &db, const QString &table, const QString &field, const QString &value)
+{
+    if (!masters::isSingleLineValue(value))
+        throw masters::MasterTextRefused(table, field, firstFieldLabel(db, table));
+}
+
+}  // namespace
+
+namespace {
+
+// The options that are numbers, with the range the rest of the program can
+// work with: a tax rate is a per cent; amounts are kept to four places, a
+// unit price to eight.
+struct OptionRange {
+    const char *column;
+    const char *caption;
+    double lowest, highest;
+    bool whole;  // a count
+};
+const OptionRange kOptionRanges[] = {
+    {"StockinTaxRate", "进货税率", 0, 100, false},    {"SalesStockinTaxRate", "销货税率", 0, 100, false},
+    {"Quantity", "数量保留小数位数", 0, 4, true},     {"UnitPrice", "单价保留小数位数", 0, 8, true},
+    {"Price", "金额保留小数位数", 0, 4, true},        {"TotalPrice", "金额合计保留小数位数", 0, 4, true},
+};
+
+void requireOptionInRange(const QString &column, const QVariant &value)
+{
+    for (const OptionRange &r : kOptionRanges) {
+        if (column.compare(QLatin1String(r.column), Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        const bool whole = r.whole;
+        if (!ok || !std::isfinite(v) || v < r.lowest || v > r.highest || (whole && v != std::floor(v)))
+            throw FirmRuleRefused(QStringLiteral("%1须为%2至%3之间的%4，系统资料没有保存。")
+                                      .arg(QString::fromUtf8(r.caption))
+                                      .arg(r.lowest)
+                                      .arg(r.highest)
+                                      .arg(whole ? QStringLiteral("整数") : QStringLiteral("数字")));
+    }
+}
+
 }  // namespace
 
 void writeCompanyOptions(db::Database &db, const QString &userNo, const QList<QPair<QString, QVariant>> &values)
@@ -40,6 +99,7 @@ void writeCompanyOptions(db::Database &db, const QString &userNo, const QList<QP
             if (!db.hasColumn(QStringLiteral("CompanyTable"), v.first) ||
                 v.first.compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
                 throw FirmRuleRefused(QStringLiteral("【%1】不是系统选项。").arg(v.first));
+            requireOptionInRange(v.first, v.second);
             const QString column = db.canonicalColumn(QStringLiteral("CompanyTable"), v.first);
             sets << QStringLiteral("%1 = :%1").arg(column);
             params.append({column, v.second});
@@ -133,6 +193,7 @@ void addFirstField(db::Database &db, const QString &userNo, const QString &table
 {
     const auto [t, field] = firstFieldTable(db, table);
     writeWithRight(db, userNo, kFirstFieldForm, Command::Add, [&] {
+        requireSingleLineEntry(db, t, field, value);
         db.exec(QStringLiteral("Insert Into %1 (%2) Values (:A1)").arg(t, field), {{QStringLiteral("A1"), value}});
     });
 }
@@ -142,6 +203,7 @@ void changeFirstField(db::Database &db, const QString &userNo, const QString &ta
 {
     const auto [t, field] = firstFieldTable(db, table);
     writeWithRight(db, userNo, kFirstFieldForm, Command::Edit, [&] {
+        requireSingleLineEntry(db, t, field, value);
         db.exec(QStringLiteral("Update %1 Set %2 = :A1 Where %2 = :A2").arg(t, field),
                 {{QStringLiteral("A1"), value}, {QStringLiteral("A2"), before}});
     });

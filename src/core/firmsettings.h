@@ -28,7 +28,8 @@ public:
 
 // Sets the named columns of the row (names checked against the table; the
 // row's key and version are not options). Throws FirmRuleRefused for a
-// name that is no option.
+// name that is no option, or a rate (0 to 100) or a count of decimal
+// places (whole, 0 to 4; a unit price's 0 to 8) out of its range.
 void writeCompanyOptions(db::Database &db, const QString &userNo, const QList<QPair<QString, QVariant>> &values);
 
 // The mnemonic codes of every item or partner made again from their names

@@ -92,17 +92,26 @@ const QHash<QString, QString> &labelIndex()
     return index;
 }
 
-QString refusalText(const QString &table, const QString &column)
+QString refusalTextOf(const QString &label)
 {
-    const QString label = masterFieldLabel(table, column);
     return (label.isEmpty() ? QStringLiteral("资料") : label) +
            QStringLiteral("中含有换行等控制字符，无法保存，请您重新录入！");
+}
+
+QString refusalText(const QString &table, const QString &column)
+{
+    return refusalTextOf(masterFieldLabel(table, column));
 }
 
 }  // namespace
 
 MasterTextRefused::MasterTextRefused(const QString &table, const QString &column)
     : posting::PostingRefused(refusalText(table, column)), m_table(table), m_column(column)
+{
+}
+
+MasterTextRefused::MasterTextRefused(const QString &table, const QString &column, const QString &label)
+    : posting::PostingRefused(refusalTextOf(label)), m_table(table), m_column(column)
 {
 }
 
@@ -121,6 +130,12 @@ void requireSingleLineTexts(const QString &table, const QList<std::pair<QString,
         if (!isSingleLineValue(value.toString()))
             throw MasterTextRefused(table, column);
     }
+}
+
+void requireSingleLineText(const QString &table, const QString &column, const QString &label, const QString &text)
+{
+    if (!isSingleLineValue(text))
+        throw MasterTextRefused(table, column, label);
 }
 
 }  // namespace kelvo::masters

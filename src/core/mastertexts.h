@@ -22,6 +22,8 @@ namespace kelvo::masters {
 class MasterTextRefused : public posting::PostingRefused {
 public:
     MasterTextRefused(const QString &table, const QString &column);
+    // Named by the label given ("商品单位", "第【2】项明细的备注信息").
+    MasterTextRefused(const QString &table, const QString &column, const QString &label);
     QString table() const { return m_table; }
     QString column() const { return m_column; }
 
@@ -44,5 +46,8 @@ bool isSingleLineValue(const QString &text);
 // that is no single line; values of other types (numbers, pictures) are
 // passed over.
 void requireSingleLineTexts(const QString &table, const QList<std::pair<QString, QVariant>> &values);
+// The same for one text of a list (a dictionary's entry, a unit, a line
+// of a bill of materials), named by the label its screen shows.
+void requireSingleLineText(const QString &table, const QString &column, const QString &label, const QString &text);
 
 }  // namespace kelvo::masters

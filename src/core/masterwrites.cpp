@@ -134,6 +134,21 @@ QString writeBillOfMaterials(db::Database &db, const BillOfMaterials &bill, cons
                                      [&] { return writeBillOfMaterials(db, bill, seenVersion); });
     db::Transaction tx(db);
     const QString &no = bill.itemNo;
+    // Every text of the bill is one line; refused before anything is written.
+    requireSingleLineText(QStringLiteral("ItemInOutMasterTable"), QStringLiteral("ItemInOutUnit"),
+                          QStringLiteral("商品单位"), bill.unit);
+    requireSingleLineText(QStringLiteral("ItemInOutMasterTable"), QStringLiteral("ItemInOutMasterNote"),
+                          QStringLiteral("备注信息"), bill.note);
+    for (int r = 0; r < bill.lines.size(); ++r) {
+        const BillLine &l = bill.lines.at(r);
+        const QString line = QStringLiteral("第【%1】项明细的").arg(r + 1);
+        requireSingleLineText(QStringLiteral("ItemInOutDetailTable"), QStringLiteral("ItemNo"),
+                              line + QStringLiteral("商品编号"), l.itemNo);
+        requireSingleLineText(QStringLiteral("ItemInOutDetailTable"), QStringLiteral("ItemUnit"),
+                              line + QStringLiteral("单位"), l.unit);
+        requireSingleLineText(QStringLiteral("ItemInOutDetailTable"), QStringLiteral("ItemInOutDetailNote"),
+                              line + QStringLiteral("备注信息"), l.note);
+    }
     if (seenVersion.isValid()) {
         const int changed =
             db::changedRows(db,

@@ -102,7 +102,8 @@ QString billChangedText();
 // seenVersion invalid: a new bill, written only while the item has none (a
 // bill another workstation made meanwhile is not overwritten); otherwise the
 // bill read with that version. The product and its parts must exist
-// (MasterMissing). Returns billChangedText() when refused, empty when
+// (MasterMissing), and every text of the bill a single line
+// (MasterTextRefused). Returns billChangedText() when refused, empty when
 // written. Throws db::DbError when the database fails.
 QString writeBillOfMaterials(db::Database &db, const BillOfMaterials &bill, const QVariant &seenVersion);
 // Deletes the bill and its lines while it still has seenVersion; the same

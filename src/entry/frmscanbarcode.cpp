@@ -10,6 +10,8 @@
 #include "platform/messagebox.h"
 
 #include <QCheckBox>
+#include "platform/numberbox.h"
+
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -68,7 +70,7 @@ TFrmScanBarCode::TFrmScanBarCode(LineEntryHost &host, const QString &docKind, QW
     Label2->setObjectName(QStringLiteral("Label2"));
     edt_BarCode = new QLineEdit(this);
     edt_BarCode->setObjectName(QStringLiteral("edt_BarCode"));
-    edt_Qty = new QDoubleSpinBox(this);
+    edt_Qty = new kelvo::ui::NumberBox(QStringLiteral("数量"), this);
     edt_Qty->setObjectName(QStringLiteral("edt_Qty"));
     edt_Qty->setButtonSymbols(QAbstractSpinBox::NoButtons);
     edt_Qty->setGroupSeparatorShown(true);
@@ -112,6 +114,9 @@ void TFrmScanBarCode::resetCode()
 
 void TFrmScanBarCode::BitBtn1Click()
 {
+    // The quantity typed is taken first, or refused and nothing is added.
+    if (!kelvo::ui::takeTypedNumbers(this))
+        return;
     const int kind = lineKindOfScanKind(DocKind);
     if (kind == 0) {
         resetCode();
@@ -145,7 +150,6 @@ void TFrmScanBarCode::BitBtn1Click()
                     rec = r;
         }
         const ItemLineSource item = ItemLineSource::fromRecord(rec);
-        edt_Qty->interpretText();
         if (appendItemLine(db, m_host, kind, item, edt_Qty->value(), true) == LineAppend::Duplicate)
             kelvo::ui::msgWarning(duplicateItemMessage(kind, item.ItemNo, true), this);
     } catch (const db::DbError &e) {

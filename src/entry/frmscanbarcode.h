@@ -12,6 +12,7 @@
 // file as ScanBarCode) Enter in the code box adds at once; otherwise it
 // moves to the quantity box and Enter there adds.
 
+#include "platform/numberbox.h"
 #include "platform/basedialog.h"
 
 #include <QString>
@@ -40,7 +41,7 @@ public:
     QLabel *Label1 = nullptr;  // "条码(&B)"
     QLabel *Label2 = nullptr;  // "数量(&A)"
     QLineEdit *edt_BarCode = nullptr;
-    QDoubleSpinBox *edt_Qty = nullptr;
+    kelvo::ui::NumberBox *edt_Qty = nullptr;
     QCheckBox *chk_ScanBarCode = nullptr;
 
     // Adds the code in the code box (BitBtn1, and the Enter paths).

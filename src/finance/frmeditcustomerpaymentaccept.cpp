@@ -6,6 +6,8 @@
 #include "core/moneydocs.h"
 #include "platform/messagebox.h"
 
+#include "platform/numberbox.h"
+
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,7 +45,7 @@ TFrmEditCustomerPaymentAccept::TFrmEditCustomerPaymentAccept(const OpeningBalanc
     const int decimals = login().TotalPriceDecimals;
     auto amount = [this, &label, decimals](const char *name, const QString &caption, int y) {
         label(caption, y);
-        auto *s = new QDoubleSpinBox(this);
+        auto *s = new ui::NumberBox(caption, this);
         s->setObjectName(QLatin1String(name));
         s->setDecimals(decimals);
         s->setRange(-1e13, 1e13);
@@ -101,9 +103,9 @@ bool TFrmEditCustomerPaymentAccept::eventFilter(QObject *o, QEvent *e)
 
 void TFrmEditCustomerPaymentAccept::BitBtn1Click()
 {
-    // What was typed but not yet taken by the boxes counts.
-    DBNumberEditEh1->interpretText();
-    DBNumberEditEh2->interpretText();
+    // What was typed but not yet taken by the boxes counts, or is refused.
+    if (!ui::takeTypedNumbers(this))
+        return;
     const std::optional<Money> payable = Money::fromDouble(DBNumberEditEh1->value());
     const std::optional<Money> receivable = Money::fromDouble(DBNumberEditEh2->value());
     if (!payable || !receivable) {

@@ -6,6 +6,7 @@
 // dialog with Accepted. A refusal (something already settled on an opening
 // item) or a failure is shown and the dialog stays open with its values.
 
+#include "platform/numberbox.h"
 #include "platform/basedialog.h"
 
 #include <QString>
@@ -35,8 +36,8 @@ public:
 
     QLineEdit *Edit1 = nullptr;               // partner number, read-only
     QLineEdit *Edit2 = nullptr;               // partner name, read-only
-    QDoubleSpinBox *DBNumberEditEh1 = nullptr;  // "初始应付款"
-    QDoubleSpinBox *DBNumberEditEh2 = nullptr;  // "初始应收款"
+    ui::NumberBox *DBNumberEditEh1 = nullptr;  // "初始应付款"
+    ui::NumberBox *DBNumberEditEh2 = nullptr;  // "初始应收款"
 
     void BitBtn1Click();
 

@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include "platform/numberbox.h"
+
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -234,9 +236,9 @@ void TFrmEditCustomer::build()
     Edit13 = lineEdit(extra, QStringLiteral("Edit13"), 30);
     Edit14 = lineEdit(extra, QStringLiteral("Edit14"), 50);
     Edit15 = lineEdit(extra, QStringLiteral("Edit15"), 50);
-    edt_PaymentDay = new QSpinBox(extra);
+    edt_PaymentDay = new ui::CountBox(QStringLiteral("结帐日从"), extra);
     edt_PaymentDay->setObjectName(QStringLiteral("edt_PaymentDay"));
-    edt_PaymentDay1 = new QSpinBox(extra);
+    edt_PaymentDay1 = new ui::CountBox(QStringLiteral("结帐日到"), extra);
     edt_PaymentDay1->setObjectName(QStringLiteral("edt_PaymentDay1"));
     for (QSpinBox *s : {edt_PaymentDay, edt_PaymentDay1})
         s->setRange(0, 31);

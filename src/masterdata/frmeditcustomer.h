@@ -9,6 +9,7 @@
 // list's current row) or, without a list, by a document's "新增单位" (quick
 // add: Tag 1, no type preset, rowAdded tells the new partner's number).
 
+#include "platform/numberbox.h"
 #include "masterdata/masterlist.h"
 
 class QCheckBox;
@@ -59,7 +60,7 @@ public:
     // 辅助资料
     QLineEdit *edt_CustomerSalesArea = nullptr, *edt_CustomerEmployees = nullptr;
     QLineEdit *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr;
-    QSpinBox *edt_PaymentDay = nullptr, *edt_PaymentDay1 = nullptr;
+    ui::CountBox *edt_PaymentDay = nullptr, *edt_PaymentDay1 = nullptr;
     QLineEdit *edt_CustomerAccountType = nullptr, *edt_CustomerGivePrice = nullptr, *Edit16 = nullptr;
     kelvo::ui::TLookupBox *edt_Person = nullptr;  // 业务员
     QLineEdit *Edit17 = nullptr, *Edit18 = nullptr, *Edit19 = nullptr, *edt_CustomerDefine4 = nullptr,

@@ -11,6 +11,7 @@
 #include "core/lookups.h"
 #include "core/masterrows.h"
 #include "core/masterwrites.h"
+#include "core/mastertexts.h"
 #include "core/rights.h"
 #include "db/database.h"
 #include "db/dialect.h"
@@ -29,6 +30,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include "platform/numberbox.h"
+
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -203,7 +206,7 @@ void TfrmItemInOut::buildUi()
     edt_ItemSpec = line("edt_ItemSpec");
     edt_ItemUnit = new QComboBox(head);
     edt_ItemUnit->setObjectName(QStringLiteral("edt_ItemUnit"));
-    edt_ItemUnitPrice = new QDoubleSpinBox(head);
+    edt_ItemUnitPrice = new ui::NumberBox(QStringLiteral("商品单价"), head);
     edt_ItemUnitPrice->setObjectName(QStringLiteral("edt_ItemUnitPrice"));
     edt_ItemUnitPrice->setRange(-1e12, 1e12);
     edt_ItemUnitPrice->setDecimals(login().UnitPriceDecimals);
@@ -753,6 +756,8 @@ void TfrmItemInOut::SaveButtonClick()
 {
     if (m_state != 3)
         return;
+    if (!ui::takeTypedNumbers(this))
+        return;
     AGrid->finishEditing();
     AGrid->setFocus();
     if (AGrid->currentLine() >= 0)
@@ -816,6 +821,10 @@ void TfrmItemInOut::SaveButtonClick()
                                        m_loadedVersion.isValid() ? Command::Edit : Command::Add,
                                        [&] { return masters::writeBillOfMaterials(db, bill, m_loadedVersion); });
     } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
+    } catch (const masters::MasterTextRefused &e) {
+        AGrid->ensureRows(MinLineRows);
         ui::msgWarning(e.message(), this);
         return;
     } catch (const std::exception &e) {

@@ -23,6 +23,7 @@
 // setItemSelector installs another one (tests), which may write its items
 // with AddItemLine.
 
+#include "platform/numberbox.h"
 #include "platform/closequery.h"
 #include "platform/linegrid.h"
 
@@ -78,7 +79,7 @@ public:
     QDateEdit *DateTimePicker1 = nullptr;
     QLineEdit *edt_ItemNo = nullptr, *edt_ItemName = nullptr, *edt_ItemSpec = nullptr;
     QComboBox *edt_ItemUnit = nullptr;
-    QDoubleSpinBox *edt_ItemUnitPrice = nullptr;
+    ui::NumberBox *edt_ItemUnitPrice = nullptr;
     QLineEdit *edt_ItemInOutMasterNote = nullptr;
     QLineEdit *edt_ItemInOutWorkUser = nullptr;  // user name; number in property "Hint"
     kelvo::ui::LineGrid *AGrid = nullptr;

@@ -5,6 +5,7 @@
 
 #include "core/appcontext.h"
 #include "platform/session.h"
+#include "platform/numberbox.h"
 #include "core/rightcheck.h"
 #include "core/rights.h"
 #include "db/dialect.h"
@@ -943,6 +944,9 @@ void TFrmMasterEditor::NextButtonClick()
 
 void TFrmMasterEditor::BitBtn1Click()
 {
+    // A number still being typed is taken, or refused and nothing is saved.
+    if (!ui::takeTypedNumbers(this))
+        return;
     const bool add = Tag == 1 || !m_list;
     if (!checkFields(add))
         return;

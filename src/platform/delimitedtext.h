@@ -2,6 +2,7 @@
 // Fields of delimited text files (CSV and tab-separated text) as the grids
 // write them.
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 
@@ -19,5 +20,21 @@ inline QString csvField(const QString &s) { return delimitedField(s, QLatin1Char
 QString spreadsheetText(const QString &s);
 // The text that spreadsheetText was given.
 QString fromSpreadsheetText(const QString &s);
+
+// ---- Files chosen for an import (导入明细)
+
+// The bytes of the file, or false with why it cannot be read, in the
+// user's words, the file named:
+//   "文件【…】不存在，没有导入任何明细。"
+//   "【…】是文件夹而不是文件，没有导入任何明细。"
+//   "文件【…】无法读取（没有读取此文件的权限），没有导入任何明细。"
+bool readImportFile(const QString &fileName, QByteArray &data, QString *error);
+// Whether the bytes are text a line file is written in (UTF-8, with or
+// without its byte-order mark, no NUL): a picture, a spreadsheet workbook
+// or another program's file is not.
+bool isImportText(const QByteArray &data);
+// "导入的文件不是文本文件……", "导入的文件中没有任何内容……"
+QString notImportTextText();
+QString emptyImportText();
 
 }  // namespace kelvo::ui

@@ -838,6 +838,13 @@ QString badImportedNumberText(int line, const QString &column, const QString &te
 bool LineGrid::readLineFile(const QByteArray &data, LineFileContent &content, QString *error,
                             const ReadProgress &progress) const
 {
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!isImportText(data))
+        return fail(notImportTextText());
     QByteArray bytes = data;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -845,16 +852,11 @@ bool LineGrid::readLineFile(const QByteArray &data, LineFileContent &content, QS
     bytes.clear();
     QList<LineFileRecord> records;
     int bad = 0;
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     if (!parseLineFile(text, records, bad, progress))
         return fail(bad == 0 ? QString()
                              : QStringLiteral("第%1行的引号不成对，无法读取，没有导入任何明细。").arg(bad));
     if (records.isEmpty())
-        return fail(QStringLiteral("File is empty"));
+        return fail(emptyImportText());
     const int fields = int(m_columns.size());
     for (const LineFileRecord &rec : records)
         if (rec.fields.size() != fields)
@@ -878,13 +880,10 @@ bool LineGrid::readLineFile(const QByteArray &data, LineFileContent &content, QS
 bool LineGrid::loadLineFile(const QString &fileName, LineFileContent &content, QString *error,
                             const ReadProgress &progress) const
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+    QByteArray data;
+    if (!readImportFile(fileName, data, error))
         return false;
-    }
-    return readLineFile(f.readAll(), content, error, progress);
+    return readLineFile(data, content, error, progress);
 }
 
 void LineGrid::putLineFile(const LineFileContent &content)
@@ -959,6 +958,11 @@ QByteArray LineGrid::toCsv() const
 
 bool LineGrid::fromCsv(const QByteArray &csv, QString *error)
 {
+    if (!isImportText(csv)) {
+        if (error)
+            *error = notImportTextText();
+        return false;
+    }
     QByteArray bytes = csv;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -985,9 +989,21 @@ bool LineGrid::fromCsv(const QByteArray &csv, QString *error)
             lines.removeFirst();
         }
     }
-    if (!header)
+    if (!header) {
         for (int c = 1; c < m_columns.size(); ++c)
             target << c;
+        // Without a header the fields go by place: a line with more of them
+        // than the grid has columns is another kind of file.
+        for (int r = 0; r < lines.size(); ++r)
+            if (lines.at(r).size() > target.size()) {
+                if (error)
+                    *error = QStringLiteral("第%1行有%2个栏位，多于明细的%3个栏位，无法读取，没有导入任何明细。")
+                                 .arg(r + 1)
+                                 .arg(lines.at(r).size())
+                                 .arg(target.size());
+                return false;
+            }
+    }
 
     // A number cell that is no number the books can hold changes nothing.
     for (int r = 0; r < lines.size(); ++r) {
@@ -1026,13 +1042,17 @@ bool LineGrid::exportCsv(const QString &fileName, QString *error) const
 
 bool LineGrid::importCsv(const QString &fileName, QString *error)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray data;
+    if (!readImportFile(fileName, data, error))
+        return false;
+    // A file without a line is refused (the grid's empty rows stay).
+    if (QString::fromUtf8(data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data).trimmed().isEmpty() &&
+        isImportText(data)) {
         if (error)
-            *error = f.errorString();
+            *error = emptyImportText();
         return false;
     }
-    return fromCsv(f.readAll(), error);
+    return fromCsv(data, error);
 }
 
 }  // namespace kelvo::ui

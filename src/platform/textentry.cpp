@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "platform/messagebox.h"
+#include "platform/numberbox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,7 +33,8 @@ protected:
             QAbstractSpinBox *spin = qobject_cast<QAbstractSpinBox *>(watched);
             if (!spin && watched->parent())
                 spin = qobject_cast<QAbstractSpinBox *>(watched->parent());
-            if (spin && !qobject_cast<QDateTimeEdit *>(spin))
+            // The program's number boxes read a comma as the grids do.
+            if (spin && !qobject_cast<QDateTimeEdit *>(spin) && !isNumberEntryBox(spin))
                 return refuseCommaInSpinBox(spin, static_cast<QKeyEvent *>(event));
         }
         auto *box = qobject_cast<QLineEdit *>(watched);

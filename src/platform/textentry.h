@@ -12,8 +12,9 @@
 // (parseTypedNumber: a comma only between thousands, "1,234.5" is a number
 // and "1234,5" is none); its validator lets the user type what he means and
 // never changes a text it is given, so a text that is no number stays as
-// typed until the form that reads it says so. A spin box, which would read
-// any comma as a thousands separator, takes none and says so.
+// typed until the form that reads it says so. A plain spin box, which would
+// read any comma as a thousands separator, takes none and says so; the
+// program's number boxes (numberbox.h) read a comma as the grids do.
 
 #include <QString>
 #include <QValidator>

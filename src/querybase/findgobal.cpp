@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QDateEdit>
+#include "platform/numberbox.h"
+
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QDate>
@@ -44,7 +46,7 @@ ValueEditors ValueEditors::make(QWidget *parent)
     ValueEditors e;
     e.text = new QLineEdit(parent);
     e.text->setObjectName(QStringLiteral("Edit1"));
-    e.number = new QDoubleSpinBox(parent);
+    e.number = new ui::NumberBox(QStringLiteral("查询关键字"), parent);
     e.number->setObjectName(QStringLiteral("DBNumberEditEh1"));
     e.number->setRange(-1e15, 1e15);
     e.number->setDecimals(6);

@@ -22,6 +22,7 @@
 // "datetime" compares the date text "yyyy-MM-dd"; any other word compares as
 // text.
 
+#include "platform/numberbox.h"
 #include "db/sql.h"
 
 #include <QHash>
@@ -44,7 +45,7 @@ ValueKind kindOfType(const QString &typeWord);
 // emptied (a number 0, a date the business date).
 struct ValueEditors {
     QLineEdit *text = nullptr;
-    QDoubleSpinBox *number = nullptr;
+    ui::NumberBox *number = nullptr;
     QDateEdit *date = nullptr;
 
     // The three editors of a search keyword (Edit1, DBNumberEditEh1,

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include "platform/numberbox.h"
+
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -226,6 +228,8 @@ QString TFrmAllQuery::editorValue() const { return ValueEditors{Edit1, DBNumberE
 
 void TFrmAllQuery::SpeedButton1Click()
 {
+    if (!ui::takeTypedNumbers(this))
+        return;
     int row;
     if (AGrid->rowCount() == 1 && (!AGrid->item(0, 0) || AGrid->item(0, 0)->text().isEmpty())) {
         row = 0;

@@ -6,6 +6,7 @@
 // every value bound. Set by the caller before exec(): TableName and
 // SortFieldName; read after OK: SQL.
 
+#include "platform/numberbox.h"
 #include "querybase/findgobal.h"
 
 #include <QDialog>
@@ -38,7 +39,7 @@ public:
     QAction *N3 = nullptr, *N1 = nullptr;
     QComboBox *Combobox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr, *ComboBox4 = nullptr;
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr;
-    QDoubleSpinBox *DBNumberEditEh1 = nullptr;
+    ui::NumberBox *DBNumberEditEh1 = nullptr;
     QDateEdit *DateTimePicker1 = nullptr;
     QPushButton *SpeedButton1 = nullptr;
     QToolBar *BarManager = nullptr;

@@ -26,6 +26,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include "platform/numberbox.h"
+
 #include <QDoubleSpinBox>
 #include <QCoreApplication>
 #include <QDynamicPropertyChangeEvent>
@@ -796,6 +798,8 @@ QString QueryWindow::searchValue() const { return ValueEditors{Edit1, DBNumberEd
 
 void QueryWindow::SpeedButton1Click()
 {
+    if (!ui::takeTypedNumbers(Panel3))
+        return;
     const QString key = Combobox1->currentData().toString();
     // No field chosen, no condition: the result shown is read again; a
     // window that still shows its empty opening list says how to fill it.

@@ -49,6 +49,7 @@
 // connections once it is idle; the new statement runs on another). The
 // new rows replace the old when they come.
 
+#include "platform/numberbox.h"
 #include "core/appcontext.h"
 #include "querybase/findgobal.h"
 #include "querybase/frmsearchbase.h"
@@ -226,7 +227,7 @@ public:
     QWidget *Panel3 = nullptr;
     QComboBox *Combobox1 = nullptr, *ComboBox2 = nullptr;
     QLineEdit *Edit1 = nullptr;
-    QDoubleSpinBox *DBNumberEditEh1 = nullptr;
+    ui::NumberBox *DBNumberEditEh1 = nullptr;
     QDateEdit *DateTimePicker1 = nullptr;
     QPushButton *SpeedButton1 = nullptr;
     QToolBar *BarManager = nullptr;

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include "platform/numberbox.h"
+
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
@@ -261,8 +263,8 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
     m_text->setObjectName(QStringLiteral("TextEdit"));
     m_text->setToolTip(QStringLiteral("文字中方括号内为表达式，例如 合计：[SUM(Amount)]"));
     form->addRow(QStringLiteral("内容"), m_text);
-    auto spin = [&](const char *name, double min, double max) {
-        auto *s = new QDoubleSpinBox(props);
+    auto spin = [&](const char *name, const QString &caption, double min, double max) {
+        auto *s = new ui::NumberBox(caption, props);
         s->setObjectName(QLatin1String(name));
         s->setRange(min, max);
         s->setDecimals(1);
@@ -270,10 +272,10 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
         s->setSuffix(QStringLiteral(" mm"));
         return s;
     };
-    m_x = spin("XEdit", -500, 2000);
-    m_y = spin("YEdit", -500, 2000);
-    m_w = spin("WidthEdit", 0, 2000);
-    m_h = spin("HeightEdit", 0, 2000);
+    m_x = spin("XEdit", QStringLiteral("左"), -500, 2000);
+    m_y = spin("YEdit", QStringLiteral("上"), -500, 2000);
+    m_w = spin("WidthEdit", QStringLiteral("宽"), 0, 2000);
+    m_h = spin("HeightEdit", QStringLiteral("高"), 0, 2000);
     form->addRow(QStringLiteral("左"), m_x);
     form->addRow(QStringLiteral("上"), m_y);
     form->addRow(QStringLiteral("宽"), m_w);
@@ -281,7 +283,7 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
     m_fontFamily = new QFontComboBox(props);
     m_fontFamily->setObjectName(QStringLiteral("FontBox"));
     form->addRow(QStringLiteral("字体"), m_fontFamily);
-    m_fontSize = new QDoubleSpinBox(props);
+    m_fontSize = new ui::NumberBox(QStringLiteral("字号"), props);
     m_fontSize->setObjectName(QStringLiteral("FontSizeEdit"));
     m_fontSize->setRange(4, 72);
     m_fontSize->setDecimals(1);
@@ -307,7 +309,7 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
         frameRow->addWidget(m_frame[i]);
     }
     form->addRow(QStringLiteral("边框"), frameRow);
-    m_frameWidth = spin("FrameWidthEdit", 0, 5);
+    m_frameWidth = spin("FrameWidthEdit", QStringLiteral("线宽"), 0, 5);
     m_frameWidth->setDecimals(2);
     m_frameWidth->setSingleStep(0.1);
     form->addRow(QStringLiteral("线宽"), m_frameWidth);
@@ -315,13 +317,13 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
     m_format->setObjectName(QStringLiteral("FormatEdit"));
     m_format->setPlaceholderText(QStringLiteral("#,##0.00"));
     form->addRow(QStringLiteral("数字格式"), m_format);
-    m_cells = new QSpinBox(props);
+    m_cells = new ui::CountBox(QStringLiteral("金额格数"), props);
     m_cells->setRange(3, 20);
     form->addRow(QStringLiteral("金额格数"), m_cells);
     m_objectBand = new QComboBox(props);
     m_objectBand->setObjectName(QStringLiteral("ObjectBandBox"));
     form->addRow(QStringLiteral("所在区域"), m_objectBand);
-    m_bandHeight = spin("BandHeightEdit", 0, 500);
+    m_bandHeight = spin("BandHeightEdit", QStringLiteral("区域高度"), 0, 500);
     form->addRow(QStringLiteral("区域高度"), m_bandHeight);
     m_bandExpr = new QLineEdit(props);
     m_bandExpr->setObjectName(QStringLiteral("GroupEdit"));

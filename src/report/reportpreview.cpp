@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include "platform/numberbox.h"
+
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -72,7 +74,7 @@ TFrmReportPreview::TFrmReportPreview(ReportEngine &engine, const PrinterSettings
     bar->addWidget(ZoomBox);
     auto *first = button("FirstButton", QStringLiteral("首页"));
     auto *prior = button("PriorButton", QStringLiteral("上页"));
-    PageEdit = new QSpinBox(this);
+    PageEdit = new ui::CountBox(QStringLiteral("页码"), this);
     PageEdit->setObjectName(QStringLiteral("PageEdit"));
     PageEdit->setRange(1, std::max(1, m_engine.pageCount()));
     bar->addWidget(PageEdit);

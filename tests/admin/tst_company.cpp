@@ -4,6 +4,7 @@
 // and the rebuild of mnemonic codes (open to every user of the dialog).
 #include "admin/frmcompany.h"
 #include "core/appcontext.h"
+#include "core/firmsettings.h"
 #include "platform/session.h"
 #include "platform/messagebox.h"
 #include "fixtures.h"
@@ -75,6 +76,107 @@ private slots:
         QCOMPARE(dlg.Edit1->maxLength(), 50);
         QCOMPARE(dlg.Edit2->maxLength(), 100);
         QVERIFY(dlg.BitBtn1->isEnabled() && dlg.btn1->isEnabled());
+    }
+
+    // Typed as a clerk types (a click in the box, ctrl+a, the keys) and
+    // saved with a click on 确定: a text no rate or count can be, more
+    // places than the box keeps, or a value beyond its range is refused
+    // with the box named, the box shows its value again, focused, and
+    // nothing is saved; a good value is saved as typed.
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");  // empty: saved
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("stored");
+        const QString unread = "录入有误：请输入正确的数字（逗号只可作千位分隔符，数字不可超出可记录的范围）！";
+        QTest::newRow("进货税率 1e300") << "edt_StockinTaxRate" << "1e300" << "进货税率" + unread
+                                    << "StockinTaxRate" << 13.0;
+        QTest::newRow("进货税率 0.005") << "edt_StockinTaxRate" << "0.005"
+                                    << "进货税率录入有误：最多只可录入2位小数，请您重新录入！" << "StockinTaxRate" << 13.0;
+        QTest::newRow("进货税率 -5") << "edt_StockinTaxRate" << "-5" << "进货税率录入有误：请输入0.00至100.00之间的数字！"
+                                 << "StockinTaxRate" << 13.0;
+        QTest::newRow("进货税率 1300") << "edt_StockinTaxRate" << "1300"
+                                   << "进货税率录入有误：请输入0.00至100.00之间的数字！" << "StockinTaxRate" << 13.0;
+        QTest::newRow("进货税率 6.5") << "edt_StockinTaxRate" << "6.5" << "" << "StockinTaxRate" << 6.5;
+        QTest::newRow("销货税率 abc") << "edt_SalesStockinTaxRate" << "abc" << "销货税率" + unread
+                                  << "SalesStockinTaxRate" << 13.0;
+        QTest::newRow("销货税率 -") << "edt_SalesStockinTaxRate" << "-" << "销货税率" + unread << "SalesStockinTaxRate"
+                                << 13.0;
+        QTest::newRow("销货税率 17") << "edt_SalesStockinTaxRate" << "17" << "" << "SalesStockinTaxRate" << 17.0;
+        QTest::newRow("数量 5") << "edt_Quantity" << "5" << "数量保留小数位数录入有误：请输入0至4之间的数字！"
+                              << "Quantity" << 2.0;
+        QTest::newRow("数量 1.5") << "edt_Quantity" << "1.5"
+                                << "数量保留小数位数录入有误：只可录入整数，请您重新录入！" << "Quantity" << 2.0;
+        QTest::newRow("数量 3") << "edt_Quantity" << "3" << "" << "Quantity" << 3.0;
+        QTest::newRow("单价 9") << "edt_UnitPrice" << "9" << "单价保留小数位数录入有误：请输入0至8之间的数字！"
+                              << "UnitPrice" << 2.0;
+        QTest::newRow("金额 -1") << "edt_Price" << "-1" << "金额保留小数位数录入有误：请输入0至4之间的数字！" << "Price"
+                               << 2.0;
+        QTest::newRow("金额合计 5") << "edt_TotalPrice" << "5"
+                                  << "金额合计保留小数位数录入有误：请输入0至4之间的数字！" << "TotalPrice" << 2.0;
+        QTest::newRow("金额合计 4") << "edt_TotalPrice" << "4" << "" << "TotalPrice" << 4.0;
+    }
+    void typedNumbers()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(QString, column);
+        QFETCH(double, stored);
+        logInWith(true);
+        ui::MessageRecorder rec;
+        TFrmCompany dlg;
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        auto *spin = dlg.findChild<QAbstractSpinBox *>(box);
+        QVERIFY(spin);
+        dlg.cxPageControl1->setCurrentWidget(dlg.cxPageControl1->widget(box.contains("Rate") ? 1 : 2));
+        QVERIFY(spin->isVisible());
+        const QString shown = spin->text();
+        auto *edit = spin->findChild<QLineEdit *>();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
+        QVERIFY(spin->hasFocus());
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(spin, text);
+        QCOMPARE(spin->text(), text);
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(company(column).toDouble(), stored);
+        if (message.isEmpty()) {
+            QCOMPARE(rec.last(), QStringLiteral("系统资料成功设置！"));
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            return;
+        }
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rec.last(), message);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(spin->text(), shown);
+        QVERIFY(spin->hasFocus());
+    }
+
+    // The core keeps the ranges whoever writes: nothing is written.
+    void optionsOutOfRangeRefusedByTheCore()
+    {
+        logInWith(true);
+        const QList<QPair<QString, QVariant>> bad{{"StockinTaxRate", 1300.0}, {"SalesStockinTaxRate", -5.0},
+                                                  {"Quantity", 5},             {"UnitPrice", 9},
+                                                  {"Price", 1.5},              {"TotalPrice", -1}};
+        for (const auto &b : bad) {
+            try {
+                firm::writeCompanyOptions(db(), db().actingUser(), {{"CompanyNote", "改"}, b});
+                QFAIL(qPrintable(b.first));
+            } catch (const firm::FirmRuleRefused &e) {
+                QVERIFY2(e.message().endsWith("，系统资料没有保存。"), qPrintable(e.message()));
+            }
+            QVERIFY(!db().inTransaction());
+        }
+        QCOMPARE(company("StockinTaxRate").toDouble(), 13.0);
+        QCOMPARE(company("CompanyNote").toString(), QString());
+        firm::writeCompanyOptions(db(), db().actingUser(), {{"StockinTaxRate", 100.0}, {"TotalPrice", 4}});
+        QCOMPARE(company("StockinTaxRate").toDouble(), 100.0);
     }
 
     void saveRoundTripsIntoTheLoginState()

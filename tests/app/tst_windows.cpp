@@ -17,6 +17,9 @@
 #include "nextmodal.h"
 #include "platform/linegrid.h"
 #include "platform/mdiwindow.h"
+#include "platform/numberbox.h"
+#include "masterdata/frmeditcustomer.h"
+#include "finance/frmeditcustomerpaymentaccept.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "testdb.h"
@@ -588,6 +591,42 @@ private slots:
         QCOMPARE(numbers(), (QStringList{"ZZ0009"}));
         w.reset();
         db.exec(QStringLiteral("Delete From %1 Where %2 Like 'ZZ%'").arg(d->masterTable, d->keyColumn));
+    }
+
+    // Every number box of every registered screen and dialog, and of the
+    // editors the lists open, is one of the program's number boxes, which
+    // refuse with a word what they cannot take: none is a plain spin box
+    // that would clip or drop a typed number quietly.
+    void everyNumberBoxSaysWhatItCannotTake()
+    {
+        ui::MessageRecorder rec;
+        QStringList plain;
+        int boxes = 0;
+        auto walk = [&](const QString &name, QWidget *w) {
+            for (QAbstractSpinBox *b : w->findChildren<QAbstractSpinBox *>()) {
+                if (qobject_cast<QDateTimeEdit *>(b))
+                    continue;
+                ++boxes;
+                if (!ui::isNumberEntryBox(b))
+                    plain << name + QLatin1Char('.') + b->objectName() + QLatin1Char(' ') + b->metaObject()->className();
+            }
+        };
+        for (const QString &form : ui::ScreenRegistry::instance().formNames()) {
+            std::unique_ptr<QWidget> w(ui::ScreenRegistry::instance().find(form)->create(nullptr));
+            if (w)
+                walk(form, w.get());
+            settle();
+        }
+        {
+            masterdata::TFrmEditCustomer partner(nullptr, &t->db());
+            walk(QStringLiteral("TFrmEditCustomer"), &partner);
+            finance::TFrmEditCustomerPaymentAccept opening(finance::OpeningBalanceRow{}, nullptr, &t->db());
+            walk(QStringLiteral("TFrmEditCustomerPaymentAccept"), &opening);
+        }
+        QVERIFY2(plain.isEmpty(), qPrintable(plain.join(QStringLiteral(", "))));
+        // The company options, the opening balances, the partner's payment
+        // days, the query keyword, the bill of materials' unit price at least.
+        QVERIFY(boxes >= 10);
     }
 
     // With KELVO_SHOTS set to a folder: the main window with the home page,

@@ -7,8 +7,12 @@
 // parent gone or a parent below the category itself is refused inside the
 // writing transaction, and nothing is written. And a text of a master row
 // that is no single line (a line break, a tab, another control character)
-// is refused by the write, whichever way it came, with the field named.
+// is refused by the write, whichever way it came, with the field named;
+// so is a value of a list (a unit, a first-field list, a dictionary's entry,
+// a text of a bill of materials).
+#include "core/dictionaries.h"
 #include "core/docwords.h"
+#include "core/firmsettings.h"
 #include "core/masterrows.h"
 #include "core/mastertexts.h"
 #include "core/masterwrites.h"
@@ -200,6 +204,42 @@ void writeMasterText(db::Database &db, const QString &kind, const QString &colum
         masters::writePricePolicy(db, p, {}, {});
     }
 }
+
+// Writes one value of a list kind (a unit, a dictionary, a bill of
+// materials) holding the text.
+void writeListText(db::Database &db, const QString &kind, const QString &value)
+{
+    const QString user = db.actingUser();
+    if (kind == "unit")
+        firm::addFirstField(db, user, "ItemUnitTable", value);
+    else if (kind == "unit changed")
+        firm::changeFirstField(db, user, "ItemUnitTable", QString("箱"), value);
+    else if (kind == "payment type")
+        firm::addFirstField(db, user, "PaymentTypeTable", value);
+    else if (kind == "dictionary value")
+        addDictionaryEntry(db, "客户厂商区域", {value, "北方", 1});
+    else if (kind == "dictionary description")
+        addDictionaryEntry(db, "客户厂商区域", {"华北", value, 1});
+    else if (kind == "dictionary changed")
+        changeDictionaryEntry(db, "客户厂商区域", "华南", {value, "", 2});
+    else {
+        masters::BillOfMaterials b = bill(2);
+        if (kind == "bill unit")
+            b.unit = value;
+        else if (kind == "bill note")
+            b.note = value;
+        else if (kind == "bill line item")
+            b.lines[1].itemNo = value;
+        else if (kind == "bill line unit")
+            b.lines[1].unit = value;
+        else
+            b.lines[1].note = value;
+        masters::writeBillOfMaterials(db, b, {});
+    }
+}
+
+const QStringList kListTables{"ItemUnitTable", "PaymentTypeTable", "CustomerAreaTable", "ItemInOutMasterTable",
+                              "ItemInOutDetailTable"};
 
 const QStringList kMasterTables{"ItemTable",     "CustomerTable",     "WarehouseTable", "UserTable",
                                 "AccountTable",  "MoveTypeTable",     "ItemTypeTable",  "CustomerTypeTable",
@@ -439,6 +479,65 @@ private slots:
         // A plain text, blanks and all, is written.
         writeMasterText(db, kind, column, "K 9");
         QVERIFY(test::tablesRows(db, kMasterTables) != before);
+    }
+
+    // The values of the lists that fill the editors' drop-downs are single
+    // lines as well: a control character in a unit, a first-field list, a
+    // dictionary's entry or any text of a bill of materials is refused
+    // inside the writing transaction, named as its screen labels it, and
+    // nothing is written. The same write with a plain text goes through.
+    void listTextsOnOneLine_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("label");
+        const QList<std::array<const char *, 2>> rows{
+            {"unit", "商品单位"},
+            {"unit changed", "商品单位"},
+            {"payment type", "付款方式"},
+            {"dictionary value", "区域名称"},
+            {"dictionary description", "描述"},
+            {"dictionary changed", "区域名称"},
+            {"bill unit", "商品单位"},
+            {"bill note", "备注信息"},
+            {"bill line item", "第【2】项明细的商品编号"},
+            {"bill line unit", "第【2】项明细的单位"},
+            {"bill line note", "第【2】项明细的备注信息"},
+        };
+        for (const auto &[kind, label] : rows)
+            QTest::newRow(kind) << QString(kind) << QString::fromUtf8(label);
+    }
+    void listTextsOnOneLine()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, label);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        test::grantAllRights(db, "U1");
+        test::addItems(db, {{"K", "套", "", 1}, {"A", "个", "", 1}, {"B", "个", "", 1}});
+        db.exec("INSERT INTO ItemUnitTable (ItemUnit) VALUES ('箱')");
+        db.exec("INSERT INTO CustomerAreaTable (CustomerArea, CustomerAreaNote, SEQ) VALUES ('华南', '', 1)");
+        const QStringList before = test::tablesRows(db, kListTables);
+        const QList<std::pair<const char *, QString>> bad{
+            {"line break", "\n"},          {"carriage return", "\r"},      {"both", "\r\n"},
+            {"tab", "\t"},                 {"start of heading", QString(QChar(0x01))},
+            {"escape", QString(QChar(0x1b))}, {"delete", QString(QChar(0x7f))},
+            {"next line", QString(QChar(0x85))}, {"line separator", QString(QChar(0x2028))},
+            {"paragraph separator", QString(QChar(0x2029))}, {"half a pair", QString(QChar(0xD800))}};
+        const QString reason = label + "中含有换行等控制字符，无法保存，请您重新录入！";
+        for (const auto &[what, chars] : bad) {
+            try {
+                writeListText(db, kind, "桶" + chars + "箱");
+                QFAIL(qPrintable(QString("written with a %1").arg(what)));
+            } catch (const masters::MasterTextRefused &e) {
+                QCOMPARE(e.message(), reason);
+            }
+            QVERIFY(!db.inTransaction());
+        }
+        QCOMPARE(test::tablesRows(db, kListTables), before);
+
+        // A plain text, blanks and all, is written (a line's item must be an item).
+        writeListText(db, kind, kind == "bill line item" ? QString("A") : QString("桶 箱"));
+        QVERIFY(test::tablesRows(db, kListTables) != before);
     }
 };
 

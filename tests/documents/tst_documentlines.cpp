@@ -622,8 +622,24 @@ void TstDocumentLines::lineFileRefusals()
 
     write(QByteArray());
     lines->importLines();
-    QCOMPARE(msgs->last(), QString("File is empty"));
+    QCOMPARE(msgs->last(), QString("导入的文件中没有任何内容，没有导入任何明细。"));
     QCOMPARE(g.toLineFile(), before);
+
+    // A file of another kind (a picture), a file that is not there and a
+    // folder (unreadable to root as well): the user's words, the path named.
+    write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    lines->importLines();
+    QVERIFY2(msgs->last().startsWith("导入的文件不是可读取的文本文件"), qPrintable(msgs->last()));
+    QCOMPARE(g.toLineFile(), before);
+    QVERIFY(QFile::remove(file));
+    lines->importLines();
+    QCOMPARE(msgs->last(), QString("文件【%1】不存在，没有导入任何明细。").arg(QDir::toNativeSeparators(file)));
+    QCOMPARE(g.toLineFile(), before);
+    QVERIFY(QDir(dir.path()).mkdir("bad.csv"));
+    lines->importLines();
+    QCOMPARE(msgs->last(), QString("【%1】是文件夹而不是文件，没有导入任何明细。").arg(QDir::toNativeSeparators(file)));
+    QCOMPARE(g.toLineFile(), before);
+    QVERIFY(QDir(dir.path()).rmdir("bad.csv"));
 
     // A good line, then one with a field too few: nothing is imported.
     QByteArray data = g.toLineFile();

@@ -444,6 +444,29 @@ void TstItemInOut::csvRoundTripThroughTheWindow()
     w2->SaveButtonClick();
     QCOMPARE(w2->ButtonState(), 2);
     QCOMPARE(detailRows(), (QStringList{"C2|1.0000|C1|个|2.5000|1.2000|3.0000|", "C2|2.0000|C2|块|1.0000|0.0000|0.0000|说明 \"甲\", 乙"}));
+
+    // A file that is not there, a folder, a file of another kind: the
+    // user's words, and the lines stay.
+    w2->EditButtonClick();
+    const QString before = w2->AGrid->text(1, W::ColNote);
+    const QString missing = dir.filePath("gone.csv");
+    W::setFileAsker([&](QWidget *, bool) { return missing; });
+    w2->ImportClick();
+    QCOMPARE(msgs->last(), QString("文件【%1】不存在，没有导入任何明细。").arg(QDir::toNativeSeparators(missing)));
+    QVERIFY(QDir(dir.path()).mkdir("folder.csv"));
+    W::setFileAsker([&](QWidget *, bool) { return dir.filePath("folder.csv"); });
+    w2->ImportClick();
+    QVERIFY2(msgs->last().endsWith("是文件夹而不是文件，没有导入任何明细。"), qPrintable(msgs->last()));
+    {
+        QFile f(dir.filePath("picture.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    }
+    W::setFileAsker([&](QWidget *, bool) { return dir.filePath("picture.csv"); });
+    w2->ImportClick();
+    QVERIFY2(msgs->last().startsWith("导入的文件不是可读取的文本文件"), qPrintable(msgs->last()));
+    QCOMPARE(w2->AGrid->text(1, W::ColNote), before);
+    w2->CancelButtonClick();
 }
 
 void TstItemInOut::closeQuestion()

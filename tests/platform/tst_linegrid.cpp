@@ -9,6 +9,7 @@
 #include "platform/linegrid.h"
 #include "platform/dateentry.h"
 #include "platform/messagebox.h"
+#include "platform/delimitedtext.h"
 #include "datetyping.h"
 
 #include <QtTest>
@@ -109,6 +110,8 @@ private slots:
     void lineFileRoundTripTakesTitlesAndNumbers();
     void lineFileRefusalsChangeNothing_data();
     void lineFileRefusalsChangeNothing();
+    void importFilesRefused_data();
+    void importFilesRefused();
     void importedNumbersRefused_data();
     void importedNumbersRefused();
     void importedThousandsSeparators();
@@ -522,9 +525,12 @@ void TstLineGrid::lineFileRefusalsChangeNothing_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("error");
-    QTest::newRow("empty") << QByteArray() << "File is empty";
-    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << "File is empty";
-    QTest::newRow("blank lines only") << QByteArray("\r\n\r\n") << "File is empty";
+    const QString empty = ui::emptyImportText();
+    QTest::newRow("empty") << QByteArray() << empty;
+    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << empty;
+    QTest::newRow("blank lines only") << QByteArray("\r\n\r\n") << empty;
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << ui::notImportTextText();
+    QTest::newRow("not UTF-8") << QByteArray("\"\",a,b,c,d,e\r\n1,\xC2\xDD\xCB\xBF,,,,\r\n") << ui::notImportTextText();
     QTest::newRow("short line") << QByteArray("\"\",a,b,c,d,e\r\n1,x,,,,\r\n2,y,,,\r\n") << "第3行";
     QTest::newRow("long header") << QByteArray("\"\",a,b,c,d,e,f\r\n1,x,,,,\r\n") << "第1行";
     QTest::newRow("open quote") << QByteArray("\"\",a,b,c,d,e\r\n1,\"x,,,,\r\n") << "第2行";
@@ -544,6 +550,55 @@ void TstLineGrid::lineFileRefusalsChangeNothing()
     QString why;
     QVERIFY(!g.fromLineFile(data, &why));
     QVERIFY2(why.contains(error), qPrintable(why));
+    QCOMPARE(g.toLineFile(), before);
+}
+
+// A file that is not there, a folder (unreadable whoever runs the test,
+// root too), a file of another kind and an empty one: each import says
+// what is wrong in the user's words, and the lines stay as they were.
+void TstLineGrid::importFilesRefused_data()
+{
+    QTest::addColumn<bool>("lineFile");
+    QTest::addColumn<QString>("file");      // in the test's folder
+    QTest::addColumn<QByteArray>("data");   // written to the file first, unless null
+    QTest::addColumn<QString>("message");   // %1: the file's path
+    for (const bool lineFile : {true, false}) {
+        const QString kind = lineFile ? "line file, " : "csv, ";
+        QTest::newRow(qPrintable(kind + "missing")) << lineFile << "missing.csv" << QByteArray()
+                                                    << "文件【%1】不存在，没有导入任何明细。";
+        QTest::newRow(qPrintable(kind + "a folder")) << lineFile << "folder.csv" << QByteArray()
+                                                     << "【%1】是文件夹而不是文件，没有导入任何明细。";
+        QTest::newRow(qPrintable(kind + "a picture"))
+            << lineFile << "picture.csv" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << ui::notImportTextText();
+        QTest::newRow(qPrintable(kind + "empty")) << lineFile << "empty.csv" << QByteArray("") << ui::emptyImportText();
+    }
+    QTest::newRow("csv, more fields than columns")
+        << false << "wide.csv" << QByteArray("A1,螺丝,个,1,说明,多余\r\n")
+        << "第1行有6个栏位，多于明细的5个栏位，无法读取，没有导入任何明细。";
+}
+
+void TstLineGrid::importFilesRefused()
+{
+    QFETCH(bool, lineFile);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(file);
+    if (file.startsWith("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(file));
+    else if (!data.isNull()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    LineGrid g;
+    setUp(g);
+    g.setText(0, 1, "KEEP");
+    const QByteArray before = g.toLineFile();
+    QString why;
+    QVERIFY(!(lineFile ? g.importLineFile(path, &why) : g.importCsv(path, &why)));
+    QCOMPARE(why, message.contains("%1") ? message.arg(QDir::toNativeSeparators(path)) : message);
     QCOMPARE(g.toLineFile(), before);
 }
 

@@ -1,0 +1,331 @@
+#include "platform/numberbox.h"
+
+#include "core/helpers.h"
+#include "platform/messagebox.h"
+#include "platform/textentry.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace kelvo::ui {
+
+namespace {
+
+bool isBoxDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+QString boxCaptionName(const QString &caption)
+{
+    QString name = caption;
+    name.remove(QLatin1Char(':')).remove(QChar(0xFF1A)).remove(QLatin1Char(' ')).remove(QChar(0x3000));
+    return name;
+}
+
+QLocale boxNumberLocale(bool groups)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(groups ? QLocale::NumberOptions() : QLocale::NumberOptions(QLocale::OmitGroupSeparator));
+    return c;
+}
+
+}  // namespace
+
+NumberReading readBoxNumber(const QString &text, int places, double lowest, double highest, double *value)
+{
+    // Only what a number is written with: a sign in front, digits, commas
+    // in the whole part, one decimal point; read by the grids' rule.
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !isSingleLineText(t))
+        return NumberReading::Unreadable;
+    qsizetype dot = -1;
+    bool digits = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (isBoxDigit(c)) {
+            digits = true;
+            continue;
+        }
+        if ((c == u'-' || c == u'+') && i == 0)
+            continue;
+        if (c == u',' && dot < 0)
+            continue;
+        if (c == u'.' && dot < 0) {
+            dot = i;
+            continue;
+        }
+        return NumberReading::Unreadable;
+    }
+    const std::optional<double> v = digits ? parseTypedNumber(t) : std::nullopt;
+    if (!v || !std::isfinite(*v))
+        return NumberReading::Unreadable;
+    if (dot >= 0) {
+        // Places beyond the box's are refused unless they are zeros.
+        for (qsizetype i = dot + 1 + std::max(places, 0); i < t.size(); ++i)
+            if (t.at(i) != u'0')
+                return NumberReading::TooManyPlaces;
+    }
+    if (*v < lowest || *v > highest)
+        return NumberReading::OutOfRange;
+    if (value)
+        *value = *v == 0 ? 0.0 : *v;
+    return NumberReading::Number;
+}
+
+QString numberPlacesText(const QString &caption, int places)
+{
+    if (places <= 0)
+        return boxCaptionName(caption) + QStringLiteral("录入有误：只可录入整数，请您重新录入！");
+    return boxCaptionName(caption) + QStringLiteral("录入有误：最多只可录入%1位小数，请您重新录入！").arg(places);
+}
+
+QString numberRangeText(const QString &caption, const QString &lowest, const QString &highest)
+{
+    return boxCaptionName(caption) + QStringLiteral("录入有误：请输入%1至%2之间的数字！").arg(lowest, highest);
+}
+
+namespace detail {
+
+template <class Spin>
+NumberEntryBox<Spin>::NumberEntryBox(const QString &caption, QWidget *parent) : Spin(parent), m_caption(caption)
+{
+    // The value changes when the text is taken, not with every key.
+    this->setKeyboardTracking(false);
+    this->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+}
+
+template <class Spin>
+int NumberEntryBox<Spin>::places() const
+{
+    if constexpr (std::is_same_v<Spin, QDoubleSpinBox>)
+        return this->decimals();
+    else
+        return 0;
+}
+
+template <class Spin>
+QString NumberEntryBox<Spin>::bareText(const QString &text) const
+{
+    QString t = text;
+    if (!this->prefix().isEmpty() && t.startsWith(this->prefix()))
+        t.remove(0, this->prefix().size());
+    if (!this->suffix().isEmpty() && t.endsWith(this->suffix()))
+        t.chop(this->suffix().size());
+    else if (!this->suffix().trimmed().isEmpty() && t.trimmed().endsWith(this->suffix().trimmed()))
+        t = t.trimmed().chopped(this->suffix().trimmed().size());
+    return t.trimmed();
+}
+
+template <class Spin>
+NumberReading NumberEntryBox<Spin>::reading(const QString &text, double *value) const
+{
+    return readBoxNumber(bareText(text), places(), double(this->minimum()), double(this->maximum()), value);
+}
+
+template <class Spin>
+QString NumberEntryBox<Spin>::shownValue(double v) const
+{
+    if constexpr (std::is_same_v<Spin, QDoubleSpinBox>)
+        return this->textFromValue(v);
+    else
+        return this->textFromValue(int(v));
+}
+
+template <class Spin>
+bool NumberEntryBox<Spin>::hasTypedText() const
+{
+    return this->text() != this->prefix() + this->textFromValue(this->value()) + this->suffix();
+}
+
+template <class Spin>
+QValidator::State NumberEntryBox<Spin>::validate(QString &input, int &) const
+{
+    // Whatever is typed stays as typed until the box is left or read.
+    return reading(input) == NumberReading::Number ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+template <class Spin>
+void NumberEntryBox<Spin>::fixup(QString &) const
+{
+    // Nothing is mended quietly.
+}
+
+template <class Spin>
+void NumberEntryBox<Spin>::stepBy(int steps)
+{
+    if (hasTypedText() && !this->isReadOnly()) {
+        const NumberReading why = reading(this->text());
+        if (why != NumberReading::Number) {
+            refuse(why);
+            return;
+        }
+    }
+    Spin::stepBy(steps);
+}
+
+template <class Spin>
+void NumberEntryBox<Spin>::focusOutEvent(QFocusEvent *e)
+{
+    const NumberReading why =
+        hasTypedText() && !this->isReadOnly() && this->isEnabled() ? reading(this->text()) : NumberReading::Number;
+    if (why == NumberReading::Number) {
+        Spin::focusOutEvent(e);
+        return;
+    }
+    const Qt::FocusReason reason = e->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+        // Another program or a menu: the text stays as typed, for the user
+        // and for the command that reads the box.
+        const QString typed = this->lineEdit()->text();
+        Spin::focusOutEvent(e);
+        this->lineEdit()->setText(typed);
+        return;
+    }
+    Spin::focusOutEvent(e);  // the box shows its value again
+    if (reason == Qt::MouseFocusReason) {
+        // The click may run a command, which then says it and stops;
+        // otherwise it is said as soon as the click is over.
+        m_lateRefusal = why;
+        QTimer::singleShot(0, this, [this] { sayLateRefusal(); });
+        return;
+    }
+    refuse(why);
+}
+
+template <class Spin>
+void NumberEntryBox<Spin>::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && hasTypedText() && !this->isReadOnly()) {
+        const NumberReading why = reading(this->text());
+        if (why != NumberReading::Number) {
+            refuse(why);
+            e->accept();
+            return;
+        }
+    }
+    Spin::keyPressEvent(e);
+}
+
+template <class Spin>
+bool NumberEntryBox<Spin>::takeTyped()
+{
+    if (m_lateRefusal != NumberReading::Number) {
+        const NumberReading why = m_lateRefusal;
+        m_lateRefusal = NumberReading::Number;
+        refuse(why);
+        return false;
+    }
+    if (!hasTypedText() || this->isReadOnly() || !this->isEnabled())
+        return true;
+    const NumberReading why = reading(this->text());
+    if (why == NumberReading::Number) {
+        this->interpretText();
+        return true;
+    }
+    refuse(why);
+    return false;
+}
+
+template <class Spin>
+void NumberEntryBox<Spin>::refuse(NumberReading why)
+{
+    QString message;
+    switch (why) {
+    case NumberReading::Number:
+        return;
+    case NumberReading::Unreadable:
+        message = badNumberText(m_caption);
+        break;
+    case NumberReading::TooManyPlaces:
+        message = numberPlacesText(m_caption, places());
+        break;
+    case NumberReading::OutOfRange:
+        // The two ends as the box shows a value (with its unit, if any).
+        message = numberRangeText(
+            m_caption, (this->prefix() + shownValue(double(this->minimum())) + this->suffix()).trimmed(),
+            (this->prefix() + shownValue(double(this->maximum())) + this->suffix()).trimmed());
+        break;
+    }
+    // The value the box showed before, shown again.
+    this->setValue(this->value());
+    msgWarning(message, this);
+    this->setFocus(Qt::OtherFocusReason);
+    this->selectAll();
+}
+
+template <class Spin>
+void NumberEntryBox<Spin>::sayLateRefusal()
+{
+    if (m_lateRefusal == NumberReading::Number)
+        return;
+    const NumberReading why = m_lateRefusal;
+    m_lateRefusal = NumberReading::Number;
+    if (this->isVisible() && this->isEnabled())
+        refuse(why);
+}
+
+template class NumberEntryBox<QDoubleSpinBox>;
+template class NumberEntryBox<QSpinBox>;
+
+}  // namespace detail
+
+NumberBox::NumberBox(const QString &caption, QWidget *parent) : NumberEntryBox(caption, parent) {}
+
+double NumberBox::valueFromText(const QString &text) const
+{
+    double v = 0;
+    if (readBoxNumber(bareText(text), std::numeric_limits<int>::max(), -std::numeric_limits<double>::max(),
+                      std::numeric_limits<double>::max(), &v) != NumberReading::Number)
+        return value();
+    return v;
+}
+
+QString NumberBox::textFromValue(double v) const
+{
+    return boxNumberLocale(isGroupSeparatorShown()).toString(v == 0 ? 0.0 : v, 'f', decimals());
+}
+
+CountBox::CountBox(const QString &caption, QWidget *parent) : NumberEntryBox(caption, parent) {}
+
+int CountBox::valueFromText(const QString &text) const
+{
+    double v = 0;
+    if (readBoxNumber(bareText(text), 0, minimum(), maximum(), &v) != NumberReading::Number)
+        return value();
+    return int(std::llround(v));
+}
+
+QString CountBox::textFromValue(int v) const { return boxNumberLocale(isGroupSeparatorShown()).toString(v); }
+
+bool isNumberEntryBox(const QObject *o)
+{
+    return qobject_cast<const NumberBox *>(o) || qobject_cast<const CountBox *>(o);
+}
+
+bool takeTypedNumbers(QWidget *root)
+{
+    if (!root)
+        return true;
+    QList<QAbstractSpinBox *> boxes = root->findChildren<QAbstractSpinBox *>();
+    if (auto *self = qobject_cast<QAbstractSpinBox *>(root))
+        boxes.prepend(self);
+    // The box with the focus first: the one the user is typing in.
+    std::stable_partition(boxes.begin(), boxes.end(), [](QAbstractSpinBox *b) { return b->hasFocus(); });
+    for (QAbstractSpinBox *b : std::as_const(boxes)) {
+        if (auto *n = qobject_cast<NumberBox *>(b); n && !n->takeTyped())
+            return false;
+        if (auto *c = qobject_cast<CountBox *>(b); c && !c->takeTyped())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace kelvo::ui
+
+#include "moc_numberbox.cpp"
