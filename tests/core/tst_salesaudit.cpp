@@ -842,7 +842,10 @@ private slots:
         QFETCH(QString, renamed);
         QFETCH(QStringList, expected);
         Fixture f;
-        // The parts come in first, so that they leave with a cost.
+        // The parts come in first, so that they leave with a cost: entered
+        // before the products, which stand an hour before the delivery's
+        // entry at the server's time of day (on the day before when the
+        // test runs in the first hour of a day).
         {
             const test::SeedWrites seed(f.db);  // the test's own rows
             runDocumentTransaction(f.db, [&] {
@@ -859,7 +862,7 @@ private slots:
                     l.amount = Money::of(100 * price);
                     in << l;
                 }
-                StockPosting(f.db, f.options(costType).postingOptions()).audit({"QR1", kDay, QDateTime(kDay, QTime(8, 0))}, in);
+                StockPosting(f.db, f.options(costType).postingOptions()).audit({"QR1", kDay, QDateTime(kDay.addDays(-1), QTime(0, 0))}, in);
             });
         }
         const QString first = f.save({{"P", "套", 1, 30, true}});
