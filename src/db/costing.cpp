@@ -1428,9 +1428,31 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
                 taken.insert(pairKey(t.value(0).toString(), t.value(1).toString()));
             t.finish();
         }
+        // A pair whose cost row was not taken is busy when it has one: a
+        // pair without one (rows a rebuild wrote) is nobody's.
+        QSet<QString> busy;
+        if (scope && db.isPostgres()) {
+            bool someNotTaken = false;
+            for (const StockPair &p : found) {
+                const QString k = pairKey(p.warehouseNo, p.itemNo);
+                someNotTaken = someNotTaken || (!held.contains(k) && !taken.contains(k));
+            }
+            if (someNotTaken) {
+                QSqlQuery e = db.exec(QStringLiteral("SELECT c.WarehouseNo, c.ItemNo FROM StockinUnitPriceTable c WHERE "
+                                                     "EXISTS (SELECT 1 FROM ItemMoveTable m WHERE m.WarehouseNo = "
+                                                     "c.WarehouseNo AND m.ItemNo = c.ItemNo AND m.ItemMoveDate >= :d)"),
+                                      {{QStringLiteral("d"), from.date}});
+                while (e.next()) {
+                    const QString k = pairKey(e.value(0).toString(), e.value(1).toString());
+                    if (!held.contains(k) && !taken.contains(k))
+                        busy.insert(k);
+                }
+                e.finish();
+            }
+        }
         for (const StockPair &p : found) {
             const QString k = pairKey(p.warehouseNo, p.itemNo);
-            if (scope && db.isPostgres() && !held.contains(k) && !taken.contains(k)) {
+            if (busy.contains(k)) {
                 leftStale = staleSince.left(10) + QStringLiteral(" 00:00:00");
                 continue;
             }
