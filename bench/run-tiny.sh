@@ -18,6 +18,7 @@ export KELVO_TEST_TEMPLATE_DIR="$tmp"
 runs=(
   "bench_filldb --sqlite $tmp/firm.db --items 300 --partners 20 --warehouses 3 --moves 3000 --open-items 50"
   "bench_moneysum $tmp/firm.db"
+  "bench_assemblysoak sqlite 2 8 4"
   "bench_queries --sqlite $tmp/firm.db --bare-runs 1"
   "bench_queryframe --sqlite $tmp/firm.db"
   "bench_selectitem --sqlite $tmp/firm.db"

@@ -136,17 +136,19 @@ bool ledgerHasStaleRows(db::Database &db)
 
 QString companyProfitForm() { return QStringLiteral("FrmFindCompanyRate"); }
 
-LedgerCostRefresh refreshLedgerCosts(db::Database &db)
+LedgerCostRefresh refreshLedgerCosts(db::Database &db) { return refreshLedgerCosts(db, companyProfitForm()); }
+
+LedgerCostRefresh refreshLedgerCosts(db::Database &db, const QString &formName)
 {
     // Costs stale since long ago take their time to compute again.
     db::Database::LongWork longWork(db);
     LedgerCostRefresh done;
-    writeWithRight(db, db.actingUser(), companyProfitForm(), Command::Open, [&] {
+    writeWithRight(db, db.actingUser(), formName, Command::Open, [&] {
         done = {};
         // The cost method as the firm's options hold it now, not as the
         // login read it.
         done.costType = readFirmRules(db).costType;
-        if (done.costType != 1 || !ledgerHasStaleRows(db))
+        if (!ledgerHasStaleRows(db))
             return;
         // Something to recompute: the ledger and the stock are held only
         // now, and whether it is still stale read again under them.

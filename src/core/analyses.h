@@ -55,19 +55,21 @@ CompanyProfit companyProfit(db::Database &db, const QString &from, const QString
 
 // The company profit query ("FrmFindCompanyRate").
 QString companyProfitForm();
-// Under the moving average (CostType 1) the ledger's costs may be stale
-// after postings; the company profit query recomputes them before each
-// query of a period. In a transaction of its own, for the connection's user
-// with the right to open that query (RightRefused otherwise): reads the cost
-// method as the firm's options hold it now and, under the moving average
-// and only when the ledger has stale rows, recomputes them (holding the
-// ledger and the stock until it ends). Other cost methods recompute
-// nothing. Throws db::DbError (nothing is kept then).
+// The ledger's costs may be stale after postings (a posting that could not
+// take a pair its costs reach leaves them so); every figure that shows
+// costs (the company profit query, the stock value queries) recomputes them
+// first. In a transaction of its own, for the connection's user with the
+// right to open that query (RightRefused otherwise): reads the cost method
+// as the firm's options hold it now and, only when the ledger has stale
+// rows, recomputes them by that method's cost procedure (holding the ledger
+// and the stock until it ends). Throws db::DbError (nothing is kept then).
+// Without a form name, for the company profit query.
 struct LedgerCostRefresh {
     int costType = 0;         // the cost method read
     bool recomputed = false;  // whether stale costs were recomputed
 };
 LedgerCostRefresh refreshLedgerCosts(db::Database &db);
+LedgerCostRefresh refreshLedgerCosts(db::Database &db, const QString &formName);
 // Whether the ledger has rows whose costs are stale (ComputeDate).
 bool ledgerHasStaleRows(db::Database &db);
 

@@ -632,8 +632,12 @@ void closeMonth(db::Database &db, int year, int month, const MonthCloseOptions &
     MonthCloseOptions options = given;
     posting::runDocumentTransaction(db, [&] {
         options = given.asStored(db);
-        if (options.costType == 2)
+        if (options.costType == 2) {
+            // Stale costs are brought up to date over the whole ledger:
+            // no posting may change a pair meanwhile.
+            lockLedger(db);
             db::proc::ComputeMoveMonth(db);
+        }
     });
     posting::runDocumentTransaction(db, [&] {
         lockLedger(db);

@@ -1256,7 +1256,8 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
     QHash<QString, QHash<int, Money>> issued;
     QStringList documents;
     issuedByDocument(outs, issued, documents);
-    Prepared parts(db, QStringLiteral("SELECT Itm, ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r AND MoveCase = :c"));
+    Prepared parts(db, QStringLiteral("SELECT Itm, ItemMoveOutPrice, WarehouseNo, ItemNo FROM ItemMoveTable WHERE "
+                                      "RelationNo = :r AND MoveCase = :c"));
     Prepared given(db, QStringLiteral("SELECT Itm, ItemUnitPrice, InOutStocksInPrice FROM InOutStocksInTable WHERE "
                                       "InOutStocksNo = :r"));
     ReceivingRows rows(db, true);
@@ -1285,23 +1286,69 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
         }
         if (unpriced.empty())
             continue;
-        // What the parts left with: every part row of the document, those
-        // just recomputed as the pass found them.
-        QHash<int, Money> amounts;
-        {
-            QSqlQuery &q = parts.bind("r", doc).bind("c", kAssemblyOut).exec();
-            while (q.next())
-                amounts.insert(q.value(0).toInt(), amountOf(q.value(1).toDouble()));
-            parts.finish();
-        }
-        for (auto it = issued[doc].constBegin(); it != issued[doc].constEnd(); ++it)
-            amounts.insert(it.key(), it.value());
-        const Money left = std::max(Money(), Money::sum(amounts.values()) - pricedValue);
         // Without quantities the first line takes it all.
         const bool anyQuantity = std::any_of(byQuantity.begin(), byQuantity.end(), [](double q) { return q > kEps; });
         if (!anyQuantity)
             byQuantity[0] = 1;
-        const QList<Money> shares = Money::split(left, byQuantity, Money::kPlaces).value_or(QList<Money>());
+        // What the parts left with: every part row of the document, those
+        // just recomputed as the pass found them, the others as stored.
+        struct Part {
+            StockPair pair;
+            Money amount;
+            bool fromPass = false;
+        };
+        QHash<int, Part> amounts;
+        const auto readParts = [&] {
+            amounts.clear();
+            QSqlQuery &q = parts.bind("r", doc).bind("c", kAssemblyOut).exec();
+            while (q.next())
+                amounts.insert(q.value(0).toInt(),
+                               Part{{q.value(2).toString(), q.value(3).toString()}, amountOf(q.value(1).toDouble()), false});
+            parts.finish();
+            for (auto it = issued[doc].constBegin(); it != issued[doc].constEnd(); ++it) {
+                Part &p = amounts[it.key()];
+                p.amount = it.value();
+                p.fromPass = true;
+            }
+        };
+        const auto sharesNow = [&] {
+            Money sum;
+            for (const Part &p : std::as_const(amounts))
+                sum += p.amount;
+            const Money left = std::max(Money(), sum - pricedValue);
+            return Money::split(left, byQuantity, Money::kPlaces).value_or(QList<Money>());
+        };
+        readParts();
+        QList<Money> shares = sharesNow();
+        bool differs = false;
+        for (size_t i = 0; i < unpriced.size() && qsizetype(i) < shares.size(); ++i)
+            differs = differs || unpriced[i]->amount != shares[qsizetype(i)];
+        if (!differs)
+            continue;
+        // A product row is written only from issues read while their pairs
+        // were held: an issue stored by another workstation may be changed
+        // by it until it commits. The parts this pass did not read under
+        // their pair's lock are taken first (never waited for) and read
+        // again; when one of them is busy, the products are left stale from
+        // their rows for the next posting or refresh.
+        bool allHeld = true;
+        bool tookAny = false;
+        for (const Part &p : std::as_const(amounts)) {
+            if (p.fromPass)
+                continue;
+            allHeld = mayChange(p.pair) && allHeld;
+            tookAny = true;
+        }
+        if (!allHeld) {
+            for (size_t i = 0; i < unpriced.size() && qsizetype(i) < shares.size(); ++i)
+                if (unpriced[i]->amount != shares[qsizetype(i)])
+                    out.push_back({unpriced[i]->pair, unpriced[i]->at, false});
+            continue;
+        }
+        if (tookAny) {
+            readParts();
+            shares = sharesNow();
+        }
         for (size_t i = 0; i < unpriced.size() && qsizetype(i) < shares.size(); ++i)
             if (unpriced[i]->amount != shares[qsizetype(i)])
                 rows.take(*unpriced[i], shares[qsizetype(i)], decimals, mayChange, out);
@@ -1350,6 +1397,9 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         }
     }
     const QSet<QString> scopePairs = held;
+    // The earliest row left stale for later (a receiving row or a pair
+    // another posting holds).
+    QString leftStale;
     if (stale) {
         LedgerKey from;
         from.date = staleSince.left(10);
@@ -1359,8 +1409,53 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         while (q.next())
             found.append({q.value(0).toString(), q.value(1).toString()});
         q.finish();
-        for (const StockPair &p : found)
-            add(p.warehouseNo, p.itemNo, from, scope == nullptr);
+        // A posting recomputes the stale pairs it can take at once, never
+        // waiting: a pair another posting holds may change until that one
+        // commits, and what this one would write there from its reading
+        // could overwrite it. Such a pair stays stale for the next posting
+        // or refresh. (Without a scope the caller holds the whole ledger;
+        // on SQLite the write transaction holds the whole database.)
+        QSet<QString> taken;
+        if (scope && db.isPostgres()) {
+            QSqlQuery t = db.exec(QStringLiteral("SELECT c.WarehouseNo, c.ItemNo FROM StockinUnitPriceTable c WHERE EXISTS "
+                                                 "(SELECT 1 FROM ItemMoveTable m WHERE m.WarehouseNo = c.WarehouseNo AND "
+                                                 "m.ItemNo = c.ItemNo AND m.ItemMoveDate >= :d) FOR UPDATE OF c SKIP LOCKED"),
+                                  {{QStringLiteral("d"), from.date}});
+            while (t.next())
+                taken.insert(pairKey(t.value(0).toString(), t.value(1).toString()));
+            t.finish();
+        }
+        // A pair whose cost row was not taken is busy when it has one: a
+        // pair without one (rows a rebuild wrote) is nobody's.
+        QSet<QString> busy;
+        if (scope && db.isPostgres()) {
+            bool someNotTaken = false;
+            for (const StockPair &p : found) {
+                const QString k = pairKey(p.warehouseNo, p.itemNo);
+                someNotTaken = someNotTaken || (!held.contains(k) && !taken.contains(k));
+            }
+            if (someNotTaken) {
+                QSqlQuery e = db.exec(QStringLiteral("SELECT c.WarehouseNo, c.ItemNo FROM StockinUnitPriceTable c WHERE "
+                                                     "EXISTS (SELECT 1 FROM ItemMoveTable m WHERE m.WarehouseNo = "
+                                                     "c.WarehouseNo AND m.ItemNo = c.ItemNo AND m.ItemMoveDate >= :d)"),
+                                      {{QStringLiteral("d"), from.date}});
+                while (e.next()) {
+                    const QString k = pairKey(e.value(0).toString(), e.value(1).toString());
+                    if (!held.contains(k) && !taken.contains(k))
+                        busy.insert(k);
+                }
+                e.finish();
+            }
+        }
+        for (const StockPair &p : found) {
+            const QString k = pairKey(p.warehouseNo, p.itemNo);
+            if (busy.contains(k)) {
+                leftStale = staleSince.left(10) + QStringLiteral(" 00:00:00");
+                continue;
+            }
+            held.insert(k);
+            add(p.warehouseNo, p.itemNo, from, true);
+        }
     }
     // Transfers carry value from pair to pair: the receiving pairs of the
     // issues whose amount moved are recomputed in a further pass, until no
@@ -1373,19 +1468,17 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
     constexpr int kPasses = 64;
     QList<StockPair> received;  // pairs recomputed for a transfer only, whose cost rows are written below
     QSet<QString> receivedKeys;
-    QString leftStale;          // the earliest receiving row left for later
     int decimals = -1;
     std::optional<Prepared> take;
     // An issue is ground to change a receiving row only when its pair was
-    // held while the pass read it. A posting that finds the costs stale
-    // reads every pair from that day on, also pairs other workstations
-    // hold, and such a pair's holder may commit new issues between that
-    // read and the receiving row's: what the read left with is compared
-    // only, and where a receiving row differs, the pairs that issue for its
-    // document are taken and read again by the next pass (or, when one of
-    // them is busy, the receiving row is left stale). Without a scope the
-    // caller holds the whole ledger; on SQLite the write transaction holds
-    // the whole database.
+    // held while the pass read it: another pair's holder may commit new
+    // issues between that read and the receiving row's. An issue read from
+    // a pair not held is compared only, and where a receiving row differs,
+    // the pairs that issue for its document are taken and read again by the
+    // next pass (or, when one of them is busy, the receiving row is left
+    // stale). A posting reads only pairs it holds (a stale one too, above),
+    // so this is a net. Without a scope the caller holds the whole ledger;
+    // on SQLite the write transaction holds the whole database.
     const bool readAllHeld = !scope || db.isSqlite();
     for (int pass = 0; !work.isEmpty() && pass < kPasses; ++pass) {
         const QSet<QString> readHeld = held;
@@ -1473,6 +1566,20 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
             }
             add(f.pair.warehouseNo, f.pair.itemNo, f.from, true);
         }
+    }
+    if (!work.isEmpty()) {
+        // Receiving rows still moving after the last pass (value going round
+        // a circle of transfers within a month, each pass rounding it): the
+        // rows they changed are recomputed once more, so that every balance
+        // follows the amounts that stand, and the rest is left as it is.
+        Recomputer r(db, method);
+        for (const QString &k : order) {
+            const Work &w = work[k];
+            r.pair(w.pair.warehouseNo, w.pair.itemNo, w.from, w.writeCost);
+        }
+        r.finish();
+        if (db.isSqlite())
+            writeSalesCosts(db, r);
     }
     if (method != Method::Moving) {
         // The cost row follows the ledger's moving average also under the

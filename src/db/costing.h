@@ -281,7 +281,10 @@ struct StalePair {
 // posting read it (staleSince; every pair is stale from that day) and the
 // pairs the posting itself changed, each stale from its own position.
 // Without a scope the procedures read ComputeDate and recompute every pair
-// that has rows from that day on.
+// that has rows from that day on. With a scope and something stale they
+// recompute those of them the posting holds or can take at once (never
+// waiting); a pair another posting holds stays stale from that day, and
+// ComputeDate with it.
 //
 // ComputeTable is written only when something was stale (always without a
 // scope), so postings on different pairs do not wait for each other there.
@@ -305,6 +308,12 @@ struct RecomputeScope {
 //    hold only when it can take that pair's cost row at once; otherwise it
 //    leaves the ledger stale from that receiving row (ComputeDate) for the
 //    next posting or refresh, and never waits for another posting's pair;
+//  - an assembly's product without a price takes what its parts leave with
+//    (less what its priced products take): its row is written only from
+//    part issues read while their pairs were held (the parts this pass did
+//    not recompute are taken at once first, never waited for); when a part
+//    or the product is busy, the ledger is left stale from the product's
+//    row, as for a transfer;
 //  - under the moving average the delivery and sales-return lines carry the
 //    cost of their ledger rows (SalesCostPrice, SalesBackoutCostPrice).
 // Moving weighted average (CostType 1): each row's out cost by CostState,

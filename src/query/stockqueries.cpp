@@ -114,6 +114,9 @@ QueryMember inOutStocksTotal()
         TFrmFindInOutStocksTotalCase dlg(form, &form->database());
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
+        // The amounts are the ledger's costs: stale ones are recomputed first.
+        if (!bringLedgerCostsUpToDate(form))
+            return std::nullopt;
         return dlg.SQL;
     };
     m.quickSearchBar = false;

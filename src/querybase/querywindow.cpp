@@ -1,7 +1,9 @@
 #include "querybase/querywindow.h"
 
 #include "platform/formopener.h"
+#include "core/analyses.h"
 #include "core/appcontext.h"
+#include "core/rightcheck.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "platform/session.h"
@@ -259,6 +261,22 @@ db::Sql businessDateIs(const QString &column)
     db::Sql s;
     s.text = QStringLiteral("%1=%2").arg(column, s.bind(login().BusinessDate.toString(QStringLiteral("yyyy-MM-dd"))));
     return s;
+}
+
+bool bringLedgerCostsUpToDate(QueryWindow *form)
+{
+    db::Database &db = form ? form->database() : appDb();
+    try {
+        if (!proc::ledgerHasStaleRows(db))
+            return true;
+        proc::refreshLedgerCosts(db, form ? form->member().formName : proc::companyProfitForm());
+        return true;
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), form);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("成本重新计算失败，无法查询库存金额。"), e, form);
+    }
+    return false;
 }
 
 void registerQueryMembers(ui::ScreenRegistry &screens, const QList<QueryMember> &members)

@@ -91,6 +91,12 @@ class SliceTurns;
 // The opening condition "<column> = the business date".
 db::Sql businessDateIs(const QString &column);
 
+// Before a query that shows stock costs runs its statement: brings stale
+// ledger costs up to date (proc::refreshLedgerCosts) for the window's form,
+// on the window's connection. False, after telling the user why, when that
+// failed (the query must not run on the stale costs).
+bool bringLedgerCostsUpToDate(QueryWindow *form);
+
 struct QueryMember {
     QString formName;   // "FrmFindStockin": rights, settings, registry key
     QString className;  // "TFrmFindStockin"

@@ -27,6 +27,10 @@ std::optional<db::Sql> conditionQuery(query::QueryWindow *form)
     TfrmSearchItemCase dlg(form, &form->database());
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
+    // The stock is valued at the cost rows, which follow the ledger's
+    // costs: stale ones are recomputed first.
+    if (!query::bringLedgerCostsUpToDate(form))
+        return std::nullopt;
     db::Sql s;
     s.text = QStringLiteral("Select * From ") + form->database().canonicalTable(form->TableName) +
              QStringLiteral(" Where 1=1");

@@ -11,6 +11,7 @@
 #include "fixtures.h"
 #include "testdb.h"
 #include "waits.h"
+#include "workstationsoak.h"
 
 #include <QtTest>
 #include <QScopeGuard>
@@ -1556,6 +1557,155 @@ private slots:
             QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
         } else {
             QVERIFY(db.scalar("SELECT ComputeDate FROM ComputeTable").toString() <= "2026-03-03 00:00:00");
+        }
+    }
+
+    // Two workstations date a receipt back each, one on each part of an
+    // assembly whose product has no price. A workstation writes the
+    // product's row only from part issues it read while holding their
+    // pairs; a part another workstation holds leaves the product stale from
+    // the assembly's date, for the next posting or refresh. Here the other
+    // workstation holds part B (its rewrite of the assembly's B row waits
+    // for a row the test holds) while this one posts on part A: the product
+    // must not take B's issue as it stood before the other commits, nor may
+    // the other, once let go, take A's while this one still holds it.
+    void assemblyProductFromPartsAnotherHolds_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("refuseShortage");
+        QTest::newRow("moving average") << 1 << false;
+        QTest::newRow("moving average, negative stock refused") << 1 << true;
+        QTest::newRow("monthly average") << 2 << false;
+        QTest::newRow("monthly average, negative stock refused") << 2 << true;
+    }
+    void assemblyProductFromPartsAnotherHolds()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, refuseShortage);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("SQLite runs one write transaction at a time");
+        db::Database &db = t.db();
+        for (const char *i : {"A", "B", "P"})
+            addItem(db, i);
+        const PostingOptions o = options(costType, refuseShortage);
+        inTransaction(db, [&] {
+            StockPosting(db, o).audit(doc("OPEN", "2026-03-01"), {line(MoveKind::PurchaseReceipt, "W2", "A", 10, 10),
+                                                                   line(MoveKind::PurchaseReceipt, "W2", "B", 10, 10, 2)});
+        });
+        // Two P of one A and one B, without a price: they enter at 20.
+        inTransaction(db, [&] {
+            StockPosting(db, o).audit(doc("CZ1", "2026-03-03"), {line(MoveKind::AssemblyIn, "W1", "P", 2, 0),
+                                                                  line(MoveKind::AssemblyOut, "W2", "A", 1, 0),
+                                                                  line(MoveKind::AssemblyOut, "W2", "B", 1, 0, 2)});
+        });
+        inTransaction(db, [&] {
+            StockPosting(db, o).audit(doc("XC1", "2026-03-04"), {line(MoveKind::SalesDelivery, "W1", "P", 1, 40)});
+        });
+        const auto product = [&db] {
+            return db.scalar("SELECT ItemMoveInPrice FROM ItemMoveTable WHERE RelationNo = 'CZ1' AND ItemNo = 'P'")
+                .toDouble();
+        };
+        const auto staleSince = [&db] { return db.scalar("SELECT ComputeDate FROM ComputeTable").toString(); };
+        QVERIFY(near(product(), 20));
+        // The other workstation's rewrite of the assembly's B row waits here.
+        auto gateHolder = t.connectAgain();
+        db::Transaction gate(*gateHolder);
+        gateHolder->exec("SELECT Itm FROM ItemMoveTable WHERE RelationNo = 'CZ1' AND ItemNo = 'B' FOR UPDATE");
+        QStringList errors;
+        // 10 B at 30 on the 2nd: B leaves the assembly at 20.
+        std::unique_ptr<QThread> other(workstation(t, [&](db::Database &mine) {
+            try {
+                runDocumentTransaction(mine, [&] {
+                    StockPosting(mine, o).audit(doc("CR2", "2026-03-02"),
+                                                {line(MoveKind::PurchaseReceipt, "W2", "B", 10, 30)});
+                });
+            } catch (const std::exception &e) {
+                errors << QString::fromUtf8(e.what());
+            }
+        }));
+        other->start();
+        auto letGo = qScopeGuard([&] {
+            if (db.inTransaction())
+                db.rollback();
+            if (gateHolder->inTransaction())
+                gateHolder->rollback();
+            other->wait(test::kWorkWaitMs);
+        });
+        auto watcher = t.connectAgain();
+        QVERIFY(test::waitUntilWaitingForLock(*watcher));
+        // This workstation: 10 A at 20 on the 2nd; A leaves the assembly at 15.
+        db::Transaction first(db);
+        StockPosting(db, o).audit(doc("CR1", "2026-03-02"), {line(MoveKind::PurchaseReceipt, "W2", "A", 10, 20)});
+        QVERIFY(near(ledgerRow(db, "CZ1", "W2").outPrice, 15));
+        // B is the other's: the product keeps its row, stale from the
+        // assembly's date (not 15 + B's 10 from before the other commits).
+        QVERIFY2(near(product(), 20), qPrintable(QString::number(product())));
+        QVERIFY2(staleSince() <= "2026-03-03 00:00:00", qPrintable(staleSince()));
+        // The other goes on while this one still holds A: it leaves the
+        // product stale too, and waits for this one's mark of it.
+        const QVariant me = db.scalar("SELECT pg_backend_pid()");
+        gate.rollback();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                watcher->exec("SELECT pg_stat_clear_snapshot()");
+                return watcher
+                           ->scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                    "CAST(:h AS INTEGER) = ANY(pg_blocking_pids(pid))",
+                                    {{"h", me}})
+                           .toInt() > 0;
+            },
+            test::kWorkWaitMs));
+        first.commit();
+        QVERIFY(other->wait(test::kWorkWaitMs));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+        QVERIFY2(near(product(), 20), qPrintable(QString::number(product())));
+        QVERIFY2(staleSince() <= "2026-03-03 00:00:00", qPrintable(staleSince()));
+        // Brought up to date: the product enters at 15 + 20 and the
+        // delivery takes half of it; a full recompute changes nothing.
+        runDocumentTransaction(db, [&] { proc::RunCostProcedure(db, costType); });
+        QCOMPARE(staleSince(), proc::NothingStale());
+        QVERIFY2(near(product(), 35), qPrintable(QString::number(product())));
+        QVERIFY2(near(ledgerRow(db, "XC1", "W1").outPrice, 17.5), qPrintable(QString::number(ledgerRow(db, "XC1", "W1").outPrice)));
+        const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+        db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+        proc::RunCostProcedure(db, costType);
+        QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
+    }
+
+    // Eight workstations posting receipts, deliveries, transfers and
+    // assemblies (products with and without a price) at once over shared
+    // pairs, dated back and forth around a month's end: once the stale
+    // costs they leave are brought up to date, the ledger is exactly what a
+    // full recompute gives, and under the moving average every row's
+    // balance value is the previous one's plus in less out (the long run is
+    // bench_assemblysoak).
+    void workstationsWithAssemblies_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("refuseShortage");
+        QTest::newRow("moving average") << 1 << false;
+        QTest::newRow("moving average, negative stock refused") << 1 << true;
+        QTest::newRow("monthly average") << 2 << false;
+        QTest::newRow("monthly average, negative stock refused") << 2 << true;
+    }
+    void workstationsWithAssemblies()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, refuseShortage);
+        test::TestDatabase t;
+        for (const unsigned seed : {1u, 2u}) {
+            test::SoakRun run;
+            run.costType = costType;
+            run.seed = seed;
+            run.stations = 8;
+            run.documents = 6;
+            run.refuseShortage = refuseShortage;
+            const test::SoakOutcome o = test::runSoak(t, t.db(), run);
+            QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join("; ")));
+            QVERIFY(o.posted > 0);
+            QVERIFY2(o.identity.isEmpty(), qPrintable(o.identity.mid(0, 10).join("\n")));
+            QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.mid(0, 10).join("\n")));
         }
     }
 

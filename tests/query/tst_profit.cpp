@@ -18,6 +18,10 @@
 #include "platform/screenregistry.h"
 #include "query/linedialogs.h"
 #include "query/profit.h"
+#include "query/stockqueries.h"
+#include "query/stockquerydialogs.h"
+#include "core/assemblydoc.h"
+#include "core/rowversion.h"
 #include "queryfixture.h"
 
 #include <QAction>
@@ -516,15 +520,15 @@ private slots:
         QCOMPARE(total.toString(4), Money::sum(lines).toString(4));
     }
 
-    // "条件设置" recomputes stale ledger costs under the moving average
-    // only; the screen's opening never does.
+    // "条件设置" recomputes stale ledger costs under every cost method; the
+    // screen's opening never does.
     void companyProfitRecompute_data()
     {
         QTest::addColumn<int>("costType");
         QTest::addColumn<bool>("recomputed");
         QTest::newRow("moving") << 1 << true;
-        QTest::newRow("monthly") << 2 << false;
-        QTest::newRow("fixed") << 3 << false;
+        QTest::newRow("monthly") << 2 << true;
+        QTest::newRow("fixed") << 3 << true;
     }
     void companyProfitRecompute()
     {
@@ -583,8 +587,9 @@ private slots:
         f.db.exec("UPDATE CompanyTable SET CostType = 2");
         r = proc::refreshLedgerCosts(f.db);
         QCOMPARE(r.costType, 2);
-        QVERIFY(!r.recomputed);
-        QVERIFY(proc::ledgerHasStaleRows(f.db));
+        QVERIFY(r.recomputed);
+        QVERIFY(!proc::ledgerHasStaleRows(f.db));
+        makeStale();
         QueryWindow w(companyRateMember());
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
@@ -592,7 +597,7 @@ private slots:
         driver.onDialog([](QDialog *d) { qobject_cast<TfrmFindLSCase *>(d)->BitBtn1Click(); });
         w.dxBarButton7Click();
         QVERIFY(driver.done());
-        QVERIFY(proc::ledgerHasStaleRows(f.db));  // the query under the monthly average recomputes nothing
+        QVERIFY(!proc::ledgerHasStaleRows(f.db));  // the query under the monthly average recomputes too
         w.close();
     }
 
@@ -642,6 +647,127 @@ private slots:
         QCOMPARE(test::tableRows(f.db, "ItemMoveTable"), ledger);
         QVERIFY(proc::ledgerHasStaleRows(f.db));
         w.close();
+    }
+
+    // A ledger left stale (an assembly's product booked at 50 where its parts
+    // left with 60, its delivery at 25, as a posting that could not read a
+    // part under its lock leaves it marked stale): every figure that shows
+    // costs brings it up to date first, under both average methods: the
+    // company profit query, the movement totals, a later delivery's cost and
+    // the month-end closing show what the parts left with.
+    void staleCostsBroughtUpToDateByEveryFigure_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QString>("figure");
+        for (const int costType : {1, 2})
+            for (const char *figure : {"profit", "movement totals", "delivery", "month end"})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(costType == 1 ? "moving" : "monthly", figure)))
+                    << costType << QString(figure);
+    }
+    void staleCostsBroughtUpToDateByEveryFigure()
+    {
+        QFETCH(int, costType);
+        QFETCH(QString, figure);
+        test::AnalysisFixture f(QDate(2026, 3, 15), costType);
+        test::addItems(f.db, {test::TestItem("P")});
+        f.receipt(QDate(2026, 3, 1), {{"A", 10, 10}, {"B", 10, 20}});
+        StockDocOptions o;
+        o.userNo = "T01";
+        o.today = QDate(2026, 3, 3);
+        o.posting.costType = costType;
+        AssemblyHeader h;
+        h.date = QDate(2026, 3, 3);
+        h.inWarehouseNo = h.outWarehouseNo = "W1";
+        h.person = "E1";
+        auto stockLine = [](int itm, const QString &item, double qty, double price) {
+            StockDocLine l;
+            l.itm = itm;
+            l.itemNo = item;
+            l.unit = "个";
+            l.quantity = qty;
+            l.unitPrice = price;
+            return l;
+        };
+        // Two P without a price, made of 2 A at 10 and 2 B at 20: 60.
+        const QString cz = saveAssembly(f.db, h, {stockLine(1, "P", 2, 0)},
+                                        {stockLine(1, "A", 2, 0), stockLine(2, "B", 2, 0)}, {}, o);
+        auditAssembly(f.db, cz, currentRowVersion(f.db, "InOutStocksMasterTable", "InOutStocksNo", cz), o);
+        const QString xc = f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"P", 1, 50}});
+        auto amount = [&](const QString &sql, const db::Params &params = {}) {
+            return Money::of(f.db.scalar(sql, params).toDouble());
+        };
+        QCOMPARE(amount("SELECT ItemMoveInPrice FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = 'P'", {{"n", cz}}),
+                 Money::of(60));
+        // The product's rows as the stale posting left them.
+        f.db.exec("UPDATE ItemMoveTable SET ItemMoveInPrice = 50, ItemMoveInUnitPrice = 25, ItemMoveStocksUnitPrice = 25, "
+                  "ItemMoveStocksPrice = 50 WHERE RelationNo = :n AND ItemNo = 'P'",
+                  {{"n", cz}});
+        f.db.exec("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = 25, ItemMoveOutPrice = 25, ItemMoveStocksUnitPrice = 25, "
+                  "ItemMoveStocksPrice = 25 WHERE RelationNo = :n",
+                  {{"n", xc}});
+        f.db.exec("UPDATE ComputeTable SET ComputeDate = '2026-03-03 00:00:00'");
+
+        if (figure == "profit") {
+            QueryWindow w(companyRateMember());
+            w.setAttribute(Qt::WA_DeleteOnClose, false);
+            w.show();
+            test::DialogDriver driver;
+            driver.onDialog([](QDialog *d) {
+                auto *dlg = qobject_cast<TfrmFindLSCase *>(d);
+                QVERIFY(dlg);
+                dlg->DateTimePicker1->setDate(QDate(2026, 3, 1));
+                dlg->DateTimePicker2->setDate(QDate(2026, 3, 31));
+                dlg->BitBtn1Click();
+            });
+            w.dxBarButton7Click();
+            QVERIFY(driver.done());
+            w.fetchAll();
+            QCOMPARE(w.DBGridEh1->rowCount(), 1);
+            QCOMPARE(Money::of(w.DBGridEh1->value(0, "TotCostPrice").toDouble()), Money::of(30));
+            QCOMPARE(Money::of(w.DBGridEh1->value(0, "TotRatePrice").toDouble()), Money::of(20));
+            w.close();
+        } else if (figure == "movement totals") {
+            const QueryMember *m = nullptr;
+            for (const QueryMember &x : stockQueryMembers())
+                if (x.formName == "FrmFindInOutStocksTotal")
+                    m = &x;
+            QVERIFY(m);
+            QueryWindow w(*m);
+            w.setAttribute(Qt::WA_DeleteOnClose, false);
+            w.show();
+            test::DialogDriver driver;
+            driver.onDialog([](QDialog *d) {
+                auto *c = qobject_cast<TFrmFindInOutStocksTotalCase *>(d);
+                QVERIFY(c);
+                c->BitBtn1->click();
+            });
+            w.dxBarButton7->trigger();
+            QVERIFY(driver.done());
+            w.fetchAll();
+            QStringList rows;
+            for (int r = 0; r < w.DBGridEh1->rowCount(); ++r)
+                if (w.DBGridEh1->value(r, "ItemNo").toString() == "P")
+                    for (const char *c : {"MoveInPrice", "MoveOutPrice", "MoveEndPrice"})
+                        rows << Money::of(w.DBGridEh1->value(r, c).toDouble()).toString(2);
+            QCOMPARE(rows, (QStringList{"60.00", "30.00", "30.00"}));
+            w.close();
+        } else if (figure == "delivery") {
+            const QString later = f.delivery(QDate(2026, 3, 6), "C1", "E1", {{"P", 1, 50}});
+            QCOMPARE(amount("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :n", {{"n", later}}),
+                     Money::of(30));
+        } else {
+            f.db.exec("UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
+            MonthCloseOptions mo;
+            mo.costType = costType;
+            closeMonth(f.db, 2026, 3, mo);
+            QCOMPARE(test::queryRows(f.db, "SELECT CurrentInPrice, CurrentOutPrice, EndPrice FROM MonthInOutStocksTable "
+                                           "WHERE InOutYear = '2026' AND InOutMonth = '03' AND ItemNo = 'P'"),
+                     QStringList{"60.00|30.00|30.00"});
+            QCOMPARE(amount("SELECT TotCostPrice FROM MonthRateTable WHERE TotYear = '2026' AND TotMonth = '03'"),
+                     Money::of(30));
+        }
+        QVERIFY(!proc::ledgerHasStaleRows(f.db));
+        QCOMPARE(amount("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :n", {{"n", xc}}), Money::of(30));
     }
 
     void monthlyTableInOrder()
