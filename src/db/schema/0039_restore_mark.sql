@@ -1,0 +1,8 @@
+-- The mark a restore leaves in the database it rebuilt (one row, a new
+-- value at every restore; a backup never brings one back): a workstation
+-- that connects again compares it with the one it saw, and learns so that
+-- the database was restored at another workstation meanwhile.
+CREATE TABLE RestoreMarkTable (
+  RestoreMark $TEXT NOT NULL DEFAULT '',
+  RestoreDate $DATETIME
+);
