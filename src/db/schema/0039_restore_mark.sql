@@ -6,3 +6,8 @@ CREATE TABLE RestoreMarkTable (
   RestoreMark $TEXT NOT NULL DEFAULT '',
   RestoreDate $DATETIME
 );
+
+INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES
+  ('RestoreMark', '恢复标记', 'string', 0),
+  ('RestoreDate', '恢复日期', 'datetime', 0)
+ON CONFLICT DO NOTHING;
