@@ -89,6 +89,17 @@ QString backupFailureText(db::backup::BackupFailure reason, bool restoring)
                      : QStringLiteral("备份时发生错误，详细内容已写入日志");
 }
 
+// Another workstation of this program by its user and computer
+// ("user@computer"); one where nobody has logged in yet says so.
+QString workstationName(const QString &userAtComputer)
+{
+    const qsizetype at = userAtComputer.lastIndexOf(QLatin1Char('@'));
+    if (at < 0 || at > 0)
+        return userAtComputer;
+    const QString computer = userAtComputer.mid(at + 1);
+    return computer.isEmpty() ? QStringLiteral("尚未登录的工作站") : computer + QStringLiteral("（尚未登录）");
+}
+
 QString programFolder()
 {
     return login().ExePath.isEmpty() ? QCoreApplication::applicationDirPath() : login().ExePath;
@@ -241,6 +252,7 @@ void TfrmBackupRestore::AddButtonClick()
     db::Database &db = appDb();
     const QString file = db::backup::backupFileName(m_folder);
     QString failure, refused;
+    bool cancelled = false;
     {
         ui::WaitWindow wait(this, QStringLiteral("正在执行备份，请稍候..."));
         try {
@@ -257,8 +269,20 @@ void TfrmBackupRestore::AddButtonClick()
         } catch (const RightRefused &e) {
             refused = e.message();
         } catch (const db::backup::BackupError &e) {
-            log::failure(e);
-            failure = backupFailureText(e.reason(), false);
+            cancelled = e.reason() == db::backup::BackupFailure::Cancelled;
+            if (!cancelled) {
+                log::failure(e);
+                failure = backupFailureText(e.reason(), false);
+            }
+        } catch (const db::DbError &e) {
+            // 取消 in the wait of one of its statements.
+            cancelled = e.isCancelled();
+            if (!cancelled) {
+                log::failure(e);
+                failure = ui::reasonOf(e);
+                if (failure.isEmpty())
+                    failure = QStringLiteral("?");
+            }
         } catch (const std::exception &e) {
             log::failure(e);
             failure = ui::reasonOf(e);
@@ -268,6 +292,11 @@ void TfrmBackupRestore::AddButtonClick()
     }
     if (!refused.isEmpty()) {
         ui::msgWarning(refused, this);
+        return;
+    }
+    if (cancelled) {
+        // Stopped by the user: no failure; the unfinished file is gone.
+        ui::msgInfo(QStringLiteral("备份已取消，原有备份文件未作任何改动。"), this);
         return;
     }
     if (!failure.isEmpty()) {
@@ -318,7 +347,7 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
         QStringList names;
         for (const db::backup::OtherSession &o : list) {
             if (!o.workstation.isEmpty()) {
-                names << o.workstation;
+                names << workstationName(o.workstation);
                 continue;
             }
             QString who = QStringLiteral("数据库用户") + o.serverUser;
@@ -345,7 +374,8 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
         ui::msgWarning(e.message(), this);
         return false;
     } catch (const std::exception &e) {
-        ui::msgError(QStringLiteral("数据库恢复失败！"), e, this);
+        if (!ui::msgIfNoFailure(e, this, QStringLiteral("恢复已取消，数据库未作任何改动。")))
+            ui::msgError(QStringLiteral("数据库恢复失败！"), e, this);
         return false;
     }
     QList<db::backup::OtherSession> others;
@@ -388,6 +418,7 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
                                                              : QString()))
                          : backupFailureText(e.reason(), true);
         } catch (const db::DbError &e) {
+            cancelled = e.isCancelled();
             error = std::make_unique<db::DbError>(e);
         } catch (const std::exception &e) {
             error = std::make_unique<db::DbError>(ui::reasonOf(e));

@@ -403,6 +403,8 @@ void TFrmCompany::rebuildCodes(bool items, const QString &question, const QStrin
         ui::msgWarning(e.message(), this);
         return;
     } catch (const std::exception &e) {
+        if (ui::msgIfNoFailure(e, this, QStringLiteral("作业已取消，速记码未作任何变更。")))
+            return;
         ui::msgError(QStringLiteral("作业执行过程中发生错误，错误原因为【") + ui::reasonOf(e) + QStringLiteral("】"), this);
         return;
     }

@@ -46,6 +46,9 @@ constexpr milliseconds kShowWait{AnswerWatch::kShowWaitMs};
 // connection to its server was forgotten (one opened again at once, after
 // a break, finds it still there).
 constexpr milliseconds kAskerLinger{5000};
+// How often the kept connections are looked at, and how soon one that
+// could not be made is tried again.
+constexpr milliseconds kKeepEvery{1000};
 
 // The connection on which a server is asked about the sessions of one of
 // its users, kept open from the first of them described until shortly
@@ -57,6 +60,7 @@ struct Asker {
     Clock::time_point unusedSince;  // since users is 0
     bool opening = false;           // a thread opens it (under the watcher's mutex)
     bool connected = false;         // conn is there (under the watcher's mutex)
+    Clock::time_point retryAt;      // not made anew before (under the watcher's mutex)
     std::atomic<bool> dropped{false};
     // One question at a time; guards conn.
     std::timed_mutex use;
@@ -138,15 +142,22 @@ PGconn *connectTo(const Asker &a, const std::string &dbname, Clock::time_point u
 
 // An idle connection has nothing to read: one whose socket has something
 // (the server's farewell, the end of the connection) and that libpq then
-// finds broken is closed.
+// finds broken is closed. The farewell and the end come one after the
+// other: what is there is read until nothing more is.
 bool stillOpen(PGconn *c)
 {
-    if (!c || PQstatus(c) != CONNECTION_OK)
-        return false;
-    pollfd p{PQsocket(c), POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0)
-        return true;
-    return PQconsumeInput(c) && PQstatus(c) == CONNECTION_OK;
+    for (int reads = 0; reads < 8; ++reads) {
+        if (!c || PQstatus(c) != CONNECTION_OK)
+            return false;
+        pollfd p{PQsocket(c), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            return true;
+        if (!PQconsumeInput(c))
+            return false;
+        // A notice of the server is taken from the buffer (no result waits).
+        PQisBusy(c);
+    }
+    return PQstatus(c) == CONNECTION_OK;
 }
 
 // The server's list of sessions is the same from each of its databases:
@@ -348,6 +359,8 @@ private:
             // server that answers neither the statement nor the question
             // is cut at the usual bound whatever the statement's own.
             w->session = s->second;
+            // Its kept connection, lost since, is made anew now.
+            reopen(w->session->asker, w->start);
             w->askAt = w->busyAt - std::min(kAskBudget, shown / 2);
             w->deadline = std::max(w->busyAt, w->askAt + kAskBudget);
         }
@@ -387,6 +400,46 @@ private:
         std::lock_guard<std::mutex> lock(m_mutex);
         a->opening = false;
         a->connected = a->conn != nullptr;
+        if (!a->connected)
+            a->retryAt = Clock::now() + kKeepEvery;
+    }
+
+    // Starts making a kept connection anew (under the mutex) unless it is
+    // there, being made, no longer needed, or failed a moment ago.
+    void reopen(const std::shared_ptr<Asker> &a, Clock::time_point now)
+    {
+        if (a->connected || a->opening || a->users == 0 || a->dropped || now < a->retryAt)
+            return;
+        a->opening = true;
+        std::thread([this, a] { open(a); }).detach();
+    }
+
+    // The kept connections of described sessions are looked at every
+    // kKeepEvery (under the mutex): one that broke while idle (its server
+    // restarted, its session was ended) is made anew at once, while the
+    // server still has room for it, and so is one that could not be made,
+    // as soon as the server lets it in. Found broken only when a statement
+    // waits, on a server with no room left, it would be too late: the
+    // statement would be taken for lost.
+    void keepAskers(Clock::time_point now)
+    {
+        if (now < m_nextKeep)
+            return;
+        m_nextKeep = now + kKeepEvery;
+        for (auto &[key, a] : m_askers) {
+            if (a->users == 0 || a->opening || a->dropped)
+                continue;
+            // One a question runs on is looked at the next time.
+            if (a->connected && a->use.try_lock()) {
+                if (!stillOpen(a->conn)) {
+                    PQfinish(a->conn);
+                    a->conn = nullptr;
+                    a->connected = false;
+                }
+                a->use.unlock();
+            }
+            reopen(a, now);
+        }
     }
 
     // Closes the kept connections no session needs any more (under the
@@ -420,6 +473,7 @@ private:
             const Clock::time_point now = Clock::now();
             Clock::time_point next = now + kPeriod;
             closeUnused(now);
+            keepAskers(now);
             for (auto &[id, w] : m_watched) {
                 if (w->fired)
                     continue;
@@ -569,6 +623,7 @@ private:
     // Kept connections for the questions, by server and user.
     std::map<std::string, std::shared_ptr<Asker>> m_askers;
     quint64 m_next = 0;
+    Clock::time_point m_nextKeep;
     quint64 m_busyFindings = 0;
     bool m_started = false;
     AnswerWatch::BusyHook m_hook;

@@ -2034,15 +2034,24 @@ void restoreDatabase(Database &db, const QString &file, const std::function<void
     if (!QFileInfo(file).isFile())
         throw BackupError(BackupFailure::Missing,
                           QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(file)));
+    // The rebuilt database gets a mark of its own, which no backup brings
+    // back: every other workstation learns of the restore by it.
+    const QString mark = Database::newRestoreMark();
+    const auto settleAndMark = [&settle, &mark](Database &rebuilt) {
+        if (settle)
+            settle(rebuilt);
+        Database::writeRestoreMark(rebuilt, mark);
+    };
     if (db.isSqlite()) {
-        sqliteRestore(db, file, settle);
+        sqliteRestore(db, file, settleAndMark);
     } else {
         const QList<OtherSession> others = otherSessionList(db);
         if (!others.isEmpty())
             throw OtherSessionsError(others);
-        pgRestore(db, file, settle);
+        pgRestore(db, file, settleAndMark);
     }
     db.forgetSchemaCache();
+    db.noteRestoreMark(mark);
 }
 
 }  // namespace kelvo::db::backup

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QUrl>
+#include <QUuid>
 #include <QSqlDriver>
 #include <QThread>
 #include <QSqlError>
@@ -91,6 +92,25 @@ DbError DbError::connectionLost(const QString &sql, bool outcomeUnknown, int noA
               sql, QStringLiteral("08006"));
     e.m_outcomeUnknown = outcomeUnknown;
     return e;
+}
+
+QString DbError::cancelledMessage()
+{
+    return QStringLiteral("数据库作业已取消，刚才的作业没有完成，也没有保存。");
+}
+
+DbError DbError::cancelled(const QString &sql)
+{
+    DbError e(cancelledMessage(), sql, QStringLiteral("57014"));
+    e.m_cancelled = true;
+    return e;
+}
+
+DbError DbError::restoredElsewhere(const QString &sql)
+{
+    return DbError(QStringLiteral("数据库已由其它工作站从备份文件恢复，刚才的作业没有执行。"
+                                  "已打开的单据和查询窗口显示的仍是恢复前的资料，请关闭后重新打开。"),
+                   sql, QLatin1String(kRestoredElsewhereCode));
 }
 
 QString Database::sessionName()
@@ -234,32 +254,128 @@ std::unique_ptr<Database> withWorkingUser(std::unique_ptr<Database> db, const Da
 
 }  // namespace
 
+struct Database::RestoreMarkSeen {
+    std::mutex mutex;
+    QString mark;
+};
+
 std::unique_ptr<Database> Database::openAnother() const
 {
     const QSqlDatabase q = handle();
+    std::unique_ptr<Database> db;
     if (isSqlite()) {
         const QString path = q.databaseName();
         if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.contains(QLatin1String("mode=memory")))
             return nullptr;
-        return withWorkingUser(openSqlite(path), m_workingUser);
+        db = withWorkingUser(openSqlite(path), m_workingUser);
+    } else {
+        db = withWorkingUser(
+            openPostgres(q.hostName(), q.port() > 0 ? q.port() : 5432, q.databaseName(), q.userName(), q.password()),
+            m_workingUser);
     }
-    return withWorkingUser(
-        openPostgres(q.hostName(), q.port() > 0 ? q.port() : 5432, q.databaseName(), q.userName(), q.password()),
-        m_workingUser);
+    db->joinRestoreSeen(m_restoreSeen);
+    return db;
 }
 
 std::function<std::unique_ptr<Database>()> Database::anotherOpener() const
 {
     const QSqlDatabase q = handle();
+    const std::shared_ptr<RestoreMarkSeen> seen = m_restoreSeen;
     if (isSqlite()) {
         const QString path = q.databaseName();
         if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.contains(QLatin1String("mode=memory")))
             return {};
-        return [path, worker = m_workingUser] { return withWorkingUser(openSqlite(path), worker); };
+        return [path, worker = m_workingUser, seen] {
+            auto db = withWorkingUser(openSqlite(path), worker);
+            db->joinRestoreSeen(seen);
+            return db;
+        };
     }
     const QString host = q.hostName(), name = q.databaseName(), user = q.userName(), password = q.password();
     const int port = q.port() > 0 ? q.port() : 5432;
-    return [=, worker = m_workingUser] { return withWorkingUser(openPostgres(host, port, name, user, password), worker); };
+    return [=, worker = m_workingUser] {
+        auto db = withWorkingUser(openPostgres(host, port, name, user, password), worker);
+        db->joinRestoreSeen(seen);
+        return db;
+    };
+}
+
+QString Database::newRestoreMark() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+void Database::writeRestoreMark(Database &db, const QString &mark)
+{
+    db.exec(QStringLiteral("DELETE FROM RestoreMarkTable"));
+    db.exec(QStringLiteral("INSERT INTO RestoreMarkTable (RestoreMark, RestoreDate) VALUES (:m, :d)"),
+            {{QStringLiteral("m"), mark},
+             {QStringLiteral("d"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+}
+
+void Database::noteRestoreMark(const QString &mark)
+{
+    if (isSqlite())
+        m_dataVersion = sqliteDataVersion();
+    if (!m_restoreSeen)
+        m_restoreSeen = std::make_shared<RestoreMarkSeen>();
+    std::lock_guard<std::mutex> lock(m_restoreSeen->mutex);
+    m_restoreSeen->mark = mark;
+}
+
+QString Database::readRestoreMark()
+{
+    if (isSqlite())
+        m_dataVersion = sqliteDataVersion();
+    try {
+        if (!hasTable(QStringLiteral("RestoreMarkTable")))
+            return {};
+        return scalar(QStringLiteral("SELECT MAX(RestoreMark) FROM RestoreMarkTable")).toString();
+    } catch (const DbError &e) {
+        // A file that is no database yet, a table the user may not read:
+        // no mark to go by.
+        if (e.isConnectionLost())
+            throw;
+        return {};
+    }
+}
+
+qint64 Database::sqliteDataVersion()
+{
+    auto *s = static_cast<sqlite3 *>(sqliteConnection());
+    if (!s)
+        return -1;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(s, "PRAGMA data_version", -1, &st, nullptr) != SQLITE_OK)
+        return -1;
+    const qint64 v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return v;
+}
+
+void Database::joinRestoreSeen(const std::shared_ptr<RestoreMarkSeen> &seen)
+{
+    const QString mark = readRestoreMark();
+    if (!seen) {
+        m_restoreSeen = std::make_shared<RestoreMarkSeen>();
+        m_restoreSeen->mark = mark;
+        return;
+    }
+    m_restoreSeen = seen;
+    std::lock_guard<std::mutex> lock(seen->mutex);
+    if (seen->mark == mark)
+        return;
+    seen->mark = mark;
+    throw DbError::restoredElsewhere();
+}
+
+void Database::checkRestoreMark(const QString &sql)
+{
+    const QString mark = readRestoreMark();
+    if (!m_restoreSeen)
+        m_restoreSeen = std::make_shared<RestoreMarkSeen>();
+    std::lock_guard<std::mutex> lock(m_restoreSeen->mutex);
+    if (m_restoreSeen->mark == mark)
+        return;
+    m_restoreSeen->mark = mark;
+    throw DbError::restoredElsewhere(sql);
 }
 
 void Database::moveToThread(QThread *thread)
@@ -315,6 +431,7 @@ std::unique_ptr<Database> Database::openSqlite(const QString &path)
         throw DbError(driverErrorText(d.lastError()));
     db->m_databaseName = path;
     db->initConnection();
+    db->joinRestoreSeen(nullptr);
     return db;
 }
 
@@ -336,6 +453,7 @@ std::unique_ptr<Database> Database::openPostgres(const QString &host, int port, 
         throw DbError(driverErrorText(d.lastError()));
     db->m_databaseName = database;
     db->initConnection();
+    db->joinRestoreSeen(nullptr);
     return db;
 }
 
@@ -636,10 +754,7 @@ DbError Database::lostError(const QString &sql, bool outcomeUnknown) const
                                    usual > 0 && m_noAnswerMs > usual ? usual : m_noAnswerMs);
 }
 
-DbError Database::cancelledError(const QString &sql)
-{
-    return DbError(QStringLiteral("数据库作业已取消，刚才的作业没有完成，也没有保存。"), sql, QStringLiteral("57014"));
-}
+DbError Database::cancelledError(const QString &sql) { return DbError::cancelled(sql); }
 
 void Database::refuseWhileWaiting() const
 {
@@ -685,6 +800,9 @@ void Database::reconnect()
         throw;
     }
     m_reconnecting = false;
+    // Another workstation may have restored the database while this one
+    // was away.
+    checkRestoreMark(QString());
 }
 
 Prepared &Database::statement(const QString &sql)
@@ -767,6 +885,16 @@ void Database::begin()
         m_unreleased.clear();
         m_unauthorizedWrite.clear();
         exec(QStringLiteral("BEGIN IMMEDIATE"));
+        // Another program restored the file since this connection last
+        // looked: nothing is written on the data of before.
+        if (const qint64 version = sqliteDataVersion(); version != m_dataVersion) {
+            try {
+                checkRestoreMark(QStringLiteral("BEGIN IMMEDIATE"));
+            } catch (const DbError &) {
+                exec(QStringLiteral("ROLLBACK"));
+                throw;
+            }
+        }
     } else {
         exec(QStringLiteral("SAVEPOINT kelvo_sp%1").arg(m_depth));
     }

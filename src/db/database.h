@@ -68,12 +68,24 @@ public:
     // COMMIT, or a statement outside a transaction): whether it was stored
     // can only be seen by reading it again.
     bool isOutcomeUnknown() const { return m_outcomeUnknown; }
+    // The user stopped the statement (取消 in the window of its wait): no
+    // failure, nothing of the work was done.
+    static DbError cancelled(const QString &sql = {});
+    bool isCancelled() const { return m_cancelled; }
+    static QString cancelledMessage();
+    // Another workstation restored the database since this one last saw it:
+    // the statement did not run; the windows show data of before the
+    // restore.
+    static DbError restoredElsewhere(const QString &sql = {});
+    bool isRestoredElsewhere() const { return m_code == QLatin1String(kRestoredElsewhereCode); }
+    static constexpr const char *kRestoredElsewhereCode = "KR001";
 
 private:
     QString m_message;
     QString m_sql;
     QString m_code;
     bool m_outcomeUnknown = false;
+    bool m_cancelled = false;
 };
 
 // Section ConnectionString of the settings file. An empty server means the
@@ -303,7 +315,26 @@ public:
     // Opens the connection again after it broke; throws
     // DbError::connectionLost while the server cannot be reached. Refused
     // inside a transaction (the lost one must be rolled back first).
+    // Throws DbError::restoredElsewhere, the connection open again, when
+    // the database was restored meanwhile (see below).
     void reconnect();
+
+    // A restore leaves a mark of its own in the database (RestoreMarkTable)
+    // that no backup brings back. A workstation remembers the mark it saw
+    // when it connected (one for a connection and those made from it by
+    // openAnother and anotherOpener) and looks again when it connects anew
+    // (PostgreSQL: a restore runs only while no other workstation is
+    // connected) and, on SQLite, whose file another program may restore
+    // under an open connection, as a transaction begins (when another
+    // connection wrote the file since). Another mark: the database was
+    // restored elsewhere, the windows show data of before; the statement
+    // (or the connection made) fails once with DbError::restoredElsewhere,
+    // and the new mark is the one seen from then on.
+    // writeRestoreMark puts a new mark in (the restore's own transaction);
+    // noteRestoreMark makes it the one this connection's workstation saw.
+    static QString newRestoreMark();
+    static void writeRestoreMark(Database &db, const QString &mark);
+    void noteRestoreMark(const QString &mark);
     // True from a broken connection until it is opened again.
     bool isConnectionLost() const { return m_lost; }
 
@@ -516,6 +547,20 @@ private:
     bool m_reconnecting = false;
     QVariant m_cancelKey;  // a statement runs again, or the new connection is set up
     WorkingUser m_workingUser;
+    // The restore mark seen by this connection's workstation (shared with
+    // the connections made from it), and (SQLite) the file's data version
+    // when this connection last looked.
+    struct RestoreMarkSeen;
+    std::shared_ptr<RestoreMarkSeen> m_restoreSeen;
+    qint64 m_dataVersion = -1;
+    QString readRestoreMark();
+    qint64 sqliteDataVersion();
+    // Compares the mark now in the database with the one seen; throws
+    // DbError::restoredElsewhere when it changed.
+    void checkRestoreMark(const QString &sql);
+    // A connection just made: its workstation's mark is the one it sees
+    // (seen: that of the connection it was made from, if any).
+    void joinRestoreSeen(const std::shared_ptr<RestoreMarkSeen> &seen);
     // SQLite: the thread that checkpoints the log of this file.
     std::shared_ptr<WalCheckpointer> m_walCheckpoints;
 };

@@ -1216,6 +1216,13 @@ bool DocumentForm::runWrite(const std::function<void()> &write, const WriteHandl
         write();
         return true;
     } catch (const std::exception &e) {
+        // 取消 of the wait (nothing was written; the entry, if any, goes
+        // on), or the database restored at another workstation: no failure
+        // of the document's own.
+        if (ui::msgIfNoFailure(e, this,
+                               inEntry() ? QStringLiteral("作业已取消，单据未保存，您录入的资料仍保留在窗口中。")
+                                         : QStringLiteral("作业已取消，单据未作任何改动。")))
+            return false;
         if (handling.own && handling.own(e))
             return false;
         if (const auto *conflict = dynamic_cast<const RowVersionConflict *>(&e)) {

@@ -885,9 +885,18 @@ void DocumentLines::importLines()
     const auto share = [](qint64 done, qint64 total, int from, int width) {
         return from + (total > 0 ? std::min(done, total) * width / total : 0);
     };
+    // 取消: said so, once the window is gone; the lines are as they were.
+    const auto cancelled = [&] {
+        wait.reset();
+        ui::msgInfo(QStringLiteral("导入已取消，单据明细未作任何改动。"), parentWidget());
+    };
     if (!m_grid->loadLineFile(file, content, &error, [&](qint64 done, qint64 total) {
             return w->setProgress(share(done, total, 0, 500), 1000);
         })) {
+        if (w->cancelled()) {
+            cancelled();
+            return;
+        }
         wait.reset();
         if (!error.isEmpty())
             ui::msgWarning(error, parentWidget());
@@ -896,15 +905,19 @@ void DocumentLines::importLines()
     const QList<int> cleared = importClearedColumns();
     const qint64 rows = content.rows.size();
     for (qint64 r = 0; r < rows; ++r) {
-        if (r % 1000 == 0 && !w->setProgress(share(r, rows, 500, 250), 1000))
+        if (r % 1000 == 0 && !w->setProgress(share(r, rows, 500, 250), 1000)) {
+            cancelled();
             return;
+        }
         QStringList &cells = content.rows[r];
         for (int c : cleared)
             if (c < cells.size())
                 cells[c].clear();
     }
-    if (!w->setProgress(750, 1000))
+    if (!w->setProgress(750, 1000)) {
+        cancelled();
         return;
+    }
     w->setCancellable(false);
     m_grid->putLineFile(content);
     content = {};

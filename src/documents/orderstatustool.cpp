@@ -303,7 +303,8 @@ void OrderStatusTool::changeStatus(const QString &from, const QString &to, const
         BitBtn1Click();
         return;
     } catch (const db::DbError &e) {
-        ui::msgError(failure.arg(e.message()), this);
+        if (!ui::msgIfNoFailure(e, this, QStringLiteral("作业已取消，订单状态未作任何变更。")))
+            ui::msgError(failure.arg(e.message()), this);
         return;
     }
     for (int row : std::as_const(rows))

@@ -829,6 +829,8 @@ void TfrmItemInOut::SaveButtonClick()
         return;
     } catch (const std::exception &e) {
         AGrid->ensureRows(MinLineRows);
+        if (ui::msgIfNoFailure(e, this, QStringLiteral("作业已取消，资料未保存，您录入的资料仍保留在窗口中。")))
+            return;
         ui::msgWarning(QStringLiteral("作业维护过程中发生错误，错误原因为【") + ui::reasonOf(e) + QStringLiteral("】。"), this);
         return;
     }

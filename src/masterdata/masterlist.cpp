@@ -816,6 +816,8 @@ db::Database &TFrmMasterEditor::database() const { return m_db ? *m_db : appDb()
 
 void TFrmMasterEditor::showFailure(const QString &text, const std::exception &e)
 {
+    if (kelvo::ui::msgIfNoFailure(e, this, QStringLiteral("作业已取消，资料未保存，您录入的资料仍保留在窗口中。")))
+        return;
     if (text.contains(QLatin1String("%1"))) {
         QString t = text;
         msgWarning(t.replace(QStringLiteral("%1"), kelvo::ui::reasonOf(e)), this);

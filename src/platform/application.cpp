@@ -43,7 +43,9 @@ void reportEscapedFailure(const std::exception &e)
     showing = true;
     const auto *dbe = dynamic_cast<const db::DbError *>(&e);
     try {
-        if (dbe && dbe->isConnectionLost()) {
+        if (msgIfNoFailure(e)) {
+            // The user's own 取消, or another workstation's restore: said as such.
+        } else if (dbe && dbe->isConnectionLost()) {
             log::failure(e);
             msgWarning(connectionLostMessage());
         } else if (reasonOf(e).isEmpty()) {

@@ -18,6 +18,9 @@ const QString kCaption = QStringLiteral("提示信息");
 bool showBox(QWidget *parent, const QString &text, MsgIcon icon, bool okCancel, const QString &details = {},
              const QString &caption = kCaption)
 {
+    // The database's own words of a cancel are no failure, whoever shows them.
+    if ((icon == MsgIcon::Warning || icon == MsgIcon::Error) && text == db::DbError::cancelledMessage())
+        icon = MsgIcon::Information;
     if (g_sink) {
         if (caption != kCaption)
             return g_sink->showCaptioned(parent, caption, text, icon);
@@ -87,26 +90,50 @@ QString reasonOf(const std::exception &e)
     return QString::fromUtf8(e.what()).trimmed();
 }
 
+bool msgIfNoFailure(const std::exception &e, QWidget *parent, const QString &cancelled)
+{
+    const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+    if (!dbe)
+        return false;
+    if (dbe->isCancelled()) {
+        showBox(parent, cancelled.isEmpty() ? dbe->message() : cancelled, MsgIcon::Information, false);
+        return true;
+    }
+    if (dbe->isRestoredElsewhere()) {
+        showBox(parent, dbe->message(), MsgIcon::Warning, false);
+        return true;
+    }
+    return false;
+}
+
 void msgWarning(const QString &text, const std::exception &reason, QWidget *parent)
 {
+    if (msgIfNoFailure(reason, parent))
+        return;
     log::failure(reason);
     showBox(parent, text, MsgIcon::Warning, false, reasonOf(reason));
 }
 
 void msgError(const QString &text, const std::exception &reason, QWidget *parent)
 {
+    if (msgIfNoFailure(reason, parent))
+        return;
     log::failure(reason);
     showBox(parent, text, MsgIcon::Error, false, reasonOf(reason));
 }
 
 void msgFailure(const std::exception &e, QWidget *parent)
 {
+    if (msgIfNoFailure(e, parent))
+        return;
     log::failure(e);
     showBox(parent, reasonOf(e), MsgIcon::Error, false);
 }
 
 void msgTransactionFailed(const QString &text, const std::exception &reason, QWidget *parent)
 {
+    if (msgIfNoFailure(reason, parent))
+        return;
     log::failure(reason);
     showBox(parent, text, MsgIcon::Warning, false, {}, QStringLiteral("提示提示"));
 }

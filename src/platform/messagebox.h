@@ -74,6 +74,15 @@ void msgFailure(const std::exception &e, QWidget *parent = nullptr);
 // reason in it); logged as above.
 void msgTransactionFailed(const QString &text, const std::exception &reason, QWidget *parent = nullptr);
 
+// A failure that is none: the user's own 取消 of a database wait
+// (DbError::isCancelled) is shown as information, with cancelled when given
+// (what was kept), else the database's words of the cancel; another
+// workstation's restore of the database (DbError::isRestoredElsewhere) is
+// shown in its own words. True when e was one of them (and was shown). The
+// failure messages above (those given the exception) do this first, so
+// that a cancel never shows as an error.
+bool msgIfNoFailure(const std::exception &e, QWidget *parent = nullptr, const QString &cancelled = {});
+
 // Any message with a second line (nothing is added when it is empty).
 bool msgDetailed(const QString &text, const QString &details, MsgIcon icon, bool okCancel,
                  QWidget *parent = nullptr);

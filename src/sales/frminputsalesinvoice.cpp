@@ -446,6 +446,8 @@ void TFrmInputSalesInvoice::dxBarButton1Click()
         ui::msgWarning(e.message(), this);
         return;
     } catch (const std::exception &e) {
+        if (ui::msgIfNoFailure(e, this, QStringLiteral("作业已取消，发票号码及结帐日期未作任何变更。")))
+            return;
         log::failure(e);
         ui::msgError(QStringLiteral("批次变更过程中发生错误，错误原因为【%1】。").arg(ui::reasonOf(e)), this);
         return;

@@ -87,6 +87,8 @@ void TfrmComputeStocks::BitBtn1Click()
         return;
     } catch (const std::exception &e) {
         // Nothing was changed: the run is one transaction.
+        if (ui::msgIfNoFailure(e, this, QStringLiteral("核算已取消，库存数量未作任何改动。")))
+            return;
         log::failure(e);
         ui::msgDetailed(QStringLiteral("核算失败！"), ui::reasonOf(e), ui::MsgIcon::Information, false, this);
         return;

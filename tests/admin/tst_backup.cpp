@@ -21,7 +21,9 @@
 #include "db/schema.h"
 #include "filelimit.h"
 #include "fixtures.h"
+#include "db/answerwatch.h"
 #include "platform/datagrid.h"
+#include "platform/dbbusywait.h"
 #include "platform/frmwait.h"
 #include "platform/messagebox.h"
 #include "testdb.h"
@@ -206,6 +208,69 @@ private slots:
             QCOMPARE(backup::otherSessions(t.db()), 0);
             backup::restoreDatabase(t.db(), file);
             QCOMPARE(test::tablesRows(*other, kTables), saved);
+        }
+    }
+
+    // Another workstation that was away while the database was restored
+    // here (PostgreSQL refuses a restore while others are connected: its
+    // session ended, as at a server restart) or, on SQLite, whose
+    // connection to the file stayed open: its next contact (connecting
+    // anew; on SQLite a transaction) says in Chinese that the database was
+    // restored and that its windows must be opened again, and runs
+    // nothing; it goes on after that. The workstation that restored, and
+    // its own further connections, are told nothing, nor is one that
+    // connects only afterwards. Every restore tells anew, also one of a
+    // backup made after an earlier restore.
+    void anotherWorkstationIsToldOfARestore()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        putData(db, "1");
+        auto own = db.openAnother();
+        for (int round = 0; round < 2; ++round) {
+            const QString file = QDir(dir.path()).filePath(QStringLiteral("told%1.bak").arg(round));
+            QFile::remove(file);
+            backup::backupDatabase(db, file);
+            putData(db, QStringLiteral("x%1").arg(round));
+            auto elsewhere = t.connectAgain();
+            QCOMPARE(elsewhere->scalar("Select count(*) From WarehouseTable").toInt(), round + 2);
+            if (t.isPostgres()) {
+                const QVariant pid = elsewhere->scalar("SELECT pg_backend_pid()");
+                QVERIFY(db.scalar("SELECT pg_terminate_backend(:p)", {{"p", pid}}).toBool());
+                QTRY_COMPARE_WITH_TIMEOUT(
+                    db.scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :p", {{"p", pid}}).toInt(), 0,
+                    test::kWorkWaitMs);
+            }
+            backup::restoreDatabase(db, file);
+            const int restored = db.scalar("Select count(*) From WarehouseTable").toInt();
+            QCOMPARE(restored, round + 1);
+            // This workstation goes on, on every connection of its own.
+            for (db::Database *c : {&db, own.get()}) {
+                db::Transaction tx(*c);
+                QCOMPARE(c->scalar("Select count(*) From WarehouseTable").toInt(), restored);
+                tx.commit();
+            }
+            try {
+                db::Transaction tx(*elsewhere);
+                elsewhere->scalar("Select count(*) From WarehouseTable");
+                tx.commit();
+                QFAIL("the other workstation went on as if nothing had happened");
+            } catch (const db::DbError &e) {
+                QVERIFY2(e.isRestoredElsewhere(), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("数据库已由其它工作站从备份文件恢复")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("请关闭后重新打开")), qPrintable(e.message()));
+            }
+            // Told once: it goes on with the restored data.
+            {
+                db::Transaction tx(*elsewhere);
+                QCOMPARE(elsewhere->scalar("Select count(*) From WarehouseTable").toInt(), restored);
+                tx.commit();
+            }
+            auto later = t.connectAgain();
+            db::Transaction tx(*later);
+            QCOMPARE(later->scalar("Select count(*) From WarehouseTable").toInt(), restored);
+            tx.commit();
+            putData(db, QStringLiteral("y%1").arg(round));
         }
     }
 
@@ -618,7 +683,7 @@ private slots:
         const QStringList saved = test::tablesRows(t.db(), kTables);
 
         putData(t.db(), "2");
-        std::unique_ptr<db::Database> elsewhere, elsewhere2, tool;
+        std::unique_ptr<db::Database> elsewhere, elsewhere2, notLoggedIn, tool;
         if (t.isPostgres()) {
             elsewhere = t.connectAgain();
             // Another workstation of the program: its user and computer.
@@ -626,6 +691,9 @@ private slots:
             // The same workstation's second connection: named once.
             elsewhere2 = t.connectAgain();
             elsewhere2->exec("SET application_name = 'kelvojxc-1-3 E002@ws-b'");
+            // One where nobody has logged in yet: its computer, and so.
+            notLoggedIn = t.connectAgain();
+            notLoggedIn->exec("SET application_name = 'kelvojxc-4-5 @ws-c'");
             // And another program: its name and the server's user.
             tool = t.connectAgain();
             tool->exec("SET application_name = 'psql'");
@@ -636,13 +704,14 @@ private slots:
         if (t.isPostgres()) {
             // Another workstation is connected: refused. (The test's own
             // connection and a query window's are this program's.)
-            QCOMPARE(rec.last(), QStringLiteral("另有2个连接正在使用数据库：E002@ws-b、psql（数据库用户%1）。"
+            QCOMPARE(rec.last(), QStringLiteral("另有3个连接正在使用数据库：E002@ws-b、ws-c（尚未登录）、psql（数据库用户%1）。"
                                                 "请其它工作站退出后再恢复。")
                                      .arg(tool->scalar("SELECT current_user").toString()));
             QCOMPARE(ended, 0);
             QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 2);
             elsewhere.reset();
             elsewhere2.reset();
+            notLoggedIn.reset();
             tool.reset();
             QTRY_COMPARE_WITH_TIMEOUT(db::backup::otherSessions(t.db()), 0, test::kWorkWaitMs);
             rec.clear();
@@ -690,6 +759,52 @@ private slots:
         QCOMPARE(ended, 0);
         QCOMPARE(test::tablesRows(t.db(), kTables), before);
         QVERIFY(w->isVisible());
+    }
+
+    // 取消 in the wait of a backup (its tool waits for a table another
+    // workstation holds): said as a cancel, no error; the earlier backup,
+    // the folder and the list as they were.
+    void windowBackupCancelled()
+    {
+        BackupWindowBed bed;
+        test::TestDatabase &t = bed.t;
+        auto &w = bed.w;
+        if (!t.isPostgres())
+            QSKIP("an SQLite backup copies the open file at once: nothing waits");
+        ui::MessageRecorder rec;
+        w->AddButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
+        const QStringList files = QDir(w->backupFolder()).entryList(QDir::Files | QDir::Hidden);
+        const QStringList rows = test::tablesRows(t.db(), {"BackupTable"});
+        auto holder = t.connectAgain();
+        // Should the window never come, the lock goes by itself after a while.
+        holder->exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(test::kWorkWaitMs));
+        holder->begin();
+        holder->exec("LOCK TABLE WarehouseTable IN ACCESS EXCLUSIVE MODE");
+        ui::installDbBusyWait();
+        auto noHook = qScopeGuard([] { db::AnswerWatch::setBusyHook({}); });
+        QString shown;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *wait = qobject_cast<ui::TfrmDbBusy *>(QApplication::activeModalWidget());
+            if (wait && wait->CancelButton->isEnabled()) {
+                shown = wait->Label1->text();
+                QTest::mouseClick(wait->CancelButton, Qt::LeftButton);
+            }
+        });
+        poll.start();
+        rec.clear();
+        w->AddButtonClick();
+        poll.stop();
+        holder->rollback();
+        QVERIFY2(shown.contains(QStringLiteral("数据库正在处理")), qPrintable(shown));
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rec.last(), QStringLiteral("备份已取消，原有备份文件未作任何改动。"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Information);
+        QCOMPARE(QDir(w->backupFolder()).entryList(QDir::Files | QDir::Hidden), files);
+        QCOMPARE(test::tablesRows(t.db(), {"BackupTable"}), rows);
+        QCOMPARE(w->DBGridEh1->rowCount(), 1);
     }
 
     // The user's rights taken away at another workstation while the window

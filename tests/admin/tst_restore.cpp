@@ -654,7 +654,11 @@ private slots:
         test::grantAllRights(db, "E9");
         const QStringList filled = fillEveryTable(db);
         QStringList tables = db.tableNames();
-        tables.removeIf([](const QString &n) { return n.compare("SchemaViews", Qt::CaseInsensitive) == 0; });
+        // The restore's own mark is new at every restore.
+        tables.removeIf([](const QString &n) {
+            return n.compare("SchemaViews", Qt::CaseInsensitive) == 0 ||
+                   n.compare("RestoreMarkTable", Qt::CaseInsensitive) == 0;
+        });
         // Nearly every table holds a row of every kind of value.
         QVERIFY2(filled.size() * 10 >= tables.size() * 9, qPrintable(QString("%1 of %2").arg(filled.size()).arg(tables.size())));
         const QStringList saved = test::tablesRows(db, tables);

@@ -556,7 +556,10 @@ private slots:
         QVERIFY2(!sawLostConnection(), qPrintable(msgs->last()));
         QVERIFY(!appDb().isConnectionLost());
         if (cancel) {
-            QVERIFY2(msgs->last().contains(QStringLiteral("已取消")), qPrintable(msgs->last()));
+            // Said as a cancel, with what was kept: no error.
+            QCOMPARE(msgs->messages.size(), 1);
+            QCOMPARE(msgs->last(), QStringLiteral("作业已取消，单据未保存，您录入的资料仍保留在窗口中。"));
+            QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Information);
             checkEntryKept(w);
             letGo();
             QCOMPARE(receipts(), before);
@@ -658,6 +661,75 @@ private slots:
         clickAction(w, w->SaveButton);
         QVERIFY2(!sawLostConnection(), qPrintable(msgs->last()));
         QVERIFY2(watch.shown.contains(QStringLiteral("数据库正在处理")), qPrintable(watch.shown));
+        QVERIFY(watch.acted);
+        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+        QVERIFY(!appDb().isConnectionLost());
+        full.release();
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                try {
+                    return other() != nullptr;
+                } catch (const db::DbError &) {
+                    return false;
+                }
+            },
+            test::kWorkWaitMs));
+        QCOMPARE(receipts(), before + 1);
+        w->parentWidget()->close();
+    }
+
+    // The connection kept for the question whether the server is busy is
+    // lost while the program idles (its session ended on the server): it
+    // is made anew while the server still has room, so that a save that
+    // waits once other programs have taken every connection is still not
+    // taken for lost, and goes through once the other lets go.
+    void busySaveOnAFullServerAfterTheKeptConnectionWasLost()
+    {
+        const int bound = db::Database::answerBound();
+        db::Database::setAnswerBound(1000);
+        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        if (other()->scalar("SELECT COUNT(*) FROM pg_roles WHERE rolname = 'kelvo_others'").toInt() == 0)
+            other()->exec("CREATE ROLE kelvo_others LOGIN");
+        const int before = receipts();
+        TFrmStockin *w = openReceipt();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitFor([] { return db::AnswerWatch::canAsk(appDb()); }, test::kWorkWaitMs));
+        // The program's session on the maintenance database is the kept one.
+        auto watcher = pg->open("postgres");
+        auto keptOne = [&] {
+            return watcher
+                ->scalar("SELECT pid FROM pg_stat_activity WHERE datname = 'postgres' "
+                         "AND starts_with(application_name, :me) AND pid <> pg_backend_pid()",
+                         {{"me", db::Database::sessionName() + ' '}})
+                .toInt();
+        };
+        const int lost = keptOne();
+        QVERIFY(lost > 0);
+        QVERIFY(watcher->scalar("SELECT pg_terminate_backend(:p)", {{"p", lost}}).toBool());
+        // Made anew, without any statement of the program waiting.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const int now = keptOne();
+                return now > 0 && now != lost;
+            },
+            test::kWorkWaitMs));
+        watcher.reset();
+
+        auto holder = other();
+        holder->begin();
+        holder->exec("LOCK TABLE StockinMasterTable IN ACCESS EXCLUSIVE MODE");
+        auto letGo = [&] {
+            if (holder->inTransaction())
+                holder->rollback();
+        };
+        auto letGoOnFailure = qScopeGuard(letGo);
+        ServerFill full(pg->host(), pg->port(), name, "kelvo_others");
+        QVERIFY2(full.refusal.contains("too many clients"), qPrintable(full.refusal));
+        const quint64 findings = db::AnswerWatch::busyFindings();
+        WaitWindowWatch watch(this, [&](ui::TfrmDbBusy *) { letGo(); }, letGo,
+                              [&](ui::TfrmDbBusy *) { return db::AnswerWatch::busyFindings() > findings; });
+        clickAction(w, w->SaveButton);
+        QVERIFY2(!sawLostConnection(), qPrintable(msgs->last()));
         QVERIFY(watch.acted);
         QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
         QVERIFY(!appDb().isConnectionLost());

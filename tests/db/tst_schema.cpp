@@ -62,6 +62,7 @@ const struct {
     {"0036_number_draw.sql", "5c4752012c2d2d506a06308bd5c69ba4f89eb45c9e6df1865fc7f6dfab4af784"},
     {"0037_booked_stock_prints.sql", "8bf7b03ae02396f6e067b19491772b1041cff4c756e34a090f3f60fcbae69de0"},
     {"0038_booked_unit_price_caption.sql", "8a5ca3448802e82ed49ed69eaacff41b6a1025077efab8748be7e802c54bea72"},
+    {"0039_restore_mark.sql", "3a7f8be6c7d0e64514923ac2c1d11af41f44c8fe602acc33ef43f0d1e8fe97e3"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.

@@ -801,7 +801,10 @@ void TstDocumentLines::importCancelledLeavesTheLines()
     QVERIFY(clicked);
     QVERIFY2(clickedAt < 75, qPrintable(QString::number(clickedAt)));
     QCOMPARE(stepsAfter, 0);  // the import stopped at the click
-    QCOMPARE(msgs->messages.size(), 1);  // the question; no message for 取消
+    // The question, then the cancel said as such (no error).
+    QCOMPARE(msgs->messages.size(), 2);
+    QCOMPARE(msgs->last(), QStringLiteral("导入已取消，单据明细未作任何改动。"));
+    QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Information);
     QVERIFY(waitWindows().isEmpty());
     QCOMPARE(totals.count(), 0);
     QCOMPARE(g.rowCount(), rows);

@@ -1,6 +1,7 @@
 // Message boxes that carry the reason of a failure below their message.
 #include "core/log.h"
 #include "db/database.h"
+#include "platform/application.h"
 #include "platform/messagebox.h"
 
 #include <QLabel>
@@ -106,6 +107,55 @@ private slots:
         QFile f(log::logFilePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(f.readAll()).contains("kelvo.db: unknown table: Foo"));
+    }
+
+    // The user's own 取消 of a database wait is no failure, whichever way a
+    // screen reports it: information, with what the screen says was kept
+    // or the database's words of the cancel, never the failure's message;
+    // nothing goes to the log. Another workstation's restore is said in
+    // its own words.
+    void cancelAndRestoreAreNoFailure_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<bool>("cancel");
+        const char *ways[] = {"warning", "error", "failure", "transaction", "escaped", "the cancel's words alone",
+                              "the screen's own words"};
+        for (int way = 0; way < 7; ++way) {
+            QTest::addRow("%s, cancel", ways[way]) << way << true;
+            if (way < 5)
+                QTest::addRow("%s, restored elsewhere", ways[way]) << way << false;
+        }
+    }
+    void cancelAndRestoreAreNoFailure()
+    {
+        QFETCH(int, way);
+        QFETCH(bool, cancel);
+        const QTemporaryDir own;
+        log::installLogFile(own.path());
+        const QString failed = QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。");
+        const db::DbError e = cancel ? db::DbError::cancelled("UPDATE ItemTable SET ItemName = :A1")
+                                     : db::DbError::restoredElsewhere("SELECT 1");
+        QVERIFY(e.isCancelled() == cancel && e.isRestoredElsewhere() == !cancel);
+        ui::MessageRecorder rec;
+        switch (way) {
+        case 0: ui::msgWarning(failed, e); break;
+        case 1: ui::msgError(failed, e); break;
+        case 2: ui::msgFailure(e); break;
+        case 3: ui::msgTransactionFailed(failed.arg(e.message()), e); break;
+        case 4: ui::reportEscapedFailure(e); break;
+        case 5: ui::msgWarning(e.message()); break;
+        case 6: QVERIFY(ui::msgIfNoFailure(e, nullptr, QStringLiteral("作业已取消，单据未保存。"))); break;
+        }
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rec.last(), way == 6 ? QStringLiteral("作业已取消，单据未保存。") : e.message());
+        QCOMPARE(rec.lastIcon(), cancel ? MsgIcon::Information : MsgIcon::Warning);
+        QCOMPARE(rec.lastDetails(), QString());
+        QCOMPARE(rec.lastCaption(), QStringLiteral("提示信息"));
+        QVERIFY(!QFileInfo::exists(log::logFilePath()));
+        // Any other failure is none of them.
+        QVERIFY(!ui::msgIfNoFailure(db::DbError("canceling statement due to statement timeout", "SELECT 1", "57014")));
+        QVERIFY(!ui::msgIfNoFailure(std::runtime_error("x")));
+        QCOMPARE(rec.messages.size(), 1);
     }
 
     // The real box: caption, message, reason as a second line, plain text
