@@ -1,4 +1,5 @@
 #include "documents/searchdialog.h"
+#include "platform/datebox.h"
 
 #include "db/sql.h"
 #include "core/appcontext.h"
@@ -73,11 +74,7 @@ QWidget *TFrmSearchDialog::makeEditor(const SearchCondition &c, const QString &n
     db::Database &d = database();
     switch (c.type) {
     case SearchCondition::Type::DateRange: {
-        auto *e = new QDateEdit(this);
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        e->setCalendarPopup(true);
-        e->setDate(m_kind.datesToday ? QDate::currentDate() : login().BusinessDate);
-        w = e;
+        w = ui::newDateBox(this, {}, m_kind.datesToday ? QDate::currentDate() : login().BusinessDate);
         break;
     }
     case SearchCondition::Type::Like:

@@ -1,4 +1,5 @@
 #include "querybase/querywindow.h"
+#include "platform/dateentry.h"
 
 #include "platform/formopener.h"
 #include "core/appcontext.h"
@@ -796,6 +797,9 @@ QString QueryWindow::searchValue() const { return ValueEditors{Edit1, DBNumberEd
 
 void QueryWindow::SpeedButton1Click()
 {
+    // A date half typed is taken first; refused, nothing is searched.
+    if (!ui::finishDateEntry())
+        return;
     const QString key = Combobox1->currentData().toString();
     // No field chosen, no condition: the result shown is read again; a
     // window that still shows its empty opening list says how to fill it.
