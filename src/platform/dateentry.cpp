@@ -422,8 +422,10 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
-            // A click anywhere ends the typing before it does anything.
-            if (m_typing && watched->isWidgetType())
+            // A click anywhere ends the typing before it does anything:
+            // seen as it comes to the window, before the focus moves to
+            // what was clicked (a refused date then stops the click).
+            if (m_typing && (watched->isWidgetType() || watched->isWindowType()))
                 return !finish();
             return false;
         case QEvent::FocusOut:

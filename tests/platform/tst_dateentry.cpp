@@ -92,11 +92,12 @@ private slots:
         QTest::addColumn<QDate>("shown");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("stops");
         const QList<test::DateTyping> ways = test::placedDateTypings(QDate(2026, 12, 1));
         for (const char *kind : {"plain", "may be empty", "grid cell", "dialog"})
             for (const test::DateTyping &w : ways)
                 QTest::addRow("%s: %s", kind, qPrintable(w.name))
-                    << QString::fromLatin1(kind) << w.start << w.keys << w.shown << w.message << w.ending;
+                    << QString::fromLatin1(kind) << w.start << w.keys << w.shown << w.message << w.ending << w.stopsEnding;
     }
     void placedTyping()
     {
@@ -106,6 +107,7 @@ private slots:
         QFETCH(QDate, shown);
         QFETCH(QString, message);
         QFETCH(QString, ending);
+        QFETCH(bool, stops);
         const bool refused = !message.isEmpty();
         ui::MessageRecorder rec;
         auto messagesAre = [&] {
@@ -122,10 +124,10 @@ private slots:
             QCOMPARE(f.box->date(), shown);
             QCOMPARE(f.text(), shown.toString("yyyy-MM-dd"));
             if (ending == "tab")
-                QVERIFY(refused ? inBox(f.box) : f.next->hasFocus());
+                QVERIFY(stops ? inBox(f.box) : f.next->hasFocus());
             if (ending == "enter")
                 QVERIFY(inBox(f.box));
-            QCOMPARE(f.saves, ending == "ok" && !refused ? 1 : 0);
+            QCOMPARE(f.saves, ending == "ok" && !stops ? 1 : 0);
             if (f.saves)
                 QCOMPARE(f.saved, shown);
         } else if (kind == "dialog") {
@@ -138,9 +140,9 @@ private slots:
             messagesAre();
             QCOMPARE(d.box->date(), shown);
             if (ending == "tab")
-                QVERIFY(refused ? inBox(d.box) : d.next->hasFocus());
+                QVERIFY(stops ? inBox(d.box) : d.next->hasFocus());
             // Enter is the dialog's 确定, as 确定 itself.
-            const bool closes = ending != "tab" && !refused;
+            const bool closes = ending != "tab" && !stops;
             QCOMPARE(d.result(), closes ? int(QDialog::Accepted) : int(QDialog::Rejected));
             QCOMPARE(d.isVisible(), !closes);
             if (closes)
@@ -178,7 +180,7 @@ private slots:
             QCOMPARE(box->date(), start);
             test::typeIntoDateBox(box, keys);
             messagesAre();
-            if (refused) {
+            if (stops) {
                 // The cell's box stays open with its date, the focus in it.
                 QVERIFY(box->isVisible());
                 QCOMPARE(box->date(), start);
@@ -187,8 +189,8 @@ private slots:
                 QTRY_VERIFY(!inBox(box));
             }
             if (ending == "ok")
-                QCOMPARE(saves, refused ? 0 : 1);
-            if (!refused) {
+                QCOMPARE(saves, stops ? 0 : 1);
+            if (!stops) {
                 QTRY_COMPARE(g->text(0, 2), shown.toString("yyyy-MM-dd"));
                 if (saves)
                     QCOMPARE(saved, shown.toString("yyyy-MM-dd"));

@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 namespace kelvo::test {
 
@@ -93,6 +94,7 @@ QList<DateTyping> placedDateTypings(const QDate &start, const QString &ending)
         QString keys;
         QDate shown;   // invalid: refused
         QString message;
+        bool stops;  // refused only when the typing ends
     };
     struct Place {
         const char *name;
@@ -112,17 +114,18 @@ QList<DateTyping> placedDateTypings(const QDate &start, const QString &ending)
         const QString click = QString("{click:%1}").arg(QString(p.name).section(' ', -1) == "text" ? "right"
                                                                   : QString(p.name).section(' ', -1));
         const QList<Typed> typed{
-            {"eight digits", "20261205", dec5, {}},
-            {"y-m-d", "2026-12-05", dec5, {}},
-            {"y-m-d short", "2026-3-5", mar5, {}},
-            {"a lone 7", "7", p.lone, p.loneMessage},
-            {"Escape", "2026-12{esc}", start, {}},
-            {"30 February", "2026-02-30", {}, ui::impossibleDateText("2026-02-30")},
+            {"eight digits", "20261205", dec5, {}, false},
+            {"y-m-d", "2026-12-05", dec5, {}, false},
+            {"y-m-d short", "2026-3-5", mar5, {}, false},
+            {"a lone 7", "7", p.lone, p.loneMessage, true},
+            {"Escape", "2026-12{esc}", start, {}, false},
+            {"30 February", "2026-02-30", {}, ui::impossibleDateText("2026-02-30"), false},
         };
         for (const Typed &t : typed) {
             const bool refused = !t.shown.isValid();
             ways.append({QString("click %1, %2, %3").arg(p.name, t.name, ending), start,
-                         click + t.keys + "{" + ending + "}", refused ? start : t.shown, t.message, ending});
+                         click + t.keys + "{" + ending + "}", refused ? start : t.shown, t.message, ending,
+                         refused && t.stops});
         }
     }
     return ways;
@@ -214,7 +217,10 @@ void typeIntoDateBox(QDateEdit *box, const QString &keys)
             QAbstractButton *b = commandButton(box->window());
             if (!b)
                 qFatal("typeIntoDateBox: no 保存 or 确定 in the window");
-            QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+            // Through the window, as a real click comes: the window sees it
+            // before the focus moves to the button.
+            QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, {},
+                              b->mapTo(b->window(), b->rect().center()));
         }
         else if (name == "sel")
             line->setSelection(arg.section(u',', 0, 0).toInt(), arg.section(u',', 1, 1).toInt());

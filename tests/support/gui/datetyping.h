@@ -34,6 +34,10 @@ struct DateTyping {
     QDate shown;      // what it shows after: the date typed, or start when refused
     QString message;  // the refusal; empty: none
     QString ending;   // how the typing ends: "tab", "enter", "ok" (a click on 保存 or 确定)
+    // The refusal comes with the ending and stops it (the focus stays, the
+    // command does not run); otherwise it came with the key that completed
+    // the date, and the ending then acts on the date shown again.
+    bool stopsEnding = false;
 };
 
 // The ways over a box showing `today` (a run's business date): the day
