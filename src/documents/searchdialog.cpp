@@ -47,12 +47,15 @@ TFrmSearchDialog::TFrmSearchDialog(SearchDialogKind kind, QWidget *parent, db::D
         } else {
             editors << makeEditor(c, c.editName, 128, y, 322);
         }
+        // Tab goes from the check box to its editors in turn, then on to
+        // the next row's check box.
+        if (last)
+            setTabOrder(last, check);
+        last = check;
         for (QWidget *w : editors) {
             w->setEnabled(false);
             connect(check, &QCheckBox::toggled, w, &QWidget::setEnabled);
-            if (last)
-                setTabOrder(last, check);
-            setTabOrder(check, w);
+            setTabOrder(last, w);
             last = w;
         }
         y += 28;

@@ -298,7 +298,8 @@ private slots:
         to->setDate(QDate(2026, 6, 10));
         test::typeIntoDateBox(from, "{click:right}20260601{tab}");
         QWidget *focus = QApplication::focusWidget();
-        QVERIFY(focus == to || focus->parentWidget() == to);
+        QVERIFY2(focus == to || focus->parentWidget() == to,
+                 qPrintable(focus->objectName() + " " + focus->metaObject()->className()));
         QTest::keyClicks(focus, "2026-6-20");
         QTest::keyClick(focus, Qt::Key_Tab);
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));

@@ -1528,15 +1528,21 @@ void TstFrmStockin::cancelAuditRefusals()
 // the date stored, and the number is of its month.
 void TstFrmStockin::typedDateStored_data()
 {
-    test::addDateTypingRows(test::shortDateTypings(kToday));
-    QTest::newRow("2030-12-05 after Home") << kToday << "{home}2030-12-05" << QDate(2030, 12, 5) << "";
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("stops");  // the refusal stops the click on 保存
+    QList<test::DateTyping> ways = test::shortDateTypings(kToday);
+    ways.append({"2030-12-05 after Home", kToday, "{home}2030-12-05", QDate(2030, 12, 5), {}, {}, false});
     // Wherever the click left the cursor, ended by Tab or by a click on
-    // 保存 at once: a refused date saves nothing.
+    // 保存 at once: a date refused as 保存 is clicked saves nothing.
     for (const char *ending : {"tab", "ok"})
-        for (const test::DateTyping &w : test::placedDateTypings(kToday, QString::fromLatin1(ending)))
-            QTest::newRow(qPrintable(w.name)) << w.start << w.keys << w.shown << w.message;
-    QTest::newRow("half a date, 保存 at once") << kToday << "{ctrla}2026-12-0{ok}" << kToday
-                                          << ui::impossibleDateText("2026-12-00");
+        ways += test::placedDateTypings(kToday, QString::fromLatin1(ending));
+    ways.append({"half a date, 保存 at once", kToday, "{ctrla}2026-12-0{ok}", kToday,
+                 ui::impossibleDateText("2026-12-00"), "ok", true});
+    for (const test::DateTyping &w : std::as_const(ways))
+        QTest::newRow(qPrintable(w.name)) << w.start << w.keys << w.shown << w.message << w.stopsEnding;
 }
 
 void TstFrmStockin::typedDateStored()
@@ -1545,6 +1551,7 @@ void TstFrmStockin::typedDateStored()
     QFETCH(QString, keys);
     QFETCH(QDate, shown);
     QFETCH(QString, message);
+    QFETCH(bool, stops);
     auto w = open();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -1558,7 +1565,7 @@ void TstFrmStockin::typedDateStored()
     QCOMPARE(msgs->messages.size(), message.isEmpty() ? 0 : 1);
     QCOMPARE(msgs->last(), message);
     QCOMPARE(w->DateTimePicker1->date(), shown);
-    if (keys.endsWith("{ok}") && !message.isEmpty()) {
+    if (stops) {
         // 保存 did not run: nothing stored, the receipt still being
         // entered, the date box with the focus.
         QVERIFY(w->inEntry());
@@ -1590,7 +1597,7 @@ void TstFrmStockin::headerFilledByTab()
     test::typeIntoDateBox(w->DateTimePicker1, "{click:right}20261205{tab}");
     const QList<std::pair<QString, QString>> fields{
         {"DBEditEh1", "GY01"},          {"DBEditEh2", "E01"},       {"DBEditEh4", ""},
-        {"edt_StockinAddress", "南京路2号"}, {"edt_StockinContact", "吴小姐"}, {"edt_StockinPhone", "021-3"},
+        {"edt_StockinAddress", "NJ Road 2"}, {"edt_StockinContact", "Wu"}, {"edt_StockinPhone", "021-3"},
         {"edt_StockinFax", "021-4"},     {"DBEditEh3", "W1"},        {"Combobox1", ""},
         {"Edit2", "FP-9"},              {"edt_EndDate", "20300201"}, {"Edit3", "HT-1"},
     };
