@@ -229,7 +229,12 @@ private slots:
             current = form;
             const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(form);
             if (info->kind == ui::ScreenKind::Modal) {
+                // (A command registered as a dialog may run it on its own
+                // and hand back nothing.)
                 std::unique_ptr<QWidget> w(info->create(main.get()));
+                scan(form);
+                if (!w)
+                    continue;
                 w->show();
                 settle();
                 scan(form);
