@@ -1,4 +1,5 @@
 #include "app/frmselectdate.h"
+#include "platform/datebox.h"
 
 #include "platform/session.h"
 #include "db/database.h"
@@ -23,10 +24,7 @@ TfrmSelectDate::TfrmSelectDate(QWidget *parent) : ui::TFrmBaseDialog(parent)
     head->setFont(f);
     auto *label = new QLabel(QStringLiteral("业务日期"), this);
     label->setGeometry(60, 80, 70, 22);
-    DateTimePicker1 = new QDateEdit(this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1 = ui::newDateBox(this, QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setGeometry(140, 80, 160, 22);
     BitBtn2->hide();
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmSelectDate::BitBtn1Click);

@@ -1,4 +1,5 @@
 #include "documents/documentform.h"
+#include "platform/datebox.h"
 
 #include "core/appcontext.h"
 #include "core/goodsaudit.h"
@@ -525,10 +526,7 @@ QWidget *DocumentForm::makeField(const FieldSpec &spec, QWidget *parent)
         break;
     }
     case FieldKind::Date: {
-        auto *d = new QDateEdit(parent);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        w = d;
+        w = ui::newDateBox(parent);
         break;
     }
     case FieldKind::Lookup:
@@ -1562,6 +1560,9 @@ DocumentForm::Write DocumentForm::prepareAudit(const QString &number)
 void DocumentForm::CheckButtonClick()
 {
     if (!m_service || m_kind.statusColumn.isEmpty())
+        return;
+    // A date half typed is taken first; refused, nothing is audited.
+    if (!ui::finishDateEntry())
         return;
     QDateEdit *date = m_config.dateField.isEmpty() ? nullptr : dateEdit(m_config.dateField);
     if (m_words.auditChecksMonth && date && !IsMonthOpen(database(), date->date())) {

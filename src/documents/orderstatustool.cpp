@@ -1,4 +1,5 @@
 #include "documents/orderstatustool.h"
+#include "platform/datebox.h"
 
 #include "db/sql.h"
 #include "core/rightcheck.h"
@@ -98,11 +99,7 @@ void OrderStatusTool::buildUi()
     edt_AppNo2 = new QLineEdit(this);
     edt_AppNo2->setObjectName(QStringLiteral("edt_AppNo2"));
     auto date = [this](const QString &name) {
-        auto *d = new QDateEdit(this);
-        d->setObjectName(name);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-        return d;
+        return ui::newDateBox(this, name);
     };
     edt_AppDate1 = date(QStringLiteral("edt_AppDate1"));
     edt_AppDate2 = date(QStringLiteral("edt_AppDate2"));

@@ -1,4 +1,5 @@
 #include "documents/searchdialog.h"
+#include "platform/datebox.h"
 
 #include "db/sql.h"
 #include "core/appcontext.h"
@@ -46,12 +47,15 @@ TFrmSearchDialog::TFrmSearchDialog(SearchDialogKind kind, QWidget *parent, db::D
         } else {
             editors << makeEditor(c, c.editName, 128, y, 322);
         }
+        // Tab goes from the check box to its editors in turn, then on to
+        // the next row's check box.
+        if (last)
+            setTabOrder(last, check);
+        last = check;
         for (QWidget *w : editors) {
             w->setEnabled(false);
             connect(check, &QCheckBox::toggled, w, &QWidget::setEnabled);
-            if (last)
-                setTabOrder(last, check);
-            setTabOrder(check, w);
+            setTabOrder(last, w);
             last = w;
         }
         y += 28;
@@ -73,11 +77,7 @@ QWidget *TFrmSearchDialog::makeEditor(const SearchCondition &c, const QString &n
     db::Database &d = database();
     switch (c.type) {
     case SearchCondition::Type::DateRange: {
-        auto *e = new QDateEdit(this);
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        e->setCalendarPopup(true);
-        e->setDate(m_kind.datesToday ? QDate::currentDate() : login().BusinessDate);
-        w = e;
+        w = ui::newDateBox(this, {}, m_kind.datesToday ? QDate::currentDate() : login().BusinessDate);
         break;
     }
     case SearchCondition::Type::Like:

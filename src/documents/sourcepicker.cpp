@@ -1,4 +1,5 @@
 #include "documents/sourcepicker.h"
+#include "platform/datebox.h"
 
 #include "db/sql.h"
 #include "core/appcontext.h"
@@ -124,13 +125,9 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
         }
         QList<QWidget *> editors;
         if (c.type == SourceCondition::Type::DateRange) {
-            auto *from = new QDateEdit(strip);
-            auto *to = new QDateEdit(strip);
-            from->setObjectName(c.editName);
-            to->setObjectName(c.editName2);
+            auto *from = ui::newDateBox(strip, c.editName);
+            auto *to = ui::newDateBox(strip, c.editName2);
             for (QDateEdit *d : {from, to}) {
-                d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-                d->setCalendarPopup(true);
                 d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-000")) + 40);
             }
             auto *pair = new QWidget(strip);

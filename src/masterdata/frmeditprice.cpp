@@ -1,4 +1,5 @@
 #include "masterdata/frmeditprice.h"
+#include "platform/datebox.h"
 
 #include "core/mastertexts.h"
 #include "core/rightcheck.h"
@@ -117,17 +118,11 @@ TfrmEditPrice::TfrmEditPrice(QWidget *parent, db::Database *db) : QDialog(parent
     cbb_ItemUnit->setObjectName(QStringLiteral("cbb_ItemUnit"));
     edt_Qty = numberEdit(this, QStringLiteral("edt_Qty"), login().QuantityDecimals);
     edt_UnitPrice = numberEdit(this, QStringLiteral("edt_UnitPrice"), login().UnitPriceDecimals);
-    edt_StartDate = new QDateEdit(this);
-    edt_StartDate->setObjectName(QStringLiteral("edt_StartDate"));
-    edt_EndDate = new QDateEdit(this);
-    edt_EndDate->setObjectName(QStringLiteral("edt_EndDate"));
-    for (QDateEdit *d : {edt_StartDate, edt_EndDate}) {
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setCalendarPopup(true);
-    }
+    edt_StartDate = ui::newDateBox(this, QStringLiteral("edt_StartDate"));
+    auto *end = ui::newDateBox(this, QStringLiteral("edt_EndDate"));
     // The end date may stay empty: its lowest date shows as nothing.
-    edt_EndDate->setMinimumDate(kNoDate);
-    edt_EndDate->setSpecialValueText(QStringLiteral(" "));
+    end->setMayBeEmpty(kNoDate);
+    edt_EndDate = end;
     edt_CustomerItemNo = new QLineEdit(this);
     edt_CustomerItemNo->setObjectName(QStringLiteral("edt_CustomerItemNo"));
     edt_PriceNote = new QLineEdit(this);

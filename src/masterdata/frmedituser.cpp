@@ -1,4 +1,5 @@
 #include "masterdata/frmedituser.h"
+#include "platform/datebox.h"
 
 #include "core/appcontext.h"
 #include "platform/session.h"
@@ -40,11 +41,7 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 QDateEdit *dateEdit(QWidget *parent, const QString &name)
 {
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setDisplayFormat(kDateFormat);
-    d->setCalendarPopup(true);
-    return d;
+    return ui::newDateBox(parent, name);
 }
 
 }  // namespace

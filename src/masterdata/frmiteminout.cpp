@@ -1,4 +1,5 @@
 #include "masterdata/frmiteminout.h"
+#include "platform/datebox.h"
 #include "core/rightcheck.h"
 #include "core/docwords.h"
 #include "masterdata/registermasterdata.h"
@@ -197,9 +198,7 @@ void TfrmItemInOut::buildUi()
         e->setObjectName(QLatin1String(name));
         return e;
     };
-    DateTimePicker1 = new QDateEdit(head);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker1 = ui::newDateBox(head, QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setEnabled(false);
     edt_ItemNo = line("edt_ItemNo");
     edt_ItemName = line("edt_ItemName");

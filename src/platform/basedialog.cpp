@@ -1,5 +1,7 @@
 #include "platform/basedialog.h"
 
+#include "platform/dateentry.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +46,12 @@ QLabel *placedLabel(QWidget *parent, const char *name, const QString &text, cons
     l->setObjectName(QLatin1String(name));
     l->setGeometry(geometry);
     return l;
+}
+
+void TFrmBaseDialog::acceptWithOk()
+{
+    if (finishDateEntry())
+        accept();
 }
 
 }  // namespace kelvo::ui

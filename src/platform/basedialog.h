@@ -35,8 +35,9 @@ public:
     QFrame *Bevel1 = nullptr;
 
 protected:
-    // Validated OK: descendants call this from their BitBtn1 handler.
-    void acceptWithOk() { accept(); }
+    // Validated OK: descendants call this from their BitBtn1 handler. A
+    // date half typed is taken first; refused, the dialog stays open.
+    void acceptWithOk();
 
 private:
     QString m_sqlCondition;

@@ -1,5 +1,6 @@
 #include "platform/dateentry.h"
 
+#include "platform/datebox.h"
 #include "platform/messagebox.h"
 
 #include <QApplication>
@@ -202,9 +203,115 @@ struct Typing {
     QList<QString> digits;  // per section as typed; the sections before the first typed hold the date shown
     int at = 0;             // the section being typed
     bool passed = false;    // the last digit filled its section and the typing moved on
+    bool full = false;      // the last section is full
+    bool spare = false;     // a key came that the sections had no room for
+    // A typing begun by a key of the date after the year (a click on the
+    // month or the day, or to the right of the text) is the keys typed
+    // since: a section typed alone into its own place, or, once the keys
+    // are more than that section and those after it can take, a whole
+    // date from the year on.
+    int from = 0;           // the section the keys began in
+    bool fresh = false;     // begun by a key of the date after the year, nothing rubbed out
+    QString keys;           // the keys typed since, digits and separators
+    bool asWhole = false;   // the keys are read as a whole date
     QMetaObject::Connection changed;
 
     int last() const { return int(layout.sections.size()) - 1; }
+
+    // One key into the sections: a digit fills the section being typed
+    // and, once it is full, the typing goes on to the next; a separator
+    // ends a section written short, or is the one just passed.
+    void feed(QChar c)
+    {
+        if (isSeparator(c)) {
+            if (passed) {
+                passed = false;
+            } else if (!digits.at(at).isEmpty() && at < last()) {
+                ++at;
+                digits[at].clear();
+            } else if (!digits.at(at).isEmpty()) {
+                spare = true;
+            }
+            return;
+        }
+        if (!isDateDigit(c))
+            return;
+        if (full) {
+            spare = true;
+            return;
+        }
+        const Section &s = layout.sections.at(at);
+        QString &d = digits[at];
+        d += c;
+        passed = false;
+        if (d.size() < widthOf(s) && !(d.size() == 1 && c.digitValue() > highestFirstDigit(s.letter)))
+            return;
+        if (at < last()) {
+            ++at;
+            digits[at].clear();
+            passed = true;
+        } else {
+            full = true;
+        }
+    }
+    // The keys played from the section `start`, the sections before it
+    // holding the date shown.
+    Typing play(int start) const
+    {
+        Typing p = *this;
+        p.at = start;
+        p.passed = p.full = p.spare = false;
+        for (int i = 0; i <= last(); ++i)
+            p.digits[i] = i < start ? written(layout.sections.at(i), partOf(before, layout.sections.at(i).letter))
+                                    : QString();
+        for (const QChar c : keys)
+            p.feed(c);
+        return p;
+    }
+    // The keys read again: in their own sections, or as a whole date once
+    // those sections have no room for them.
+    void replay()
+    {
+        const Typing own = play(from);
+        asWhole = own.spare;
+        const Typing &use = asWhole ? play(0) : own;
+        digits = use.digits;
+        at = use.at;
+        passed = use.passed;
+        full = use.full;
+    }
+    // The keys of a section typed alone may still be the beginning of a
+    // whole date: a year the box takes begins with them ("20" in the day
+    // may be the day or 2026-12-05 on its way; "05" is the day).
+    bool wholeMayFollow() const
+    {
+        const Typing w = play(0);
+        const QString &y = w.digits.at(0);
+        if (w.spare || y.isEmpty() || !box || layout.sections.at(0).letter != u'y')
+            return false;
+        const int first = box->minimumDate().year(), lastYear = box->maximumDate().year();
+        if (w.at > 0) {
+            const int year = y.size() == 2 ? 2000 + y.toInt() : y.toInt();
+            return y.size() != 1 && y.size() != 3 && year >= first && year <= lastYear;
+        }
+        int scale = 1;
+        for (qsizetype n = y.size(); n < 4; ++n)
+            scale *= 10;
+        const int low = y.toInt() * scale, high = low + scale - 1;
+        return high >= first && low <= lastYear;
+    }
+    // A year typed with one or three digits is no year.
+    bool yearWrittenShort() const
+    {
+        for (int i = 0; i <= last(); ++i)
+            if (layout.sections.at(i).letter == u'y' && (digits.at(i).size() == 1 || digits.at(i).size() == 3))
+                return true;
+        return false;
+    }
+    bool everySectionTyped() const
+    {
+        return std::none_of(digits.cbegin(), digits.cend(), [](const QString &d) { return d.isEmpty(); });
+    }
     int value(int i) const
     {
         const QString &d = digits.at(i);
@@ -265,6 +372,11 @@ public:
                                                                                    : box->minimumDateTime());
             return true;
         }
+        // A whole date typed after a click into the month or the day is
+        // all of it or nothing: what it lacks is not taken from the date
+        // shown. A year is four digits (or two, of this century).
+        if ((t.asWhole && !t.everySectionTyped()) || t.yearWrittenShort())
+            return refuse(box, t.before, impossibleDateText(t.asWhole ? t.keys : t.shown()), messageLater);
         QDate date = t.before.date();
         QTime time = t.before.time();
         int y = date.year(), mo = date.month(), d = date.day(), h = time.hour(), mi = time.minute(),
@@ -310,8 +422,10 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
-            // A click anywhere ends the typing before it does anything.
-            if (m_typing && watched->isWidgetType())
+            // A click anywhere ends the typing before it does anything:
+            // seen as it comes to the window, before the focus moves to
+            // what was clicked (a refused date then stops the click).
+            if (m_typing && (watched->isWidgetType() || watched->isWindowType()))
                 return !finish();
             return false;
         case QEvent::FocusOut:
@@ -334,7 +448,7 @@ protected:
 private:
     static bool takesTyping(QDateTimeEdit *box)
     {
-        return box && !box->isReadOnly() && layoutOf(box->displayFormat()).has_value();
+        return qobject_cast<TDateBox *>(box) && !box->isReadOnly() && layoutOf(box->displayFormat()).has_value();
     }
 
     bool typingInto(QDateTimeEdit *box)
@@ -514,6 +628,8 @@ private:
         if (keepLeft && line && !line->hasSelectedText() && !showsSpecialValue(box))
             t.digits[t.at] = written(t.layout.sections.at(t.at), partOf(t.before, t.layout.sections.at(t.at).letter))
                                  .left(std::max(0, pos - begins));
+        t.from = t.at;
+        t.fresh = !keepLeft && t.at > 0;
         t.changed = connect(box, &QDateTimeEdit::dateTimeChanged, this, [this] {
             // The program (or the calendar) put another date in the box.
             if (!m_showing)
@@ -537,38 +653,40 @@ private:
     void typeChar(QChar c)
     {
         Typing &t = *m_typing;
-        if (isSeparator(c)) {
-            // The separator after a section the digits filled is the one
-            // the typing has passed already.
-            if (t.passed) {
-                t.passed = false;
-                return;
-            }
-            if (!t.digits.at(t.at).isEmpty() && t.at < t.last())
-                advance(false);
+        if (!t.fresh) {
+            // From the year on, or after a rubbing out: key by key.
+            t.feed(c);
+            t.spare = false;
+            render();
+            if (t.full)
+                finish();
             return;
         }
-        if (!isDateDigit(c))
-            return;
-        const Section &s = t.layout.sections.at(t.at);
-        QString &d = t.digits[t.at];
-        d += c;
-        t.passed = false;
-        const bool full = d.size() >= widthOf(s) || (d.size() == 1 && c.digitValue() > highestFirstDigit(s.letter));
-        if (!full) {
-            render();
-        } else if (t.at < t.last()) {
-            advance(true);
-        } else {
-            render();
+        t.keys += c;
+        t.replay();
+        render();
+        // A whole date is taken when its day is full; a section typed alone
+        // when the keys can no longer be the beginning of a whole date
+        // (otherwise when the typing ends).
+        if (t.full && (t.asWhole || !t.wholeMayFollow()))
             finish();
-        }
+    }
+
+    // The keys typed after a click into the month or the day are edited
+    // from here on section by section, as they are shown.
+    void editAsShown()
+    {
+        Typing &t = *m_typing;
+        if (t.asWhole)
+            t.from = 0;
+        t.fresh = false;
     }
 
     // Right arrow: on to the next section, the one it leaves untyped
     // keeping its part of the date shown.
     bool nextSection()
     {
+        editAsShown();
         Typing &t = *m_typing;
         if (t.at == t.last())
             return !finish();
@@ -592,7 +710,15 @@ private:
     void rubOut()
     {
         Typing &t = *m_typing;
+        if (t.fresh && t.keys.size() > 1) {
+            t.keys.chop(1);
+            t.replay();
+            render();
+            return;
+        }
+        editAsShown();
         t.passed = false;
+        t.full = false;
         if (!t.digits.at(t.at).isEmpty()) {
             t.digits[t.at].chop(1);
         } else if (t.at > 0) {

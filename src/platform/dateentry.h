@@ -1,25 +1,30 @@
 #pragma once
-// How every date box of the program takes a typed date.
+// How every date box of the program (TDateBox, platform/datebox.h) takes a
+// typed date.
 //
-// A date box (QDateEdit, or a QDateTimeEdit whose display format is made of
-// numbers and separators only) does not edit its date section by section
-// as Qt's own box does: the digits typed fill the date from the section
-// the typing begins in (the whole date after ctrl+a, Home, a Tab into the
-// box, or in a new grid cell) to its end, so that "2026-12-05",
-// "20261205", "2026/12/5" or "2026年12月5日" typed in any of these ways,
-// key by key, from the keypad or pasted, give 2026-12-05. A separator
-// ends a section written short ("2026-3-5"); a separator typed after a
-// full section is the one the box has passed already. Sections not typed
-// keep the date shown, a year of two digits is one of this century.
+// The box does not edit its date section by section as Qt's own box does.
+// Typed from the year on (after ctrl+a, Home, a Tab into the box, a click
+// on the year, or in a new grid cell) the digits fill the date from the
+// year to the day, so that "2026-12-05", "20261205", "2026/12/5" or
+// "2026年12月5日", typed key by key, from the keypad or pasted, give
+// 2026-12-05. Typed after a click on the month or the day (or to the right
+// of the text, which is the day), the keys are that section alone ("05"
+// in the day: the 5th; "03" in the month: March) until they are more than
+// the sections from there on can take: then they are a whole date from the
+// year on, all of it typed, so that "20261205" is 2026-12-05 wherever the
+// cursor was. A separator ends a section written short ("2026-3-5"); a
+// separator typed after a full section is the one the box has passed
+// already. A year of two digits is one of this century.
 //
-// The box takes the date when its last section is full, and otherwise
-// when the typing ends: Enter, Tab, an arrow, a click anywhere, a command
-// key, the box losing the focus. A date that does not exist or lies
-// outside the box's range is refused with a message naming it, and the
-// box shows again the date it showed before; Escape gives that date back
-// without a word. While the typing goes on the box's date() is still the
-// one it showed before; a command that reads the date ends the typing
-// first (finishDateEntry).
+// The box takes the date when its day is full and nothing more can
+// follow, and otherwise when the typing ends: Enter, Tab, an arrow, a
+// click anywhere, a command key, the box losing the focus. A date that
+// does not exist, a whole date that is not whole, or one outside the
+// box's range is refused with a message naming it, and the box shows
+// again the date it showed before; Escape gives that date back without a
+// word. While the typing goes on the box's date() is still the one it
+// showed before; a command that reads the date ends the typing first
+// (finishDateEntry) and does not run when it is refused.
 
 #include <QString>
 

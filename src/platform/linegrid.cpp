@@ -1,4 +1,5 @@
 #include "platform/linegrid.h"
+#include "platform/datebox.h"
 #include "core/helpers.h"
 #include "platform/delimitedtext.h"
 #include "platform/messagebox.h"
@@ -97,11 +98,7 @@ public:
         if (type == LineColumnType::YesNo)  // the check box is the editor
             return nullptr;
         if (type == LineColumnType::Date) {
-            auto *date = new QDateEdit(parent);
-            date->setObjectName(QStringLiteral("LineGridDate"));
-            date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            date->setCalendarPopup(true);
-            return date;
+            return newDateBox(parent, QStringLiteral("LineGridDate"));
         }
         if (type == LineColumnType::Choice || type == LineColumnType::List) {
             auto *box = new QComboBox(parent);

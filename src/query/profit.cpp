@@ -1,4 +1,5 @@
 #include "query/profit.h"
+#include "platform/datebox.h"
 
 #include "core/analyses.h"
 #include "core/appcontext.h"
@@ -75,11 +76,7 @@ SearchBaseConfig quickSalesSpeakforCase()
 
 QDateEdit *plainDateEdit(QWidget *parent, const QString &name)
 {
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(kDay);
-    return d;
+    return ui::newDateBox(parent, name);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "query/salesstats.h"
+#include "platform/datebox.h"
 
 #include "core/analyses.h"
 #include "core/appcontext.h"
@@ -160,11 +161,7 @@ TfrmSalesTotalCaseBase::TfrmSalesTotalCaseBase(const QString &objectName, const 
     g->setContentsMargins(0, 0, 0, 0);
     g->setVerticalSpacing(14);
     auto date = [box](const QString &name) {
-        auto *d = new QDateEdit(box);
-        d->setObjectName(name);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(kStatsDay);
-        return d;
+        return ui::newDateBox(box, name);
     };
     DateTimePicker1 = date(QStringLiteral("DateTimePicker1"));
     DateTimePicker2 = date(QStringLiteral("DateTimePicker2"));

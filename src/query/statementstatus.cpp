@@ -1,4 +1,5 @@
 #include "query/statementstatus.h"
+#include "platform/datebox.h"
 
 #include "core/appcontext.h"
 #include "platform/session.h"
@@ -277,10 +278,7 @@ TfrmStatusCaseBase::TfrmStatusCaseBase(StatusSide side, QWidget *parent, db::Dat
         e->setObjectName(QLatin1String(name));
     };
     auto date = [box](QDateEdit *&d, const char *name) {
-        d = new QDateEdit(box);
-        d->setObjectName(QLatin1String(name));
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(kStatusDay);
+        d = ui::newDateBox(box, QLatin1String(name));
     };
     auto picker = [this](QLineEdit *e, std::function<QString()> pick) {
         QAction *a = e->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);

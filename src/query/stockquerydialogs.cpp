@@ -1,4 +1,5 @@
 #include "query/stockquerydialogs.h"
+#include "platform/datebox.h"
 
 #include "core/appcontext.h"
 #include "db/sql.h"
@@ -50,10 +51,7 @@ ui::TLookupBox *addBox(QWidget *dialog, const char *name, int y, QCheckBox *chec
 
 QDateEdit *addDate(QWidget *dialog, const char *name, int x, int y)
 {
-    auto *d = new QDateEdit(dialog);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    auto *d = ui::newDateBox(dialog, QLatin1String(name));
     d->setGeometry(x, y, 110, 22);
     return d;
 }

@@ -1,4 +1,5 @@
 #include "query/totalsdialogs.h"
+#include "platform/datebox.h"
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
@@ -25,11 +26,7 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 QDateEdit *dateEdit(QWidget *parent, const QString &name, const QRect &geometry)
 {
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(kDateFormat);
-    d->setDate(businessDayOrToday());
+    auto *d = ui::newDateBox(parent, name, businessDayOrToday());
     d->setGeometry(geometry);
     return d;
 }

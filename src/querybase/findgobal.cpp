@@ -3,6 +3,7 @@
 #include "platform/session.h"
 #include "db/dialect.h"
 #include "db/sql.h"
+#include "platform/datebox.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -52,10 +53,7 @@ ValueEditors ValueEditors::make(QWidget *parent)
     e.number->setDecimals(6);
     e.number->setButtonSymbols(QAbstractSpinBox::NoButtons);
     e.number->hide();
-    e.date = new QDateEdit(parent);
-    e.date->setObjectName(QStringLiteral("DateTimePicker1"));
-    e.date->setCalendarPopup(true);
-    e.date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    e.date = ui::newDateBox(parent, QStringLiteral("DateTimePicker1"));
     e.date->hide();
     return e;
 }

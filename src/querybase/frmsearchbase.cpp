@@ -1,4 +1,5 @@
 #include "querybase/frmsearchbase.h"
+#include "platform/datebox.h"
 
 #include "db/sql.h"
 #include "core/appcontext.h"
@@ -62,11 +63,7 @@ QString likeCondition(db::Sql &s, const QString &column, const QString &typed)
 
 QDateEdit *conditionDate(QWidget *parent, const QString &name)
 {
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(kConditionDateFormat);
-    return d;
+    return ui::newDateBox(parent, name);
 }
 
 QLineEdit *conditionText(QWidget *parent, const QString &name, int minimumWidth)

@@ -1,4 +1,5 @@
 #include "querybase/querywindow.h"
+#include "platform/dateentry.h"
 
 #include "platform/formopener.h"
 #include "core/analyses.h"
@@ -816,7 +817,9 @@ QString QueryWindow::searchValue() const { return ValueEditors{Edit1, DBNumberEd
 
 void QueryWindow::SpeedButton1Click()
 {
-    if (!ui::takeTypedNumbers(Panel3))
+    // A date or number half typed is taken first; refused, nothing is
+    // searched.
+    if (!ui::finishDateEntry() || !ui::takeTypedNumbers(Panel3))
         return;
     const QString key = Combobox1->currentData().toString();
     // No field chosen, no condition: the result shown is read again; a

@@ -1,4 +1,5 @@
 #include "sales/frminputsalesinvoice.h"
+#include "platform/datebox.h"
 
 #include "core/rightcheck.h"
 #include "core/appcontext.h"
@@ -38,11 +39,7 @@ const QString kCustomerKinds = QStringLiteral(" And (CustomerType = '客户' Or 
 
 QDateEdit *dateEditor(QWidget *parent, const QString &name)
 {
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    return d;
+    return ui::newDateBox(parent, name);
 }
 
 }  // namespace

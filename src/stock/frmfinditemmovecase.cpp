@@ -1,4 +1,5 @@
 #include "stock/frmfinditemmovecase.h"
+#include "platform/datebox.h"
 
 #include "core/appcontext.h"
 #include "platform/session.h"
@@ -46,10 +47,7 @@ TfrmFindItemMoveCase::TfrmFindItemMoveCase(QWidget *parent, db::Database *db) : 
         l->setGeometry(x, y, 70, 22);
     };
     auto date = [this](const char *name, int x, int y) {
-        auto *d = new QDateEdit(this);
-        d->setObjectName(QLatin1String(name));
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        auto *d = ui::newDateBox(this, QLatin1String(name));
         d->setGeometry(x, y, 150, 22);
         return d;
     };

@@ -15,6 +15,7 @@
 #include "documents/documentform.h"
 #include "fixtures.h"
 #include "nextmodal.h"
+#include "platform/datebox.h"
 #include "platform/linegrid.h"
 #include "platform/mdiwindow.h"
 #include "platform/numberbox.h"
@@ -186,6 +187,73 @@ private slots:
                 if (roles->has(role))
                     QVERIFY2(column(role).title.endsWith(QStringLiteral("项次")), qPrintable(column(role).title));
         }
+    }
+
+    // Every registered screen and dialog, opened as the menu opens it, with
+    // every dialog it opens on the way (a query's condition dialog, say):
+    // each date box in them is the program's, showing yyyy-MM-dd, so the
+    // way a date is typed is the same everywhere.
+    void everyDateBoxIsTheProgramsOwn()
+    {
+        ui::MessageRecorder rec;
+        QStringList others, seen;
+        int boxes = 0;
+        auto scan = [&](const QString &form) {
+            for (QWidget *w : QApplication::allWidgets()) {
+                auto *d = qobject_cast<QDateTimeEdit *>(w);
+                if (!d)
+                    continue;
+                const QString where = form + "/" + w->window()->objectName() + "/" + w->objectName();
+                if (!qobject_cast<ui::TDateBox *>(d) || d->displayFormat() != ui::TDateBox::shownFormat())
+                    others << where;
+                else if (!seen.contains(where)) {
+                    seen << where;
+                    ++boxes;
+                }
+            }
+        };
+        QString current;
+        // A dialog a screen opens while it is shown is looked at, then closed.
+        QTimer closer;
+        closer.setInterval(0);
+        connect(&closer, &QTimer::timeout, &closer, [&] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                scan(current);
+                if (auto *d = qobject_cast<QDialog *>(m))
+                    d->reject();
+                else
+                    m->close();
+            }
+        });
+        closer.start();
+        const QStringList forms = ui::ScreenRegistry::instance().formNames();
+        QVERIFY(forms.size() > 50);
+        for (const QString &form : forms) {
+            current = form;
+            const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(form);
+            if (info->kind == ui::ScreenKind::Modal) {
+                // (A command registered as a dialog may run it on its own
+                // and hand back nothing.)
+                std::unique_ptr<QWidget> w(info->create(main.get()));
+                scan(form);
+                if (!w)
+                    continue;
+                w->show();
+                settle();
+                scan(form);
+                w->hide();
+            } else {
+                ui::showForm(form);
+                settle();
+                scan(form);
+                closeAll();
+            }
+            settle();
+        }
+        closer.stop();
+        QVERIFY2(others.isEmpty(), qPrintable("not the program's date box: " + others.join(", ")));
+        // The walk met the date boxes of documents, dialogs and queries.
+        QVERIFY2(boxes > 100, qPrintable(QString::number(boxes)));
     }
 
     // Opened over the maximised home page: the screens their Parts open

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -277,6 +278,38 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         const QMap<QDate, QString> docs{{QDate(2026, 6, 1), "D1"}, {QDate(2026, 6, 10), "D2"}, {QDate(2026, 6, 20), "D3"}};
         QCOMPARE(f.found(dlg), docs.contains(shown) ? QStringList{docs.value(shown)} : QStringList{});
+    }
+
+    // The first date, Tab, the second: each date in its own box (Tab does
+    // not walk the first box's sections), and 确定 finds by both.
+    void datesFilledByTab()
+    {
+        ui::installDateEntryGuard();
+        Fixture f(kMembers[0]);
+        TFrmSearchDialog dlg(kMembers[0].kind(), nullptr, &f.db);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        ui::MessageRecorder rec;
+        dlg.checkBox("chk_DD")->setChecked(true);
+        QDateEdit *from = dlg.dateEdit("DateTimePicker1");
+        QDateEdit *to = dlg.dateEdit("DateTimePicker2");
+        from->setDate(QDate(2026, 6, 10));
+        to->setDate(QDate(2026, 6, 10));
+        test::typeIntoDateBox(from, "{click:right}20260601{tab}");
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus == to || focus->parentWidget() == to,
+                 qPrintable(focus->objectName() + " " + focus->metaObject()->className()));
+        QTest::keyClicks(focus, "2026-6-20");
+        QTest::keyClick(focus, Qt::Key_Tab);
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+        QCOMPARE(from->date(), QDate(2026, 6, 1));
+        QCOMPARE(to->date(), QDate(2026, 6, 20));
+        if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
+            dlg.grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath("search-dates-by-tab.png"));
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(f.found(dlg), (QStringList{"D1", "D2", "D3"}));
     }
 };
 

@@ -4,12 +4,16 @@
 // showed before.
 
 #include "datetyping.h"
+#include "platform/basedialog.h"
+#include "platform/datebox.h"
 #include "platform/dateentry.h"
+#include "platform/linegrid.h"
 #include "platform/messagebox.h"
 
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -17,19 +21,28 @@ namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
 
-// A date box with the calendar, as the screens make it, and a box after it
-// that Tab goes on to.
+// The program's date box, a box after it that Tab goes on to, and a 保存
+// that reads the date as a command does (the typing ended first, nothing
+// done after a refusal).
 struct DateForm {
     QWidget window;
-    QDateEdit *box = new QDateEdit(&window);
+    ui::TDateBox *box = ui::newDateBox(&window, QStringLiteral("DateTimePicker1"));
     QLineEdit *next = new QLineEdit(&window);
+    QPushButton *save = new QPushButton(QStringLiteral("保存"), &window);
+    int saves = 0;
+    QDate saved;
     DateForm()
     {
         auto *l = new QVBoxLayout(&window);
         l->addWidget(box);
         l->addWidget(next);
-        box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        box->setCalendarPopup(true);
+        l->addWidget(save);
+        QObject::connect(save, &QPushButton::clicked, save, [this] {
+            if (!ui::finishDateEntry())
+                return;
+            ++saves;
+            saved = box->date();
+        });
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -37,10 +50,176 @@ struct DateForm {
     QString text() const { return box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)->text(); }
 };
 
+// A dialog with a date box and a box after it; 确定 keeps the date and
+// closes it.
+class DateDialog : public ui::TFrmBaseDialog {
+public:
+    ui::TDateBox *box = ui::newDateBox(this, QStringLiteral("DateTimePicker1"));
+    QLineEdit *next = new QLineEdit(this);
+    QDate kept;
+    DateDialog()
+    {
+        box->setGeometry(100, 20, 150, 22);
+        next->setGeometry(100, 60, 150, 22);
+        connect(BitBtn1, &QPushButton::clicked, this, [this] {
+            kept = box->date();
+            acceptWithOk();
+        });
+    }
+};
+
+bool inBox(const QWidget *box)
+{
+    const QWidget *f = QApplication::focusWidget();
+    return f && (f == box || f->parentWidget() == box);
+}
+
 class TstDateEntry : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { ui::installDateEntryGuard(); }
+
+    // Where the click left the cursor x what is typed x how the typing
+    // ends, over each kind of date box: the date the keys spell or, after
+    // a refusal, the one shown before; Tab goes on to the next field, a
+    // refusal keeps the box; 保存 or 确定 runs with the date taken and not
+    // at all after a refusal.
+    void placedTyping_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("stops");
+        const QList<test::DateTyping> ways = test::placedDateTypings(QDate(2026, 12, 1));
+        for (const char *kind : {"plain", "may be empty", "grid cell", "dialog"})
+            for (const test::DateTyping &w : ways)
+                QTest::addRow("%s: %s", kind, qPrintable(w.name))
+                    << QString::fromLatin1(kind) << w.start << w.keys << w.shown << w.message << w.ending << w.stopsEnding;
+    }
+    void placedTyping()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QDate, start);
+        QFETCH(QString, keys);
+        QFETCH(QDate, shown);
+        QFETCH(QString, message);
+        QFETCH(QString, ending);
+        QFETCH(bool, stops);
+        const bool refused = !message.isEmpty();
+        ui::MessageRecorder rec;
+        auto messagesAre = [&] {
+            QCOMPARE(rec.messages.size(), refused ? 1 : 0);
+            QCOMPARE(rec.last(), message);
+        };
+        if (kind == "plain" || kind == "may be empty") {
+            DateForm f;
+            if (kind == "may be empty")
+                f.box->setMayBeEmpty(QDate(1900, 1, 1));
+            f.box->setDate(start);
+            test::typeIntoDateBox(f.box, keys);
+            messagesAre();
+            QCOMPARE(f.box->date(), shown);
+            QCOMPARE(f.text(), shown.toString("yyyy-MM-dd"));
+            if (ending == "tab")
+                QVERIFY(stops ? inBox(f.box) : f.next->hasFocus());
+            if (ending == "enter")
+                QVERIFY(inBox(f.box));
+            QCOMPARE(f.saves, ending == "ok" && !stops ? 1 : 0);
+            if (f.saves)
+                QCOMPARE(f.saved, shown);
+        } else if (kind == "dialog") {
+            DateDialog d;
+            d.box->setDate(start);
+            d.show();
+            d.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            test::typeIntoDateBox(d.box, keys);
+            messagesAre();
+            QCOMPARE(d.box->date(), shown);
+            if (ending == "tab")
+                QVERIFY(stops ? inBox(d.box) : d.next->hasFocus());
+            // Enter is the dialog's 确定, as 确定 itself.
+            const bool closes = ending != "tab" && !stops;
+            QCOMPARE(d.result(), closes ? int(QDialog::Accepted) : int(QDialog::Rejected));
+            QCOMPARE(d.isVisible(), !closes);
+            if (closes)
+                QCOMPARE(d.kept, shown);
+            else if (ending != "tab")
+                QVERIFY(inBox(d.box));
+        } else {
+            QWidget window;
+            auto *l = new QVBoxLayout(&window);
+            auto *g = new ui::LineGrid(&window);
+            g->setColumns({{"ItemNo", "商品编号", ui::LineColumnType::Item, 0, true, 80},
+                           {"NeedDate", "答交日期", ui::LineColumnType::Date, 0, true, 100}});
+            g->setEditMode(true);
+            g->setText(0, 2, start.toString("yyyy-MM-dd"));
+            auto *save = new QPushButton(QStringLiteral("保存"), &window);
+            int saves = 0;
+            QString saved;
+            QObject::connect(save, &QPushButton::clicked, save, [&] {
+                if (!ui::finishDateEntry())
+                    return;
+                ++saves;
+                saved = g->text(0, 2);
+            });
+            l->addWidget(g);
+            l->addWidget(save);
+            window.resize(500, 300);
+            window.show();
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            g->setFocus();
+            g->moveToCell(0, 2);
+            g->edit(g->currentIndex());
+            auto *box = g->findChild<ui::TDateBox *>("LineGridDate");
+            QVERIFY(box);
+            QCOMPARE(box->date(), start);
+            test::typeIntoDateBox(box, keys);
+            messagesAre();
+            if (stops) {
+                // The cell's box stays open with its date, the focus in it.
+                QVERIFY(box->isVisible());
+                QCOMPARE(box->date(), start);
+                QVERIFY(inBox(box));
+            } else if (ending != "enter") {
+                QTRY_VERIFY(!inBox(box));
+            }
+            if (ending == "ok")
+                QCOMPARE(saves, stops ? 0 : 1);
+            if (!stops) {
+                QTRY_COMPARE(g->text(0, 2), shown.toString("yyyy-MM-dd"));
+                if (saves)
+                    QCOMPARE(saved, shown.toString("yyyy-MM-dd"));
+            }
+            QCOMPARE(g->text(0, 2).isEmpty(), false);
+        }
+    }
+
+    // Tab from the box goes on to the next field and Shift+Tab back, after
+    // a date typed and without one; the sections are not stops of Tab.
+    void tabMovesOn()
+    {
+        ui::MessageRecorder rec;
+        DateForm f;
+        f.box->setDate(QDate(2026, 12, 1));
+        test::typeIntoDateBox(f.box, "{ctrla}2026-12-05{tab}");
+        QVERIFY(f.next->hasFocus());
+        QTest::keyClicks(f.next, "C01");
+        QCOMPARE(f.next->text(), QString("C01"));
+        QCOMPARE(f.box->date(), QDate(2026, 12, 5));
+        QTest::keyClick(f.next, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(inBox(f.box));
+        test::typeIntoDateBox(f.box, "{tab}");
+        QVERIFY(f.next->hasFocus());
+        test::typeIntoDateBox(f.box, "{click:month}{backtab}");
+        QVERIFY(!inBox(f.box));
+        QVERIFY(rec.messages.isEmpty());
+        QCOMPARE(f.box->date(), QDate(2026, 12, 5));
+    }
 
     void typedDates_data()
     {

@@ -125,6 +125,7 @@ private slots:
     void cancelAuditRefusals();
     void typedDateStored_data();
     void typedDateStored();
+    void headerFilledByTab();
 
 private:
     // A new receipt of GY01 / E01 / W1 with lines (item, quantity, price) in entry.
@@ -1527,8 +1528,21 @@ void TstFrmStockin::cancelAuditRefusals()
 // the date stored, and the number is of its month.
 void TstFrmStockin::typedDateStored_data()
 {
-    test::addDateTypingRows(test::shortDateTypings(kToday));
-    QTest::newRow("2030-12-05 after Home") << kToday << "{home}2030-12-05" << QDate(2030, 12, 5) << "";
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("stops");  // the refusal stops the click on 保存
+    QList<test::DateTyping> ways = test::shortDateTypings(kToday);
+    ways.append({"2030-12-05 after Home", kToday, "{home}2030-12-05", QDate(2030, 12, 5), {}, {}, false});
+    // Wherever the click left the cursor, ended by Tab or by a click on
+    // 保存 at once: a date refused as 保存 is clicked saves nothing.
+    for (const char *ending : {"tab", "ok"})
+        ways += test::placedDateTypings(kToday, QString::fromLatin1(ending));
+    ways.append({"half a date, 保存 at once", kToday, "{ctrla}2026-12-0{ok}", kToday,
+                 ui::impossibleDateText("2026-12-00"), "ok", true});
+    for (const test::DateTyping &w : std::as_const(ways))
+        QTest::newRow(qPrintable(w.name)) << w.start << w.keys << w.shown << w.message << w.stopsEnding;
 }
 
 void TstFrmStockin::typedDateStored()
@@ -1537,6 +1551,7 @@ void TstFrmStockin::typedDateStored()
     QFETCH(QString, keys);
     QFETCH(QDate, shown);
     QFETCH(QString, message);
+    QFETCH(bool, stops);
     auto w = open();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -1550,13 +1565,65 @@ void TstFrmStockin::typedDateStored()
     QCOMPARE(msgs->messages.size(), message.isEmpty() ? 0 : 1);
     QCOMPARE(msgs->last(), message);
     QCOMPARE(w->DateTimePicker1->date(), shown);
+    if (stops) {
+        // 保存 did not run: nothing stored, the receipt still being
+        // entered, the date box with the focus.
+        QVERIFY(w->inEntry());
+        QCOMPARE(masterRows(), 0);
+        QWidget *f = QApplication::focusWidget();
+        QVERIFY(f == w->DateTimePicker1 || f->parentWidget() == w->DateTimePicker1);
+        return;
+    }
     msgs->clear();
-    w->SaveButton->trigger();
+    if (!keys.endsWith("{ok}"))
+        w->SaveButton->trigger();
     QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
     const QString no = w->currentNumber();
     QVERIFY2(no.startsWith("CR" + shown.toString("yyMM")), qPrintable(no));
     QCOMPARE(value("Select StockinDate From StockinMasterTable Where StockinNo = :A1", {{"A1", no}}).left(10),
              shown.toString("yyyy-MM-dd"));
+}
+
+// The header filled as a clerk fills it: a click in the date box to the
+// right of its text, the date, Tab, and each field's text then Tab: every
+// text lands in its own box, both dates are the ones typed.
+void TstFrmStockin::headerFilledByTab()
+{
+    auto w = open();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->AddButtonClick();
+    msgs->clear();
+    test::typeIntoDateBox(w->DateTimePicker1, "{click:right}20261205{tab}");
+    const QList<std::pair<QString, QString>> fields{
+        {"DBEditEh1", "GY01"},          {"DBEditEh2", "E01"},       {"DBEditEh4", ""},
+        {"edt_StockinAddress", "NJ Road 2"}, {"edt_StockinContact", "Wu"}, {"edt_StockinPhone", "021-3"},
+        {"edt_StockinFax", "021-4"},     {"DBEditEh3", "W1"},        {"Combobox1", ""},
+        {"Edit2", "FP-9"},              {"edt_EndDate", "20300201"}, {"Edit3", "HT-1"},
+    };
+    for (const auto &[name, text] : fields) {
+        QWidget *f = QApplication::focusWidget();
+        QVERIFY(f);
+        const QString at = f->objectName().isEmpty() && f->parentWidget() ? f->parentWidget()->objectName()
+                                                                           : f->objectName();
+        QVERIFY2(at == name, qPrintable(QString("the focus is in %1, not %2").arg(at, name)));
+        if (!text.isEmpty())
+            QTest::keyClicks(f, text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QVERIFY2(msgs->messages.isEmpty(), qPrintable(msgs->last()));
+    QCOMPARE(w->DateTimePicker1->date(), QDate(2026, 12, 5));
+    QCOMPARE(w->DBEditEh1->Hint(), QString("GY01"));
+    QCOMPARE(w->DBEditEh2->Hint(), QString("E01"));
+    QCOMPARE(w->DBEditEh3->Hint(), QString("W1"));
+    for (const auto &[name, text] : fields)
+        if (auto *e = w->findChild<QLineEdit *>(name); e && !qobject_cast<ui::TLookupBox *>(e) && !text.isEmpty())
+            QCOMPARE(e->text(), text);
+    QCOMPARE(w->findChild<QDateEdit *>("edt_EndDate")->date(), QDate(2030, 2, 1));
+    if (qEnvironmentVariableIsSet("KELVO_SHOTS")) {
+        w->resize(1280, 720);
+        w->grab().save(test::picturePath(QStringLiteral("stockin-header-by-tab.png")));
+    }
 }
 
 KELVO_TEST_MAIN(TstFrmStockin)

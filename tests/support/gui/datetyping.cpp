@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractButton>
 #include <QDateEdit>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 namespace kelvo::test {
 
@@ -24,7 +26,7 @@ QString fullWidth(const QString &text)
 DateTyping way(const QString &name, const QDate &start, const QString &keys, const QDate &shown,
                const QString &message = {})
 {
-    return {name, start, keys, shown, message};
+    return {name, start, keys, shown, message, {}};
 }
 
 QString impossible(const char *typed) { return ui::impossibleDateText(QString::fromLatin1(typed)); }
@@ -69,11 +71,11 @@ QList<DateTyping> dateTypings(const QDate &today)
         way("a click ends the typing", dec1, "{ctrla}2026-12-5{click}", QDate(2026, 12, 5)),
         way("Escape gives the date back", today, "{ctrla}2025-01{esc}", today),
         way("everything rubbed out", today, "{ctrla}{bs}{tab}", today),
-        way("29 February of a leap year", QDate(2028, 2, 1), "{sel:8,2}29", QDate(2028, 2, 29)),
+        way("29 February of a leap year", QDate(2028, 2, 1), "{sel:8,2}29{tab}", QDate(2028, 2, 29)),
         way("30 February after Home", dec1, "{home}20260230", dec1, impossible("2026-02-30")),
         way("month 13", today, "{ctrla}2026-13-01", today, impossible("2026-13-01")),
         way("31 April", today, "{ctrla}2025-04-31", today, impossible("2025-04-31")),
-        way("29 February of a common year over the day", QDate(2026, 2, 1), "{sel:8,2}29", QDate(2026, 2, 1),
+        way("29 February of a common year over the day", QDate(2026, 2, 1), "{sel:8,2}29{tab}", QDate(2026, 2, 1),
             impossible("2026-02-29")),
         way("February under the 31st, Tab", QDate(2026, 1, 31), "{sel:5,2}02{tab}", QDate(2026, 1, 31),
             impossible("2026-02-31")),
@@ -83,6 +85,66 @@ QList<DateTyping> dateTypings(const QDate &today)
             ui::dateOutOfRangeText("1700-01-01", "1752-09-14", "9999-12-31")),
     };
     return ways;
+}
+
+QList<DateTyping> placedDateTypings(const QDate &start, const QString &ending)
+{
+    struct Typed {
+        const char *name;
+        QString keys;
+        QDate shown;   // invalid: refused
+        QString message;
+        bool stops;  // refused only when the typing ends
+    };
+    struct Place {
+        const char *name;
+        QDate lone;           // what a lone 7 makes of start; invalid: refused
+        QString loneMessage;  // the refusal of the lone 7
+    };
+    const QDate dec5(2026, 12, 5), mar5(2026, 3, 5);
+    const QDate onDay(start.year(), start.month(), 7), onMonth(start.year(), 7, start.day());
+    const QList<Place> places{
+        {"right of the text", onDay, {}},
+        {"on the year", {}, ui::impossibleDateText("7")},
+        {"on the month", onMonth, onMonth.isValid() ? QString() : ui::impossibleDateText(QString("%1-07-%2").arg(start.year()).arg(start.day(), 2, 10, QChar(u'0')))},
+        {"on the day", onDay, {}},
+    };
+    QList<DateTyping> ways;
+    for (const Place &p : places) {
+        const QString click = QString("{click:%1}").arg(QString(p.name).section(' ', -1) == "text" ? "right"
+                                                                  : QString(p.name).section(' ', -1));
+        const QList<Typed> typed{
+            {"eight digits", "20261205", dec5, {}, false},
+            {"y-m-d", "2026-12-05", dec5, {}, false},
+            {"y-m-d short", "2026-3-5", mar5, {}, false},
+            {"a lone 7", "7", p.lone, p.loneMessage, true},
+            {"Escape", "2026-12{esc}", start, {}, false},
+            {"30 February", "2026-02-30", {}, ui::impossibleDateText("2026-02-30"), false},
+        };
+        for (const Typed &t : typed) {
+            const bool refused = !t.shown.isValid();
+            ways.append({QString("click %1, %2, %3").arg(p.name, t.name, ending), start,
+                         click + t.keys + "{" + ending + "}", refused ? start : t.shown, t.message, ending,
+                         refused && t.stops});
+        }
+    }
+    return ways;
+}
+
+QList<DateTyping> placedDateTypings(const QDate &start)
+{
+    QList<DateTyping> ways;
+    for (const char *ending : {"tab", "enter", "ok"})
+        ways += placedDateTypings(start, QString::fromLatin1(ending));
+    return ways;
+}
+
+QAbstractButton *commandButton(QWidget *window)
+{
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->isEnabled() && (b->text() == QStringLiteral("保存") || b->text() == QStringLiteral("确定")))
+            return b;
+    return nullptr;
 }
 
 void addDateTypingRows(const QList<DateTyping> &ways)
@@ -136,8 +198,30 @@ void typeIntoDateBox(QDateEdit *box, const QString &keys)
             QTest::keyClick(box, Qt::Key_Delete);
         else if (name == "right")
             QTest::keyClick(box, Qt::Key_Right);
-        else if (name == "click")
+        else if (name == "click" && arg.isEmpty())
             QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        else if (name == "click") {
+            // The first point of the box whose click puts the cursor at
+            // the character wanted; right of the text: near its right end.
+            const int wanted = arg == "year" ? 2 : arg == "month" ? 6 : arg == "day" ? 9 : -1;
+            QPoint at(line->width() - 3, line->height() / 2);
+            for (int x = 0; wanted >= 0 && x < line->width(); ++x)
+                if (line->cursorPositionAt(QPoint(x, at.y())) == wanted) {
+                    at.setX(x);
+                    break;
+                }
+            QTest::mouseClick(line, Qt::LeftButton, {}, at);
+        } else if (name == "backtab")
+            QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
+        else if (name == "ok") {
+            QAbstractButton *b = commandButton(box->window());
+            if (!b)
+                qFatal("typeIntoDateBox: no 保存 or 确定 in the window");
+            // Through the window, as a real click comes: the window sees it
+            // before the focus moves to the button.
+            QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, {},
+                              b->mapTo(b->window(), b->rect().center()));
+        }
         else if (name == "sel")
             line->setSelection(arg.section(u',', 0, 0).toInt(), arg.section(u',', 1, 1).toInt());
         else if (name == "keys" || name == "kp")
