@@ -32,11 +32,19 @@ QString seedGridLayout(db::Database &db, const QString &userNo, const QString &f
 {
     QString missing;
     try {
-        // The grid's default layout, the same for every user, stored the
-        // first time his grid is built: no command of his.
-        const db::Database::UncheckedWrites defaults(db, db::Database::NoRightNeeded::DefaultLayout);
         posting::runDocumentTransaction(db, [&] {
             missing.clear();
+            // The grid's default layout, the same for every user, stored the
+            // first time his grid is built: no command of his, so no right of
+            // a form. Only ever his own rows: the user the connection works
+            // for, and one that exists.
+            const QString acting = db.actingUser().trimmed();
+            if (userNo.trimmed().isEmpty() ||
+                (!acting.isEmpty() && acting.compare(userNo.trimmed(), Qt::CaseInsensitive) != 0) ||
+                !db.scalar(QStringLiteral("SELECT 1 FROM SetUserTable WHERE SetUserNo = :u"), {{QStringLiteral("u"), userNo}})
+                     .isValid())
+                throw RightRefused(noRightText());
+            const db::Database::UncheckedWrites defaults(db, db::Database::NoRightNeeded::DefaultLayout);
             const db::Params key = layoutKey(userNo, formName, gridName);
             if (db.scalar(QStringLiteral("SELECT 1 FROM GridSetTable WHERE UserNo = :u AND FormName = :f AND "
                                          "GridName = :g LIMIT 1"),
