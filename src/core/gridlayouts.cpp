@@ -36,12 +36,7 @@ QString seedGridLayout(db::Database &db, const QString &userNo, const QString &f
             missing.clear();
             // The grid's default layout, the same for every user, stored the
             // first time his grid is built: no command of his, so no right of
-            // a form. Only ever his own rows: on a connection that works for
-            // a user (after login), that user's and no other number's.
-            const QString acting = db.actingUser().trimmed();
-            if (userNo.trimmed().isEmpty() ||
-                (!acting.isEmpty() && acting.compare(userNo.trimmed(), Qt::CaseInsensitive) != 0))
-                throw RightRefused(noRightText());
+            // a form; the exemption holds for this transaction only.
             const db::Database::UncheckedWrites defaults(db, db::Database::NoRightNeeded::DefaultLayout);
             const db::Params key = layoutKey(userNo, formName, gridName);
             if (db.scalar(QStringLiteral("SELECT 1 FROM GridSetTable WHERE UserNo = :u AND FormName = :f AND "

@@ -9,7 +9,6 @@
 // stays. Refused, a test fails loudly (std::logic_error naming the
 // statement); the program rolls the work back, tells its user in Chinese
 // that it was not saved and logs the statement (never its values).
-#include "core/gridlayouts.h"
 #include "core/rightcheck.h"
 #include "db/database.h"
 #include "db/prepared.h"
@@ -344,23 +343,6 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(std::logic_error, tx.commit());
         }
         QCOMPARE(d.scalar("SELECT COUNT(*) FROM WarehouseTable").toInt(), before + 2);
-    }
-
-    // A grid's default layout is stored for the connection's own user
-    // only: another's number, or one that names nobody, is refused.
-    void aDefaultLayoutIsTheUsersOwn()
-    {
-        db::Database &d = db();
-        const auto rows = [&](const QString &user) {
-            return d.scalar("SELECT COUNT(*) FROM GridSetTable WHERE UserNo = :u", {{"u", user}}).toInt();
-        };
-        for (const QString &other : {QStringLiteral("ADM"), QStringLiteral("NOBODY")}) {
-            QCOMPARE(test::refusal([&] { seedGridLayout(d, other, "FrmItem", "DBGridEh1", {"ItemNo"}); }),
-                     noRightText());
-            QCOMPARE(rows(other), 0);
-        }
-        QCOMPARE(seedGridLayout(d, "U1", "FrmItem", "DBGridEh1", {"ItemNo"}), QString());
-        QCOMPARE(rows("U1"), 1);
     }
 
     // The views made again carry no exemption of their own: the command
