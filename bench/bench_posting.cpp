@@ -632,6 +632,7 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
     for (int st = 0; st < stations; ++st) {
         threads.emplace_back(QThread::create([&, st] {
             auto db = t.connectAgain();
+            const test::SeedWrites asChecked(*db);  // see main()
             if (sampler) {
                 const qint64 pid = db->scalar("SELECT pg_backend_pid()").toLongLong();
                 QMutexLocker l(&mutex);
@@ -737,6 +738,10 @@ int main(int argc, char **argv)
         db::Database &db = t.db();
         // The tool's user, who writes directly through the core: every right.
         test::grantAllRights(db, "U1");
+        // The postings run as the audits run them inside a checked write
+        // (the write check sees a transaction whose right was checked, and
+        // asks nothing more); the right check itself is bench_rightcheck's.
+        const test::SeedWrites asChecked(db);
         QElapsedTimer timer;
         timer.start();
         const QDate last = generate(db, rows);

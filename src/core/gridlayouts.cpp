@@ -32,11 +32,12 @@ QString seedGridLayout(db::Database &db, const QString &userNo, const QString &f
 {
     QString missing;
     try {
-        // The grid's default layout, the same for every user, stored the
-        // first time his grid is built: no command of his.
-        const db::Database::UncheckedWrites defaults(db, db::Database::NoRightNeeded::DefaultLayout);
         posting::runDocumentTransaction(db, [&] {
             missing.clear();
+            // The grid's default layout, the same for every user, stored the
+            // first time his grid is built: no command of his, so no right of
+            // a form; the exemption holds for this transaction only.
+            const db::Database::UncheckedWrites defaults(db, db::Database::NoRightNeeded::DefaultLayout);
             const db::Params key = layoutKey(userNo, formName, gridName);
             if (db.scalar(QStringLiteral("SELECT 1 FROM GridSetTable WHERE UserNo = :u AND FormName = :f AND "
                                          "GridName = :g LIMIT 1"),

@@ -26,6 +26,7 @@
 #include <QSqlDriver>
 #include <QThread>
 #include <QSqlError>
+#include <QSqlResult>
 
 #include <atomic>
 #include <mutex>
@@ -54,6 +55,26 @@ bool isRepeatable(const QString &sql)
 bool isCommit(const QString &sql) { return sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0; }
 
 std::atomic<int> g_answerBoundMs{Database::kDefaultAnswerBoundMs};
+
+// The check of writes (see Database::writeChecksRequired).
+bool s_writeChecksRequired = true;
+bool s_writeCheckFailsLoudly = false;
+bool s_autocommitAllowed = false;
+void (*s_autocommitObserver)(const QString &) = nullptr;
+
+// The statements of the layer itself (BEGIN, COMMIT, savepoints, the
+// connection's settings): no write a user's command makes.
+class OwnStatement {
+public:
+    explicit OwnStatement(bool &flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~OwnStatement() { m_flag = m_was; }
+    OwnStatement(const OwnStatement &) = delete;
+    OwnStatement &operator=(const OwnStatement &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_was;
+};
 
 std::mutex g_sessionUserMutex;
 QString g_sessionUser;
@@ -532,11 +553,16 @@ QString Database::errorCodeOf(const QSqlError &e) const
 
 void Database::initConnection()
 {
+    const OwnStatement own(m_ownStatement);
     m_businessDateApplied = -1;
+    m_readOnlyOutside = -1;
     if (isSqlite()) {
-        if (auto *connection = static_cast<sqlite3 *>(sqliteConnection()))
+        if (auto *connection = static_cast<sqlite3 *>(sqliteConnection())) {
             sqlite3_create_function_v2(connection, "kelvo_business_date", 0, SQLITE_UTF8, nullptr, sqliteBusinessDate,
                                        nullptr, nullptr, nullptr);
+            // Writes outside a transaction (see setAutocommitWritesAllowed).
+            sqlite3_commit_hook(connection, &Database::sqliteCommitHook, this);
+        }
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -556,7 +582,33 @@ void Database::initConnection()
         auto *c = static_cast<PGconn *>(pgHandle());
         if (c && PQserverVersion(c) >= 140000)
             exec(QStringLiteral("SET client_connection_check_interval TO 2000"));
+        applyReadOnlyOutside();
     }
+}
+
+void Database::setWorkingUser(const WorkingUser &user)
+{
+    m_workingUser = user;
+    applyReadOnlyOutside();
+}
+
+void Database::applyReadOnlyOutside()
+{
+    if (!isPostgres() || m_depth > 0 || m_lost || (m_pipeline && !m_pipeline->isEmpty()))
+        return;
+    const QSqlDatabase d = handle();
+    if (!d.isOpen())
+        return;
+    const int wanted = s_writeChecksRequired && !s_autocommitAllowed && !m_workingUser.userNo.trimmed().isEmpty();
+    if (wanted == m_readOnlyOutside)
+        return;
+    QSqlQuery q(d);
+    const AnswerWatch watch(answerSocket(), currentAnswerBound());
+    if (q.exec(wanted ? QStringLiteral("SET default_transaction_read_only TO on")
+                      : QStringLiteral("SET default_transaction_read_only TO off")))
+        m_readOnlyOutside = wanted;
+    else
+        log::dbError(driverErrorText(q.lastError()), QStringLiteral("(read-only outside transactions)"), {});
 }
 
 void Database::checkValues(const QString &sql, const Params &params) const
@@ -608,6 +660,10 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
     bool ok = false;
     bool sent = true;  // false: it failed before the server could run it
     m_noAnswerMs = 0;
+    const bool lookAtWrite = isSqlite() && writesWatched();
+    const qint64 changesBefore = lookAtWrite ? sqliteChanges() : 0;
+    m_runningSql = &sql;
+    m_autocommitRefused = false;
     AnswerWatch::Outcome watched;
     {
         const WaitingAside waiting(*this);
@@ -630,6 +686,7 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
         if (watched.fired)
             m_noAnswerMs = currentAnswerBound();
     }
+    m_runningSql = nullptr;
     if (!ok && connectionBroke(q.lastError())) {
         log::dbError(driverErrorText(q.lastError()), sql, params);
         q = QSqlQuery();
@@ -652,12 +709,17 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
         }
         throw lostError(sql, sent && (isCommit(sql) || (m_depth == 0 && !isRepeatable(sql))));
     }
+    m_runningSql = nullptr;
     if (!ok && watched.cancelled && q.lastError().nativeErrorCode() == QLatin1String("57014")) {
         log::dbError(driverErrorText(q.lastError()), sql, params);
         throw cancelledError(sql);
     }
+    if (!ok && refusedOutsideTransaction(q.lastError()))
+        refuseUncheckedWrite(sql.simplified().left(200), true);
     if (!ok)
         throw fail();
+    if (lookAtWrite)
+        noteSqliteStatement(sql, q.result() ? q.result()->handle() : QVariant(), changesBefore);
     return q;
 }
 
@@ -808,7 +870,6 @@ void Database::reconnect()
 Prepared &Database::statement(const QString &sql)
 {
     refuseWhileWaiting();
-    noteStatement(sql);
     flushPending();
     // A kept statement went with a lost connection: a new one is opened
     // first (outside a transaction), which forgets them all.
@@ -857,7 +918,6 @@ void Database::begin()
             if (m_lost)
                 reconnect();
             m_unreleased.clear();
-            m_unauthorizedWrite.clear();
             m_missingLevels.clear();
             pipeline().begin();
             // A transaction whose commit may have to be found again: its
@@ -879,11 +939,13 @@ void Database::begin()
             pipeline().savepoint(QStringLiteral("SAVEPOINT kelvo_sp%1").arg(m_depth), m_depth);
         }
         ++m_depth;
+        if (m_depth == 1)
+            beganTransaction();
         return;
     }
+    const OwnStatement own(m_ownStatement);
     if (m_depth == 0) {
         m_unreleased.clear();
-        m_unauthorizedWrite.clear();
         exec(QStringLiteral("BEGIN IMMEDIATE"));
         // Another program restored the file since this connection last
         // looked: nothing is written on the data of before.
@@ -899,15 +961,25 @@ void Database::begin()
         exec(QStringLiteral("SAVEPOINT kelvo_sp%1").arg(m_depth));
     }
     ++m_depth;
+    if (m_depth == 1)
+        beganTransaction();
+}
+
+void Database::beganTransaction()
+{
+    m_firstWrite.clear();
+    m_watchedSql.clear();
+    m_exemptWhy.clear();
+    m_changesAtBegin = isSqlite() ? sqliteChanges() : 0;
+    if (m_seedScopes > 0) {
+        exemptWrites(NoRightNeeded::TestSeed);
+    } else if (m_nextExempt) {
+        exemptWrites(*m_nextExempt);
+        m_nextExempt.reset();
+    }
 }
 
 namespace {
-
-#ifdef NDEBUG
-bool s_writeChecksRequired = false;
-#else
-bool s_writeChecksRequired = true;
-#endif
 
 const QString &writesAuthorizedMark()
 {
@@ -915,33 +987,56 @@ const QString &writesAuthorizedMark()
     return m;
 }
 
-// Whether a statement changes rows or the schema: its first word, and for
-// a WITH its data-changing parts. Temporary tables are the connection's own.
-bool writesData(const QString &sql)
+const QString &writesExemptMark()
 {
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    while (i < n && (sql.at(i).isSpace() || sql.at(i) == QLatin1Char('(')))
-        ++i;
-    qsizetype j = i;
-    while (j < n && sql.at(j).isLetter())
-        ++j;
-    const QStringView word = QStringView(sql).mid(i, j - i);
-    auto is = [&](const char *w) { return word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; };
-    if (is("INSERT") || is("UPDATE") || is("DELETE") || is("REPLACE") || is("MERGE") || is("TRUNCATE") ||
-        is("ALTER") || is("GRANT") || is("REVOKE") || is("COPY"))
-        return true;
-    if (is("CREATE") || is("DROP")) {
-        static const QRegularExpression temp(QStringLiteral("^\\s*(CREATE|DROP)\\s+(TEMP|TEMPORARY)\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
-        return !temp.match(sql.mid(i)).hasMatch();
-    }
-    if (is("WITH")) {
-        static const QRegularExpression change(QStringLiteral("\\b(INSERT|UPDATE|DELETE)\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        return change.match(sql).hasMatch();
-    }
-    return false;
+    static const QString m = QStringLiteral("db/writes-exempt");
+    return m;
+}
+
+// Sent with the COMMIT of a transaction that has neither a check nor an
+// exemption: it fails (and the COMMIT with it) when the transaction wrote.
+// Its evidence: the transaction took a transaction number (its first
+// change, or a row lock, takes one) and holds what only a change takes: a
+// lock on a table stronger than a row lock's (RowExclusiveLock, which
+// INSERT, UPDATE, DELETE, MERGE and COPY FROM take, or the stronger ones of
+// TRUNCATE and DDL; kept to the end of the transaction), a lock on another
+// object (DROP and ALTER of functions, types, ...), or a row of the catalog
+// it made itself (CREATE FUNCTION, CREATE SCHEMA, GRANT, COMMENT). A
+// transaction that only locked rows (FOR UPDATE, FOR KEY SHARE) holds none
+// of these. Locks of a savepoint rolled back went with it, as its writes did.
+const QString &pgWriteCheckSql()
+{
+    static const QString sql = [] {
+        QStringList madeRows;
+        for (const char *catalog : {"pg_class", "pg_proc", "pg_namespace", "pg_type", "pg_description"})
+            madeRows << QStringLiteral("EXISTS (SELECT 1 FROM %1 c WHERE CAST(c.xmin AS text) = x.low)")
+                            .arg(QLatin1String(catalog));
+        return QStringLiteral(
+                   "SELECT CAST(CASE WHEN x.id IS NOT NULL AND (EXISTS (SELECT 1 FROM pg_locks l WHERE l.pid = "
+                   "pg_backend_pid() AND l.granted AND ((l.locktype = 'relation' AND l.mode NOT IN "
+                   "('AccessShareLock', 'RowShareLock')) OR l.locktype = 'object')) OR %1) "
+                   "THEN 'kelvo: a write without a right check' END AS integer) "
+                   "FROM (SELECT txid_current_if_assigned() AS id, "
+                   "CAST(txid_current_if_assigned() % 4294967296 AS text) AS low) x")
+            .arg(madeRows.join(QStringLiteral(" OR ")));
+    }();
+    return sql;
+}
+
+// For the log only, where the server found that a transaction wrote: the
+// statement that reads most like a write (the evidence itself is the
+// server's, not this guess).
+bool readsLikeAWrite(const QString &sql)
+{
+    static const QRegularExpression comments(QStringLiteral("(--[^\\n]*\\n?|/\\*.*?\\*/)"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const QString text = QString(sql).remove(comments).trimmed();
+    static const QRegularExpression write(
+        QStringLiteral("^\\(*\\s*(INSERT|UPDATE|DELETE|REPLACE|MERGE|TRUNCATE|ALTER|GRANT|REVOKE|COPY|CREATE|DROP|DO|"
+                       "CALL|PRAGMA\\s+\\w+(\\.\\w+)?\\s*=)\\b|^\\s*WITH\\b.*\\b(INSERT|UPDATE|DELETE)\\b|"
+                       "^\\s*SELECT\\b.*\\bINTO\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return write.match(text).hasMatch();
 }
 
 }  // namespace
@@ -950,17 +1045,175 @@ void Database::setWriteChecksRequired(bool required) { s_writeChecksRequired = r
 
 bool Database::writeChecksRequired() { return s_writeChecksRequired; }
 
+void Database::setWriteCheckFailsLoudly(bool loudly) { s_writeCheckFailsLoudly = loudly; }
+
+bool Database::writeCheckFailsLoudly() { return s_writeCheckFailsLoudly; }
+
+QString Database::uncheckedWriteText()
+{
+    return QStringLiteral("刚才的作业未经权限检查就写入了数据，已全部撤销，没有保存。");
+}
+
+const char *Database::noRightNeededName(NoRightNeeded why)
+{
+    switch (why) {
+    case NoRightNeeded::Login:
+        return "login";
+    case NoRightNeeded::SchemaUpgrade:
+        return "schema upgrade";
+    case NoRightNeeded::Restore:
+        return "restore";
+    case NoRightNeeded::DefaultLayout:
+        return "default layout";
+    case NoRightNeeded::TestSeed:
+        return "test seed";
+    }
+    return "";
+}
+
+Database::UncheckedWrites::UncheckedWrites(Database &db, NoRightNeeded why) : m_db(db), m_why(why)
+{
+    if (why == NoRightNeeded::TestSeed) {
+        ++m_db.m_seedScopes;
+        if (m_db.m_depth > 0)
+            m_db.exemptWrites(why);
+        return;
+    }
+    if (m_db.m_depth > 0) {
+        m_db.exemptWrites(why);
+    } else {
+        m_db.m_nextExempt = why;
+        m_armed = true;
+    }
+}
+
+Database::UncheckedWrites::~UncheckedWrites()
+{
+    if (m_why == NoRightNeeded::TestSeed)
+        --m_db.m_seedScopes;
+    // Not taken by a transaction: it holds for no later one.
+    else if (m_armed && m_db.m_nextExempt == m_why)
+        m_db.m_nextExempt.reset();
+}
+
+void Database::exemptWrites(NoRightNeeded why)
+{
+    if (m_depth <= 0)
+        throw std::logic_error("an exemption from the right check is made for a transaction");
+    markTransaction(writesExemptMark());
+    if (m_exemptWhy.isEmpty())
+        m_exemptWhy = QLatin1String(noRightNeededName(why));
+}
+
+bool Database::writesExempt() const { return transactionMarked(writesExemptMark()); }
+
 void Database::authorizeWrites() { markTransaction(writesAuthorizedMark()); }
 
 bool Database::writesAuthorized() const { return transactionMarked(writesAuthorizedMark()); }
 
+bool Database::writesWatched() const
+{
+    return s_writeChecksRequired && m_depth > 0 && !writesAuthorized() && !writesExempt();
+}
+
 void Database::noteStatement(const QString &sql)
 {
-    if (!s_writeChecksRequired || m_depth == 0 || m_uncheckedWrites > 0 || !m_unauthorizedWrite.isEmpty() ||
-        writesAuthorized())
+    constexpr int kKept = 64;
+    if (isPostgres() && m_watchedSql.size() < kKept && writesWatched())
+        m_watchedSql.append(sql);
+}
+
+qint64 Database::sqliteChanges() const
+{
+    auto *s = static_cast<sqlite3 *>(sqliteConnection());
+    return s ? sqlite3_total_changes64(s) : 0;
+}
+
+void Database::noteSqliteStatement(const QString &sql, const QVariant &handle, qint64 before)
+{
+    if (!m_firstWrite.isEmpty())
         return;
-    if (writesData(sql))
-        m_unauthorizedWrite = sql.simplified().left(120);
+    bool wrote = sqliteChanges() != before;
+    if (!wrote && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
+        auto *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
+        wrote = stmt && !sqlite3_stmt_readonly(stmt);
+    }
+    if (wrote)
+        m_firstWrite = sql.simplified().left(200);
+}
+
+void Database::setAutocommitWritesAllowed(bool allowed) { s_autocommitAllowed = allowed; }
+
+bool Database::autocommitWritesAllowed() { return s_autocommitAllowed; }
+
+void Database::setAutocommitWriteObserver(void (*observer)(const QString &)) { s_autocommitObserver = observer; }
+
+bool Database::autocommitWatched() const
+{
+    return s_writeChecksRequired && m_depth == 0 && !m_ownStatement && !m_workingUser.userNo.trimmed().isEmpty();
+}
+
+int Database::sqliteCommitHook(void *database)
+{
+    auto *db = static_cast<Database *>(database);
+    // The layer's own COMMIT: the commit itself looked at the transaction.
+    if (db->m_depth > 0 || db->m_ownStatement || !s_writeChecksRequired)
+        return 0;
+    auto *s = static_cast<sqlite3 *>(db->sqliteConnection());
+    // Only the connection's temporary tables were written.
+    if (!s || sqlite3_txn_state(s, "main") != SQLITE_TXN_WRITE)
+        return 0;
+    const QString sql = db->m_runningSql ? db->m_runningSql->simplified().left(200) : QStringLiteral("(a kept statement)");
+    if (s_autocommitAllowed) {
+        if (s_autocommitObserver)
+            s_autocommitObserver(sql);
+        return 0;
+    }
+    if (!db->autocommitWatched())
+        return 0;
+    // A statement outside a transaction wrote the database file: undone.
+    db->m_autocommitRefused = true;
+    return 1;
+}
+
+bool Database::refusedOutsideTransaction(const QSqlError &error)
+{
+    if (m_depth > 0)
+        return false;
+    if (isSqlite()) {
+        const bool refused = m_autocommitRefused;
+        m_autocommitRefused = false;
+        return refused;
+    }
+    // The session is read-only outside transactions: the server refused a write.
+    return m_readOnlyOutside == 1 && error.nativeErrorCode() == QLatin1String("25006");
+}
+
+QString Database::firstWritingStatement() const
+{
+    if (!m_firstWrite.isEmpty())
+        return m_firstWrite;
+    if (isSqlite())
+        return QStringLiteral("(rows changed past the database layer's statements)");
+    for (const QString &sql : m_watchedSql)
+        if (readsLikeAWrite(sql))
+            return sql.simplified().left(200);
+    return m_watchedSql.isEmpty() ? QStringLiteral("(no statement known)")
+                                  : QStringLiteral("(one of %1 statements, the first:) %2")
+                                        .arg(m_watchedSql.size())
+                                        .arg(m_watchedSql.first().simplified().left(200));
+}
+
+void Database::refuseUncheckedWrite(const QString &statement, bool rolledBack)
+{
+    log::dbError(QStringLiteral("a transaction wrote without a right check of the user it acts for: %1")
+                     .arg(rolledBack ? QStringLiteral("rolled back, nothing stored")
+                                     : QStringLiteral("not stored")),
+                 statement);
+    if (s_writeCheckFailsLoudly)
+        throw std::logic_error(
+            ("a transaction wrote without a right check of the user it acts for: " + statement).toStdString());
+    throw DbError(uncheckedWriteText(), statement, QLatin1String(kUncheckedWriteCode));
 }
 
 void Database::markTransaction(const QString &mark)
@@ -992,20 +1245,32 @@ void Database::commit()
     // A lost transaction is only ever rolled back.
     if (m_lost)
         throw lostError(QStringLiteral("COMMIT"), false);
-    if (m_depth == 1 && !m_unauthorizedWrite.isEmpty() && !writesAuthorized() && s_writeChecksRequired)
-        throw std::logic_error(("a transaction wrote without a right check of the user it acts for: " +
-                                m_unauthorizedWrite)
-                                   .toStdString());
+    // A transaction with neither a check nor an exemption: did it write?
+    bool writeCheckSent = false;
+    if (m_depth == 1 && writesWatched()) {
+        if (isSqlite()) {
+            if (!m_firstWrite.isEmpty() || sqliteChanges() != m_changesAtBegin) {
+                const QString first = firstWritingStatement();
+                rollback();
+                refuseUncheckedWrite(first, true);
+            }
+        } else if (!(m_pipeline && m_pipeline->beginWaits() && !m_pipeline->hasStatements())) {
+            // Asked with the COMMIT, in its round trip: the server refuses
+            // the COMMIT of a transaction that wrote.
+            pipeline().statement(pgWriteCheckSql(), QVariantList{});
+            writeCheckSent = true;
+        }
+    }
     --m_depth;
     // A released level's marks belong to the enclosing one.
     for (auto it = m_marks.begin(); it != m_marks.end(); ++it)
         it.value() = std::min(it.value(), m_depth);
     if (m_depth == 0) {
         m_marks.clear();
-        m_unauthorizedWrite.clear();
         m_unreleased.clear();
         m_missingLevels.clear();
         try {
+            const OwnStatement own(m_ownStatement);
             if (m_pipeline && !m_pipeline->isEmpty())
                 commitPending();
             else
@@ -1014,8 +1279,15 @@ void Database::commit()
             if (e.isOutcomeUnknown())
                 noteLostCommit();
             m_xidRows.reset();
+            // The server found the write: the transaction was rolled back.
+            if (writeCheckSent && e.sql() == pgWriteCheckSql() && e.code() == QLatin1String("22P02")) {
+                const QString first = firstWritingStatement();
+                m_watchedSql.clear();
+                refuseUncheckedWrite(first, true);
+            }
             throw;
         }
+        m_watchedSql.clear();
         m_xidRows.reset();
         m_failedStatements.clear();
     } else if (m_pipeline && m_pipeline->dropTrailingSavepoint(m_depth)) {
@@ -1029,6 +1301,7 @@ void Database::commit()
         // it as it would undo the released one.
         m_unreleased.append(m_depth);
     } else {
+        const OwnStatement own(m_ownStatement);
         exec(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(m_depth));
     }
 }
@@ -1041,8 +1314,10 @@ void Database::rollback()
     // Savepoints left open after this level go with it.
     dropUnreleasedFrom(m_depth);
     dropMarksAbove(m_depth);
-    if (m_depth == 0)
-        m_unauthorizedWrite.clear();
+    if (m_depth == 0) {
+        m_firstWrite.clear();
+        m_watchedSql.clear();
+    }
     // The server rolled the transaction back when the connection broke.
     if (m_lost) {
         if (m_pipeline)
@@ -1096,6 +1371,7 @@ void Database::rollback()
         pipeline().control(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(level));
         flushPending(false);
     } else {
+        const OwnStatement own(m_ownStatement);
         exec(QStringLiteral("ROLLBACK TO SAVEPOINT kelvo_sp%1").arg(m_depth));
         exec(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(m_depth));
     }
@@ -1106,7 +1382,8 @@ void Database::rollback()
 void Database::rolledBackPastDriver(bool lost)
 {
     m_depth = 0;
-    m_unauthorizedWrite.clear();
+    m_firstWrite.clear();
+    m_watchedSql.clear();
     dropUnreleasedFrom(0);
     dropMarksAbove(0);
     m_missingLevels.clear();
@@ -1155,6 +1432,8 @@ void Database::flushPending(bool mayReconnect)
         log::dbError(f.text, f.sql);
         if (!f.lost) {
             m_missingLevels += f.skippedLevels;
+            if (m_depth == 0 && m_readOnlyOutside == 1 && f.code == QLatin1String("25006"))
+                refuseUncheckedWrite(f.sql.simplified().left(200), true);
             if (watched.cancelled && f.code == QLatin1String("57014"))
                 throw cancelledError(f.sql);
             throw DbError(f.text, f.sql, f.code);
@@ -1170,6 +1449,8 @@ void Database::flushPending(bool mayReconnect)
     if (m_noAnswerMs > 0)
         throw lostError(QString(), false);
     const int depth = m_depth;
+    // An exemption made for this transaction holds for it on the new connection.
+    const bool exempt = writesExempt();
     m_depth = 0;
     m_marks.clear();
     try {
@@ -1179,6 +1460,8 @@ void Database::flushPending(bool mayReconnect)
         throw;
     }
     m_depth = depth;
+    if (exempt)
+        m_marks.insert(writesExemptMark(), 1);
     m_pipeline->restore(std::move(again));
     flushPending(false);
 }
@@ -1211,7 +1494,9 @@ void Database::commitPending()
             throw;
         }
     } catch (const PgPipeline::Failure &f) {
-        log::dbError(f.text, f.sql);
+        // The write check's refusal is logged as such (see commit()).
+        if (f.sql != pgWriteCheckSql())
+            log::dbError(f.text, f.sql);
         if (f.lost) {
             markConnectionLost();
             throw lostError(f.sql, true);

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QThread;
@@ -161,7 +162,7 @@ public:
         QString userNo;
         QDate businessDate;
     };
-    void setWorkingUser(const WorkingUser &user) { m_workingUser = user; }
+    void setWorkingUser(const WorkingUser &user);
     const WorkingUser &workingUser() const { return m_workingUser; }
     QString actingUser() const { return m_workingUser.userNo; }
 
@@ -354,17 +355,42 @@ public:
     bool transactionMarked(const QString &mark) const { return m_depth > 0 && m_marks.contains(mark); }
 
     // The authority of a transaction's writes. A transaction that writes
-    // (INSERT, UPDATE, DELETE, DDL) commits only when the right of the user
-    // it acts for was checked in it (authorizeWrites, which the core's right
-    // checks call: core/rightcheck.h) or when its writes are among the few
-    // that need no right (an UncheckedWrites scope around them). Enforced
-    // while writeChecksRequired(): in builds with assertions and in every
-    // test program; the commit of a write without either throws
-    // std::logic_error naming its first statement, and the caller's
-    // Transaction rolls it back. A statement that writes outside a
-    // transaction is not looked at.
+    // commits only when the right of the user it acts for was checked in it
+    // (authorizeWrites, which the core's right checks call:
+    // core/rightcheck.h) or when it is one of the few whose writes need no
+    // right (an UncheckedWrites made for it). Whether it wrote is the
+    // database's own evidence, not the text of its statements, so a write
+    // through any statement, prepared or not, a function, DO or COPY counts:
+    //  - PostgreSQL: the transaction took a transaction number (its first
+    //    change takes one) and holds what only a change takes: a lock on a
+    //    table stronger than a row lock's (INSERT, UPDATE, DELETE, MERGE,
+    //    COPY FROM, TRUNCATE, DDL), a lock on another object, or a catalog
+    //    row it made (CREATE FUNCTION, GRANT, ...). A transaction that only
+    //    locked rows (SELECT ... FOR UPDATE / FOR KEY SHARE takes a number
+    //    too) holds none of these and needs no check. Asked by one
+    //    statement sent with the COMMIT in its own round trip, and only for
+    //    a transaction that has no check or exemption: the server refuses
+    //    the COMMIT when it wrote. A write undone by a savepoint rolled back
+    //    took its locks with it and does not count.
+    //  - SQLite: the connection's change counter (every row changed, by
+    //    triggers too, whatever ran the statement) moved in the transaction,
+    //    or a statement run through this class was not read-only by SQLite's
+    //    own judgement (DDL, PRAGMA assignments, a change that matched no
+    //    row). A write undone by a savepoint rolled back still counts.
+    //
+    // On in every build. A commit without either is not stored: the
+    // transaction is rolled back, the log names its first writing statement
+    // (never its values) and the commit throws DbError with
+    // uncheckedWriteText() (code kUncheckedWriteCode); in test programs
+    // (setWriteCheckFailsLoudly) it throws std::logic_error naming the
+    // statement instead. setWriteChecksRequired(false) turns the check off,
+    // for the database layer's own tests and tools that work for no user.
     static void setWriteChecksRequired(bool required);
     static bool writeChecksRequired();
+    static void setWriteCheckFailsLoudly(bool loudly);
+    static bool writeCheckFailsLoudly();
+    static QString uncheckedWriteText();
+    static constexpr const char *kUncheckedWriteCode = "KW001";
     // The writes of this transaction (down to the level that called it, as
     // with markTransaction) act on a right that was checked in it.
     void authorizeWrites();
@@ -375,21 +401,47 @@ public:
         Login,          // the login's own bookkeeping: a stored password re-hashed on a correct login
         SchemaUpgrade,  // the schema made or brought up to date, before anybody logs in
         Restore,        // a restore writes the database it was checked for (its own right is checked before)
-        DefaultLayout,  // a grid's default layout, stored for a user the first time his grid is built
+        DefaultLayout,  // a grid's default layout, stored for the logged-in user the first time his grid is built
         TestSeed,       // test support only: rows a test seeds as a database made elsewhere would hold them
     };
-    // Writes made while an UncheckedWrites lives on the connection count as
-    // needing no right.
+    static const char *noRightNeededName(NoRightNeeded why);
+    // The writes of ONE transaction need no right: made inside a
+    // transaction, that transaction (the level it was made at, as with
+    // markTransaction: a savepoint rolled back takes it along); made
+    // outside one, the next transaction begun while it lives, and no other.
+    // TestSeed alone holds for every transaction begun while it lives.
     class UncheckedWrites {
     public:
-        UncheckedWrites(Database &db, NoRightNeeded why) : m_db(db) { (void)why; ++m_db.m_uncheckedWrites; }
-        ~UncheckedWrites() { --m_db.m_uncheckedWrites; }
+        UncheckedWrites(Database &db, NoRightNeeded why);
+        ~UncheckedWrites();
         UncheckedWrites(const UncheckedWrites &) = delete;
         UncheckedWrites &operator=(const UncheckedWrites &) = delete;
 
     private:
         Database &m_db;
+        NoRightNeeded m_why;
+        bool m_armed = false;  // waits for the next transaction
     };
+    // Writes outside a transaction. A connection that acts for a user (a
+    // working user set: after login, and every connection made from that
+    // one) writes only inside transactions, where the check above sees
+    // every write: a statement outside one that writes is refused and
+    // stores nothing (SQLite: the connection's commit hook finds that the
+    // statement wrote the database file and turns its commit into a
+    // rollback; PostgreSQL: the session of such a connection is read-only
+    // outside its transactions, which begin READ WRITE, so the server itself
+    // refuses every write). The refusal throws as a refused commit does.
+    // Before a user is set (the schema made, a database made or restored
+    // before anybody logs in) writes outside a transaction are the
+    // program's own setup and are not looked at. Test programs allow them
+    // (the tests' own rows, written straight into the database); the
+    // observer then hears of each on SQLite.
+    static void setAutocommitWritesAllowed(bool allowed);
+    static bool autocommitWritesAllowed();
+    static void setAutocommitWriteObserver(void (*observer)(const QString &sql));
+    // This transaction's writes need no right (see UncheckedWrites).
+    void exemptWrites(NoRightNeeded why);
+    bool writesExempt() const;
 
     // Exclusive lock on a table until the current transaction ends (the
     // document-number counter). Must be called inside a transaction.
@@ -527,11 +579,41 @@ private:
     // on the server yet (see commit()).
     QList<int> m_unreleased;
     QHash<QString, int> m_marks;  // mark -> the transaction level that set it
-    // Write authority (see writeChecksRequired): the first statement of the
-    // transaction that wrote outside an UncheckedWrites scope.
+    // Write authority (see writeChecksRequired).
+    // Whether this transaction's writes are to be looked at: checks on, no
+    // check passed and no exemption yet.
+    bool writesWatched() const;
+    // A transaction begins (level 1): its write state starts afresh, and an
+    // exemption made for it takes hold.
+    void beganTransaction();
+    // A statement sent in a watched transaction: kept (a few) to name the
+    // first writing one when the server finds a write (PostgreSQL).
     void noteStatement(const QString &sql);
-    int m_uncheckedWrites = 0;
-    QString m_unauthorizedWrite;
+    // SQLite: a statement that ran through this class; `before` is the
+    // change counter before it ran, `handle` the statement (sqlite3_stmt *).
+    qint64 sqliteChanges() const;
+    void noteSqliteStatement(const QString &sql, const QVariant &handle, qint64 before);
+    // The commit of a watched transaction found a write: it is rolled back
+    // and the failure thrown (see writeChecksRequired).
+    [[noreturn]] void refuseUncheckedWrite(const QString &statement, bool rolledBack);
+    QString firstWritingStatement() const;
+    QString m_firstWrite;        // SQLite: the first statement that wrote
+    QStringList m_watchedSql;    // PostgreSQL: the first statements of a watched transaction
+    qint64 m_changesAtBegin = 0;  // SQLite: the change counter at BEGIN
+    int m_seedScopes = 0;         // live TestSeed exemptions
+    std::optional<NoRightNeeded> m_nextExempt;  // for the next transaction begun
+    QString m_exemptWhy;
+    // Writes outside a transaction (see setAutocommitWritesAllowed).
+    bool autocommitWatched() const;
+    static int sqliteCommitHook(void *database);
+    // A statement that failed outside a transaction was a write the check
+    // refused (and undid).
+    bool refusedOutsideTransaction(const QSqlError &error);
+    void applyReadOnlyOutside();
+    bool m_ownStatement = false;     // the layer's own BEGIN, COMMIT, connection settings
+    const QString *m_runningSql = nullptr;  // the statement exec() runs now
+    bool m_autocommitRefused = false;  // the commit hook undid the running statement
+    int m_readOnlyOutside = -1;        // PostgreSQL: the session's default as set (-1: unknown)
     void dropMarksAbove(int level);
     void dropUnreleasedFrom(int level);
     QHash<QString, QString> m_tableCache;   // lower -> canonical

@@ -51,7 +51,9 @@ public:
     // BEGIN waits: nothing of the transaction reached the server yet.
     bool beginWaits() const { return !m_pending.empty() && m_pending.front().kind == Entry::Begin; }
 
-    void begin() { m_pending.push_back({Entry::Begin, QStringLiteral("BEGIN"), {}, {}, 0}); }
+    // READ WRITE: a session that acts for a user is read-only outside its
+    // transactions (see Database::setAutocommitWritesAllowed).
+    void begin() { m_pending.push_back({Entry::Begin, QStringLiteral("BEGIN READ WRITE"), {}, {}, 0}); }
     void savepoint(const QString &sql, int level) { m_pending.push_back({Entry::Savepoint, sql, {}, {}, level}); }
     void control(const QString &sql) { m_pending.push_back({Entry::Control, sql, {}, {}, 0}); }
     // `sql` with named placeholders, `values` in the order they first stand

@@ -8,6 +8,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlResult>
 
 namespace kelvo::db {
 
@@ -50,6 +51,11 @@ public:
     {
         // What waits on the connection goes first.
         m_db->flushPending(false);
+        m_db->noteStatement(m_sql);
+        const bool lookAtWrite = m_db->isSqlite() && m_db->writesWatched();
+        const qint64 changesBefore = lookAtWrite ? m_db->sqliteChanges() : 0;
+        m_db->m_runningSql = &m_sql;
+        m_db->m_autocommitRefused = false;
         bool ok = false;
         AnswerWatch::Outcome watched;
         {
@@ -57,12 +63,17 @@ public:
             AnswerWatch::run(m_db->answerSocket(), m_db->currentAnswerBound(), [&] { ok = m_query.exec(); }, watched);
             m_db->m_noAnswerMs = watched.fired ? m_db->currentAnswerBound() : 0;
         }
+        m_db->m_runningSql = nullptr;
         if (!ok && watched.cancelled && m_query.lastError().nativeErrorCode() == QLatin1String("57014")) {
             log::dbError(m_query.lastError().databaseText().trimmed(), m_sql);
             throw Database::cancelledError(m_sql);
         }
+        if (!ok && m_db->refusedOutsideTransaction(m_query.lastError()))
+            m_db->refuseUncheckedWrite(m_sql.simplified().left(200), true);
         if (!ok)
             throw failure();
+        if (lookAtWrite)
+            m_db->noteSqliteStatement(m_sql, m_query.result() ? m_query.result()->handle() : QVariant(), changesBefore);
         return m_query;
     }
     int rowsAffected() const { return m_query.numRowsAffected(); }

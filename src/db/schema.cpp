@@ -248,7 +248,6 @@ void applyScript(Database &db, const QString &script) { runStatements(db, statem
 
 void recreateViews(Database &db)
 {
-    const Database::UncheckedWrites upgrade(db, Database::NoRightNeeded::SchemaUpgrade);
     Transaction t(db);
     createSupportFunctions(db);
     db.dropAllViews();
@@ -266,8 +265,10 @@ void upgrade(Database &db, const QList<Step> &all, int target)
     const int current = currentVersion(db);
     if (current >= target) {
         // Steps all applied: the views still follow a changed view script.
-        if (current == latest && target == latest && storedViewsFingerprint(db) != viewsFingerprint())
+        if (current == latest && target == latest && storedViewsFingerprint(db) != viewsFingerprint()) {
+            const Database::UncheckedWrites upgrade(db, Database::NoRightNeeded::SchemaUpgrade);
             recreateViews(db);
+        }
         return;
     }
 

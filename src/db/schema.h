@@ -54,7 +54,10 @@ void upgrade(Database &db, int target = -1);
 // add a step of their own.
 void upgrade(Database &db, const QList<Step> &steps, int target = -1);
 
-// Drops every view of the database and creates them from the view scripts.
+// Drops every view of the database and creates them from the view scripts,
+// in one transaction (joining the caller's) under the authority of the
+// command that starts it: upgrade() runs it as the schema upgrade it is; no
+// exemption of its own.
 void recreateViews(Database &db);
 
 // Applies one script (neutral DDL, engine markers, row-version triggers).

@@ -214,6 +214,7 @@ private slots:
         if (kind == "trigger") {
             db.exec(t.isPostgres() ? "DROP TRIGGER kelvo_evil ON SalesMasterTable" : "DROP TRIGGER kelvo_evil");
         } else if (kind == "view") {
+            const test::SeedWrites repair(db);  // the test puts back what it broke
             db::schema::recreateViews(db);
         } else if (kind == "foreign") {
             db.exec("DROP TABLE EvilTable");

@@ -153,6 +153,8 @@ private slots:
     {
         login().ExePath = exeDir.path() + QLatin1Char('/');
         login().CurrentUserNo = QStringLiteral("U1");
+        // The program's connection works for the logged-in user, as a login sets it.
+        t->db().setWorkingUser({QStringLiteral("U1"), t->db().workingUser().businessDate});
         login().CostType = 1;
         t->db().exec("Delete From SetUserDetailTable");
         for (QMdiSubWindow *s : main->mdiArea()->subWindowList())

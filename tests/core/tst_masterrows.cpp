@@ -465,6 +465,7 @@ private slots:
         Fixture f;
         using posting::Side;
         posting::runDocumentTransaction(f.db, [&] {
+            const test::SeedWrites seed(f.db);  // an open item as an earlier document left it
             posting::OpenItem item;
             item.customerNo = "P1";
             item.date = kDay;

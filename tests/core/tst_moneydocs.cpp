@@ -44,6 +44,7 @@ public:
         test::addEmployee(db, "E1", "张三");
         test::addAccount(db, "A", 1000);
         test::addAccount(db, "B", 1000);
+        const test::SeedWrites seed(db);  // the open items as earlier documents left them
         runDocumentTransaction(db, [&] {
             MoneyPosting m(db);
             for (const auto &[no, total] : QList<std::pair<QString, double>>{{"I1", 300}, {"I2", -50}, {"I3", 100}}) {

@@ -126,6 +126,7 @@ QString TstMoneyForms::itemNo(int i) const
 void TstMoneyForms::addItems(const QString &partner, const QList<std::pair<QString, double>> &items)
 {
     posting::runDocumentTransaction(t->db(), [&] {
+        const test::SeedWrites seed(t->db());  // open items as earlier documents left them
         posting::MoneyPosting m(t->db());
         for (const auto &[no, total] : items) {
             posting::OpenItem item;

@@ -239,6 +239,7 @@ void TstAccounts::deleteRefusals()
     addAccount(l, "银行", "1000");
     if (insert.isEmpty()) {
         db::Transaction tx(t->db());
+        const test::SeedWrites seed(t->db());  // a payment another window booked
         posting::JournalEntry e;
         e.date = kBusinessDate;
         e.moveCase = "费用支出";
@@ -312,6 +313,7 @@ void TstAccounts::modifyNeverWritesTheBalance()
     auto other = t->connectAgain();
     {
         db::Transaction tx(*other);
+        const test::SeedWrites seed(*other);  // a payment another window booked
         posting::JournalEntry e;
         e.date = kBusinessDate;
         e.moveCase = "费用支出";

@@ -196,6 +196,9 @@ void TstLineEntry::init()
            "('S1', '售价', 'A01', '个', 2, 11, '2020-01-01', ''), "
            "('S1', '售价', 'A04', '包', 0, 5, '2020-01-01', 'S-1000')");
 
+    // The logged-in user exists: a grid's first layout is stored for him
+    // only then.
+    test::grantAllRights(d, "U1");
     LoginState &l = login();
     l.reset();
     l.ExePath = dir.path() + "/";

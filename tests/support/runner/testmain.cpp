@@ -9,6 +9,7 @@
 #include "db/database.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QProcess>
@@ -202,11 +203,25 @@ int main(int argc, char **argv)
     // Every transaction that writes must have checked the right of the user
     // it acts for (or be one of the writes that need none), in every test
     // but those of the database layer itself (see tests/CMakeLists.txt).
+    // A refused commit fails the test loudly (std::logic_error naming the
+    // statement), where the program shows the user a message.
 #ifdef KELVO_TEST_DATABASE_LAYER
     kelvo::db::Database::setWriteChecksRequired(false);
 #else
     kelvo::db::Database::setWriteChecksRequired(true);
 #endif
+    kelvo::db::Database::setWriteCheckFailsLoudly(true);
+    // Tests write their own rows straight into the database, outside
+    // transactions; the program's connections that act for a user may not.
+    // KELVO_TRACE_AUTOCOMMIT_WRITES names a file that hears of each such
+    // write on SQLite (to find the program's own among them).
+    kelvo::db::Database::setAutocommitWritesAllowed(true);
+    if (qEnvironmentVariableIsSet("KELVO_TRACE_AUTOCOMMIT_WRITES"))
+        kelvo::db::Database::setAutocommitWriteObserver([](const QString &sql) {
+            QFile f(qEnvironmentVariable("KELVO_TRACE_AUTOCOMMIT_WRITES"));
+            if (f.open(QIODevice::Append | QIODevice::Text))
+                f.write((QString::fromLatin1(qgetenv(kClassEnv)) + QLatin1Char('\t') + sql + QLatin1Char('\n')).toUtf8());
+        });
     args.push_back(nullptr);
     return runOne(found->second, int(args.size()) - 1, args.data());
 }
