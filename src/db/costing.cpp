@@ -1480,9 +1480,8 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
     // so this is a net. Without a scope the caller holds the whole ledger;
     // on SQLite the write transaction holds the whole database.
     const bool readAllHeld = !scope || db.isSqlite();
-    for (int pass = 0; !work.isEmpty() && pass < kPasses; ++pass) {
-        const QSet<QString> readHeld = held;
-        Recomputer r(db, method);
+    // The pairs of the work, in their order, from their rows on.
+    const auto recomputeWork = [&](Recomputer &r) {
         for (const QString &k : order) {
             const Work &w = work[k];
             r.pair(w.pair.warehouseNo, w.pair.itemNo, w.from, w.writeCost);
@@ -1490,6 +1489,11 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         r.finish();
         if (db.isSqlite())
             writeSalesCosts(db, r);
+    };
+    for (int pass = 0; !work.isEmpty() && pass < kPasses; ++pass) {
+        const QSet<QString> readHeld = held;
+        Recomputer r(db, method);
+        recomputeWork(r);
         const QHash<QString, Work> passWork = std::exchange(work, {});
         order.clear();
         const auto mayChange = [&](const StockPair &pair) {
@@ -1573,13 +1577,7 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         // rows they changed are recomputed once more, so that every balance
         // follows the amounts that stand, and the rest is left as it is.
         Recomputer r(db, method);
-        for (const QString &k : order) {
-            const Work &w = work[k];
-            r.pair(w.pair.warehouseNo, w.pair.itemNo, w.from, w.writeCost);
-        }
-        r.finish();
-        if (db.isSqlite())
-            writeSalesCosts(db, r);
+        recomputeWork(r);
     }
     if (method != Method::Moving) {
         // The cost row follows the ledger's moving average also under the

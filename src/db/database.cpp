@@ -1615,8 +1615,10 @@ bool Database::hasTable(const QString &name)
     // Tables created since the cache was filled (temporary tables, upgrades).
     QVariant v;
     if (isSqlite())
-        v = scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = :n "
-                                  "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'table' AND name = :n"),
+        // SQLite's names are the same in any case of ASCII letters.
+        v = scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                                  "AND name = :n COLLATE NOCASE UNION ALL SELECT name FROM sqlite_temp_master "
+                                  "WHERE type = 'table' AND name = :n COLLATE NOCASE"),
                    {{QStringLiteral("n"), name.trimmed()}});
     else
         v = scalar(QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relname = lower(:n) "

@@ -277,6 +277,7 @@ private slots:
 private:
     void openItem(posting::Side side, const QString &no, Money total)
     {
+        const test::SeedWrites seed(t->db());  // as an audit left it
         posting::runDocumentTransaction(t->db(), [&] {
             posting::OpenItem item;
             item.customerNo = "P1";
