@@ -108,6 +108,7 @@ struct PairMonth {
         Money outValue;
         double balQty, balUnit;
         Money balValue;
+        bool passesOn = false;  // a transfer's issue or an assembly's part
     };
     std::vector<Move> moves;
 };
@@ -121,7 +122,7 @@ QHash<QString, PairMonth> scanMonth(db::Database &db, const QString &from, const
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT WarehouseNo, ItemNo, MoveType, ItemMoveInQuantity, ItemMoveInPrice, "
                        "ItemMoveInTaxPrice, ItemMoveOutQuantity, ItemMoveOutPrice, "
-                       "ItemMoveStocksQuantity, ItemMoveStocksPrice, ItemMoveStocksUnitPrice FROM ItemMoveTable "
+                       "ItemMoveStocksQuantity, ItemMoveStocksPrice, ItemMoveStocksUnitPrice, MoveCase FROM ItemMoveTable "
                        "WHERE ItemMoveDate BETWEEN :f AND :t ORDER BY ItemNo, WarehouseNo, ") +
             db::proc::ledgerOrderSql(db, false),
         {{QStringLiteral("f"), from}, {QStringLiteral("t"), to}});
@@ -154,7 +155,8 @@ QHash<QString, PairMonth> scanMonth(db::Database &db, const QString &from, const
             const Money cost = Money::of(q.value(7).toDouble());
             p->outQty += qty;
             p->outValue += cost;
-            p->moves.push_back({false, qty, {}, {}, cost, p->endQty, balUnit, p->endValue});
+            p->moves.push_back({false, qty, {}, {}, cost, p->endQty, balUnit, p->endValue,
+                                db::proc::passesValueOn(q.value(11).toString())});
         }
     }
     return pairs;
@@ -304,8 +306,9 @@ void closeMoving(db::Database &db, const Period &p)
 
 // The monthly average: A of each pair from its start and what came in
 // (without tax when asked); every row of the month priced at A
-// (monthIssues): issues at quantity × A, the month's last issue taking what
-// that rounding leaves, the end worth its quantity × A. The ledger holds
+// (monthIssues): issues at quantity × A, the month's last issue (not a
+// transfer's or a part) taking what that rounding leaves, the end worth its
+// quantity × A. The ledger holds
 // the same figures when the cost procedure computed them from the same
 // start and values; the pairs where any row of the month differs have
 // their month's rows repriced at A.
@@ -343,7 +346,8 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
         averages.add({p.y, p.mm, wh, item, a});
         rowsOfMonth.clear();
         for (const PairMonth::Move &move : m.moves)
-            rowsOfMonth.push_back({move.in, move.qty, move.in ? (o.untaxed ? move.value - move.tax : move.value) : Money()});
+            rowsOfMonth.push_back(
+                {move.in, move.qty, move.in ? (o.untaxed ? move.value - move.tax : move.value) : Money(), move.passesOn});
         db::proc::monthIssues(sq, sp, rowsOfMonth, a, costs);
         const double eq = costs.endQty;
         Money ep = costs.endValue, op = costs.outValue;

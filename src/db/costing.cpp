@@ -1005,7 +1005,8 @@ private:
     }
 
     // Each month's rows priced at its average A (monthIssues): balances at
-    // quantity × A, the month's last issue taking the rounding rest.
+    // quantity × A, the month's last issue that passes no value on taking
+    // the rounding rest.
     void monthly(const std::vector<LedgerRow> &rows, double qty, double unit, double value)
     {
         Money worth = amountOf(value);
@@ -1028,7 +1029,7 @@ private:
                     }
                     m_month.push_back({true, r.inQty, amount});
                 } else {
-                    m_month.push_back({false, r.outQty, Money()});
+                    m_month.push_back({false, r.outQty, Money(), passesValueOn(r.moveCase)});
                 }
                 ++end;
             }
@@ -2469,6 +2470,8 @@ double monthAverage(double startQty, Money startValue, double inQty, Money inVal
     return previousUnit;
 }
 
+bool passesValueOn(const QString &moveCase) { return moveCase == kTransferOut || moveCase == kAssemblyOut; }
+
 void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> &rows, double average,
                  MonthCosts &costs)
 {
@@ -2501,7 +2504,7 @@ void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> 
             costs.out[i] = atAverage(r.qty);
             issued = plus(issued, costs.out[i]);
             qty = snapQuantity(qty - r.qty);
-            if (r.qty > kEps)
+            if (r.qty > kEps && !r.passesOn)
                 lastIssue = i;
         }
         costs.qty[i] = qty;
@@ -2539,7 +2542,8 @@ void repriceMonth(Database &db, const QString &warehouseNo, const QString &itemN
     std::vector<MonthRow> month;
     for (; end < r.rows.size() && compareText(r.rows[end].date, to) <= 0; ++end) {
         const LedgerRow &row = r.rows[end];
-        month.push_back(row.in ? MonthRow{true, row.inQty, amountOf(row.inPrice)} : MonthRow{false, row.outQty, Money()});
+        month.push_back(row.in ? MonthRow{true, row.inQty, amountOf(row.inPrice)}
+                               : MonthRow{false, row.outQty, Money(), passesValueOn(row.moveCase)});
     }
     MonthCosts costs;
     monthIssues(qty, worth, month, average, costs);

@@ -326,8 +326,9 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // month has no positive quantity to average, A is the receipts' own unit
 // cost, else the previous unit cost. Every row of the month is priced at A
 // (monthIssues): its balance is worth its quantity × A, an out row leaves
-// at its quantity × A, and the month's last issue also takes what that
-// rounding leaves, so that the month's issues and its closing value
+// at its quantity × A, and the month's last issue (not a transfer's or an
+// assembly part's) also takes what that rounding leaves (without one, the
+// closing value keeps it), so that the month's issues and its closing value
 // (quantity × A) add up to its opening value and its value in, to the
 // ten-thousandth. A stock that runs out and is filled again inside the
 // month keeps the month's price.
@@ -346,7 +347,13 @@ struct MonthRow {
     bool in = false;
     double qty = 0;
     Money amount;  // in rows
+    // An issue whose value another pair receives (a transfer's issue, an
+    // assembly's part): it leaves at qty × A only, never with the rest.
+    bool passesOn = false;
 };
+// Whether an out row of this MoveCase hands its value to another pair's
+// row (transfer issues, assembly parts).
+bool passesValueOn(const QString &moveCase);
 // One month of a pair priced at its average.
 struct MonthCosts {
     std::vector<Money> out;      // what row i leaves with (0 for an in row)
@@ -361,9 +368,13 @@ struct MonthCosts {
 // quantity × A (0 at 0), each to the ten-thousandth, half away from zero.
 // What that leaves over (start value + value in - end quantity × A - the
 // out rows' costs) goes out with the month's last issue (the last out row
-// of a positive quantity), so that start + in = out + end exactly; in a
-// month without an issue it stays in the end value, which the month's last
-// row then holds. `costs` is reused (sized to the rows).
+// of a positive quantity that does not pass its value on), so that start +
+// in = out + end exactly; in a month without such an issue it stays in the
+// end value, which the month's last row then holds. A transfer or part
+// never takes the rest: its receiving row would take it into another
+// pair's month, whose rest could come back the same way (two warehouses
+// transferring an item to each other in one month), a circle without a
+// settled figure. `costs` is reused (sized to the rows).
 void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> &rows, double average,
                  MonthCosts &costs);
 // The rows of a pair dated from `from` to `to` (a month) repriced at the

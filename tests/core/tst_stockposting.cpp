@@ -234,6 +234,23 @@ const std::vector<CostCase> &costCases()
           {"XC2", "2026-01-25", MoveKind::SalesDelivery, "W1", 3, 50}},
          {{"XC1", "W1", 8.46, 84.6, 0, 0}, {"XC2", "W1", 8.46, 25.39, 0, 0}},
          -1},
+        // Two warehouses transferring to each other in one month: each
+        // transfer leaves at its quantity × A only, so that the averages
+        // settle (W1 (9.99 + 4.67) / 4 = 3.67, W2 (15 + 3.67) / 4 = 4.67).
+        // W1 takes in 14.66 and issues 2 × 3.67 with 2 × 3.67 left: its
+        // delivery takes the rounding rest (3.67 - 0.02 = 3.65). W2 issues
+        // nothing but the transfer, so its end keeps the rest (18.67 - 4.67
+        // = 14.00, not 3 × 4.67). A rest on a transfer would go round the
+        // two warehouses without a settled figure.
+        {"monthly: transfers to each other never take the rounding rest",
+         2,
+         {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 3, 3.33},
+          {"CR2", "2026-01-05", MoveKind::PurchaseReceipt, "W2", 3, 5},
+          {"DB1", "2026-01-10", MoveKind::TransferOut, "W1", 1, 0, "W2"},
+          {"DB2", "2026-01-12", MoveKind::TransferOut, "W2", 1, 0, "W1"},
+          {"XC1", "2026-01-20", MoveKind::SalesDelivery, "W1", 1, 50}},
+         {{"DB1", "W1", 3.67, 3.67, 2, 7.34}, {"XC1", "W1", 3.67, 3.65, 2, 7.34}, {"DB2", "W2", 4.67, 4.67, 3, 14}},
+         -1},
         // Fixed cost 9: deliveries cost the item's fixed cost, other issues
         // their own price; balances are valued at the fixed cost.
         {"fixed cost",
