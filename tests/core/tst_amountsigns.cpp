@@ -19,6 +19,7 @@
 #include "core/statements.h"
 #include "db/database.h"
 #include "fixtures.h"
+#include "sidetype.h"
 #include "testdb.h"
 
 #include <QtTest>
