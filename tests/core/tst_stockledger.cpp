@@ -202,7 +202,7 @@ QList<Move> generatedMoves(quint32 seed, bool overdraw = false)
     int serial = 0;
     for (int month = 1; month <= 4; ++month) {
         for (int day = 1; day <= 27; day += 2) {
-            for (const QString item : {QStringLiteral("A"), QStringLiteral("B")}) {
+            for (const QString &item : {QStringLiteral("A"), QStringLiteral("B")}) {
                 Move m;
                 m.item = item;
                 m.at = QDateTime(QDate(2026, month, day), QTime(8, 0).addSecs(60 * ++serial));
@@ -526,7 +526,7 @@ private slots:
             f.close(2026, month, costType);
 
         int empties = 0, emptiedInside = 0, emptyAtMonthEnd = 0, below = 0;
-        for (const QString item : {QStringLiteral("A"), QStringLiteral("B")}) {
+        for (const QString &item : {QStringLiteral("A"), QStringLiteral("B")}) {
             const Reference r = reference(moves, item, costType, unitPlaces);
             QSqlQuery q = f.db.exec("SELECT RelationNo, MoveType, ItemMoveOutPrice, ItemMoveStocksQuantity, "
                                     "ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND ItemNo = :i "
@@ -594,7 +594,7 @@ private slots:
         // The profit rows cost each month's deliveries as the lines do.
         for (int month = 1; month <= 4; ++month) {
             Units cost = 0;
-            for (const QString item : {QStringLiteral("A"), QStringLiteral("B")}) {
+            for (const QString &item : {QStringLiteral("A"), QStringLiteral("B")}) {
                 const Reference r = reference(moves, item, costType, unitPlaces);
                 cost += r.months[month].op;
             }
