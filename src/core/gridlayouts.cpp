@@ -1,7 +1,6 @@
 #include "core/gridlayouts.h"
 
 #include "core/rightcheck.h"
-#include "core/stockposting.h"
 #include "db/database.h"
 
 #include <QSqlQuery>
@@ -25,19 +24,39 @@ db::Params layoutKey(const QString &userNo, const QString &formName, const QStri
     return {{QStringLiteral("u"), userNo}, {QStringLiteral("f"), formName}, {QStringLiteral("g"), gridName}};
 }
 
+// The user a default layout is seeded for.
+void requireLoggedInUser(db::Database &db, const QString &userNo)
+{
+    // The connection knows whom it works for (set at login and carried by
+    // every connection made from that one); the number a caller gives is
+    // only taken when it is that user's, exactly as his rows are keyed.
+    const QString acting = db.actingUser();
+    if (acting.trimmed().isEmpty())
+        throw RightRefused(noLoggedInUserText());
+    if (acting != userNo)
+        throw RightRefused(ownLayoutOnlyText());
+    // And he may still log in: rights row and employee row, held until the
+    // rows are written.
+    requireUser(db, userNo);
+}
+
 }  // namespace
+
+QString ownLayoutOnlyText() { return QStringLiteral("表格格式只能为当前登录的用户本人建立！"); }
+
+QString noLoggedInUserText() { return QStringLiteral("尚未登录用户，无法建立表格格式！"); }
 
 QString seedGridLayout(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
                        const QStringList &fields)
 {
     QString missing;
     try {
-        posting::runDocumentTransaction(db, [&] {
+        // The grid's default layout, the same for every user, stored the
+        // first time his grid is built: no command of his, so no right of a
+        // form, but only ever the logged-in user's own rows, checked in the
+        // transaction that writes them.
+        writeChecked(db, [&] { requireLoggedInUser(db, userNo); }, [&] {
             missing.clear();
-            // The grid's default layout, the same for every user, stored the
-            // first time his grid is built: no command of his, so no right of
-            // a form; the exemption holds for this transaction only.
-            const db::Database::UncheckedWrites defaults(db, db::Database::NoRightNeeded::DefaultLayout);
             const db::Params key = layoutKey(userNo, formName, gridName);
             if (db.scalar(QStringLiteral("SELECT 1 FROM GridSetTable WHERE UserNo = :u AND FormName = :f AND "
                                          "GridName = :g LIMIT 1"),

@@ -4,8 +4,9 @@
 // A layout is its user's own: it changes what he sees and nobody else, on
 // every screen he shows a grid on, pickers included (whose column settings
 // need no right of a form), and it is made the first time he opens a grid.
-// Its writes read no right: the rows are the user's own display settings,
-// and a user without rights cannot log in to have a grid.
+// Its writes read no right of a form: the rows are the user's own display
+// settings. They do read the user (requireUser: he may log in), and the
+// default layout is made for the logged-in user only.
 
 #include <QList>
 #include <QString>
@@ -22,8 +23,20 @@ namespace kelvo {
 // field dictionary (DBFieldTable; a row "<form>.<field>" gives the caption
 // on that one screen), width 100, shown, in the order given. Returns the
 // first field without a dictionary row (nothing stored); empty otherwise.
+// Only for the user the connection works for (db.actingUser(), set at
+// login), who may log in, checked inside the transaction that writes: the
+// number of another user, Admin's included, is refused with
+// ownLayoutOnlyText(); on a connection that works for nobody (a tool, the
+// set-up before anybody logs in) every number is refused with
+// noLoggedInUserText(); a user without a rights row or employee row with
+// noRightText(). A refusal throws RightRefused and stores nothing.
 QString seedGridLayout(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
                        const QStringList &fields);
+
+// "表格格式只能为当前登录的用户本人建立！"
+QString ownLayoutOnlyText();
+// "尚未登录用户，无法建立表格格式！"
+QString noLoggedInUserText();
 
 // A column as a layout write stores it.
 struct GridLayoutColumn {

@@ -1063,8 +1063,6 @@ const char *Database::noRightNeededName(NoRightNeeded why)
         return "schema upgrade";
     case NoRightNeeded::Restore:
         return "restore";
-    case NoRightNeeded::DefaultLayout:
-        return "default layout";
     case NoRightNeeded::TestSeed:
         return "test seed";
     }

@@ -401,7 +401,6 @@ public:
         Login,          // the login's own bookkeeping: a stored password re-hashed on a correct login
         SchemaUpgrade,  // the schema made or brought up to date, before anybody logs in
         Restore,        // a restore writes the database it was checked for (its own right is checked before)
-        DefaultLayout,  // a grid's default layout, stored for the logged-in user the first time his grid is built
         TestSeed,       // test support only: rows a test seeds as a database made elsewhere would hold them
     };
     static const char *noRightNeededName(NoRightNeeded why);

@@ -11,6 +11,7 @@
 #include "platform/closequery.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -152,9 +153,8 @@ private slots:
     void init()
     {
         login().ExePath = exeDir.path() + QLatin1Char('/');
-        login().CurrentUserNo = QStringLiteral("U1");
-        // The program's connection works for the logged-in user, as a login sets it.
-        t->db().setWorkingUser({QStringLiteral("U1"), t->db().workingUser().businessDate});
+        // U1 logged in, and the program's connection works for him, as a login sets it.
+        test::logInUser(t->db(), QStringLiteral("U1"));
         login().CostType = 1;
         t->db().exec("Delete From SetUserDetailTable");
         for (QMdiSubWindow *s : main->mdiArea()->subWindowList())

@@ -840,6 +840,58 @@ private slots:
         QCOMPARE(rowCounts(f.db), before);
     }
 
+    // A grid's default layout is only ever the logged-in user's own: the
+    // user the connection works for, who may log in. Any other number, or
+    // a connection that works for nobody, is refused and writes nothing.
+    void layoutSeedIsTheLoggedInUsersOwn_data()
+    {
+        QTest::addColumn<QString>("acting");  // the user the connection works for
+        QTest::addColumn<QString>("userNo");  // the number the call names
+        QTest::addColumn<QString>("refused");  // empty: seeded
+        QTest::newRow("his own") << "U1" << "U1" << QString();
+        QTest::newRow("Admin his own") << "Admin" << "Admin" << QString();
+        QTest::newRow("another user") << "U1" << "U2" << ownLayoutOnlyText();
+        QTest::newRow("Admin while U1 works") << "U1" << "Admin" << ownLayoutOnlyText();
+        QTest::newRow("U1 while Admin works") << "Admin" << "U1" << ownLayoutOnlyText();
+        QTest::newRow("a number of nobody") << "U1" << "NOBODY" << ownLayoutOnlyText();
+        QTest::newRow("his number in other letters") << "U1" << "u1" << ownLayoutOnlyText();
+        QTest::newRow("his number padded") << "U1" << "U1 " << ownLayoutOnlyText();
+        QTest::newRow("no number") << "U1" << "" << ownLayoutOnlyText();
+        QTest::newRow("working for one without rows") << "GHOST" << "GHOST" << noRightText();
+        QTest::newRow("nobody logged in, a user's number") << "" << "U1" << noLoggedInUserText();
+        QTest::newRow("nobody logged in, Admin's number") << "" << "Admin" << noLoggedInUserText();
+        QTest::newRow("nobody logged in, no number") << "" << "" << noLoggedInUserText();
+    }
+    void layoutSeedIsTheLoggedInUsersOwn()
+    {
+        QFETCH(QString, acting);
+        QFETCH(QString, userNo);
+        QFETCH(QString, refused);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        // Two users who may log in (no right of any form: a layout needs
+        // none) beside the installation's Admin, who holds every right.
+        test::TestUser u1(db, "U1", "张三");
+        test::TestUser u2(db, "U2", "李四");
+        test::writeAllRights(db, "Admin");
+        db.setWorkingUser({acting, kDay});
+        const QStringList before = test::tableRows(db, "GridSetTable");
+        QCOMPARE(outcome([&] { seedGridLayout(db, userNo, "FrmItem", "DBGridEh1", {"ItemNo", "ItemName", "UserEditFlag"}); }),
+                 refused);
+        const QStringList changes = test::rowChanges(before, test::tableRows(db, "GridSetTable"));
+        if (!refused.isEmpty()) {
+            QCOMPARE(changes, QStringList());
+            return;
+        }
+        QCOMPARE(changes.size(), 2);
+        for (const QString &line : changes)
+            QVERIFY2(line.startsWith("+ " + acting + "|FrmItem|DBGridEh1|"), qPrintable(line));
+        // Built once: a second call finds his rows and adds none.
+        const QStringList seeded = test::tableRows(db, "GridSetTable");
+        QCOMPARE(outcome([&] { seedGridLayout(db, userNo, "FrmItem", "DBGridEh1", {"ItemNo"}); }), QString());
+        QCOMPARE(test::tableRows(db, "GridSetTable"), seeded);
+    }
+
 private:
     static QString firstDictionary(db::Database &db)
     {

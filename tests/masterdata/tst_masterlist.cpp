@@ -13,6 +13,7 @@
 #include "platform/frmgridset.h"
 #include "platform/messagebox.h"
 #include "report/frmreportselect.h"
+#include "fixtures.h"
 #include "testdb.h"
 #include "waits.h"
 
@@ -151,13 +152,13 @@ private slots:
 
 private:
     void grantAll();
+    void logInAsEmployee();
     std::unique_ptr<test::TestDatabase> t;
     QTemporaryDir dir;
 };
 
 void TstMasterList::initTestCase()
 {
-    login().CurrentUserNo = "U1";
     login().ExePath = dir.path() + "/";
 }
 
@@ -165,7 +166,8 @@ void TstMasterList::init()
 {
     t = std::make_unique<test::TestDatabase>();
     t->installAsAppDb();
-    workOnAppDb(login());
+    // U1 logged in, with no rights of any form, on both connections.
+    test::logInUser(t->db(), "U1");
     auto &d = t->db();
     for (const QString &c : d.columns("WarehouseTable"))
         if (!d.scalar("Select 1 From DBFieldTable Where FieldNo=:A1", {{"A1", c}}).isValid())
@@ -179,14 +181,20 @@ void TstMasterList::init()
 
 void TstMasterList::cleanup() { t.reset(); }
 
-// U1 a user who may log in and open the warehouses with every command: the
-// writes read his rights again.
+// U1, logged in, may open the warehouses with every command: the writes
+// read his rights again.
 void TstMasterList::grantAll()
 {
-    t->db().exec("Insert Into UserTable (UserNo, UserName) Values ('U1', '测试员')");
-    t->db().exec("Insert Into SetUserTable (SetUserNo) Values ('U1')");
     t->db().exec("Insert Into SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, "
                  "ExportFlag, PrintFlag, GridSetFlag) Values ('U1', 'FrmWarehouse', 1, 1, 1, 1, 1, 1, 1)");
+}
+
+// The employees' own list: the logged-in user is one of the employees it
+// shows (E01), not a row of his own beside them.
+void TstMasterList::logInAsEmployee()
+{
+    t->db().exec("Delete From UserTable Where UserNo = 'U1'");
+    test::logInUser(t->db(), "E01");
 }
 
 void TstMasterList::noRightsRowDisablesCommandsButEditorOpens()
@@ -511,6 +519,7 @@ void TstMasterList::categoryTreeFiltersList()
            "('D1', '销售部', ''), ('D1(a)', '一组', 'D1'), ('D2', '仓储部', '')");
     d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName) Values "
            "('D1', 'E01', '张三'), ('D1(a)', 'E02', '李四'), ('D2', 'E03', '王五')");
+    logInAsEmployee();
     MasterListConfig c;
     c.formName = "FrmUser";
     c.caption = "员工基本资料维护";
@@ -573,6 +582,7 @@ void TstMasterList::refreshShowsOtherWorkstationsChanges()
            "('D1', '销售部', ''), ('D1a', '一组', 'D1'), ('D2', '仓储部', '')");
     d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName) Values "
            "('D1', 'E01', '张三'), ('D1a', 'E02', '李四'), ('D2', 'E03', '王五')");
+    logInAsEmployee();
     MasterListConfig c;
     c.formName = "FrmUser";
     c.caption = "员工基本资料维护";

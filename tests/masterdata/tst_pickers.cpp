@@ -12,6 +12,7 @@
 #include "platform/messagebox.h"
 #include "platform/categorytree.h"
 #include "platform/userdefineclass.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -85,7 +86,6 @@ void TstPickers::initTestCase()
 {
     t = std::make_unique<test::TestDatabase>();
     t->installAsAppDb();
-    login().CurrentUserNo = "U1";
     login().ExePath = dir.path() + "/";
     auto &d = t->db();
     fillFieldDictionary(d);
@@ -106,6 +106,8 @@ void TstPickers::initTestCase()
     d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
            "('D1', 'E01', '张三', '在职'), ('D1', 'E02', '李四', '离职'), ('D2', 'E03', '王五', '在职')");
     d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W2', '门市仓'), ('W1', '总仓')");
+    // The logged-in user is one of the employees the pickers show (E01).
+    test::logInUser(d, "E01");
 }
 
 void TstPickers::cleanupTestCase() { t.reset(); }

@@ -3,6 +3,7 @@
 // settings file, the column-settings dialog, the .xlsx export and the
 // progress window (its bar and 取消).
 #include "core/appcontext.h"
+#include "core/gridlayouts.h"
 #include "core/inifile.h"
 #include "platform/session.h"
 #include "platform/datagrid.h"
@@ -590,6 +591,53 @@ private slots:
         QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
         QCOMPARE(storedRows("FrmMissing"), 0);
         QCOMPARE(g.column(1).title, QStringLiteral("Nowhere"));  // columns as they were
+    }
+
+    // A first build for a number other than the user the program's
+    // connection works for, or on a connection that works for nobody,
+    // stores nothing anywhere: the screen says why and goes on with the
+    // grid's columns as they were; a build as the logged-in user afterwards
+    // stores his layout.
+    void firstBuildForAnotherUserStoresNothing_data()
+    {
+        QTest::addColumn<QString>("loggedIn");  // login().CurrentUserNo
+        QTest::addColumn<QString>("acting");    // the user the connection works for
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Admin's number") << "Admin" << "U1" << ownLayoutOnlyText();
+        QTest::newRow("nobody's number") << "NOBODY" << "U1" << ownLayoutOnlyText();
+        QTest::newRow("working for nobody") << "U1" << "" << noLoggedInUserText();
+    }
+    void firstBuildForAnotherUserStoresNothing()
+    {
+        QFETCH(QString, loggedIn);
+        QFETCH(QString, acting);
+        QFETCH(QString, reason);
+        static int run = 0;
+        const QString form = QStringLiteral("FrmOther%1").arg(++run);
+        test::writeAllRights(t->db(), "Admin");
+        const QStringList before = test::tableRows(t->db(), "GridSetTable");
+        const db::Database::WorkingUser u1 = appDb().workingUser();
+        login().CurrentUserNo = loggedIn;
+        appDb().setWorkingUser({acting, u1.businessDate});
+        ui::MessageRecorder rec;
+        DataGrid g;
+        fill(g);
+        const int columns = g.columnCount();
+        const bool built = ui::BuildGridColumns(form, &g);
+        // Put back as the fixture logged U1 in.
+        login().CurrentUserNo = user->userNo();
+        appDb().setWorkingUser(u1);
+        QVERIFY(!built);
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rec.last(), QStringLiteral("表格格式设置有误！"));
+        QCOMPARE(rec.lastDetails(), reason);
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
+        QCOMPARE(test::tableRows(t->db(), "GridSetTable"), before);
+        QCOMPARE(g.columnCount(), columns);  // columns as they were
+        QCOMPARE(g.column(0).title, QStringLiteral("ItemNo"));
+        QVERIFY(ui::BuildGridColumns(form, &g));
+        QCOMPARE(storedRows(form), 3);
+        QCOMPARE(g.column(0).title, QStringLiteral("商品编号"));
     }
 
     void movedAndResizedColumnsComeBack()

@@ -417,6 +417,26 @@ void grantAllRights(db::Database &db, const QString &userNo)
         app->setWorkingUser({userNo, app->workingUser().businessDate});
 }
 
+void logInUser(db::Database &db, const QString &userNo, const QString &userName)
+{
+    const db::Params user{{QStringLiteral("u"), userNo}};
+    {
+        const SeedWrites seed(db);
+        db::Transaction t(db);
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM UserTable WHERE UserNo = :u"), user).isValid())
+            db.exec(QStringLiteral("INSERT INTO UserTable (UserNo, UserName, EnabledFlag) VALUES (:u, :n, '在职')"),
+                    {{QStringLiteral("u"), userNo}, {QStringLiteral("n"), userName}});
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM SetUserTable WHERE SetUserNo = :u"), user).isValid())
+            db.exec(QStringLiteral("INSERT INTO SetUserTable (SetUserNo, SetUserPassword) VALUES (:u, :p)"),
+                    {{QStringLiteral("u"), userNo}, {QStringLiteral("p"), hashPassword(QString())}});
+        t.commit();
+    }
+    programSession().CurrentUserNo = userNo;
+    db.setWorkingUser({userNo, db.workingUser().businessDate});
+    if (db::Database *app = programConnectionBeside(db))
+        app->setWorkingUser({userNo, app->workingUser().businessDate});
+}
+
 LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &rights, const QDate &businessDate,
                      const QString &exeDir, const Decimals &decimals)
 {

@@ -6,6 +6,7 @@
 //   to compare before and after.
 // - FailingTrigger: the n-th insert, update or delete on a table fails.
 // - TestUser: a user with chosen rights, logged in.
+// - logInUser: the logged-in user of a screen fixture, on its connections.
 // - queryRows: the rows a query returns, as text.
 // - addItems, addWarehouse, addPartner, addAccount, addEmployee, openAllMonths: the
 //   master data the document tests post against.
@@ -201,6 +202,19 @@ void writeAllRights(db::Database &db, const QString &userNo);
 // works on that connection only (the login and the program's connection
 // stay as they are).
 void otherWorkstationUser(db::Database &db, const QString &userNo);
+
+// A user logged in as a screen test needs him and no more: he may log in
+// (his employee row, added when missing, and a rights row with every flag
+// off, added when missing; no rights of any form are given and rows already
+// there are kept), programSession().CurrentUserNo is his number, and he is
+// the user working on the connection (and on appDb() when installed, or
+// later installed from db). Fixtures that set the logged-in user's number
+// use this, so that what the connection acts for and what the screens read
+// are one user, who exists: the grids' layouts are made for him alone.
+// Nothing is put back (the test database goes with the fixture); TestUser
+// logs in a user for a while and with chosen rights.
+void logInUser(db::Database &db, const QString &userNo = QStringLiteral("U1"),
+               const QString &userName = QStringLiteral("测试员"));
 
 // The decimal places of the login state.
 struct Decimals {
