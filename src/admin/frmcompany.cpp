@@ -10,6 +10,7 @@
 #include "db/sql.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "platform/typedentry.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -349,7 +350,7 @@ void TFrmCompany::keyPressEvent(QKeyEvent *e)
 
 void TFrmCompany::BitBtn1Click()
 {
-    if (!ui::takeTypedNumbers(this))
+    if (!ui::takeTypedEntries(this))
         return;
     if (!ReadFormRights(database(), login().CurrentUserNo, objectName()).edit) {
         // Taken away at another workstation since the dialog opened.

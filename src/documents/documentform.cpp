@@ -19,9 +19,9 @@
 #include "platform/lookupbox.h"
 #include "platform/screenregistry.h"
 #include "platform/textentry.h"
-#include "platform/dateentry.h"
 #include "platform/formopener.h"
 #include "platform/messagebox.h"
+#include "platform/typedentry.h"
 #include "platform/userdefineclass.h"
 #include "report/frmreportselect.h"
 
@@ -1381,7 +1381,7 @@ bool DocumentForm::save()
     }
     // A date half typed is taken (or refused) before anything is read, and
     // a number box being typed in is left as if the user had gone on.
-    if (!ui::finishDateEntry() || !typedNumberLeft())
+    if (!ui::takeTypedEntries(this) || !typedNumberLeft())
         return false;
     endEditing();
     const bool isNew = AddMode == 1;
@@ -1562,7 +1562,7 @@ void DocumentForm::CheckButtonClick()
     if (!m_service || m_kind.statusColumn.isEmpty())
         return;
     // A date half typed is taken first; refused, nothing is audited.
-    if (!ui::finishDateEntry())
+    if (!ui::takeTypedEntries(this))
         return;
     QDateEdit *date = m_config.dateField.isEmpty() ? nullptr : dateEdit(m_config.dateField);
     if (m_words.auditChecksMonth && date && !IsMonthOpen(database(), date->date())) {

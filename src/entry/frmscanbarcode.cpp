@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include "platform/numberbox.h"
+#include "platform/typedentry.h"
 
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -115,7 +116,7 @@ void TFrmScanBarCode::resetCode()
 void TFrmScanBarCode::BitBtn1Click()
 {
     // The quantity typed is taken first, or refused and nothing is added.
-    if (!kelvo::ui::takeTypedNumbers(this))
+    if (!kelvo::ui::takeTypedEntries(this))
         return;
     const int kind = lineKindOfScanKind(DocKind);
     if (kind == 0) {

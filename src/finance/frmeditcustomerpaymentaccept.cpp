@@ -7,6 +7,7 @@
 #include "platform/messagebox.h"
 
 #include "platform/numberbox.h"
+#include "platform/typedentry.h"
 
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
@@ -104,7 +105,7 @@ bool TFrmEditCustomerPaymentAccept::eventFilter(QObject *o, QEvent *e)
 void TFrmEditCustomerPaymentAccept::BitBtn1Click()
 {
     // What was typed but not yet taken by the boxes counts, or is refused.
-    if (!ui::takeTypedNumbers(this))
+    if (!ui::takeTypedEntries(this))
         return;
     const std::optional<Money> payable = Money::fromDouble(DBNumberEditEh1->value());
     const std::optional<Money> receivable = Money::fromDouble(DBNumberEditEh2->value());

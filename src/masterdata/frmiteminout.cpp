@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include "platform/numberbox.h"
+#include "platform/typedentry.h"
 
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -755,7 +756,7 @@ void TfrmItemInOut::SaveButtonClick()
 {
     if (m_state != 3)
         return;
-    if (!ui::takeTypedNumbers(this))
+    if (!ui::takeTypedEntries(this))
         return;
     AGrid->finishEditing();
     AGrid->setFocus();

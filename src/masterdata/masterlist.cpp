@@ -16,6 +16,7 @@
 #include "platform/mdiwindow.h"
 #include "platform/gridsettings.h"
 #include "platform/messagebox.h"
+#include "platform/typedentry.h"
 #include "report/frmreportselect.h"
 
 #include <QAction>
@@ -947,7 +948,7 @@ void TFrmMasterEditor::NextButtonClick()
 void TFrmMasterEditor::BitBtn1Click()
 {
     // A number still being typed is taken, or refused and nothing is saved.
-    if (!ui::takeTypedNumbers(this))
+    if (!ui::takeTypedEntries(this))
         return;
     const bool add = Tag == 1 || !m_list;
     if (!checkFields(add))

@@ -1,6 +1,6 @@
 #include "platform/basedialog.h"
 
-#include "platform/dateentry.h"
+#include "platform/typedentry.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -50,7 +50,7 @@ QLabel *placedLabel(QWidget *parent, const char *name, const QString &text, cons
 
 void TFrmBaseDialog::acceptWithOk()
 {
-    if (finishDateEntry())
+    if (takeTypedEntries(this))
         accept();
 }
 

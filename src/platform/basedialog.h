@@ -36,7 +36,8 @@ public:
 
 protected:
     // Validated OK: descendants call this from their BitBtn1 handler. A
-    // date half typed is taken first; refused, the dialog stays open.
+    // date half typed or a number typed and not yet taken is taken first
+    // (takeTypedEntries); refused, the dialog stays open.
     void acceptWithOk();
 
 private:

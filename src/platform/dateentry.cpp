@@ -412,6 +412,8 @@ public:
         return true;
     }
 
+    QDateTimeEdit *typingBox() const { return m_typing ? m_typing->box.data() : nullptr; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -814,6 +816,12 @@ bool finishDateEntry()
 {
     const QPointer<DateEntryGuard> &guard = theGuard();
     return !guard || guard->finish();
+}
+
+QDateTimeEdit *dateBeingTyped()
+{
+    const QPointer<DateEntryGuard> &guard = theGuard();
+    return guard ? guard->typingBox() : nullptr;
 }
 
 }  // namespace kelvo::ui

@@ -24,9 +24,11 @@
 // again the date it showed before; Escape gives that date back without a
 // word. While the typing goes on the box's date() is still the one it
 // showed before; a command that reads the date ends the typing first
-// (finishDateEntry) and does not run when it is refused.
+// (takeTypedEntries, typedentry.h) and does not run when it is refused.
 
 #include <QString>
+
+class QDateTimeEdit;
 
 namespace kelvo::ui {
 
@@ -37,6 +39,9 @@ void installDateEntryGuard();
 // Ends the typing in a date box, if one is going on: the box takes the
 // date typed, or refuses it with its message; false after a refusal.
 bool finishDateEntry();
+// The box being typed into (one at the most: the typing ends when the box
+// loses the focus), or none.
+QDateTimeEdit *dateBeingTyped();
 
 // "日期【2026-02-30】不存在，请您重新录入。"
 QString impossibleDateText(const QString &typed);

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "platform/messagebox.h"
 #include "platform/textentry.h"
+#include "platform/typedentry.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -98,6 +99,12 @@ NumberEntryBox<Spin>::NumberEntryBox(const QString &caption, QWidget *parent) : 
     // The value changes when the text is taken, not with every key.
     this->setKeyboardTracking(false);
     this->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    QObject::connect(this->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (m_refusalHeld) {
+            m_refusalHeld = false;
+            m_lateRefusal = NumberReading::Number;
+        }
+    });
 }
 
 template <class Spin>
@@ -218,6 +225,7 @@ bool NumberEntryBox<Spin>::takeTyped()
     if (m_lateRefusal != NumberReading::Number) {
         const NumberReading why = m_lateRefusal;
         m_lateRefusal = NumberReading::Number;
+        m_refusalHeld = false;
         refuse(why);
         return false;
     }
@@ -230,6 +238,12 @@ bool NumberEntryBox<Spin>::takeTyped()
     }
     refuse(why);
     return false;
+}
+
+template <class Spin>
+void NumberEntryBox<Spin>::holdLateRefusal()
+{
+    m_refusalHeld = m_lateRefusal != NumberReading::Number;
 }
 
 template <class Spin>
@@ -262,7 +276,7 @@ void NumberEntryBox<Spin>::refuse(NumberReading why)
 template <class Spin>
 void NumberEntryBox<Spin>::sayLateRefusal()
 {
-    if (m_lateRefusal == NumberReading::Number)
+    if (m_lateRefusal == NumberReading::Number || m_refusalHeld)
         return;
     const NumberReading why = m_lateRefusal;
     m_lateRefusal = NumberReading::Number;
@@ -308,23 +322,7 @@ bool isNumberEntryBox(const QObject *o)
     return qobject_cast<const NumberBox *>(o) || qobject_cast<const CountBox *>(o);
 }
 
-bool takeTypedNumbers(QWidget *root)
-{
-    if (!root)
-        return true;
-    QList<QAbstractSpinBox *> boxes = root->findChildren<QAbstractSpinBox *>();
-    if (auto *self = qobject_cast<QAbstractSpinBox *>(root))
-        boxes.prepend(self);
-    // The box with the focus first: the one the user is typing in.
-    std::stable_partition(boxes.begin(), boxes.end(), [](QAbstractSpinBox *b) { return b->hasFocus(); });
-    for (QAbstractSpinBox *b : std::as_const(boxes)) {
-        if (auto *n = qobject_cast<NumberBox *>(b); n && !n->takeTyped())
-            return false;
-        if (auto *c = qobject_cast<CountBox *>(b); c && !c->takeTyped())
-            return false;
-    }
-    return true;
-}
+bool takeTypedNumbers(QWidget *root) { return detail::takeTypedIn(root, false); }
 
 }  // namespace kelvo::ui
 

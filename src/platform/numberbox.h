@@ -17,10 +17,11 @@
 //   "进货税率录入有误：请输入0.00至100.00之间的数字！"
 //
 // A command that reads boxes (确定, 保存, ...) first calls
-// takeTypedNumbers(form): a text still being typed is taken, or refused as
-// above and the command stops. Going to another program says nothing; a
-// click that leaves the box for a button lets the button's command say it
-// (and stop), and says it at once when the click runs no command.
+// takeTypedEntries(form) (typedentry.h): a text still being typed is
+// taken, or refused as above and the command stops. Going to another
+// program says nothing; a click that leaves the box for a button lets the
+// button's command say it (and stop), and says it at once when the click
+// runs no command.
 
 #include <QDoubleSpinBox>
 #include <QSpinBox>
@@ -54,6 +55,10 @@ public:
     bool takeTyped();
     // Whether the box shows a text other than its value's.
     bool hasTypedText() const;
+    // A refusal left for the next turn waits instead for the next command
+    // that reads the box (another box's refusal has just been said); it is
+    // dropped once the box is typed into again.
+    void holdLateRefusal();
 
     QValidator::State validate(QString &input, int &pos) const override;
     void fixup(QString &input) const override;
@@ -77,6 +82,7 @@ private:
     // A refusal a click on another widget left for the next turn (or for
     // the command the click runs).
     NumberReading m_lateRefusal = NumberReading::Number;
+    bool m_refusalHeld = false;
 };
 
 extern template class NumberEntryBox<QDoubleSpinBox>;
@@ -106,8 +112,9 @@ public:
 bool isNumberEntryBox(const QObject *o);
 
 // Every number box under `root` (the root included) that holds a typed
-// text takes it, or the first that cannot is refused with a word and
-// focused: false, the command stops.
+// text takes it, or the first that cannot (in the order of
+// takeTypedEntries) is refused with a word and focused: false, the command
+// stops. A command calls takeTypedEntries, which ends a date's typing too.
 bool takeTypedNumbers(QWidget *root);
 
 }  // namespace kelvo::ui

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include "platform/numberbox.h"
+#include "platform/typedentry.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -228,7 +229,7 @@ QString TFrmAllQuery::editorValue() const { return ValueEditors{Edit1, DBNumberE
 
 void TFrmAllQuery::SpeedButton1Click()
 {
-    if (!ui::takeTypedNumbers(this))
+    if (!ui::takeTypedEntries(this))
         return;
     int row;
     if (AGrid->rowCount() == 1 && (!AGrid->item(0, 0) || AGrid->item(0, 0)->text().isEmpty())) {

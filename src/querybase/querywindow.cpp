@@ -1,5 +1,4 @@
 #include "querybase/querywindow.h"
-#include "platform/dateentry.h"
 
 #include "platform/formopener.h"
 #include "core/analyses.h"
@@ -30,6 +29,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include "platform/numberbox.h"
+#include "platform/typedentry.h"
 
 #include <QDoubleSpinBox>
 #include <QCoreApplication>
@@ -819,7 +819,7 @@ void QueryWindow::SpeedButton1Click()
 {
     // A date or number half typed is taken first; refused, nothing is
     // searched.
-    if (!ui::finishDateEntry() || !ui::takeTypedNumbers(Panel3))
+    if (!ui::takeTypedEntries(Panel3))
         return;
     const QString key = Combobox1->currentData().toString();
     // No field chosen, no condition: the result shown is read again; a

@@ -166,6 +166,54 @@ private:
     QStringList m_names;
 };
 
+// The bound after which a server that does not answer is taken for lost,
+// set for one test and put back at its end.
+class AnswerBoundFor {
+public:
+    explicit AnswerBoundFor(int ms) : m_before(db::Database::answerBound()) { db::Database::setAnswerBound(ms); }
+    ~AnswerBoundFor() { db::Database::setAnswerBound(m_before); }
+    AnswerBoundFor(const AnswerBoundFor &) = delete;
+    AnswerBoundFor &operator=(const AnswerBoundFor &) = delete;
+
+private:
+    int m_before;
+};
+
+// Another workstation that holds the receipts' master table, so that a
+// save waits for it, until it lets go (at the latest when the test ends,
+// however it ends).
+class ReceiptsHeld {
+public:
+    // idleEndsMs: the server ends the holder's session after that long idle.
+    explicit ReceiptsHeld(std::unique_ptr<db::Database> holder, int idleEndsMs = 0) : m_holder(std::move(holder))
+    {
+        if (idleEndsMs > 0)
+            m_holder->exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(idleEndsMs));
+        m_holder->begin();
+        m_holder->exec("LOCK TABLE StockinMasterTable IN ACCESS EXCLUSIVE MODE");
+    }
+    ~ReceiptsHeld() { letGoQuietly(); }
+    ReceiptsHeld(const ReceiptsHeld &) = delete;
+    ReceiptsHeld &operator=(const ReceiptsHeld &) = delete;
+
+    void letGo()
+    {
+        if (m_holder->inTransaction())
+            m_holder->rollback();
+    }
+    // The same where the server may have ended the session meanwhile.
+    void letGoQuietly()
+    {
+        try {
+            letGo();
+        } catch (const db::DbError &) {
+        }
+    }
+
+private:
+    std::unique_ptr<db::Database> m_holder;
+};
+
 }  // namespace
 
 class TestConnectionLoss : public QObject {
@@ -221,6 +269,35 @@ private:
         QCOMPARE(w->DBEditEh1->Hint(), QStringLiteral("GY01"));
         QCOMPARE(w->AGrid->text(0, 1), QStringLiteral("A1"));
         QCOMPARE(w->AGrid->number(0, 10).value_or(0), 3.0);
+    }
+
+    // The receipt was said not saved and nothing of it is stored; with the
+    // trigger that stopped it dropped, the next 保存 stores it once.
+    void notSavedUntilTriggerDropped(TFrmStockin *w, int before, const QString &dropTrigger)
+    {
+        QVERIFY2(msgs->last().contains(QStringLiteral("没有保存")), qPrintable(msgs->last()));
+        checkEntryKept(w);
+        QCOMPARE(receipts(), before);
+        other()->exec(dropTrigger);
+        msgs->clear();
+        clickAction(w, w->SaveButton);
+        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+        QCOMPARE(receipts(), before + 1);
+    }
+
+    // Whether the server lets a connection in again (once the sessions
+    // that filled it are gone).
+    bool serverTakesConnections()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                try {
+                    return other() != nullptr;
+                } catch (const db::DbError &) {
+                    return false;
+                }
+            },
+            test::kWorkWaitMs);
     }
 
 private slots:
@@ -338,15 +415,7 @@ private slots:
         QVERIFY(w);
         clickAction(w, w->SaveButton);
         QVERIFY2(sawLostConnection(), qPrintable(msgs->last()));
-        QVERIFY2(msgs->last().contains(QStringLiteral("没有保存")), qPrintable(msgs->last()));
-        checkEntryKept(w);
-        QCOMPARE(receipts(), before);
-
-        other()->exec("DROP TRIGGER kelvo_cut_off ON StockinDetailTable");
-        msgs->clear();
-        clickAction(w, w->SaveButton);
-        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
-        QCOMPARE(receipts(), before + 1);
+        notSavedUntilTriggerDropped(w, before, "DROP TRIGGER kelvo_cut_off ON StockinDetailTable");
         w->parentWidget()->close();
     }
 
@@ -418,14 +487,7 @@ private slots:
             clickAction(w, w->SaveButton);
             QCOMPARE(receipts(), before + 1);
         } else {
-            QVERIFY2(msgs->last().contains(QStringLiteral("没有保存")), qPrintable(msgs->last()));
-            checkEntryKept(w);
-            QCOMPARE(receipts(), before);
-            other()->exec("DROP TRIGGER kelvo_refuse ON StockinMasterTable");
-            msgs->clear();
-            clickAction(w, w->SaveButton);
-            QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
-            QCOMPARE(receipts(), before + 1);
+            notSavedUntilTriggerDropped(w, before, "DROP TRIGGER kelvo_refuse ON StockinMasterTable");
         }
         w->parentWidget()->close();
     }
@@ -481,21 +543,16 @@ private slots:
     {
         if (getuid() != 0)
             QSKIP("stopping the server's processes needs the server's user or root");
-        const int bound = db::Database::answerBound();
-        db::Database::setAnswerBound(1000);
-        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        const AnswerBoundFor bound(1000);
         const int before = receipts();
         TFrmStockin *w = openReceipt();
         QVERIFY(w);
-        auto holder = other();
-        holder->begin();
-        holder->exec("LOCK TABLE StockinMasterTable IN ACCESS EXCLUSIVE MODE");
+        ReceiptsHeld held(other());
         auto resume = qScopeGuard([&] {
             pg->resume();
-            if (holder->inTransaction())
-                holder->rollback();
+            held.letGo();
         });
-        WaitWindowWatch watch(this, [&](ui::TfrmDbBusy *) { pg->pause(); }, [&] { holder->rollback(); });
+        WaitWindowWatch watch(this, [&](ui::TfrmDbBusy *) { pg->pause(); }, [&] { held.letGo(); });
         clickAction(w, w->SaveButton);
         QVERIFY2(watch.shown.contains(QStringLiteral("数据库正在处理")), qPrintable(watch.shown));
         resume.dismiss();
@@ -504,7 +561,7 @@ private slots:
         QVERIFY2(msgs->last().contains(QStringLiteral("没有回应")), qPrintable(msgs->last()));
         QVERIFY(!msgs->last().contains(QStringLiteral("terminating")));
         checkEntryKept(w);
-        holder->rollback();
+        held.letGo();
         QCOMPARE(receipts(), before);
         msgs->clear();
         clickAction(w, w->SaveButton);
@@ -528,20 +585,12 @@ private slots:
     void busySaveShowsTheWait()
     {
         QFETCH(bool, cancel);
-        const int bound = db::Database::answerBound();
-        db::Database::setAnswerBound(1000);
-        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        const AnswerBoundFor bound(1000);
         const int before = receipts();
         TFrmStockin *w = openReceipt();
         QVERIFY(w);
-        auto holder = other();
-        holder->begin();
-        holder->exec("LOCK TABLE StockinMasterTable IN ACCESS EXCLUSIVE MODE");
-        auto letGo = [&] {
-            if (holder->inTransaction())
-                holder->rollback();
-        };
-        auto letGoOnFailure = qScopeGuard(letGo);
+        ReceiptsHeld held(other());
+        auto letGo = [&] { held.letGo(); };
         WaitWindowWatch watch(
             this,
             [&](ui::TfrmDbBusy *wait) {
@@ -580,24 +629,12 @@ private slots:
     // goes through, and the test fails for want of the window.
     void busySaveShowsItsWaitAtOnce()
     {
-        const int bound = db::Database::answerBound();
-        db::Database::setAnswerBound(30 * 60 * 1000);
-        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        const AnswerBoundFor bound(30 * 60 * 1000);
         const int before = receipts();
         TFrmStockin *w = openReceipt();
         QVERIFY(w);
-        auto holder = other();
-        holder->exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(test::kWorkWaitMs));
-        holder->begin();
-        holder->exec("LOCK TABLE StockinMasterTable IN ACCESS EXCLUSIVE MODE");
-        auto letGo = [&] {
-            try {
-                if (holder->inTransaction())
-                    holder->rollback();
-            } catch (const db::DbError &) {
-            }
-        };
-        auto letGoOnFailure = qScopeGuard(letGo);
+        ReceiptsHeld held(other(), test::kWorkWaitMs);
+        auto letGo = [&] { held.letGoQuietly(); };
         PaintCount painted(w);
         bool repaintAsked = false;
         WaitWindowWatch watch(
@@ -626,25 +663,49 @@ private slots:
     // them all) while a save waits for a table another workstation holds:
     // the question whether the server is still working on the save goes on
     // the connection kept for it since the program connected, the save is
-    // not taken for lost, and it goes through once the other lets go.
+    // not taken for lost, and it goes through once the other lets go. The
+    // kept connection may have been lost while the program idled (its
+    // session ended on the server): it is made anew while the server still
+    // has room, so that the save is still not taken for lost.
+    void busySaveOnAFullServer_data()
+    {
+        QTest::addColumn<bool>("keptConnectionLost");
+        QTest::newRow("the connection kept since the program connected") << false;
+        QTest::newRow("the kept connection lost while the program idled") << true;
+    }
     void busySaveOnAFullServer()
     {
-        const int bound = db::Database::answerBound();
-        db::Database::setAnswerBound(1000);
-        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
-        other()->exec("CREATE ROLE kelvo_others LOGIN");
+        QFETCH(bool, keptConnectionLost);
+        const AnswerBoundFor bound(1000);
+        if (other()->scalar("SELECT COUNT(*) FROM pg_roles WHERE rolname = 'kelvo_others'").toInt() == 0)
+            other()->exec("CREATE ROLE kelvo_others LOGIN");
         const int before = receipts();
         TFrmStockin *w = openReceipt();
         QVERIFY(w);
-        auto holder = other();
-        holder->begin();
-        holder->exec("LOCK TABLE StockinMasterTable IN ACCESS EXCLUSIVE MODE");
-        auto letGo = [&] {
-            if (holder->inTransaction())
-                holder->rollback();
-        };
-        auto letGoOnFailure = qScopeGuard(letGo);
         QVERIFY(QTest::qWaitFor([] { return db::AnswerWatch::canAsk(appDb()); }, test::kWorkWaitMs));
+        if (keptConnectionLost) {
+            // The program's session on the maintenance database is the kept one.
+            auto watcher = pg->open("postgres");
+            auto keptOne = [&] {
+                return watcher
+                    ->scalar("SELECT pid FROM pg_stat_activity WHERE datname = 'postgres' "
+                             "AND starts_with(application_name, :me) AND pid <> pg_backend_pid()",
+                             {{"me", db::Database::sessionName() + ' '}})
+                    .toInt();
+            };
+            const int lost = keptOne();
+            QVERIFY(lost > 0);
+            QVERIFY(watcher->scalar("SELECT pg_terminate_backend(:p)", {{"p", lost}}).toBool());
+            // Made anew, without any statement of the program waiting.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const int now = keptOne();
+                    return now > 0 && now != lost;
+                },
+                test::kWorkWaitMs));
+        }
+        ReceiptsHeld held(other());
+        auto letGo = [&] { held.letGo(); };
         ServerFill full(pg->host(), pg->port(), name, "kelvo_others");
         QVERIFY2(full.refusal.contains("too many clients"), qPrintable(full.refusal));
         QVERIFY(full.sessions > 0);
@@ -665,84 +726,7 @@ private slots:
         QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
         QVERIFY(!appDb().isConnectionLost());
         full.release();
-        QVERIFY(QTest::qWaitFor(
-            [this] {
-                try {
-                    return other() != nullptr;
-                } catch (const db::DbError &) {
-                    return false;
-                }
-            },
-            test::kWorkWaitMs));
-        QCOMPARE(receipts(), before + 1);
-        w->parentWidget()->close();
-    }
-
-    // The connection kept for the question whether the server is busy is
-    // lost while the program idles (its session ended on the server): it
-    // is made anew while the server still has room, so that a save that
-    // waits once other programs have taken every connection is still not
-    // taken for lost, and goes through once the other lets go.
-    void busySaveOnAFullServerAfterTheKeptConnectionWasLost()
-    {
-        const int bound = db::Database::answerBound();
-        db::Database::setAnswerBound(1000);
-        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
-        if (other()->scalar("SELECT COUNT(*) FROM pg_roles WHERE rolname = 'kelvo_others'").toInt() == 0)
-            other()->exec("CREATE ROLE kelvo_others LOGIN");
-        const int before = receipts();
-        TFrmStockin *w = openReceipt();
-        QVERIFY(w);
-        QVERIFY(QTest::qWaitFor([] { return db::AnswerWatch::canAsk(appDb()); }, test::kWorkWaitMs));
-        // The program's session on the maintenance database is the kept one.
-        auto watcher = pg->open("postgres");
-        auto keptOne = [&] {
-            return watcher
-                ->scalar("SELECT pid FROM pg_stat_activity WHERE datname = 'postgres' "
-                         "AND starts_with(application_name, :me) AND pid <> pg_backend_pid()",
-                         {{"me", db::Database::sessionName() + ' '}})
-                .toInt();
-        };
-        const int lost = keptOne();
-        QVERIFY(lost > 0);
-        QVERIFY(watcher->scalar("SELECT pg_terminate_backend(:p)", {{"p", lost}}).toBool());
-        // Made anew, without any statement of the program waiting.
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                const int now = keptOne();
-                return now > 0 && now != lost;
-            },
-            test::kWorkWaitMs));
-        watcher.reset();
-
-        auto holder = other();
-        holder->begin();
-        holder->exec("LOCK TABLE StockinMasterTable IN ACCESS EXCLUSIVE MODE");
-        auto letGo = [&] {
-            if (holder->inTransaction())
-                holder->rollback();
-        };
-        auto letGoOnFailure = qScopeGuard(letGo);
-        ServerFill full(pg->host(), pg->port(), name, "kelvo_others");
-        QVERIFY2(full.refusal.contains("too many clients"), qPrintable(full.refusal));
-        const quint64 findings = db::AnswerWatch::busyFindings();
-        WaitWindowWatch watch(this, [&](ui::TfrmDbBusy *) { letGo(); }, letGo,
-                              [&](ui::TfrmDbBusy *) { return db::AnswerWatch::busyFindings() > findings; });
-        clickAction(w, w->SaveButton);
-        QVERIFY2(!sawLostConnection(), qPrintable(msgs->last()));
-        QVERIFY(watch.acted);
-        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
-        QVERIFY(!appDb().isConnectionLost());
-        full.release();
-        QVERIFY(QTest::qWaitFor(
-            [this] {
-                try {
-                    return other() != nullptr;
-                } catch (const db::DbError &) {
-                    return false;
-                }
-            },
-            test::kWorkWaitMs));
+        QVERIFY(serverTakesConnections());
         QCOMPARE(receipts(), before + 1);
         w->parentWidget()->close();
     }

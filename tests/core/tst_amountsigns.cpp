@@ -46,6 +46,43 @@ const QStringList kTables = {
     "AccountMoveTable",    "JZTable",                 "HKMasterTable",            "HKDetailTable1",
     "HKDetailTable2",      "StocksTable",             "ItemMoveTable",            "NumberTable"};
 
+// Options of a save or an audit by user U1 on the day.
+template <class Options>
+Options byU1()
+{
+    Options o;
+    o.userNo = "U1";
+    o.today = kDay;
+    return o;
+}
+
+// A goods document's or an order's header: partner C1, clerk E1 of D1,
+// warehouse W1, paid in cash, on the day.
+template <class Header>
+Header headerForC1()
+{
+    Header h;
+    h.date = kDay;
+    h.customerNo = "C1";
+    h.userNo = "E1";
+    h.dept = "D1";
+    h.warehouseNo = "W1";
+    h.paymentType = "现金";
+    return h;
+}
+
+// A document of clerk E1 of D1 on the day (a statement, a cash document,
+// a transfer, an advance, a repayment).
+template <class Document>
+Document byE1()
+{
+    Document d;
+    d.date = kDay;
+    d.person = "E1";
+    d.dept = "D1";
+    return d;
+}
+
 class Fixture {
 public:
     test::TestDatabase t;
@@ -69,13 +106,7 @@ public:
     // ---- goods documents
     static GoodsHeader goodsHeader(Money paid, Money free = {})
     {
-        GoodsHeader h;
-        h.date = kDay;
-        h.customerNo = "C1";
-        h.userNo = "E1";
-        h.dept = "D1";
-        h.warehouseNo = "W1";
-        h.paymentType = "现金";
+        GoodsHeader h = headerForC1<GoodsHeader>();
         h.paymentAccount = paid != Money() ? QString("现金") : QString();
         h.paymentPrice = paid;
         h.freePrice = free;
@@ -92,13 +123,7 @@ public:
         l.unitPrice = price;
         return {l};
     }
-    static GoodsSaveOptions goodsOptions()
-    {
-        GoodsSaveOptions o;
-        o.userNo = "U1";
-        o.today = kDay;
-        return o;
-    }
+    static GoodsSaveOptions goodsOptions() { return byU1<GoodsSaveOptions>(); }
     // The kinds by their form: a new document with `paid` (and `free`).
     QString saveGoods(const QString &form, Money paid, Money free = {}, double quantity = 3, double price = 0.61)
     {
@@ -117,25 +142,18 @@ public:
         const DocumentDescription &k = describedKind(form);
         const QString seen = currentRowVersion(db, k.masterTable, k.keyColumn, no);
         if (form == "FrmStockin" || form == "FrmBackOut") {
-            PurchaseAuditOptions o;
-            o.userNo = "U1";
-            o.today = kDay;
+            PurchaseAuditOptions o = byU1<PurchaseAuditOptions>();
             o.businessDate = kDay;
             if (form == "FrmStockin")
                 auditStockin(db, no, seen, std::nullopt, o);
             else
                 auditBackout(db, no, seen, o);
         } else if (form == "FrmSales") {
-            SalesAuditOptions o;
-            o.userNo = "U1";
-            o.today = kDay;
+            SalesAuditOptions o = byU1<SalesAuditOptions>();
             o.businessDate = kDay;
             auditSales(db, no, seen, false, o);
         } else {
-            SalesReturnAuditOptions o;
-            o.userNo = "U1";
-            o.today = kDay;
-            auditSalesBackout(db, no, seen, o);
+            auditSalesBackout(db, no, seen, byU1<SalesReturnAuditOptions>());
         }
     }
     // What an older version may have stored: the column set as given.
@@ -150,13 +168,7 @@ public:
     // ---- orders
     QString saveOrder(const QString &form, Money prepayment, Money free = {})
     {
-        OrderHeader h;
-        h.date = kDay;
-        h.customerNo = "C1";
-        h.userNo = "E1";
-        h.dept = "D1";
-        h.warehouseNo = "W1";
-        h.paymentType = "现金";
+        OrderHeader h = headerForC1<OrderHeader>();
         h.accountName = "现金";
         h.prepayment = prepayment;
         h.freePrice = free;
@@ -167,10 +179,7 @@ public:
         l.quantity = 10;
         l.unitPrice = 10;
         l.needDate = kDay;
-        OrderSaveOptions o;
-        o.userNo = "U1";
-        o.today = kDay;
-        return saveNewOrder(db, describedKind(form), h, {l}, o);
+        return saveNewOrder(db, describedKind(form), h, {l}, byU1<OrderSaveOptions>());
     }
     void auditOrderNo(const QString &form, const QString &no)
     {
@@ -201,13 +210,7 @@ public:
                                    {{"n", no}})
                              .toDouble());
     }
-    static MoneySaveOptions moneyOptions()
-    {
-        MoneySaveOptions o;
-        o.userNo = "U1";
-        o.today = kDay;
-        return o;
-    }
+    static MoneySaveOptions moneyOptions() { return byU1<MoneySaveOptions>(); }
     static MoneyDocument moneyDoc(Side side, int type, Money amount)
     {
         MoneyDocument d;
@@ -240,18 +243,13 @@ public:
     // ---- statements (no lines: a total of 0)
     QString saveStatementWith(Side side, Money paid)
     {
-        StatementHeader h;
-        h.date = kDay;
+        StatementHeader h = byE1<StatementHeader>();
         h.customerNo = "C1";
-        h.person = "E1";
-        h.dept = "D1";
         h.paymentType = "现金";
         h.paymentName = "现金";
         h.paymentPrice = paid;
         h.endDate = kDay;
-        StatementOptions o;
-        o.userNo = "U1";
-        o.today = kDay;
+        StatementOptions o = byU1<StatementOptions>();
         o.totalDecimals = 2;
         return saveStatement(db, side, h, {}, {}, o);
     }
@@ -266,12 +264,9 @@ public:
     }
     QString saveCash(const QString &form, Money amount)
     {
-        CashDocument d;
-        d.date = kDay;
-        d.person = "E1";
+        CashDocument d = byE1<CashDocument>();
         d.paymentType = "现金";
         d.accountName = "现金";
-        d.dept = "D1";
         CashLine l;
         l.type = "办公费";
         l.amount = amount;
@@ -279,10 +274,7 @@ public:
     }
     QString moveMoney(Money amount)
     {
-        AccountMove m;
-        m.date = kDay;
-        m.person = "E1";
-        m.dept = "D1";
+        AccountMove m = byE1<AccountMove>();
         m.outAccount = "现金";
         m.inAccount = "基本户";
         m.amount = amount;
@@ -290,10 +282,7 @@ public:
     }
     QString lend(Money amount)
     {
-        Advance a;
-        a.date = kDay;
-        a.person = "E1";
-        a.dept = "D1";
+        Advance a = byE1<Advance>();
         a.accountName = "现金";
         a.amount = amount;
         a.purpose = "出差";
@@ -303,10 +292,7 @@ public:
     QString repay(const QString &advanceNo, Money amount, const QString &state = repaymentCash(),
                   const QList<RepaymentExpense> &expenses = {})
     {
-        Repayment r;
-        r.date = kDay;
-        r.person = "E1";
-        r.dept = "D1";
+        Repayment r = byE1<Repayment>();
         r.state = state;
         r.accountName = "现金";
         RepaymentLine l;
@@ -327,17 +313,22 @@ struct SignCase {
 
 QString below(const QString &caption) { return belowZeroText(caption); }
 
+// A box whose write needs nothing set up first.
+using Write = std::function<void(Fixture &, Money)>;
+std::function<std::function<void()>(Fixture &, Money)> atOnce(Write write)
+{
+    return [write](Fixture &f, Money a) -> std::function<void()> { return [&f, a, write] { write(f, a); }; };
+}
+
 const QMap<QString, SignCase> &signCases()
 {
     static const QMap<QString, SignCase> cases = [] {
         QMap<QString, SignCase> c;
         // Goods documents at save.
         const auto goodsSave = [](const QString &form, bool freeBox) {
-            return [form, freeBox](Fixture &f, Money a) -> std::function<void()> {
-                return [&f, form, freeBox, a] {
-                    freeBox ? f.saveGoods(form, Money(), a) : f.saveGoods(form, a);
-                };
-            };
+            return atOnce([form, freeBox](Fixture &f, Money a) {
+                freeBox ? f.saveGoods(form, Money(), a) : f.saveGoods(form, a);
+            });
         };
         c["采购入库单 付款金额 save"] = {below("付款金额"), goodsSave("FrmStockin", false)};
         c["采购入库单 优惠金额 save"] = {below("优惠金额"), goodsSave("FrmStockin", true)};
@@ -345,39 +336,31 @@ const QMap<QString, SignCase> &signCases()
         c["销售出库单 收款金额 save"] = {below("收款金额"), goodsSave("FrmSales", false)};
         c["销售出库单 优惠金额 save"] = {below("优惠金额"), goodsSave("FrmSales", true)};
         c["销售退货单 退款金额 save"] = {below("退款金额"), goodsSave("FrmSalesBackout", false)};
-        // Goods documents at audit: what an older version stored.
-        const auto goodsAudit = [](const QString &form, ColumnRole role) {
-            return [form, role](Fixture &f, Money a) -> std::function<void()> {
-                const QString no = f.saveGoods(form, Money::of(1));
+        // Goods documents and orders at audit: what an older version stored.
+        const auto atAudit = [](const QString &form, ColumnRole role, bool order = false) {
+            return [form, role, order](Fixture &f, Money a) -> std::function<void()> {
+                const QString no = order ? f.saveOrder(form, Money::of(1)) : f.saveGoods(form, Money::of(1));
                 f.storeAmount(form, role, no, a.toDouble());
-                return [&f, form, no] { f.auditGoods(form, no); };
+                return [&f, form, no, order] { order ? f.auditOrderNo(form, no) : f.auditGoods(form, no); };
             };
         };
-        c["采购入库单 付款金额 audit"] = {below("付款金额"), goodsAudit("FrmStockin", ColumnRole::PaymentAmount)};
-        c["采购入库单 优惠金额 audit"] = {below("优惠金额"), goodsAudit("FrmStockin", ColumnRole::FreePrice)};
-        c["采购退货单 退款金额 audit"] = {below("退款金额"), goodsAudit("FrmBackOut", ColumnRole::PaymentAmount)};
-        c["销售出库单 收款金额 audit"] = {below("收款金额"), goodsAudit("FrmSales", ColumnRole::PaymentAmount)};
-        c["销售出库单 优惠金额 audit"] = {below("优惠金额"), goodsAudit("FrmSales", ColumnRole::FreePrice)};
-        c["销售退货单 退款金额 audit"] = {below("退款金额"), goodsAudit("FrmSalesBackout", ColumnRole::PaymentAmount)};
+        c["采购入库单 付款金额 audit"] = {below("付款金额"), atAudit("FrmStockin", ColumnRole::PaymentAmount)};
+        c["采购入库单 优惠金额 audit"] = {below("优惠金额"), atAudit("FrmStockin", ColumnRole::FreePrice)};
+        c["采购退货单 退款金额 audit"] = {below("退款金额"), atAudit("FrmBackOut", ColumnRole::PaymentAmount)};
+        c["销售出库单 收款金额 audit"] = {below("收款金额"), atAudit("FrmSales", ColumnRole::PaymentAmount)};
+        c["销售出库单 优惠金额 audit"] = {below("优惠金额"), atAudit("FrmSales", ColumnRole::FreePrice)};
+        c["销售退货单 退款金额 audit"] = {below("退款金额"), atAudit("FrmSalesBackout", ColumnRole::PaymentAmount)};
         // Orders: the prepayment (advance) at save and at audit.
-        c["采购订单 预付金额 save"] = {"预付款金额不可小于零！", [](Fixture &f, Money a) -> std::function<void()> {
-                                        return [&f, a] { f.saveOrder("FrmSpeakfor", a); };
-                                    }};
-        c["销售订单 预收金额 save"] = {"预收款金额不可小于零！", [](Fixture &f, Money a) -> std::function<void()> {
-                                        return [&f, a] { f.saveOrder("FrmSalesSpeakfor", a); };
-                                    }};
-        c["销售订单 优惠金额 save"] = {below("优惠金额"), [](Fixture &f, Money a) -> std::function<void()> {
-                                        return [&f, a] { f.saveOrder("FrmSalesSpeakfor", Money(), a); };
-                                    }};
-        const auto orderAudit = [](const QString &form) {
-            return [form](Fixture &f, Money a) -> std::function<void()> {
-                const QString no = f.saveOrder(form, Money::of(1));
-                f.storeAmount(form, ColumnRole::PaymentAmount, no, a.toDouble());
-                return [&f, form, no] { f.auditOrderNo(form, no); };
-            };
-        };
-        c["采购订单 预付金额 audit"] = {"预付款金额不可小于零！", orderAudit("FrmSpeakfor")};
-        c["销售订单 预收金额 audit"] = {"预收款金额不可小于零！", orderAudit("FrmSalesSpeakfor")};
+        c["采购订单 预付金额 save"] = {"预付款金额不可小于零！",
+                                    atOnce([](Fixture &f, Money a) { f.saveOrder("FrmSpeakfor", a); })};
+        c["销售订单 预收金额 save"] = {"预收款金额不可小于零！",
+                                    atOnce([](Fixture &f, Money a) { f.saveOrder("FrmSalesSpeakfor", a); })};
+        c["销售订单 优惠金额 save"] = {below("优惠金额"),
+                                    atOnce([](Fixture &f, Money a) { f.saveOrder("FrmSalesSpeakfor", Money(), a); })};
+        c["采购订单 预付金额 audit"] = {"预付款金额不可小于零！",
+                                     atAudit("FrmSpeakfor", ColumnRole::PaymentAmount, true)};
+        c["销售订单 预收金额 audit"] = {"预收款金额不可小于零！",
+                                     atAudit("FrmSalesSpeakfor", ColumnRole::PaymentAmount, true)};
         // Payments and receipts: the prepayment's amount, a line on an item
         // that is owed, a header that is not what the lines settle, a
         // write-off.
@@ -385,9 +368,7 @@ const QMap<QString, SignCase> &signCases()
             const bool pay = side == Side::Payable;
             const QString form = pay ? "付款单" : "收款单";
             c[form + (pay ? " 预付款 付款金额" : " 预收款 收款金额")] = {
-                below(moneyAmountCaption(side)), [side](Fixture &f, Money a) {
-                    return std::function<void()>([&f, side, a] { f.saveMoney(side, 1, a, {}); });
-                }};
+                below(moneyAmountCaption(side)), atOnce([side](Fixture &f, Money a) { f.saveMoney(side, 1, a, {}); })};
             c[form + (pay ? " 本次付款 on an item owed" : " 本次收款 on an item owed")] = {
                 below(pay ? "本次付款" : "本次收款"), [side](Fixture &f, Money a) {
                     f.openItem(side, "I1", Money::of(300));
@@ -411,9 +392,7 @@ const QMap<QString, SignCase> &signCases()
                                  }};
             // Statements: paid (received) at audit, at save and as stored.
             c[(pay ? QString("采购对帐单 付款金额") : QString("销售对帐单 收款金额")) + " save"] = {
-                below(moneyAmountCaption(side)), [side](Fixture &f, Money a) {
-                    return std::function<void()>([&f, side, a] { f.saveStatementWith(side, a); });
-                }};
+                below(moneyAmountCaption(side)), atOnce([side](Fixture &f, Money a) { f.saveStatementWith(side, a); })};
             c[(pay ? QString("采购对帐单 付款金额") : QString("销售对帐单 收款金额")) + " audit"] = {
                 below(moneyAmountCaption(side)), [side, pay](Fixture &f, Money a) {
                     const QString no = f.saveStatementWith(side, Money());
@@ -424,13 +403,10 @@ const QMap<QString, SignCase> &signCases()
                                   {{"a", a.toDouble()}, {"n", no}});
                     }
                     return std::function<void()>([&f, side, pay, no] {
-                        StatementOptions o;
-                        o.userNo = "U1";
-                        o.today = kDay;
                         auditStatement(f.db, side, no,
                                        currentRowVersion(f.db, pay ? "APMasterTable" : "ARMasterTable",
                                                          pay ? "APNo" : "ARNo", no),
-                                       o);
+                                       byU1<StatementOptions>());
                     });
                 }};
         }
@@ -442,18 +418,11 @@ const QMap<QString, SignCase> &signCases()
                                                     });
                                                 }};
         // Cash documents, transfers, advances and repayments.
-        c["费用单 金额"] = {cashAmountText(), [](Fixture &f, Money a) {
-                              return std::function<void()>([&f, a] { f.saveCash("FrmOtherPayment", a); });
-                          }};
-        c["其它收入单 金额"] = {cashAmountText(), [](Fixture &f, Money a) {
-                                 return std::function<void()>([&f, a] { f.saveCash("FrmOtherAccept", a); });
-                             }};
-        c["帐户调拨单 调拨金额"] = {"调拨金额不可小于或等于零，请您重新录入。", [](Fixture &f, Money a) {
-                                     return std::function<void()>([&f, a] { f.moveMoney(a); });
-                                 }};
-        c["员工借支单 借支金额"] = {advanceNotAbove0Text(), [](Fixture &f, Money a) {
-                                     return std::function<void()>([&f, a] { f.lend(a); });
-                                 }};
+        c["费用单 金额"] = {cashAmountText(), atOnce([](Fixture &f, Money a) { f.saveCash("FrmOtherPayment", a); })};
+        c["其它收入单 金额"] = {cashAmountText(), atOnce([](Fixture &f, Money a) { f.saveCash("FrmOtherAccept", a); })};
+        c["帐户调拨单 调拨金额"] = {"调拨金额不可小于或等于零，请您重新录入。",
+                                 atOnce([](Fixture &f, Money a) { f.moveMoney(a); })};
+        c["员工借支单 借支金额"] = {advanceNotAbove0Text(), atOnce([](Fixture &f, Money a) { f.lend(a); })};
         c["员工还款单 本次还款"] = {negativeRepaymentText(), [](Fixture &f, Money a) {
                                      const QString jz = f.lend(Money::of(300));
                                      return std::function<void()>([&f, a, jz] { f.repay(jz, a); });

@@ -110,6 +110,39 @@ qint64 postNoOf(db::Database &db, const QString &no)
     return db.scalar("SELECT MAX(ItemMovePostNo) FROM ItemMoveTable WHERE RelationNo = :n", {{"n", no}}).toLongLong();
 }
 
+// Items A and B, 10 of each received into W1 on 2026-03-01 at 10.
+void openTenAAndB(db::Database &db)
+{
+    addItem(db, "A");
+    addItem(db, "B");
+    inTransaction(db, [&] {
+        StockPosting(db, options(1)).audit(doc("OPEN", "2026-03-01"), {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 10),
+                                                                        line(MoveKind::PurchaseReceipt, "W1", "B", 10, 10, 2)});
+    });
+}
+
+// Every ledger row, by document, warehouse and line.
+QStringList ledgerRows(db::Database &db) { return test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"); }
+
+// The ledger as a recomputation of every cost from the beginning leaves it.
+QStringList ledgerRecomputedInFull(db::Database &db, int costType)
+{
+    db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+    proc::RunCostProcedure(db, costType);
+    return ledgerRows(db);
+}
+
+// Items A and B, and 5 A received into W1 on 2026-01-05 at 10.
+void fiveAInStock(db::Database &db, bool zeroStock)
+{
+    addItem(db, "A");
+    addItem(db, "B");
+    inTransaction(db, [&] {
+        StockPosting(db, options(1, zeroStock))
+            .audit(doc("CR1", "2026-01-05"), {line(MoveKind::PurchaseReceipt, "W1", "A", 5, 10)});
+    });
+}
+
 // ---- Costing cases ----------------------------------------------------------
 
 struct Op {
@@ -290,6 +323,34 @@ QThread *workstation(const test::TestDatabase &t, const std::function<void(db::D
     return QThread::create([&t, body] {
         auto db = t.connectAgain();
         body(*db);
+    });
+}
+
+// A workstation that audits one document in a document transaction (run
+// again after a deadlock or a serialization failure); what stops it is
+// added to `errors`, to be read once it is done.
+QThread *postingWorkstation(const test::TestDatabase &t, const PostingOptions &o, const StockDocument &d,
+                            const QList<StockLine> &lines, QStringList &errors)
+{
+    return workstation(t, [o, d, lines, &errors](db::Database &mine) {
+        try {
+            runDocumentTransaction(mine, [&] { StockPosting(mine, o).audit(d, lines); });
+        } catch (const std::exception &e) {
+            errors << QString::fromUtf8(e.what());
+        }
+    });
+}
+
+// Whatever fails in the test, the transactions left open on `held` are
+// rolled back and the other workstation is waited for.
+auto letGoAtEnd(QThread &other, const QList<db::Database *> &held)
+{
+    return qScopeGuard([&other, held] {
+        for (db::Database *d : held) {
+            if (d->inTransaction())
+                d->rollback();
+        }
+        other.wait(test::kWorkWaitMs);
     });
 }
 
@@ -492,10 +553,8 @@ private slots:
         // Nothing is left stale, and a full recomputation agrees with the
         // incremental one.
         QCOMPARE(t->scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
-        const QStringList incremental = test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
-        t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
-        proc::RunCostProcedure(t.db(), c.costType);
-        QCOMPARE(test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
+        const QStringList incremental = ledgerRows(t.db());
+        QCOMPARE(ledgerRecomputedInFull(t.db(), c.costType), incremental);
     }
 
     // More pairs than one statement reads or writes: a back-dated receipt
@@ -520,10 +579,10 @@ private slots:
             const Row r = ledgerRow(t.db(), "XC1", "W1", i);
             QVERIFY2(near(r.outUnit, 1.5 * i) && near(r.balQty, 16) && near(r.balPrice, 24 * i), qPrintable(QString::number(i)));
         }
-        const QStringList incremental = test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+        const QStringList incremental = ledgerRows(t.db());
         t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
         proc::ComputeMoveArea(t.db());
-        QCOMPARE(test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
+        QCOMPARE(ledgerRows(t.db()), incremental);
     }
 
     // A recomputation of more pairs than one statement reads (2,000 on
@@ -619,7 +678,7 @@ private slots:
         QCOMPARE(t->scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
 
         const auto snapshot = [&db] {
-            return QStringList{test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm").join('\n'),
+            return QStringList{ledgerRows(db).join('\n'),
                                test::tableRows(db, "StocksTable", "WarehouseNo, ItemNo").join('\n'),
                                test::tableRows(db, "StockinUnitPriceTable", "WarehouseNo, ItemNo").join('\n'),
                                test::tableRows(db, "SalesDetailTable", "SalesNo, Itm").join('\n'),
@@ -709,7 +768,7 @@ private slots:
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE MoveCase IS NULL AND MoveNote IS NULL").toInt(), 1);
 
         const auto snapshot = [&db] {
-            return test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm") +
+            return ledgerRows(db) +
                    test::tableRows(db, "StockinUnitPriceTable", "WarehouseNo, ItemNo");
         };
         const QStringList incremental = snapshot();
@@ -941,12 +1000,7 @@ private slots:
         QFETCH(QString, unit);
         QFETCH(QString, message);
         test::TestDatabase t;
-        addItem(t.db(), "A");
-        addItem(t.db(), "B");
-        inTransaction(t.db(), [&] {
-            StockPosting(t.db(), options(1, true))
-                .audit(doc("CR1", "2026-01-05"), {line(MoveKind::PurchaseReceipt, "W1", "A", 5, 10)});
-        });
+        fiveAInStock(t.db(), true);
         const QStringList ledger = test::tableRows(t.db(), "ItemMoveTable", "RelationNo");
         QList<StockLine> lines{line(MoveKind::PurchaseReceipt, "W1", "B", 1, 3, 1)};
         lines << line(MoveKind(kind), "W1", "A", quantity, 10, 2, unit);
@@ -989,12 +1043,7 @@ private slots:
         QFETCH(bool, zeroStock);
         QFETCH(bool, refused);
         test::TestDatabase t;
-        addItem(t.db(), "A");
-        addItem(t.db(), "B");
-        inTransaction(t.db(), [&] {
-            StockPosting(t.db(), options(1, zeroStock))
-                .audit(doc("CR1", "2026-01-05"), {line(MoveKind::PurchaseReceipt, "W1", "A", 5, 10)});
-        });
+        fiveAInStock(t.db(), zeroStock);
         const QList<StockLine> lines{
             line(MoveKind::SalesDelivery, "W1", "A", out, 12, 1), line(MoveKind::PurchaseReceipt, "W1", "B", 1, 3, 2),
             line(MoveKind::PurchaseReceipt, "W1", "A", in, 11, 3), line(MoveKind::SalesDelivery, "W1", "B", 0.5, 4, 4)};
@@ -1012,10 +1061,8 @@ private slots:
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = 'XC1'").toInt(), refused ? 0 : 4);
         if (!refused) {
             // The costs as a whole recomputation leaves them.
-            const QStringList incremental = test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
-            t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
-            proc::RunCostProcedure(t.db(), 1);
-            QCOMPARE(test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
+            const QStringList incremental = ledgerRows(t.db());
+            QCOMPARE(ledgerRecomputedInFull(t.db(), 1), incremental);
         }
     }
 
@@ -1156,10 +1203,8 @@ private slots:
         QCOMPARE(refusals > 0, zeroStock);
 
         // The incremental recomputations agree with one over the whole ledger.
-        const QStringList incremental = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
-        db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
-        proc::RunCostProcedure(db, costType);
-        QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
+        const QStringList incremental = ledgerRows(db);
+        QCOMPARE(ledgerRecomputedInFull(db, costType), incremental);
 
         // Cancelling everything leaves the starting rows. Cost rows are given
         // back by the incoming lines that priced them, from what the ledger
@@ -1246,11 +1291,11 @@ private slots:
                      when);
         };
         check("as posted");
-        const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+        const QStringList ledger = ledgerRows(db);
         db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
         runDocumentTransaction(db, [&] { proc::RunCostProcedure(db, costType); });
         check("recomputed");
-        QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
+        QCOMPARE(ledgerRows(db), ledger);
     }
 
     // A ledger written before postings were numbered: the rows of one second
@@ -1413,23 +1458,10 @@ private slots:
         db::Transaction holding(db);
         StockPosting(db, options(1)).audit(doc("CR1", "2026-03-02"), {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 20)});
         QStringList errors;
-        std::unique_ptr<QThread> other(workstation(t, [&](db::Database &mine) {
-            try {
-                runDocumentTransaction(mine, [&] {
-                    StockPosting(mine, options(1, true))
-                        .audit(doc("XC1", "2026-03-02", 60), {line(MoveKind::SalesDelivery, "W1", "A", 15, 40)});
-                });
-            } catch (const std::exception &e) {
-                errors << QString::fromUtf8(e.what());
-            }
-        }));
+        std::unique_ptr<QThread> other(postingWorkstation(
+            t, options(1, true), doc("XC1", "2026-03-02", 60), {line(MoveKind::SalesDelivery, "W1", "A", 15, 40)}, errors));
         other->start();
-        // Whatever fails below, the other workstation is let go and waited for.
-        auto letGo = qScopeGuard([&] {
-            if (db.inTransaction())
-                db.rollback();
-            other->wait(test::kWorkWaitMs);
-        });
+        auto letGo = letGoAtEnd(*other, {&db});
         auto watcher = t.connectAgain();
         QVERIFY(test::waitUntilWaitingForLock(*watcher));
         holding.commit();
@@ -1451,32 +1483,17 @@ private slots:
         if (!t.isPostgres())
             QSKIP("SQLite runs one write transaction at a time");
         db::Database &db = t.db();
-        addItem(db, "A");
-        addItem(db, "B");
-        inTransaction(db, [&] {
-            StockPosting(db, options(1)).audit(doc("OPEN", "2026-03-01"), {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 10),
-                                                                            line(MoveKind::PurchaseReceipt, "W1", "B", 10, 10, 2)});
-        });
+        openTenAAndB(db);
         db::Transaction holding(db);
         StockPosting(db, options(1)).audit(doc("CR1", "2026-03-02"), {line(MoveKind::PurchaseReceipt, "W1", "B", 10, 20)});
         QStringList errors;
         // Its pairs in the order they are taken: W1/A first, then the busy W1/B.
-        std::unique_ptr<QThread> waiting(workstation(t, [&](db::Database &mine) {
-            try {
-                runDocumentTransaction(mine, [&] {
-                    StockPosting(mine, options(1)).audit(doc("XC1", "2026-03-03"), {line(MoveKind::SalesDelivery, "W1", "A", 2, 40),
-                                                                                      line(MoveKind::SalesDelivery, "W1", "B", 2, 40, 2)});
-                });
-            } catch (const std::exception &e) {
-                errors << QString::fromUtf8(e.what());
-            }
-        }));
+        std::unique_ptr<QThread> waiting(postingWorkstation(t, options(1), doc("XC1", "2026-03-03"),
+                                                            {line(MoveKind::SalesDelivery, "W1", "A", 2, 40),
+                                                             line(MoveKind::SalesDelivery, "W1", "B", 2, 40, 2)},
+                                                            errors));
         waiting->start();
-        auto letGo = qScopeGuard([&] {
-            if (db.inTransaction())
-                db.rollback();
-            waiting->wait(test::kWorkWaitMs);
-        });
+        auto letGo = letGoAtEnd(*waiting, {&db});
         auto third = t.connectAgain();
         QVERIFY(test::waitUntilWaitingForLock(*third));
         {
@@ -1511,12 +1528,7 @@ private slots:
         if (!t.isPostgres())
             QSKIP("SQLite runs one write transaction at a time");
         db::Database &db = t.db();
-        addItem(db, "A");
-        addItem(db, "B");
-        inTransaction(db, [&] {
-            StockPosting(db, options(1)).audit(doc("OPEN", "2026-03-01"), {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 10),
-                                                                            line(MoveKind::PurchaseReceipt, "W1", "B", 10, 10, 2)});
-        });
+        openTenAAndB(db);
         inTransaction(db, [&] {
             StockPosting(db, options(1)).audit(doc("DB1", "2026-03-03"), {line(MoveKind::TransferOut, "W1", "A", 5, 10),
                                                                            line(MoveKind::TransferIn, "W2", "A", 5, 10)});
@@ -1538,24 +1550,10 @@ private slots:
         db::Transaction gate(*other);
         other->exec("SELECT Itm FROM ItemMoveTable WHERE RelationNo = 'XC1' FOR UPDATE");
         QStringList errors;
-        std::unique_ptr<QThread> stalePosting(workstation(t, [&](db::Database &mine) {
-            try {
-                runDocumentTransaction(mine, [&] {
-                    StockPosting(mine, options(1)).audit(doc("CR2", "2026-03-02"),
-                                                         {line(MoveKind::PurchaseReceipt, "W1", "B", 10, 20)});
-                });
-            } catch (const std::exception &e) {
-                errors << QString::fromUtf8(e.what());
-            }
-        }));
+        std::unique_ptr<QThread> stalePosting(postingWorkstation(
+            t, options(1), doc("CR2", "2026-03-02"), {line(MoveKind::PurchaseReceipt, "W1", "B", 10, 20)}, errors));
         stalePosting->start();
-        auto letGo = qScopeGuard([&] {
-            if (db.inTransaction())
-                db.rollback();
-            if (other->inTransaction())
-                other->rollback();
-            stalePosting->wait(test::kWorkWaitMs);
-        });
+        auto letGo = letGoAtEnd(*stalePosting, {&db, other.get()});
         auto watcher = t.connectAgain();
         QVERIFY(test::waitUntilWaitingForLock(*watcher));
         first.commit();
@@ -1568,10 +1566,8 @@ private slots:
         if (db.scalar("SELECT ComputeDate FROM ComputeTable").toString() == proc::NothingStale()) {
             QVERIFY2(near(ledgerRow(db, "DB1", "W2").balPrice, 75),
                      qPrintable(QString::number(ledgerRow(db, "DB1", "W2").balPrice)));
-            const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
-            db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
-            proc::RunCostProcedure(db, 1);
-            QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
+            const QStringList ledger = ledgerRows(db);
+            QCOMPARE(ledgerRecomputedInFull(db, 1), ledger);
         } else {
             QVERIFY(db.scalar("SELECT ComputeDate FROM ComputeTable").toString() <= "2026-03-03 00:00:00");
         }
@@ -1631,24 +1627,10 @@ private slots:
         gateHolder->exec("SELECT Itm FROM ItemMoveTable WHERE RelationNo = 'CZ1' AND ItemNo = 'B' FOR UPDATE");
         QStringList errors;
         // 10 B at 30 on the 2nd: B leaves the assembly at 20.
-        std::unique_ptr<QThread> other(workstation(t, [&](db::Database &mine) {
-            try {
-                runDocumentTransaction(mine, [&] {
-                    StockPosting(mine, o).audit(doc("CR2", "2026-03-02"),
-                                                {line(MoveKind::PurchaseReceipt, "W2", "B", 10, 30)});
-                });
-            } catch (const std::exception &e) {
-                errors << QString::fromUtf8(e.what());
-            }
-        }));
+        std::unique_ptr<QThread> other(
+            postingWorkstation(t, o, doc("CR2", "2026-03-02"), {line(MoveKind::PurchaseReceipt, "W2", "B", 10, 30)}, errors));
         other->start();
-        auto letGo = qScopeGuard([&] {
-            if (db.inTransaction())
-                db.rollback();
-            if (gateHolder->inTransaction())
-                gateHolder->rollback();
-            other->wait(test::kWorkWaitMs);
-        });
+        auto letGo = letGoAtEnd(*other, {&db, gateHolder.get()});
         auto watcher = t.connectAgain();
         QVERIFY(test::waitUntilWaitingForLock(*watcher));
         // This workstation: 10 A at 20 on the 2nd; A leaves the assembly at 15.
@@ -1684,10 +1666,8 @@ private slots:
         QCOMPARE(staleSince(), proc::NothingStale());
         QVERIFY2(near(product(), 35), qPrintable(QString::number(product())));
         QVERIFY2(near(ledgerRow(db, "XC1", "W1").outPrice, 17.5), qPrintable(QString::number(ledgerRow(db, "XC1", "W1").outPrice)));
-        const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
-        db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
-        proc::RunCostProcedure(db, costType);
-        QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
+        const QStringList ledger = ledgerRows(db);
+        QCOMPARE(ledgerRecomputedInFull(db, costType), ledger);
     }
 
     // Eight workstations posting receipts, deliveries, transfers and
@@ -1940,10 +1920,8 @@ private slots:
             QCOMPARE(db.scalar("SELECT COUNT(*) FROM StocksTable WHERE StocksQuantity < 0").toInt(), 0);
         QVERIFY2(costRowsAgainstLedger(db).isEmpty(), qPrintable(costRowsAgainstLedger(db).join("; ")));
         QCOMPARE(db.scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
-        const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
-        db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
-        proc::RunCostProcedure(db, 1);
-        QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
+        const QStringList ledger = ledgerRows(db);
+        QCOMPARE(ledgerRecomputedInFull(db, 1), ledger);
     }
 };
 

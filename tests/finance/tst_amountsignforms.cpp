@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
+#include <functional>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -44,45 +45,38 @@ namespace {
 
 const QDate kToday(2030, 1, 15);
 
-std::unique_ptr<documents::DocumentForm> makeForm(const QString &formName)
+// The forms under test: how each is shown, and the master table of its
+// documents.
+struct FormKind {
+    std::function<std::unique_ptr<documents::DocumentForm>()> show;
+    QString master;
+};
+
+template <class Form>
+FormKind formKind(const char *master)
 {
-    if (formName == "FrmStockin")
-        return test::showScreen<purchase::TFrmStockin>();
-    if (formName == "FrmBackOut")
-        return test::showScreen<purchase::TFrmBackOut>();
-    if (formName == "FrmSpeakfor")
-        return test::showScreen<purchase::TFrmSpeakfor>();
-    if (formName == "FrmSales")
-        return test::showScreen<sales::TFrmSales>();
-    if (formName == "FrmSalesBackout")
-        return test::showScreen<sales::TFrmSalesBackout>();
-    if (formName == "FrmSalesSpeakfor")
-        return test::showScreen<sales::TFrmSalesSpeakfor>();
-    if (formName == "FrmDue")
-        return test::showScreen<finance::TFrmDue>();
-    if (formName == "FrmAccept")
-        return test::showScreen<finance::TFrmAccept>();
-    if (formName == "FrmAP")
-        return test::showScreen<finance::TFrmAP>();
-    if (formName == "FrmAR")
-        return test::showScreen<finance::TFrmAR>();
-    if (formName == "FrmAccountMove")
-        return test::showScreen<finance::TfrmAccountMove>();
-    return test::showScreen<finance::TFrmJZ>();
+    return {[] { return std::unique_ptr<documents::DocumentForm>(test::showScreen<Form>()); }, master};
 }
 
-// The master table of a form's documents.
-QString masterOf(const QString &formName)
+const QMap<QString, FormKind> &formKinds()
 {
-    static const QMap<QString, QString> m{
-        {"FrmStockin", "StockinMasterTable"},       {"FrmBackOut", "BackoutMasterTable"},
-        {"FrmSpeakfor", "SpeakforMasterTable"},     {"FrmSales", "SalesMasterTable"},
-        {"FrmSalesBackout", "SalesBackoutMasterTable"}, {"FrmSalesSpeakfor", "SalesSpeakforMasterTable"},
-        {"FrmDue", "DueMasterTable"},               {"FrmAccept", "AcceptMasterTable"},
-        {"FrmAP", "APMasterTable"},                 {"FrmAR", "ARMasterTable"},
-        {"FrmAccountMove", "AccountMoveTable"},     {"FrmJZ", "JZTable"}};
-    return m.value(formName);
+    static const QMap<QString, FormKind> kinds{
+        {"FrmStockin", formKind<purchase::TFrmStockin>("StockinMasterTable")},
+        {"FrmBackOut", formKind<purchase::TFrmBackOut>("BackoutMasterTable")},
+        {"FrmSpeakfor", formKind<purchase::TFrmSpeakfor>("SpeakforMasterTable")},
+        {"FrmSales", formKind<sales::TFrmSales>("SalesMasterTable")},
+        {"FrmSalesBackout", formKind<sales::TFrmSalesBackout>("SalesBackoutMasterTable")},
+        {"FrmSalesSpeakfor", formKind<sales::TFrmSalesSpeakfor>("SalesSpeakforMasterTable")},
+        {"FrmDue", formKind<finance::TFrmDue>("DueMasterTable")},
+        {"FrmAccept", formKind<finance::TFrmAccept>("AcceptMasterTable")},
+        {"FrmAP", formKind<finance::TFrmAP>("APMasterTable")},
+        {"FrmAR", formKind<finance::TFrmAR>("ARMasterTable")},
+        {"FrmAccountMove", formKind<finance::TfrmAccountMove>("AccountMoveTable")},
+        {"FrmJZ", formKind<finance::TFrmJZ>("JZTable")}};
+    return kinds;
 }
+
+QString masterOf(const QString &formName) { return formKinds().value(formName).master; }
 
 // A number typed into a lookup box as a clerk does, then Tab.
 void typeLookup(ui::TLookupBox *box, const QString &number)
@@ -174,10 +168,8 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        test::logInFor(*user, form, FormRights::all(), kToday, dir.path());
-        auto w = makeForm(form);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = openForm(form);
+        QVERIFY(w);
         enter(*w, form);
         QLineEdit *amount = w->lineEdit(box);
         QVERIFY(amount && amount->isEnabled() && !amount->isReadOnly());
@@ -214,10 +206,8 @@ private slots:
         QFETCH(QString, message);
         const posting::Side side = form == "FrmDue" ? posting::Side::Payable : posting::Side::Receivable;
         openItem(side, "I1", Money::of(300));
-        test::logInFor(*user, form, FormRights::all(), kToday, dir.path());
-        auto w = makeForm(form);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = openForm(form);
+        QVERIFY(w);
         auto *m = static_cast<finance::MoneyDocumentForm *>(w.get());
         enterMoney(*m, 0);
         const int col = m->lineColumn(LineRole::Amount);
@@ -256,10 +246,8 @@ private slots:
         const posting::Side side = form == "FrmDue" ? posting::Side::Payable : posting::Side::Receivable;
         // The item as the audits write it: total 3 × price, at two places.
         openItem(side, "I1", Money::of(open));
-        test::logInFor(*user, form, FormRights::all(), kToday, dir.path());
-        auto w = makeForm(form);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = openForm(form);
+        QVERIFY(w);
         auto *m = static_cast<finance::MoneyDocumentForm *>(w.get());
         enterMoney(*m, 0);
         const QString typed = QString::number(open, 'f', 2);
@@ -275,6 +263,17 @@ private slots:
     }
 
 private:
+    // The form opened by a clerk with every right on it, active.
+    std::unique_ptr<documents::DocumentForm> openForm(const QString &form)
+    {
+        test::logInFor(*user, form, FormRights::all(), kToday, dir.path());
+        auto w = formKinds().value(form).show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            return nullptr;
+        return w;
+    }
+
     void openItem(posting::Side side, const QString &no, Money total)
     {
         const test::SeedWrites seed(t->db());  // as an audit left it

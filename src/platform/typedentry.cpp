@@ -1,0 +1,98 @@
+#include "platform/typedentry.h"
+
+#include "platform/dateentry.h"
+#include "platform/numberbox.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QList>
+#include <QWidget>
+
+namespace kelvo::ui {
+
+namespace {
+
+// The boxes in the order Tab goes from the box with the focus; any the
+// window's chain does not hold (another window's) after them.
+QList<QWidget *> inFocusOrder(const QList<QWidget *> &boxes, QWidget *root)
+{
+    if (boxes.size() < 2)
+        return boxes;
+    QWidget *window = root ? root->window() : nullptr;
+    QWidget *start = window;
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == window) {
+        start = focus;
+        for (QWidget *b : boxes) {
+            if (b == focus || b->isAncestorOf(focus)) {
+                start = b;
+                break;
+            }
+        }
+    }
+    QList<QWidget *> ordered;
+    for (QWidget *w = start; w && ordered.size() < boxes.size();) {
+        if (boxes.contains(w) && !ordered.contains(w))
+            ordered.append(w);
+        w = w->nextInFocusChain();
+        if (w == start)
+            break;
+    }
+    for (QWidget *b : boxes) {
+        if (!ordered.contains(b))
+            ordered.append(b);
+    }
+    return ordered;
+}
+
+bool takeOne(QWidget *box, QDateTimeEdit *typed)
+{
+    if (box == typed)
+        return finishDateEntry();
+    if (auto *n = qobject_cast<NumberBox *>(box))
+        return n->takeTyped();
+    if (auto *c = qobject_cast<CountBox *>(box))
+        return c->takeTyped();
+    return true;
+}
+
+void holdRefusal(QWidget *box)
+{
+    if (auto *n = qobject_cast<NumberBox *>(box))
+        n->holdLateRefusal();
+    else if (auto *c = qobject_cast<CountBox *>(box))
+        c->holdLateRefusal();
+}
+
+}  // namespace
+
+namespace detail {
+
+bool takeTypedIn(QWidget *root, bool dates)
+{
+    QList<QWidget *> boxes;
+    if (root) {
+        if (isNumberEntryBox(root))
+            boxes.append(root);
+        for (QAbstractSpinBox *b : root->findChildren<QAbstractSpinBox *>()) {
+            if (isNumberEntryBox(b))
+                boxes.append(b);
+        }
+    }
+    QDateTimeEdit *typed = dates ? dateBeingTyped() : nullptr;
+    if (typed)
+        boxes.append(typed);
+    bool taken = true;
+    for (QWidget *b : inFocusOrder(boxes, root)) {
+        if (!taken)
+            holdRefusal(b);
+        else if (!takeOne(b, typed))
+            taken = false;
+    }
+    return taken;
+}
+
+}  // namespace detail
+
+bool takeTypedEntries(QWidget *root) { return detail::takeTypedIn(root, true); }
+
+}  // namespace kelvo::ui

@@ -1,0 +1,36 @@
+#pragma once
+// What a command takes from its window before it reads it: the date being
+// typed in a date box (dateentry.h) and the text typed in every number box
+// (numberbox.h) that the box has not taken yet.
+//
+//   void Form::SaveButtonClick()
+//   {
+//       if (!ui::takeTypedEntries(this))
+//           return;  // refused: nothing is stored
+//       ...
+//   }
+//
+// The boxes are asked in the order Tab goes through the window from the
+// box with the focus (the one the user is typing in), that box first. Each
+// takes what was typed; the first that cannot refuses it with its message
+// (a date box shows its date again, a number box its value) and keeps the
+// focus, the boxes after it are not asked, and the command does not run.
+// A refusal that another of them left for the next turn then waits for the
+// next command, so that one message is shown. A click on the command while
+// a date is typed does not reach the command when the date is refused (the
+// date box's guard ends the typing as the click comes).
+
+class QWidget;
+
+namespace kelvo::ui {
+
+// True when every box under `root` (and the date being typed, wherever it
+// is) took what was typed; false after a refusal.
+bool takeTypedEntries(QWidget *root);
+
+namespace detail {
+// The same; the date's typing left alone when `dates` is false.
+bool takeTypedIn(QWidget *root, bool dates);
+}  // namespace detail
+
+}  // namespace kelvo::ui
