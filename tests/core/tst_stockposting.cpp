@@ -1798,12 +1798,6 @@ private slots:
         QFETCH(int, costType);
         QFETCH(bool, refuseShortage);
         test::TestDatabase t;
-        // On the server, eight workstations at once still leave in some runs
-        // a receiving row of the moving average (an assembly's product, a
-        // receipt after it) off the full recompute: until that is found the
-        // server case runs in bench_assemblysoak, not in the suite.
-        if (t.isPostgres())
-            QSKIP("eight workstations at once on the server: bench_assemblysoak");
         for (const unsigned seed : {1u, 2u}) {
             test::SoakRun run;
             run.costType = costType;
