@@ -1151,6 +1151,7 @@ public:
         LedgerKey at;
         double qty;    // the row's quantity
         Money amount;  // its stored amount
+        QString moveCase;
     };
 
     // ordered: the rows in line order (else as the ledger gives them).
@@ -1162,7 +1163,7 @@ public:
                          .arg(db.isPostgres() ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid"),
                               ordered ? QStringLiteral(" ORDER BY Itm") : QString())),
           m_write(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u WHERE %1")
-                          .arg(db.isPostgres() ? QStringLiteral("ctid = CAST(:k AS tid)")
+                          .arg(db.isPostgres() ? QStringLiteral("ctid = CAST(:k AS tid) AND ") + identity()
                                                : QStringLiteral("rowid = CAST(:k AS INTEGER)")))
     {
     }
@@ -1182,6 +1183,7 @@ public:
             rc.at.itm = q.value(3).toInt();
             rc.qty = q.value(4).toDouble();
             rc.amount = amountOf(q.value(5).toDouble());
+            rc.moveCase = moveCase;
             rows.push_back(rc);
         }
         m_read.finish();
@@ -1200,11 +1202,46 @@ public:
         if (decimals < 0)
             decimals = unitPriceDecimals(m_db);
         const double unit = std::fabs(rc.qty) > kEps ? amount.per(rc.qty, decimals).value_or(0.0) : 0.0;
-        m_write.bind("p", amount.toDouble()).bind("u", unit).bind("k", rc.key).exec();
+        m_write.bind("p", amount.toDouble()).bind("u", unit).bind("k", rc.key);
+        if (m_db.isPostgres())
+            bindIdentity(m_write, rc);
+        m_write.exec();
+        if (m_db.isPostgres() && m_write.rowsAffected() == 0) {
+            // The row was read before its pair was taken, and another
+            // posting that held the pair rewrote it and committed since
+            // (its balance columns, when it recomputed the pair): the
+            // version read is gone, and its place may hold another row by
+            // now. The pair is held now, so the row as it stands is the
+            // one to write.
+            Prepared &again = m_db.statement(
+                QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u WHERE ctid = "
+                               "(SELECT ctid FROM ItemMoveTable WHERE ") +
+                identity() + QStringLiteral(" LIMIT 1)"));
+            again.bind("p", amount.toDouble()).bind("u", unit);
+            bindIdentity(again, rc);
+            again.exec();
+        }
         out.push_back({rc.pair, rc.at, true});
     }
 
 private:
+    // What names a receiving row whatever its place in the table: its
+    // document, movement case, line, pair and posting.
+    static QString identity()
+    {
+        return QStringLiteral("RelationNo = :r AND MoveCase = :c AND Itm = :i AND WarehouseNo = :w AND ItemNo = :m AND "
+                              "ItemMovePostNo = :n");
+    }
+    static void bindIdentity(Prepared &p, const Row &rc)
+    {
+        p.bind("r", rc.at.relationNo)
+            .bind("c", rc.moveCase)
+            .bind("i", rc.at.itm)
+            .bind("w", rc.pair.warehouseNo)
+            .bind("m", rc.pair.itemNo)
+            .bind("n", rc.at.postNo);
+    }
+
     Database &m_db;
     Prepared m_read;
     Prepared m_write;

@@ -1670,6 +1670,93 @@ private slots:
         QCOMPARE(ledgerRecomputedInFull(db, costType), ledger);
     }
 
+    // A workstation reads an assembly's product rows before it takes their
+    // pairs; another workstation that holds a product's pair rewrites that
+    // row meanwhile (its balance, recomputing the pair from a receipt dated
+    // before it) and commits. Once the first one has taken the pair, the
+    // product must take what the parts leave with all the same: the row as
+    // it stands now, not the version read before, which is gone. Here the
+    // first workstation's write of the first product waits for a row the
+    // test holds while the other one commits.
+    void assemblyProductRewrittenBeforeItsPairIsTaken_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+    }
+    void assemblyProductRewrittenBeforeItsPairIsTaken()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("SQLite runs one write transaction at a time");
+        db::Database &db = t.db();
+        for (const char *i : {"A", "B", "P1", "P2"})
+            addItem(db, i);
+        const PostingOptions o = options(costType);
+        inTransaction(db, [&] {
+            StockPosting(db, o).audit(doc("OPEN", "2026-03-01"), {line(MoveKind::PurchaseReceipt, "W2", "A", 10, 10),
+                                                                   line(MoveKind::PurchaseReceipt, "W2", "B", 10, 10, 2)});
+        });
+        // One P1 and one P2 of one A and one B, without prices: 10 each.
+        inTransaction(db, [&] {
+            StockPosting(db, o).audit(doc("CZ1", "2026-03-03"), {line(MoveKind::AssemblyIn, "W1", "P1", 1, 0),
+                                                                  line(MoveKind::AssemblyIn, "W1", "P2", 1, 0, 2),
+                                                                  line(MoveKind::AssemblyOut, "W2", "A", 1, 0),
+                                                                  line(MoveKind::AssemblyOut, "W2", "B", 1, 0, 2)});
+        });
+        const auto product = [&db](const char *item) {
+            return db.scalar("SELECT ItemMoveInPrice FROM ItemMoveTable WHERE RelationNo = 'CZ1' AND ItemNo = :i",
+                             {{"i", item}})
+                .toDouble();
+        };
+        QVERIFY(near(product("P1"), 10) && near(product("P2"), 10));
+        // The other workstation: 5 P2 at 30 on the 2nd, before the
+        // assembly, rewrite the P2 row's balance; not committed yet.
+        auto other = t.connectAgain();
+        db::Transaction second(*other);
+        StockPosting(*other, o).audit(doc("CR2", "2026-03-02"), {line(MoveKind::PurchaseReceipt, "W1", "P2", 5, 30)});
+        // The first workstation's write of the P1 row waits here.
+        auto gateHolder = t.connectAgain();
+        db::Transaction gate(*gateHolder);
+        gateHolder->exec("SELECT Itm FROM ItemMoveTable WHERE RelationNo = 'CZ1' AND ItemNo = 'P1' FOR UPDATE");
+        QStringList errors;
+        // 10 A at 20 on the 2nd: A leaves the assembly at 15, and the parts
+        // with 25, 12.5 for each product.
+        std::unique_ptr<QThread> first(workstation(t, [&](db::Database &mine) {
+            try {
+                runDocumentTransaction(mine, [&] {
+                    StockPosting(mine, o).audit(doc("CR1", "2026-03-02"),
+                                                {line(MoveKind::PurchaseReceipt, "W2", "A", 10, 20)});
+                });
+            } catch (const std::exception &e) {
+                errors << QString::fromUtf8(e.what());
+            }
+        }));
+        first->start();
+        auto letGo = qScopeGuard([&] {
+            if (other->inTransaction())
+                other->rollback();
+            if (gateHolder->inTransaction())
+                gateHolder->rollback();
+            first->wait(test::kWorkWaitMs);
+        });
+        auto watcher = t.connectAgain();
+        QVERIFY(test::waitUntilWaitingForLock(*watcher));
+        second.commit();
+        gate.rollback();
+        QVERIFY(first->wait(test::kWorkWaitMs));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+        QCOMPARE(db.scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
+        QVERIFY2(near(product("P1"), 12.5), qPrintable(QString::number(product("P1"))));
+        QVERIFY2(near(product("P2"), 12.5), qPrintable(QString::number(product("P2"))));
+        QVERIFY(costRowsAgainstLedger(db).isEmpty());
+        const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+        db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+        proc::RunCostProcedure(db, costType);
+        QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
+    }
+
     // Eight workstations posting receipts, deliveries, transfers and
     // assemblies (products with and without a price) at once over shared
     // pairs, dated back and forth around a month's end: once the stale
@@ -1691,12 +1778,6 @@ private slots:
         QFETCH(int, costType);
         QFETCH(bool, refuseShortage);
         test::TestDatabase t;
-        // On the server, eight workstations at once still leave in some runs
-        // a receiving row of the moving average (an assembly's product, a
-        // receipt after it) off the full recompute: until that is found the
-        // server case runs in bench_assemblysoak, not in the suite.
-        if (t.isPostgres())
-            QSKIP("eight workstations at once on the server: bench_assemblysoak");
         for (const unsigned seed : {1u, 2u}) {
             test::SoakRun run;
             run.costType = costType;
