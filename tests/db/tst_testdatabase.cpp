@@ -83,6 +83,13 @@ private slots:
         QTest::newRow("a setting made with SET") << "setting";
         QTest::newRow("a transaction left open") << "transaction";
         QTest::newRow("another connection still open") << "connection";
+        // The database's structure, anywhere in it (the server only).
+        QTest::newRow("an index made") << "index";
+        QTest::newRow("a column dropped") << "column";
+        QTest::newRow("a function made") << "function";
+        QTest::newRow("a view dropped") << "view";
+        QTest::newRow("a trigger made and dropped") << "trigger";
+        QTest::newRow("a table in a schema of its own") << "schema";
     }
 
     // Whatever the emptying cannot undo sends the database away: the next
@@ -103,6 +110,26 @@ private slots:
                     t->exec("SET statement_timeout = 4321");
             } else if (what == "transaction") {
                 t->begin();
+            } else if (what == "index" || what == "column" || what == "function" || what == "view" ||
+                       what == "trigger" || what == "schema") {
+                if (!t.isPostgres())
+                    QSKIP("the server's catalogs");
+                if (what == "index")
+                    t->exec("CREATE INDEX kelvo_extra_index ON ItemUnitTable (ItemUnit)");
+                else if (what == "column")
+                    t->exec("ALTER TABLE ItemUnitTable ADD COLUMN kelvo_extra INTEGER; "
+                            "ALTER TABLE ItemUnitTable DROP COLUMN kelvo_extra");
+                else if (what == "function")
+                    t->exec("CREATE FUNCTION kelvo_extra() RETURNS integer AS 'SELECT 1' LANGUAGE sql");
+                else if (what == "view")
+                    t->exec("DROP VIEW ItemTableView");
+                else if (what == "trigger")
+                    t->exec("CREATE FUNCTION kelvo_extra_trigger() RETURNS trigger AS $$ BEGIN RETURN NEW; END $$ "
+                            "LANGUAGE plpgsql; CREATE TRIGGER kelvo_extra BEFORE INSERT ON ItemUnitTable FOR EACH ROW "
+                            "EXECUTE FUNCTION kelvo_extra_trigger(); DROP TRIGGER kelvo_extra ON ItemUnitTable; "
+                            "DROP FUNCTION kelvo_extra_trigger()");
+                else
+                    t->exec("CREATE SCHEMA kelvo_extra; CREATE TABLE kelvo_extra.t (x INTEGER)");
             } else {
                 other = t.connectAgain();
                 other->scalar("SELECT COUNT(*) FROM ItemUnitTable");
@@ -115,6 +142,12 @@ private slots:
             QVERIFY(t->scalar("SELECT current_setting('statement_timeout')").toString() != "4321ms");
         }
         QVERIFY(!t->hasTable("KelvoExtra"));
+        QVERIFY(t->hasTable("ItemTableView"));
+        if (t.isPostgres()) {
+            QCOMPARE(t->scalar("SELECT count(*) FROM pg_proc WHERE proname LIKE 'kelvo_extra%'").toInt(), 0);
+            QCOMPARE(t->scalar("SELECT count(*) FROM pg_namespace WHERE nspname = 'kelvo_extra'").toInt(), 0);
+            QCOMPARE(t->scalar("SELECT count(*) FROM pg_class WHERE relname = 'kelvo_extra_index'").toInt(), 0);
+        }
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemUnitTable").toInt(), 0);
     }
 };

@@ -254,59 +254,37 @@ namespace {
 // runner's helper runs: it drops what is left before the application goes.
 struct Baseline {
     QString mark;                  // a transaction after every row of the template
-    QString catalog;               // how many catalog rows the schema has
+    QString catalog;               // the catalogs' rows (catalogState)
     QString sequences;             // the sequences' values, as JSON
     QString probe;                 // names the tables written to since the mark
     QHash<QString, QString> rows;  // the rows of each table the schema steps fill, as JSON
     QString session;               // what a new connection carries
 };
 
-// The catalog rows of the schema's objects: where they are, how they are
-// tied to the schema, and whose row version tells when it was written.
-struct CatalogPart {
-    const char *from;
-    const char *schemaOf;
-    const char *row;
-};
-constexpr CatalogPart kCatalogParts[] = {
-    {"pg_class c", "c.relnamespace", "c"},
-    {"pg_attribute a JOIN pg_class c ON c.oid = a.attrelid", "c.relnamespace", "a"},
-    {"pg_attrdef d JOIN pg_class c ON c.oid = d.adrelid", "c.relnamespace", "d"},
-    {"pg_index i JOIN pg_class c ON c.oid = i.indrelid", "c.relnamespace", "i"},
-    {"pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid", "c.relnamespace", "t"},
-    {"pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class", "c.relnamespace", "r"},
-    {"pg_proc p", "p.pronamespace", "p"},
-    {"pg_type t", "t.typnamespace", "t"},
-    {"pg_constraint k", "k.connamespace", "k"},
-};
+// The catalogs that hold the database's objects (tables, columns, defaults,
+// indexes, triggers, views, functions, types, constraints, schemas,
+// extensions, event triggers). Each is read once a check, whole, whatever
+// schema a row belongs to: a test that made or dropped an object anywhere
+// in the database leaves another count, or a row newer than the mark.
+constexpr const char *kCatalogs[] = {"pg_class",      "pg_attribute", "pg_attrdef",   "pg_index",
+                                     "pg_trigger",    "pg_rewrite",   "pg_proc",      "pg_type",
+                                     "pg_constraint", "pg_namespace", "pg_extension", "pg_event_trigger"};
 
-// How many catalog rows the schema has, with the database's schemas,
-// extensions, event triggers and settings.
-QString catalogCounts()
+// The catalogs' state since the mark: per catalog its number of rows and how
+// many of them were written after the mark (none, for the template), with
+// the database's own settings. Equal to the baseline's when nothing of the
+// database's structure changed.
+QString catalogState()
 {
-    QStringList counts;
-    for (const CatalogPart &p : kCatalogParts)
-        counts.append(QStringLiteral("(SELECT count(*) FROM %1 WHERE %2 = CAST(current_schema() AS regnamespace))")
-                          .arg(QLatin1String(p.from), QLatin1String(p.schemaOf)));
-    counts.append(QStringLiteral("(SELECT count(*) FROM pg_namespace)"));
-    counts.append(QStringLiteral("(SELECT count(*) FROM pg_extension)"));
-    counts.append(QStringLiteral("(SELECT count(*) FROM pg_event_trigger)"));
-    counts.append(QStringLiteral("(SELECT count(*) FROM pg_db_role_setting s JOIN pg_database d "
-                                 "ON d.oid = s.setdatabase WHERE d.datname = current_database())"));
-    return QStringLiteral("concat_ws('|', ") + counts.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
-// True when a catalog row of the schema, or a schema, was written after the mark.
-QString catalogWritten()
-{
-    QStringList written;
-    for (const CatalogPart &p : kCatalogParts)
-        written.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 CROSS JOIN mark WHERE %2 = "
-                                      "CAST(current_schema() AS regnamespace) AND age(%3.xmin) < mark.a)")
-                           .arg(QLatin1String(p.from), QLatin1String(p.schemaOf), QLatin1String(p.row)));
-    written.append(QStringLiteral("EXISTS (SELECT 1 FROM pg_namespace n CROSS JOIN mark WHERE age(n.xmin) < mark.a)"));
-    return QStringLiteral("(WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a) SELECT ") +
-           written.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    QStringList parts;
+    for (const char *catalog : kCatalogs)
+        parts.append(QStringLiteral("(SELECT count(*) || ':' || count(*) FILTER (WHERE age(c.xmin) < mark.a) "
+                                    "FROM %1 c CROSS JOIN mark)")
+                         .arg(QLatin1String(catalog)));
+    parts.append(QStringLiteral("(SELECT count(*) FROM pg_db_role_setting s JOIN pg_database d "
+                                "ON d.oid = s.setdatabase WHERE d.datname = current_database())"));
+    return QStringLiteral("(WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a) SELECT concat_ws('|', ") +
+           parts.join(QStringLiteral(", ")) + QStringLiteral("))");
 }
 
 const char *const kSessionState = R"(SELECT pg_backend_pid(), concat_ws('|',
@@ -322,7 +300,7 @@ Baseline readBaseline(db::Database &fresh)
     Baseline b;
     b.mark = fresh.scalar(QStringLiteral("SELECT CAST(CAST(pg_current_xact_id() AS text) AS bigint) % 4294967296"))
                  .toString();
-    b.catalog = fresh.scalar(QStringLiteral("SELECT ") + catalogCounts()).toString();
+    b.catalog = fresh.scalar(QStringLiteral("SELECT ") + catalogState(), {{QStringLiteral("mark"), b.mark}}).toString();
     b.sequences = fresh
                       .scalar(QStringLiteral("SELECT coalesce(json_agg(json_build_object('name', sequencename, "
                                              "'last_value', last_value)), '[]') FROM pg_sequences "
@@ -423,7 +401,7 @@ QString reset(Spare &spare, const Baseline &base)
         db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = current_database() "
                                  "AND backend_type = 'client backend' "
                                  "AND pid <> ALL (CAST(:pids AS integer[]))) OR ") +
-                      catalogCounts() + QStringLiteral(" <> :catalog OR ") + catalogWritten(),
+                      catalogState() + QStringLiteral(" <> :catalog"),
                   {{QStringLiteral("pids"), QLatin1Char('{') + pids.join(QLatin1Char(',')) + QLatin1Char('}')},
                    {QStringLiteral("catalog"), base.catalog},
                    {QStringLiteral("mark"), base.mark}})
