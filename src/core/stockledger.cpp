@@ -16,9 +16,11 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace kelvo {
@@ -235,6 +237,26 @@ QList<std::pair<QString, QString>> stockPairs(db::Database &db)
     return pairs;
 }
 
+// The closing's choices for the month under the monthly average, kept for
+// the cost procedure (MonthCostTable); none for a month closed by another
+// method.
+void recordChoice(db::Database &db, const Period &p, const db::proc::MonthChoice *choice)
+{
+    const db::Params ym{{QStringLiteral("y"), p.y}, {QStringLiteral("m"), p.mm}};
+    db.exec(QStringLiteral("DELETE FROM MonthCostTable WHERE Year = :y AND Month = :m"), ym);
+    if (!choice)
+        return;
+    db.exec(QStringLiteral("INSERT INTO MonthCostTable (Year, Month, Untaxed, AdjustTail, QuantityDecimals, "
+                           "PriceDecimals, UnitPriceDecimals) VALUES (:y, :m, :u, :t, :q, :p, :c)"),
+            {{QStringLiteral("y"), p.y},
+             {QStringLiteral("m"), p.mm},
+             {QStringLiteral("u"), choice->untaxed ? 1 : 0},
+             {QStringLiteral("t"), choice->adjustTail ? 1 : 0},
+             {QStringLiteral("q"), choice->quantityDecimals},
+             {QStringLiteral("p"), choice->priceDecimals},
+             {QStringLiteral("c"), choice->unitPriceDecimals}});
+}
+
 void deletePeriod(db::Database &db, const Period &p, bool monthRows)
 {
     const db::Params ym{{QStringLiteral("y"), p.y}, {QStringLiteral("m"), p.mm}};
@@ -243,6 +265,7 @@ void deletePeriod(db::Database &db, const Period &p, bool monthRows)
         return;
     db.exec(QStringLiteral("DELETE FROM MonthInOutStocksTable WHERE InOutYear = :y AND InOutMonth = :m"), ym);
     db.exec(QStringLiteral("DELETE FROM MonthAreaTable WHERE Year = :y AND Month = :m"), ym);
+    recordChoice(db, p, nullptr);
 }
 
 void recordPeriod(db::Database &db, const Period &p)
@@ -304,20 +327,110 @@ void closeMoving(db::Database &db, const Period &p)
     recordPeriod(db, p);
 }
 
+// The month's figures of one pair under the monthly average.
+struct MonthFigures {
+    QString wh, item;
+    double sq = 0, iq = 0, oq = 0, eq = 0;
+    Money sp, ip, op, ep;
+    double a = 0;
+    bool ledgerAgrees = true;  // every row of the month as the ledger holds it
+};
+
 // The monthly average: A of each pair from its start and what came in
-// (without tax when asked); every row of the month priced at A
-// (monthIssues): issues at quantity × A, the month's last issue (not a
-// transfer's or a part) taking what that rounding leaves, the end worth its
-// quantity × A. The ledger holds
-// the same figures when the cost procedure computed them from the same
-// start and values; the pairs where any row of the month differs have
-// their month's rows repriced at A.
+// (without tax when the closing says so); every row of the month priced at
+// A (monthIssues): issues at quantity × A, the month's last issue (not a
+// transfer's or a part) taking what that rounding leaves (and, with the
+// tail adjustment, the value of an end quantity shown as 0), the end worth
+// its quantity × A. In values, without tax or with it, are the ones the
+// month's A is made of, on the month row and in the ledger alike, so that
+// start + in = out + end on both.
+//
+// The closing first records its choices for the month, which the cost
+// procedure prices the month by from then on (a later recomputation keeps
+// them). A pair whose ledger rows of the month differ from these figures
+// (a ledger priced before the choices were recorded) is recomputed by the
+// cost procedure from the month's first day on, which carries on to its
+// later months and to the pairs its transfers and parts reach, and the
+// month is read again. A pair that still differs starts from the ledger's
+// balance before the month rather than the previous month's row (a
+// back-dated posting changed the ledger after that month was closed).
 void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
 {
     const QList<std::pair<QString, QString>> pairs = stockPairs(db);
+    const db::proc::MonthChoice choice{o.untaxed, o.adjustTail, o.quantityDecimals, o.priceDecimals,
+                                       o.unitPriceDecimals};
+    recordChoice(db, p, &choice);
     const QHash<QString, std::pair<double, Money>> previous = previousMonth(db, p);
-    const QHash<QString, PairMonth> month = scanMonth(db, p.from, p.to);
     BalanceBefore before(db, p.from);
+    std::vector<db::proc::MonthRow> rowsOfMonth;
+    db::proc::MonthCosts costs;
+    const auto differs = [](double a, double b) { return std::fabs(a - b) > 1e-9 * std::max(1.0, std::fabs(a) + std::fabs(b)); };
+    QSet<QString> recomputed, fromLedger;
+    std::vector<MonthFigures> figures;
+    for (int round = 0;; ++round) {
+        const QHash<QString, PairMonth> month = scanMonth(db, p.from, p.to);
+        figures.clear();
+        QList<db::proc::StalePair> stale;
+        bool someDiffer = false;
+        for (const auto &[wh, item] : pairs) {
+            const QString key = pairKey(wh, item);
+            const PairMonth m = month.value(key);
+            MonthFigures f;
+            f.wh = wh;
+            f.item = item;
+            if (fromLedger.contains(key)) {
+                const BalanceBefore::Balance b = before.of(wh, item);
+                f.sq = b.qty;
+                f.sp = Money::of(b.value);
+            } else {
+                std::tie(f.sq, f.sp) = startOf(previous, key, before, wh, item);
+            }
+            f.iq = m.inQty;
+            f.ip = o.untaxed ? m.inValue - m.inTax : m.inValue;
+            const Money receiptValue = o.untaxed ? m.receiptValue - m.receiptTax : m.receiptValue;
+            // The previous unit cost counts only without a quantity to
+            // average and without receipts.
+            const bool needsPrevious = f.sq + f.iq <= kLedgerEps && m.receiptQty <= kLedgerEps;
+            const double previousUnit = needsPrevious ? before.of(wh, item).unit : 0.0;
+            f.a = db::proc::monthAverage(f.sq, f.sp, f.iq, f.ip, m.receiptQty, receiptValue, previousUnit,
+                                         o.unitPriceDecimals);
+            rowsOfMonth.clear();
+            for (const PairMonth::Move &move : m.moves)
+                rowsOfMonth.push_back({move.in, move.qty,
+                                       move.in ? (o.untaxed ? move.value - move.tax : move.value) : Money(),
+                                       move.passesOn});
+            db::proc::monthIssues(f.sq, f.sp, rowsOfMonth, f.a, costs, &choice);
+            f.oq = m.outQty;
+            f.eq = costs.endQty;
+            f.ep = costs.endValue;
+            f.op = costs.outValue;
+            for (size_t k = 0; k < m.moves.size() && f.ledgerAgrees; ++k) {
+                const PairMonth::Move &move = m.moves[k];
+                f.ledgerAgrees = !differs(move.balQty, costs.qty[k]) && !differs(move.balUnit, f.a) &&
+                                 move.balValue == costs.balance[k] && (move.in || move.outValue == costs.out[k]);
+            }
+            if (!f.ledgerAgrees) {
+                someDiffer = true;
+                if (!recomputed.contains(key)) {
+                    recomputed.insert(key);
+                    db::proc::StalePair s{wh, item, {}};
+                    s.from.date = p.from;
+                    stale.append(s);
+                } else {
+                    fromLedger.insert(key);
+                }
+            }
+            figures.push_back(f);
+        }
+        // Three rounds settle any pair: recomputed, then started from the
+        // ledger; one more for the pairs a recomputation reached.
+        if (!someDiffer || round == 3)
+            break;
+        if (!stale.isEmpty()) {
+            const db::proc::RecomputeScope scope{db::proc::NothingStale(), stale};
+            db::proc::ComputeMoveMonth(db, &scope);
+        }
+    }
     BatchInsert rows(db, QStringLiteral("MonthInOutStocksTable"), kMonthColumns);
     BatchInsert averages(db, QStringLiteral("MonthAreaTable"),
                          {QStringLiteral("Year"), QStringLiteral("Month"), QStringLiteral("WarehouseNo"),
@@ -325,48 +438,12 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
     // The month averages of the cost rows, written many a statement.
     QList<db::proc::StockPair> costPairs;
     QList<double> costAverages;
-    std::vector<db::proc::MonthRow> rowsOfMonth;
-    db::proc::MonthCosts costs;
-    const auto differs = [](double a, double b) { return std::fabs(a - b) > 1e-9 * std::max(1.0, std::fabs(a) + std::fabs(b)); };
-    for (const auto &[wh, item] : pairs) {
-        const QString key = pairKey(wh, item);
-        const PairMonth m = month.value(key);
-        const auto [sq, sp] = startOf(previous, key, before, wh, item);
-        const double iq = m.inQty;
-        const Money ip = o.untaxed ? m.inValue - m.inTax : m.inValue;
-        const Money receiptValue = o.untaxed ? m.receiptValue - m.receiptTax : m.receiptValue;
-        // The previous unit cost counts only without a quantity to average
-        // and without receipts.
-        const bool needsPrevious = sq + iq <= kLedgerEps && m.receiptQty <= kLedgerEps;
-        const double previousUnit = needsPrevious ? before.of(wh, item).unit : 0.0;
-        const double a =
-            db::proc::monthAverage(sq, sp, iq, ip, m.receiptQty, receiptValue, previousUnit, o.unitPriceDecimals);
-        costPairs.append({wh, item});
-        costAverages.append(a);
-        averages.add({p.y, p.mm, wh, item, a});
-        rowsOfMonth.clear();
-        for (const PairMonth::Move &move : m.moves)
-            rowsOfMonth.push_back(
-                {move.in, move.qty, move.in ? (o.untaxed ? move.value - move.tax : move.value) : Money(), move.passesOn});
-        db::proc::monthIssues(sq, sp, rowsOfMonth, a, costs);
-        const double eq = costs.endQty;
-        Money ep = costs.endValue, op = costs.outValue;
-        // Every row of the month as the ledger holds it, against its price
-        // at A.
-        bool ledgerAgrees = true;
-        for (size_t k = 0; k < m.moves.size() && ledgerAgrees; ++k) {
-            const PairMonth::Move &move = m.moves[k];
-            ledgerAgrees = !differs(move.balQty, costs.qty[k]) && !differs(move.balUnit, a) &&
-                           move.balValue == costs.balance[k] && (move.in || move.outValue == costs.out[k]);
-        }
-        if (o.adjustTail && RoundTo(eq, o.quantityDecimals) == 0 && ep.rounded(o.priceDecimals) != Money()) {
-            op += ep;
-            ep = Money();
-        }
-        rows.add({p.y, p.mm, wh, item, sq, sp.toDouble(), iq, ip.toDouble(), m.outQty, op.toDouble(), eq,
-                  ep.toDouble()});
-        if (!ledgerAgrees)
-            db::proc::repriceMonth(db, wh, item, p.from, p.to, a);
+    for (const MonthFigures &f : figures) {
+        costPairs.append({f.wh, f.item});
+        costAverages.append(f.a);
+        averages.add({p.y, p.mm, f.wh, f.item, f.a});
+        rows.add({p.y, p.mm, f.wh, f.item, f.sq, f.sp.toDouble(), f.iq, f.ip.toDouble(), f.oq, f.op.toDouble(), f.eq,
+                  f.ep.toDouble()});
     }
     rows.flush();
     averages.flush();

@@ -9,6 +9,7 @@
 #include "db/prepared.h"
 #include "db/sqlitestatements.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -1007,12 +1008,19 @@ private:
     // Each month's rows priced at its average A (monthIssues): balances at
     // quantity × A, the month's last issue that passes no value on taking
     // the rounding rest.
+    // A closed month goes by its closing's choices (MonthChoice): its value
+    // in without tax, its tail adjustment, its unit-price places.
     void monthly(const std::vector<LedgerRow> &rows, double qty, double unit, double value)
     {
         Money worth = amountOf(value);
+        if (!m_choices && !rows.empty())
+            m_choices = monthChoices(m_db);
         size_t i = 0;
         while (i < rows.size()) {
             const QString month = rows[i].date.left(7);
+            const auto choice = m_choices->constFind(month);
+            const MonthChoice *closed = choice != m_choices->constEnd() ? &*choice : nullptr;
+            const QHash<qint64, Money> taxes = closed && closed->untaxed ? inTaxes(month) : QHash<qint64, Money>();
             size_t end = i;
             double inQty = 0, receiptQty = 0;
             Money inValue, receiptValue;
@@ -1020,7 +1028,8 @@ private:
             while (end < rows.size() && rows[end].date.left(7) == month) {
                 const LedgerRow &r = rows[end];
                 if (r.in) {
-                    const Money amount = amountOf(r.inPrice);
+                    const Money amount = taxes.isEmpty() ? amountOf(r.inPrice)
+                                                         : minus(amountOf(r.inPrice), taxes.value(rowNumber(r.key)));
                     inQty += r.inQty;
                     inValue = plus(inValue, amount);
                     if (r.inQty > kEps) {
@@ -1033,8 +1042,9 @@ private:
                 }
                 ++end;
             }
-            const double a = monthAverage(qty, worth, inQty, inValue, receiptQty, receiptValue, unit, m_unitDecimals);
-            monthIssues(qty, worth, m_month, a, m_monthCosts);
+            const double a = monthAverage(qty, worth, inQty, inValue, receiptQty, receiptValue, unit,
+                                          closed ? closed->unitPriceDecimals : m_unitDecimals);
+            monthIssues(qty, worth, m_month, a, m_monthCosts, closed);
             for (size_t k = i; k < end; ++k) {
                 const LedgerRow &r = rows[k];
                 const size_t j = k - i;
@@ -1048,6 +1058,31 @@ private:
             unit = a;
             i = end;
         }
+    }
+
+    // A ledger row's place as one number (rowid, or the ctid as tidNumber
+    // gives it).
+    qint64 rowNumber(const QVariant &key) const { return m_db.isPostgres() ? tidNumber(key) : key.toLongLong(); }
+
+    // The tax of the current pair's in rows of a month ("yyyy-MM") that
+    // have one, by rowNumber.
+    QHash<qint64, Money> inTaxes(const QString &month)
+    {
+        const QDate first = QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        QSqlQuery q = m_db.exec(
+            QStringLiteral("SELECT ") +
+                (m_db.isPostgres() ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid")) +
+                QStringLiteral(", ItemMoveInTaxPrice FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                               "ItemMoveDate >= :f AND ItemMoveDate < :t AND MoveType = :in AND ItemMoveInTaxPrice <> 0"),
+            {{QStringLiteral("w"), m_pair.warehouseNo},
+             {QStringLiteral("i"), m_pair.itemNo},
+             {QStringLiteral("f"), first.toString(QStringLiteral("yyyy-MM-dd"))},
+             {QStringLiteral("t"), first.addMonths(1).toString(QStringLiteral("yyyy-MM-dd"))},
+             {QStringLiteral("in"), kIn}});
+        QHash<qint64, Money> taxes;
+        while (q.next())
+            taxes.insert(rowNumber(q.value(0)), amountOf(q.value(1).toDouble()));
+        return taxes;
     }
 
     void fixed(const std::vector<LedgerRow> &rows, const QString &item, double qty)
@@ -1084,6 +1119,7 @@ private:
     std::vector<PendingCost> m_costs;
     std::vector<Job> m_jobs;
     int m_unitDecimals = 2;
+    std::optional<QHash<QString, MonthChoice>> m_choices;  // the closed months' choices (monthly), read once
     std::vector<MonthRow> m_month;    // one month of a pair (monthly)
     MonthCosts m_monthCosts;          // its costs and balances
     std::vector<OutRow> m_transferOuts, m_assemblyOuts, m_deliveryCosts, m_returnCosts;
@@ -2507,10 +2543,22 @@ double monthAverage(double startQty, Money startValue, double inQty, Money inVal
     return previousUnit;
 }
 
+QHash<QString, MonthChoice> monthChoices(Database &db)
+{
+    QHash<QString, MonthChoice> choices;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT Year, Month, Untaxed, AdjustTail, QuantityDecimals, PriceDecimals, "
+                                         "UnitPriceDecimals FROM MonthCostTable"));
+    while (q.next())
+        choices.insert(q.value(0).toString().trimmed() + QLatin1Char('-') + q.value(1).toString().trimmed(),
+                       {q.value(2).toInt() != 0, q.value(3).toInt() != 0, q.value(4).toInt(), q.value(5).toInt(),
+                        q.value(6).toInt()});
+    return choices;
+}
+
 bool passesValueOn(const QString &moveCase) { return moveCase == kTransferOut || moveCase == kAssemblyOut; }
 
 void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> &rows, double average,
-                 MonthCosts &costs)
+                 MonthCosts &costs, const MonthChoice *choice)
 {
     const size_t n = rows.size();
     costs.out.assign(n, Money());
@@ -2548,7 +2596,17 @@ void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> 
         costs.balance[i] = qty == 0 ? Money() : atAverage(qty);
     }
     costs.endQty = qty;
-    const Money end = qty == 0 ? Money() : atAverage(qty);
+    Money end = qty == 0 ? Money() : atAverage(qty);
+    // The tail adjustment: a quantity shown as 0 is worth nothing.
+    const auto shownAsNone = [&](double q) {
+        return std::fabs(q) * std::pow(10.0, choice->quantityDecimals) < 0.5 - kEps;
+    };
+    if (choice && choice->adjustTail && lastIssue && shownAsNone(qty) && end.rounded(choice->priceDecimals) != Money()) {
+        end = Money();
+        for (size_t i = 0; i < n; ++i)
+            if (shownAsNone(costs.qty[i]))
+                costs.balance[i] = Money();
+    }
     // What the rounding to A leaves over.
     const Money rest = minus(minus(value, issued), end);
     if (lastIssue) {
@@ -2563,42 +2621,6 @@ void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> 
     }
 }
 void ComputeMoveGD(Database &db, const RecomputeScope *scope) { recompute(db, Method::Fixed, scope); }
-
-void repriceMonth(Database &db, const QString &warehouseNo, const QString &itemNo, const QString &from,
-                  const QString &to, double average)
-{
-    WindowReader reader(db);
-    WindowReader::Part part{warehouseNo, itemNo, {}};
-    part.from.date = from;
-    const std::vector<WindowReader::Result> res = reader.read({part});
-    const WindowReader::Result &r = res[0];
-    double qty = r.hadStart ? r.start.balQty : 0.0;
-    Money worth = r.hadStart ? amountOf(r.start.balPrice) : Money();
-    // The month's rows, up to the first one after it.
-    size_t end = 0;
-    std::vector<MonthRow> month;
-    for (; end < r.rows.size() && compareText(r.rows[end].date, to) <= 0; ++end) {
-        const LedgerRow &row = r.rows[end];
-        month.push_back(row.in ? MonthRow{true, row.inQty, amountOf(row.inPrice)}
-                               : MonthRow{false, row.outQty, Money(), passesValueOn(row.moveCase)});
-    }
-    MonthCosts costs;
-    monthIssues(qty, worth, month, average, costs);
-    LedgerWriter writer(db);
-    for (size_t k = 0; k < end; ++k) {
-        const LedgerRow &row = r.rows[k];
-        Money outPrice = amountOf(row.outPrice);
-        double outUnit = row.outUnit;
-        if (!row.in) {
-            outPrice = costs.out[k];
-            outUnit = average;
-        }
-        if (differs(row.outUnit, outUnit) || amountOf(row.outPrice) != outPrice || differs(row.balQty, costs.qty[k]) ||
-            differs(row.balUnit, average) || amountOf(row.balPrice) != costs.balance[k])
-            writer.add(row.key, outUnit, outPrice.toDouble(), costs.qty[k], average, costs.balance[k].toDouble());
-    }
-    writer.flush();
-}
 
 void RunCostProcedure(Database &db, int costType, const RecomputeScope *scope)
 {

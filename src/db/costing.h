@@ -29,6 +29,7 @@
 #include "base/money.h"
 #include "db/database.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -331,7 +332,10 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // closing value keeps it), so that the month's issues and its closing value
 // (quantity × A) add up to its opening value and its value in, to the
 // ten-thousandth. A stock that runs out and is filled again inside the
-// month keeps the month's price.
+// month keeps the month's price. A month its closing recorded choices for
+// (MonthCostTable, monthChoices) is priced by them: in rows at their amount
+// less their tax when it was closed without tax, its unit-price places, its
+// tail adjustment (monthIssues).
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
 // The monthly average of one pair and month: (start value + value in) /
 // (start quantity + quantity in), exactly, rounded to unitDecimals;
@@ -354,6 +358,20 @@ struct MonthRow {
 // Whether an out row of this MoveCase hands its value to another pair's
 // row (transfer issues, assembly parts).
 bool passesValueOn(const QString &moveCase);
+// What the closing of a month decided for its costs (MonthCostTable, one
+// row per month closed under the monthly average): the value in without
+// its tax, the tail adjustment and the decimals. The cost procedure prices
+// a closed month by it; a month without a row goes by the defaults here
+// and the firm's unit-price places.
+struct MonthChoice {
+    bool untaxed = false;     // an in row counts ItemMoveInPrice - ItemMoveInTaxPrice
+    bool adjustTail = false;  // a month ending on a quantity shown as 0 ends worth 0
+    int quantityDecimals = 2;
+    int priceDecimals = 2;  // amounts
+    int unitPriceDecimals = 2;
+};
+// The choices of the closed months by "yyyy-MM".
+QHash<QString, MonthChoice> monthChoices(Database &db);
 // One month of a pair priced at its average.
 struct MonthCosts {
     std::vector<Money> out;      // what row i leaves with (0 for an in row)
@@ -375,13 +393,13 @@ struct MonthCosts {
 // pair's month, whose rest could come back the same way (two warehouses
 // transferring an item to each other in one month), a circle without a
 // settled figure. `costs` is reused (sized to the rows).
+// With the tail adjustment of `choice`, a month whose end quantity rounds
+// to 0 at its quantity places while the end value does not round to 0 at
+// its amount places ends worth 0: that value goes out with the month's last
+// issue too, and every balance of the month whose quantity rounds to 0 is
+// worth 0. Without such an issue the value stays in the end, as above.
 void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> &rows, double average,
-                 MonthCosts &costs);
-// The rows of a pair dated from `from` to `to` (a month) repriced at the
-// average by monthIssues, from the ledger's balance before `from`; later
-// rows are left as they are.
-void repriceMonth(Database &db, const QString &warehouseNo, const QString &itemNo, const QString &from,
-                  const QString &to, double average);
+                 MonthCosts &costs, const MonthChoice *choice = nullptr);
 // Fixed cost (any other CostType): out rows keep the cost their posting
 // wrote under fixed cost; rows posted without one (under another method)
 // cost the item's fixed cost ItemTable.ItemUnitPrice; balances are valued

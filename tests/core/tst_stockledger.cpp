@@ -2,6 +2,7 @@
 // The stock ledger as a whole: stock quantities recomputed from the ledger,
 // and the month-end closing by cost method (month rows, averages, tail
 // adjustment, recosted sales, the profit row, periods and refusals).
+#include "core/analyses.h"
 #include "core/documentdesc.h"
 #include "core/stockdocs.h"
 #include "core/stockledger.h"
@@ -271,6 +272,103 @@ QStringList recomputedFromTheStart(db::Database &db)
     return rows;
 }
 
+// What is amiss in a closed month ("yyyy", "MM") of W1 A under the monthly
+// average, closed with or without tax and the tail adjustment at `places`
+// unit-price places (quantities and amounts at two): the month row against
+// itself (start + in = out + end to the ten-thousandth), its A in the month
+// table and the cost row, and A against the start and the value in; the
+// month's ledger rows against the row (their in without tax when so
+// closed, their out, the end) and against A (every balance its quantity ×
+// A, a quantity shown as 0 worth 0 with the tail adjustment, every issue
+// but the last at its quantity × A); the ledger's balance before the month
+// as the start; the month's delivery lines at their rows' cost.
+QStringList closedMonthFaults(db::Database &db, const QString &y, const QString &m, bool untaxed, bool tail, int places)
+{
+    QStringList faults;
+    const QString from = y + "-" + m + "-01", to = y + "-" + m + "-31";
+    QSqlQuery r = db.exec("SELECT StartQuantity, StartPrice, CurrentInQuantity, CurrentInPrice, CurrentOutQuantity, "
+                          "CurrentOutPrice, EndQuantity, EndPrice FROM MonthInOutStocksTable WHERE InOutYear = :y AND "
+                          "InOutMonth = :m AND WarehouseNo = 'W1' AND ItemNo = 'A'",
+                          {{"y", y}, {"m", m}});
+    if (!r.next())
+        return {"no month row"};
+    const double sq = r.value(0).toDouble(), iq = r.value(2).toDouble(), oq = r.value(4).toDouble(),
+                 eq = r.value(6).toDouble();
+    const Money sp = Money::of(r.value(1).toDouble()), ip = Money::of(r.value(3).toDouble()),
+                op = Money::of(r.value(5).toDouble()), ep = Money::of(r.value(7).toDouble());
+    r.finish();
+    const auto text = [](Money v) { return v.toString(4); };
+    if (sp + ip != op + ep)
+        faults << QStringLiteral("month row: %1 + %2 <> %3 + %4").arg(text(sp), text(ip), text(op), text(ep));
+    const Money a = Money::of(db.scalar("SELECT MonthUnitPrice FROM MonthAreaTable WHERE Year = :y AND Month = :m AND "
+                                        "WarehouseNo = 'W1' AND ItemNo = 'A'",
+                                        {{"y", y}, {"m", m}})
+                                  .toDouble());
+    const Money stored = Money::of(
+        db.scalar("SELECT MonthAreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W1' AND ItemNo = 'A'")
+            .toDouble());
+    if (stored != a)
+        faults << QStringLiteral("cost row %1, month %2").arg(text(stored), text(a));
+    if (sq + iq > 1e-9 && Money::of((sp + ip).per(sq + iq, places).value_or(0.0)) != a)
+        faults << QStringLiteral("A %1 from %2 + %3 over %4").arg(text(a), text(sp), text(ip)).arg(sq + iq);
+    // The ledger's balance before the month.
+    QSqlQuery b = db.exec("SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = "
+                          "'W1' AND ItemNo = 'A' AND ItemMoveDate < :f ORDER BY ItemMoveDate DESC, ItemMoveWorkDate "
+                          "DESC, ItemMovePostNo DESC, RelationNo DESC, Itm DESC",
+                          {{"f", from}});
+    const bool hadStart = b.next();
+    if (std::fabs((hadStart ? b.value(0).toDouble() : 0.0) - sq) > 1e-9 ||
+        (hadStart ? Money::of(b.value(1).toDouble()) : Money()) != sp)
+        faults << QStringLiteral("start %1 worth %2 on the row").arg(sq).arg(text(sp));
+    b.finish();
+    QSqlQuery l = db.exec("SELECT MoveType, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveInTaxPrice, "
+                          "ItemMoveOutQuantity, ItemMoveOutPrice, ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, "
+                          "ItemMoveStocksPrice, RelationNo FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND ItemNo = "
+                          "'A' AND ItemMoveDate BETWEEN :f AND :t ORDER BY ItemMoveDate, ItemMoveWorkDate, "
+                          "ItemMovePostNo, RelationNo, Itm",
+                          {{"f", from}, {"t", to}});
+    double inQty = 0, outQty = 0, lastQty = sq;
+    Money inValue, outValue, lastValue = sp;
+    QList<std::pair<double, Money>> issues;
+    const auto shownAsNone = [](double q) { return std::fabs(q) < 0.005; };
+    while (l.next()) {
+        const QString row = l.value(9).toString();
+        if (l.value(0).toString() == QStringLiteral("入库")) {
+            inQty += l.value(1).toDouble();
+            inValue += Money::of(l.value(2).toDouble()) - (untaxed ? Money::of(l.value(3).toDouble()) : Money());
+        } else {
+            outQty += l.value(4).toDouble();
+            outValue += Money::of(l.value(5).toDouble());
+            issues.append({l.value(4).toDouble(), Money::of(l.value(5).toDouble())});
+        }
+        lastQty = l.value(6).toDouble();
+        lastValue = Money::of(l.value(8).toDouble());
+        if (Money::of(l.value(7).toDouble()) != a)
+            faults << row + ": balance unit " + l.value(7).toString();
+        const Money worth = tail && shownAsNone(lastQty) ? Money() : db::proc::costOf(lastQty, a.toDouble());
+        if (lastValue != worth)
+            faults << QStringLiteral("%1: %2 worth %3, not %4").arg(row).arg(lastQty).arg(text(lastValue), text(worth));
+    }
+    l.finish();
+    for (qsizetype i = 0; i + 1 < issues.size(); ++i)
+        if (issues[i].second != db::proc::costOf(issues[i].first, a.toDouble()))
+            faults << QStringLiteral("issue %1 costs %2").arg(issues[i].first).arg(text(issues[i].second));
+    if (std::fabs(inQty - iq) > 1e-9 || inValue != ip)
+        faults << QStringLiteral("ledger in %1 worth %2, row %3 worth %4").arg(inQty).arg(text(inValue)).arg(iq).arg(text(ip));
+    if (std::fabs(outQty - oq) > 1e-9 || outValue != op)
+        faults << QStringLiteral("ledger out %1 worth %2, row %3 worth %4").arg(outQty).arg(text(outValue)).arg(oq).arg(text(op));
+    if (std::fabs(lastQty - eq) > 1e-9 || lastValue != ep)
+        faults << QStringLiteral("ledger end %1 worth %2, row %3 worth %4").arg(lastQty).arg(text(lastValue)).arg(eq).arg(text(ep));
+    const Money sales = Money::of(
+        db.scalar("SELECT SUM(d.SalesCostPrice) FROM SalesDetailTable d JOIN SalesMasterTable s ON s.SalesNo = d.SalesNo "
+                  "WHERE d.ItemNo = 'A' AND s.SalesDate BETWEEN :f AND :t",
+                  {{"f", from}, {"t", to}})
+            .toDouble());
+    if (sales != outValue)
+        faults << QStringLiteral("sales cost %1, ledger %2").arg(text(sales), text(outValue));
+    return faults;
+}
+
 class Fixture {
 public:
     test::TestDatabase t;
@@ -330,14 +428,35 @@ public:
         db.exec(QStringLiteral("UPDATE LockTable SET Month_%1 = 0 WHERE LockYear = :y").arg(month),
                 {{"y", QString::number(year)}});
     }
-    void close(int year, int month, int costType, bool tail = true)
+    void close(int year, int month, int costType, bool tail = true, bool untaxed = false)
     {
         lock(year, month);
         MonthCloseOptions o;
         o.costType = costType;
         o.adjustTail = tail;
+        o.untaxed = untaxed;
         o.unitPriceDecimals = unitPriceDecimals;
         closeMonth(db, year, month, o);
+    }
+    // An audited purchase receipt of one line with its tax, entered at
+    // `at` (the amount with the tax).
+    void receive(const QString &no, const QDateTime &at, double quantity, Money amount, Money tax,
+                 const QString &item = "A")
+    {
+        StockDocument doc{no, at.date(), at};
+        StockLine l;
+        l.kind = MoveKind::PurchaseReceipt;
+        l.itm = 1;
+        l.warehouseNo = "W1";
+        l.itemNo = item;
+        l.unit = "个";
+        l.quantity = quantity;
+        l.amount = amount;
+        l.tax = tax;
+        l.unitPrice = amount.toDouble() / quantity;
+        PostingOptions o;
+        o.costType = 2;
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(doc, {l}); });
     }
     QStringList month(const QString &y, const QString &m)
     {
@@ -1005,6 +1124,163 @@ private slots:
         f.post(describedKind("FrmOutStocks"), QDate(2026, 3, 7), Fixture::line("A", 2, 0), 2);
         f.close(2026, 3, 2, tail);
         QCOMPARE(f.month("2026", "03"), QStringList({row}));
+    }
+
+    // The closing's two choices, without tax (未税计算) and the tail
+    // adjustment (结帐时自动调整尾差), each off and on, at two and four
+    // unit-price places, over a month with taxed receipts, a month sold out
+    // with a rounding rest, and one that leaves 0.004 pieces: the month row,
+    // its A, the cost row, the ledger rows and the sales costs agree (the
+    // ledger's in values are the month row's: without their tax when so
+    // closed), a full recompute keeps the closed month as closed, and so
+    // does a back-dated receipt and delivery in the closed month (June
+    // opened again, posted, locked) and the recompute after it: closing
+    // June again finds nothing to reprice.
+    void closingChoices_data()
+    {
+        QTest::addColumn<QString>("history");
+        QTest::addColumn<int>("places");
+        QTest::addColumn<bool>("untaxed");
+        QTest::addColumn<bool>("tail");
+        QTest::addColumn<QString>("price");  // June's A
+        QTest::addColumn<QString>("monthRow");
+        // May: 10 for 113.00 (13.00 tax). June: 7 for 80.51 (9.26 tax), 12
+        // sold, 3 for 35.03 (4.03 tax), 4 sold.
+        const QString taxed = "taxed receipts";
+        for (bool tail : {true, false}) {
+            const QString t = tail ? ", tail adjusted" : "";
+            QTest::addRow("taxed receipts, with tax%s", qPrintable(t))
+                << taxed << 2 << false << tail << "11.4300"
+                << "10.0000|113.0000|10.0000|115.5400|16.0000|182.8200|4.0000|45.7200";
+            QTest::addRow("taxed receipts, without tax%s", qPrintable(t))
+                << taxed << 2 << true << tail << "10.1100"
+                << "10.0000|100.0000|10.0000|102.2500|16.0000|161.8100|4.0000|40.4400";
+            QTest::addRow("taxed receipts, with tax, four places%s", qPrintable(t))
+                << taxed << 4 << false << tail << "11.4270"
+                << "10.0000|113.0000|10.0000|115.5400|16.0000|182.8320|4.0000|45.7080";
+            QTest::addRow("taxed receipts, without tax, four places%s", qPrintable(t))
+                << taxed << 4 << true << tail << "10.1125"
+                << "10.0000|100.0000|10.0000|102.2500|16.0000|161.8000|4.0000|40.4500";
+        }
+        // June: 3 for 1.00 (0.12 tax), 3 for 1.01 (0.12 tax), 6 sold: the
+        // sale takes what pricing at A leaves.
+        const QString soldOut = "sold out";
+        for (bool tail : {true, false}) {
+            const QString t = tail ? ", tail adjusted" : "";
+            QTest::addRow("sold out, with tax%s", qPrintable(t))
+                << soldOut << 2 << false << tail << "0.3400"
+                << "0.0000|0.0000|6.0000|2.0100|6.0000|2.0100|0.0000|0.0000";
+            QTest::addRow("sold out, without tax%s", qPrintable(t))
+                << soldOut << 2 << true << tail << "0.3000"
+                << "0.0000|0.0000|6.0000|1.7700|6.0000|1.7700|0.0000|0.0000";
+            QTest::addRow("sold out, four places%s", qPrintable(t))
+                << soldOut << 4 << true << tail << "0.2950"
+                << "0.0000|0.0000|6.0000|1.7700|6.0000|1.7700|0.0000|0.0000";
+        }
+        // June: 2.004 for 22.64 (2.60 tax), 2 sold: 0.004 left, shown as 0
+        // at two quantity places. With the tail adjustment it is worth
+        // nothing and the sale takes its value.
+        const QString dust = "dust left";
+        QTest::addRow("dust, with tax, tail adjusted")
+            << dust << 2 << false << true << "11.3000"
+            << "0.0000|0.0000|2.0040|22.6400|2.0000|22.6400|0.0040|0.0000";
+        QTest::addRow("dust, with tax") << dust << 2 << false << false << "11.3000"
+                                        << "0.0000|0.0000|2.0040|22.6400|2.0000|22.5948|0.0040|0.0452";
+        QTest::addRow("dust, without tax, tail adjusted")
+            << dust << 2 << true << true << "10.0000"
+            << "0.0000|0.0000|2.0040|20.0400|2.0000|20.0400|0.0040|0.0000";
+        QTest::addRow("dust, without tax") << dust << 2 << true << false << "10.0000"
+                                           << "0.0000|0.0000|2.0040|20.0400|2.0000|20.0000|0.0040|0.0400";
+        QTest::addRow("dust, without tax, four places, tail adjusted")
+            << dust << 4 << true << true << "10.0000"
+            << "0.0000|0.0000|2.0040|20.0400|2.0000|20.0400|0.0040|0.0000";
+    }
+    void closingChoices()
+    {
+        QFETCH(QString, history);
+        QFETCH(int, places);
+        QFETCH(bool, untaxed);
+        QFETCH(bool, tail);
+        QFETCH(QString, price);
+        QFETCH(QString, monthRow);
+        Fixture f;
+        f.db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
+        f.unitPriceDecimals = places;
+        const auto at = [](int day, int hour) { return QDateTime(QDate(2026, 6, day), QTime(hour, 0)); };
+        // B moves too, so that A is not the only pair.
+        f.receive("CRB", at(1, 8), 5, Money::of(10), Money::of(1), "B");
+        if (history == "taxed receipts") {
+            f.receive("CR0", QDateTime(QDate(2026, 5, 20), QTime(9, 0)), 10, Money::of(113), Money::of(13));
+            f.close(2026, 5, 2, tail, untaxed);
+            f.db.exec("UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
+            f.receive("CR1", at(3, 9), 7, Money::of(80.51), Money::of(9.26));
+            f.sale("XC1", at(5, 9).date(), 12, 240, 0, false, 2);
+            f.receive("CR2", at(8, 9), 3, Money::of(35.03), Money::of(4.03));
+            f.sale("XC2", at(10, 9).date(), 4, 80, 0, false, 2);
+        } else if (history == "sold out") {
+            f.receive("CR1", at(3, 9), 3, Money::of(1.00), Money::of(0.12));
+            f.receive("CR2", at(4, 9), 3, Money::of(1.01), Money::of(0.12));
+            f.sale("XC1", at(5, 9).date(), 6, 12, 0, false, 2);
+        } else {
+            f.receive("CR1", at(3, 9), 2.004, Money::of(22.64), Money::of(2.60));
+            f.sale("XC1", at(5, 9).date(), 2, 40, 0, false, 2);
+        }
+        f.close(2026, 6, 2, tail, untaxed);
+        const QStringList closed = test::tablesRows(f.db, {"ItemMoveTable"});
+        QCOMPARE(test::queryRows(f.db, "SELECT StartQuantity, StartPrice, CurrentInQuantity, CurrentInPrice, "
+                                       "CurrentOutQuantity, CurrentOutPrice, EndQuantity, EndPrice FROM "
+                                       "MonthInOutStocksTable WHERE InOutMonth = '06' AND ItemNo = 'A'",
+                                 {}, 4),
+                 QStringList{monthRow});
+        QCOMPARE(test::queryRows(f.db, "SELECT MonthUnitPrice FROM MonthAreaTable WHERE Month = '06' AND ItemNo = 'A'",
+                                 {}, 4),
+                 QStringList{price});
+        QCOMPARE(closedMonthFaults(f.db, "2026", "06", untaxed, tail, places), QStringList());
+        // A full recompute keeps what the closing decided.
+        QCOMPARE(recomputedFromTheStart(f.db), closed);
+
+        // A receipt and a delivery dated back into the closed June.
+        f.db.exec("UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
+        f.receive("CR9", at(4, 12), 5, Money::of(56.50), Money::of(6.50));
+        f.sale("XC9", at(6, 12).date(), 1, 20, 0, false, 2);
+        f.lock(2026, 6);
+        const proc::LedgerCostRefresh refreshed = proc::refreshLedgerCosts(f.db);
+        Q_UNUSED(refreshed);
+        const QStringList posted = test::tablesRows(f.db, {"ItemMoveTable"});
+        QCOMPARE(recomputedFromTheStart(f.db), posted);
+        // June closed again with the same choices finds the ledger priced
+        // by them, and everything agrees again.
+        f.close(2026, 6, 2, tail, untaxed);
+        QCOMPARE(test::tablesRows(f.db, {"ItemMoveTable"}), posted);
+        QCOMPARE(closedMonthFaults(f.db, "2026", "06", untaxed, tail, places), QStringList());
+        QCOMPARE(recomputedFromTheStart(f.db), posted);
+    }
+
+    // Closing a month again with the other choice reprices it and its
+    // later months by that choice, and a recompute keeps it: June without
+    // tax, then with it, then without again.
+    void closingChoiceChanged()
+    {
+        Fixture f;
+        const auto at = [](int month, int day) { return QDateTime(QDate(2026, month, day), QTime(9, 0)); };
+        f.receive("CR1", at(6, 3), 10, Money::of(113), Money::of(13));
+        f.sale("XC1", at(6, 5).date(), 4, 80, 0, false, 2);
+        f.receive("CR2", at(7, 3), 10, Money::of(120), Money::of(0));
+        f.sale("XC2", at(7, 5).date(), 4, 80, 0, false, 2);
+        for (bool untaxed : {true, false, true}) {
+            f.close(2026, 6, 2, true, untaxed);
+            QCOMPARE(closedMonthFaults(f.db, "2026", "06", untaxed, true, 2), QStringList());
+            QCOMPARE(test::queryRows(f.db, "SELECT DISTINCT ItemMoveStocksUnitPrice FROM ItemMoveTable WHERE ItemNo = "
+                                           "'A' AND ItemMoveDate < '2026-07-01'"),
+                     QStringList{untaxed ? "10.00" : "11.30"});
+            // July (not closed) starts from June's end: 6 worth 60.00 or 67.80.
+            QCOMPARE(test::queryRows(f.db, "SELECT DISTINCT ItemMoveStocksUnitPrice FROM ItemMoveTable WHERE ItemNo = "
+                                           "'A' AND ItemMoveDate >= '2026-07-01'"),
+                     QStringList{untaxed ? "11.25" : "11.74"});
+            QCOMPARE(recomputedFromTheStart(f.db), test::tablesRows(f.db, {"ItemMoveTable"}));
+        }
+        f.close(2026, 6, 1);  // closed by the moving average: no choice kept
+        QCOMPARE(test::queryRows(f.db, "SELECT COUNT(*) FROM MonthCostTable"), QStringList{"0"});
     }
 
     // Periods: a leap February ends on the 29th; January starts from
