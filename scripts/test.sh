@@ -58,4 +58,7 @@ export KELVO_PG_HOST="$pgdir" KELVO_PG_PORT=$port KELVO_PG_USER="$owner" KELVO_P
 export KELVO_TEST_TEMPLATE_DIR="$tpldir"
 export QT_QPA_PLATFORM=offscreen
 cd "$KELVO_BUILD_DIR"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# One entry more than there are cores: a few entries (the lost-connection
+# cases) spend most of their time waiting for a bound to pass, and the
+# cores stay busy meanwhile.
+ctest --output-on-failure -j "$(($(nproc) + 1))" "$@"
