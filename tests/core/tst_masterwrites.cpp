@@ -238,6 +238,29 @@ void writeListText(db::Database &db, const QString &kind, const QString &value)
     }
 }
 
+// Every kind of character that breaks a line or is no text, written in the
+// middle of a value by write: each is refused naming the field, and no
+// transaction is left open.
+void refusedOnEveryControl(db::Database &db, const QString &label, const std::function<void(const QString &)> &write)
+{
+    const QList<std::pair<const char *, QString>> bad{
+        {"line break", "\n"},          {"carriage return", "\r"},      {"both", "\r\n"},
+        {"tab", "\t"},                 {"start of heading", QString(QChar(0x01))},
+        {"escape", QString(QChar(0x1b))}, {"delete", QString(QChar(0x7f))},
+        {"next line", QString(QChar(0x85))}, {"line separator", QString(QChar(0x2028))},
+        {"paragraph separator", QString(QChar(0x2029))}, {"half a pair", QString(QChar(0xD800))}};
+    const QString reason = label + "中含有换行等控制字符，无法保存，请您重新录入！";
+    for (const auto &[what, chars] : bad) {
+        try {
+            write(chars);
+            QFAIL(qPrintable(QString("written with a %1").arg(what)));
+        } catch (const masters::MasterTextRefused &e) {
+            QCOMPARE(e.message(), reason);
+        }
+        QVERIFY(!db.inTransaction());
+    }
+}
+
 const QStringList kListTables{"ItemUnitTable", "PaymentTypeTable", "CustomerAreaTable", "ItemInOutMasterTable",
                               "ItemInOutDetailTable"};
 
@@ -458,22 +481,9 @@ private slots:
             db.exec(QString("INSERT INTO %1 (%2No, %2Name, %2Parent) VALUES ('A', '类A', '')")
                         .arg(table, QString(table).remove("Table")));
         const QStringList before = test::tablesRows(db, kMasterTables);
-        const QList<std::pair<const char *, QString>> bad{
-            {"line break", "\n"},          {"carriage return", "\r"},      {"both", "\r\n"},
-            {"tab", "\t"},                 {"start of heading", QString(QChar(0x01))},
-            {"escape", QString(QChar(0x1b))}, {"delete", QString(QChar(0x7f))},
-            {"next line", QString(QChar(0x85))}, {"line separator", QString(QChar(0x2028))},
-            {"paragraph separator", QString(QChar(0x2029))}, {"half a pair", QString(QChar(0xD800))}};
-        const QString reason = label + "中含有换行等控制字符，无法保存，请您重新录入！";
-        for (const auto &[what, chars] : bad) {
-            try {
-                writeMasterText(db, kind, column, "K" + chars + "9");
-                QFAIL(qPrintable(QString("written with a %1").arg(what)));
-            } catch (const masters::MasterTextRefused &e) {
-                QCOMPARE(e.message(), reason);
-            }
-            QVERIFY(!db.inTransaction());
-        }
+        refusedOnEveryControl(db, label, [&](const QString &chars) { writeMasterText(db, kind, column, "K" + chars + "9"); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(test::tablesRows(db, kMasterTables), before);
 
         // A plain text, blanks and all, is written.
@@ -517,22 +527,9 @@ private slots:
         db.exec("INSERT INTO ItemUnitTable (ItemUnit) VALUES ('箱')");
         db.exec("INSERT INTO CustomerAreaTable (CustomerArea, CustomerAreaNote, SEQ) VALUES ('华南', '', 1)");
         const QStringList before = test::tablesRows(db, kListTables);
-        const QList<std::pair<const char *, QString>> bad{
-            {"line break", "\n"},          {"carriage return", "\r"},      {"both", "\r\n"},
-            {"tab", "\t"},                 {"start of heading", QString(QChar(0x01))},
-            {"escape", QString(QChar(0x1b))}, {"delete", QString(QChar(0x7f))},
-            {"next line", QString(QChar(0x85))}, {"line separator", QString(QChar(0x2028))},
-            {"paragraph separator", QString(QChar(0x2029))}, {"half a pair", QString(QChar(0xD800))}};
-        const QString reason = label + "中含有换行等控制字符，无法保存，请您重新录入！";
-        for (const auto &[what, chars] : bad) {
-            try {
-                writeListText(db, kind, "桶" + chars + "箱");
-                QFAIL(qPrintable(QString("written with a %1").arg(what)));
-            } catch (const masters::MasterTextRefused &e) {
-                QCOMPARE(e.message(), reason);
-            }
-            QVERIFY(!db.inTransaction());
-        }
+        refusedOnEveryControl(db, label, [&](const QString &chars) { writeListText(db, kind, "桶" + chars + "箱"); });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(test::tablesRows(db, kListTables), before);
 
         // A plain text, blanks and all, is written (a line's item must be an item).
