@@ -48,32 +48,36 @@ class TestTestDatabase : public QObject {
     Q_OBJECT
 private slots:
     // Rows written to empty tables and to tables the schema steps fill,
-    // rows deleted, an identity drawn: the next test sees none of it.
+    // rows deleted, an identity drawn: the next test sees none of it. Twice
+    // over: the second time the tables written to hold the pages of rows
+    // emptied before.
     void nextTestFindsANewDatabase()
     {
-        Contents fresh;
-        int firstId = 0;
-        QString name;
-        {
+        for (int round = 0; round < 2; ++round) {
+            Contents fresh;
+            int firstId = 0;
+            QString name;
+            {
+                test::TestDatabase t;
+                t.installAsAppDb();
+                fresh = contents(t.db());
+                firstId = nextPriceId(t.db());
+                name = t.settings().database;
+                t->exec("UPDATE CompanyTable SET CompanyName = :n", {{"n", "改过的公司"}});
+                t->exec("DELETE FROM DbFieldTable WHERE FieldNo IN (SELECT FieldNo FROM DbFieldTable ORDER BY FieldNo LIMIT 5)");
+                t->exec("INSERT INTO PriceTable (ItemNo, UnitPrice) VALUES (:i, 1)", {{"i", "A"}});
+                t->exec("INSERT INTO PriceTable (ItemNo, UnitPrice) VALUES (:i, 2)", {{"i", "B"}});
+                t->exec("INSERT INTO ItemUnitTable (ItemUnit) VALUES (:u)", {{"u", "箱"}});
+                QVERIFY(!(contents(t.db()) == fresh));
+            }
             test::TestDatabase t;
             t.installAsAppDb();
-            fresh = contents(t.db());
-            firstId = nextPriceId(t.db());
-            name = t.settings().database;
-            t->exec("UPDATE CompanyTable SET CompanyName = :n", {{"n", "改过的公司"}});
-            t->exec("DELETE FROM DbFieldTable WHERE FieldNo IN (SELECT FieldNo FROM DbFieldTable ORDER BY FieldNo LIMIT 5)");
-            t->exec("INSERT INTO PriceTable (ItemNo, UnitPrice) VALUES (:i, 1)", {{"i", "A"}});
-            t->exec("INSERT INTO PriceTable (ItemNo, UnitPrice) VALUES (:i, 2)", {{"i", "B"}});
-            t->exec("INSERT INTO ItemUnitTable (ItemUnit) VALUES (:u)", {{"u", "箱"}});
-            QVERIFY(!(contents(t.db()) == fresh));
+            if (t.isPostgres())
+                QCOMPARE(t.settings().database, name);  // served again, not made anew
+            QCOMPARE(contents(t.db()).companyName, fresh.companyName);
+            QVERIFY(contents(t.db()) == fresh);
+            QCOMPARE(nextPriceId(t.db()), firstId);
         }
-        test::TestDatabase t;
-        t.installAsAppDb();
-        if (t.isPostgres())
-            QCOMPARE(t.settings().database, name);  // served again, not made anew
-        QCOMPARE(contents(t.db()).companyName, fresh.companyName);
-        QVERIFY(contents(t.db()) == fresh);
-        QCOMPARE(nextPriceId(t.db()), firstId);
     }
 
     void unsureDatabaseIsNotServedAgain_data()

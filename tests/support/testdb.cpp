@@ -256,7 +256,7 @@ struct Baseline {
     QString mark;                  // a transaction after every row of the template
     QString catalog;               // the catalogs' rows (catalogState)
     QString sequences;             // the sequences' values, as JSON
-    QString probe;                 // names the tables written to since the mark
+    QString tables;                // every table with its number of rows, as JSON
     QHash<QString, QString> rows;  // the rows of each table the schema steps fill, as JSON
     QString session;               // what a new connection carries
 };
@@ -311,15 +311,11 @@ Baseline readBaseline(db::Database &fresh)
   CAST(CAST((xpath('/row/n/text()', query_to_xml(format('SELECT count(*) AS n FROM %I.%I', current_schema(),
        c.relname), false, true, '')))[1] AS text) AS bigint) AS n
 FROM pg_class c WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND c.relkind IN ('r', 'p'))");
-    // One statement over every table: its name when a test wrote to it (a
-    // row newer than the mark, or another number of rows than the template's).
-    b.probe = fresh
-                  .scalar(QStringLiteral(R"(SELECT 'WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a) ' || string_agg(
-  format('SELECT %L AS name FROM mark WHERE EXISTS (SELECT 1 FROM %s WHERE age(xmin) < mark.a)%s', t.name, t.name,
-         CASE WHEN t.n > 0 THEN format(' OR (SELECT count(*) FROM %s) <> %s', t.name, t.n) ELSE '' END),
-  ' UNION ALL ') FROM ()") +
-                          tableRows + QStringLiteral(") t"))
-                  .toString();
+    b.tables = fresh
+                   .scalar(QStringLiteral("SELECT coalesce(json_agg(json_build_object('name', name, 'n', n)), '[]') "
+                                          "FROM (") +
+                           tableRows + QStringLiteral(") t"))
+                   .toString();
     QSqlQuery filled = fresh.exec(QStringLiteral("SELECT name FROM (") + tableRows + QStringLiteral(") t WHERE n > 0"));
     QStringList tables;
     while (filled.next())
@@ -409,9 +405,27 @@ QString reset(Spare &spare, const Baseline &base)
     if (changed)
         return QStringLiteral("the schema was changed or another connection is open");
     QStringList written;
-    QSqlQuery q = db.exec(base.probe, {{QStringLiteral("mark"), base.mark}});
-    while (q.next())
-        written.append(q.value(0).toString());
+    // The tables a test may have written to: a table that the template left
+    // empty and whose file is still empty was never written (a row written
+    // and removed again leaves pages behind, which the check below reads).
+    // One statement over those tables then names each that a test wrote to:
+    // a row newer than the mark, or another number of rows than the
+    // template's. Planning one part per table of the schema cost more than
+    // running it, so only the tables that may have changed are in it.
+    const QString parts =
+        db.scalar(QStringLiteral(R"(SELECT string_agg(format('SELECT %L AS name FROM mark WHERE EXISTS (SELECT 1 FROM %s '
+  'WHERE age(xmin) < mark.a)%s', t.name, t.name, CASE WHEN t.n > 0 THEN format(' OR (SELECT count(*) FROM %s) <> %s',
+  t.name, t.n) ELSE '' END), ' UNION ALL ')
+FROM json_to_recordset(CAST(:tables AS json)) AS t(name text, n bigint)
+WHERE t.n > 0 OR pg_relation_size(CAST(t.name AS regclass)) > 0)"),
+                  {{QStringLiteral("tables"), base.tables}})
+            .toString();
+    if (!parts.isEmpty()) {
+        QSqlQuery q = db.exec(QStringLiteral("WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a) ") + parts,
+                              {{QStringLiteral("mark"), base.mark}});
+        while (q.next())
+            written.append(q.value(0).toString());
+    }
     if (!written.isEmpty()) {
         // Triggers and foreign keys stay quiet: every table written to is
         // emptied, and those the schema steps fill get their rows again.
