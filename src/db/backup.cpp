@@ -911,7 +911,10 @@ public:
         // A restore that reports its progress waits here, asking now and
         // then whether to go on.
         if (g_ticker && g_ticker->report && *g_ticker->report) {
-            while (!p.waitForFinished(100)) {
+            // The question may run the event loop (a wait window), where the
+            // tool's end can be taken: a tool already ended is waited for no
+            // more (waitForFinished answers false for it).
+            while (p.state() != QProcess::NotRunning && !p.waitForFinished(100)) {
                 if (!g_ticker->goesOn()) {
                     p.kill();
                     p.waitForFinished(-1);

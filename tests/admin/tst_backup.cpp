@@ -42,6 +42,7 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #endif
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -776,6 +777,11 @@ private slots:
         QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
         const QStringList files = QDir(w->backupFolder()).entryList(QDir::Files | QDir::Hidden);
         const QStringList rows = test::tablesRows(t.db(), {"BackupTable"});
+        // A backup's file is named by its second: the one cancelled below
+        // gets a name of its own (in the first one's second it would be
+        // refused at once, with nothing to wait for).
+        while (QFileInfo::exists(backup::backupFileName(w->backupFolder())))
+            QThread::msleep(20);
         auto holder = t.connectAgain();
         // Should the window never come, the lock goes by itself after a while.
         holder->exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(test::kWorkWaitMs));
@@ -1014,6 +1020,67 @@ private slots:
         QCOMPARE(t.db().scalar("Select count(*) From BackupTable").toInt(), 0);
         w.reset();
         closeAppDb();
+    }
+
+    // A restore asks how far it is while the server's tool runs; the
+    // question may run the event loop (the wait window does), where the
+    // tool's end is taken. The restore then goes on: it is not stuck asking
+    // again and again about a tool that has ended.
+    void toolEndedWhileTheProgressIsAsked()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("the embedded database runs no tool");
+        putData(t.db(), "1");
+        const QStringList before = test::tablesRows(t.db(), kTables);
+        const QString file = QDir(dir.path()).filePath("tool-ended.bak");
+        QFile::remove(file);
+        backup::backupDatabase(t.db(), file);
+        putData(t.db(), "2");
+        // pg_restore through a stand-in that writes its process number and
+        // waits for the word before it runs the real tool.
+        QString real = QStandardPaths::findExecutable("pg_restore");
+        if (real.isEmpty()) {
+            QStringList versions = QDir("/usr/lib/postgresql").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            std::sort(versions.begin(), versions.end(), [](const QString &a, const QString &b) { return a.toInt() > b.toInt(); });
+            QVERIFY(!versions.isEmpty());
+            real = "/usr/lib/postgresql/" + versions.first() + "/bin/pg_restore";
+        }
+        QTemporaryDir bin;
+        const QDir b(bin.path());
+        writeBytes(b.filePath("pg_restore"),
+                   QStringLiteral("#!/bin/sh\necho $$ > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.01; done\nexec '%3' \"$@\"\n")
+                       .arg(b.filePath("pid"), b.filePath("go"), real)
+                       .toUtf8());
+        QVERIFY(QFile::setPermissions(b.filePath("pg_restore"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray oldPath = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+        bool first = true;
+        qint64 lastDone = -1;
+        int sameAnswers = 0;
+        auto progress = [&](qint64 done, qint64) {
+            if (first) {
+                first = false;
+                // Let the tool run, wait for its end (without taking it),
+                // then run the event loop, as the wait window does.
+                QFile pid(b.filePath("pid"));
+                if (!pid.open(QIODevice::ReadOnly))
+                    return true;
+                writeBytes(b.filePath("go"), "go");
+                siginfo_t info{};
+                ::waitid(P_PID, id_t(pid.readAll().trimmed().toLong()), &info, WEXITED | WNOWAIT);
+                for (int i = 0; i < 10; ++i)
+                    QCoreApplication::processEvents();
+            }
+            // Asked over and over with nothing done in between: stuck.
+            sameAnswers = done == lastDone ? sameAnswers + 1 : 0;
+            lastDone = done;
+            return sameAnswers < 100000;
+        };
+        backup::restoreDatabase(t.db(), file, {}, progress);
+        QVERIFY(!first);
+        QCOMPARE(test::tablesRows(t.db(), kTables), before);
     }
 
     void serverPasswordGoesThroughAPasswordFile()
