@@ -130,8 +130,9 @@ QString seedGridLayout(db::Database &db, const QString &userNo, const QString &f
             QStringList names;
             QSet<QString> asked;
             auto ask = [&](const QString &name) {
-                if (!asked.contains(foldedFieldNo(name))) {
-                    asked.insert(foldedFieldNo(name));
+                const QString folded = foldedFieldNo(name);
+                if (!asked.contains(folded)) {
+                    asked.insert(folded);
                     names << name;
                 }
             };
