@@ -3,7 +3,11 @@
 #include "core/rightcheck.h"
 #include "db/database.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace kelvo {
 
@@ -40,6 +44,58 @@ void requireLoggedInUser(db::Database &db, const QString &userNo)
     requireUser(db, userNo);
 }
 
+// A field name as FieldNo compares it (SQLite's NOCASE, citext under the
+// "C" collation): ASCII letters folded, every other character as it is.
+QString foldedFieldNo(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return out;
+}
+
+// Whether a stored number is the number n already (NULL, a fraction or a
+// text is not).
+bool storedAs(const QVariant &stored, qint64 n)
+{
+    return !stored.isNull() && stored.toString() == QString::number(n);
+}
+
+// Names a statement reads, rows a statement inserts: well under the
+// engines' limits of bound values.
+constexpr qsizetype kNamesPerStatement = 500;
+constexpr qsizetype kRowsPerStatement = 100;
+
+// A row of the field dictionary.
+struct FieldEntry {
+    QString caption;
+    QString type;
+};
+
+// The dictionary rows of the names, keyed by foldedFieldNo; a name without
+// a row has none.
+QHash<QString, FieldEntry> readFieldEntries(db::Database &db, const QStringList &names)
+{
+    QHash<QString, FieldEntry> out;
+    for (qsizetype from = 0; from < names.size(); from += kNamesPerStatement) {
+        db::Params p;
+        QString in;
+        const qsizetype to = std::min(names.size(), from + kNamesPerStatement);
+        for (qsizetype i = from; i < to; ++i) {
+            const QString n = QStringLiteral("n") + QString::number(i - from);
+            in += (i > from ? QStringLiteral(", :") : QStringLiteral(":")) + n;
+            p.append({n, names.at(i)});
+        }
+        QSqlQuery q = db.exec(QStringLiteral("SELECT FieldNo, FieldChineseName, FieldType FROM DBFieldTable WHERE FieldNo IN (") +
+                                  in + QLatin1Char(')'),
+                              p);
+        while (q.next())
+            out.insert(foldedFieldNo(q.value(0).toString()), {q.value(1).toString(), q.value(2).toString()});
+    }
+    return out;
+}
+
 }  // namespace
 
 QString ownLayoutOnlyText() { return QStringLiteral("表格格式只能为当前登录的用户本人建立！"); }
@@ -63,35 +119,71 @@ QString seedGridLayout(db::Database &db, const QString &userNo, const QString &f
                           key)
                     .isValid())
                 return;
+            // The columns in order with their SEQ (the row version column
+            // keeps its number but gets no row), and the dictionary names
+            // they need: the field's own and this screen's "<form>.<field>".
+            struct Column {
+                int seq;
+                QString field;
+            };
+            QList<Column> columns;
+            QStringList names;
+            QSet<QString> asked;
+            auto ask = [&](const QString &name) {
+                const QString folded = foldedFieldNo(name);
+                if (!asked.contains(folded)) {
+                    asked.insert(folded);
+                    names << name;
+                }
+            };
             int seq = 0;
             for (const QString &field : fields) {
                 ++seq;
                 if (field.compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
                     continue;
-                QSqlQuery d = db.exec(QStringLiteral("SELECT FieldChineseName, FieldType FROM DBFieldTable WHERE FieldNo = :n"),
-                                      {{QStringLiteral("n"), field}});
-                if (!d.next()) {
-                    missing = field;
+                columns.append({seq, field});
+                ask(field);
+                ask(formName + QLatin1Char('.') + field);
+            }
+            const QHash<QString, FieldEntry> dictionary = readFieldEntries(db, names);
+            // Every field must have its row before anything is stored.
+            struct Row {
+                int seq;
+                QString field;
+                QString type;
+                QString caption;
+            };
+            QList<Row> rows;
+            for (const Column &c : columns) {
+                const auto d = dictionary.constFind(foldedFieldNo(c.field));
+                if (d == dictionary.constEnd()) {
+                    missing = c.field;
                     throw GridFieldMissing{};
                 }
-                QString caption = d.value(0).toString();
-                const QString type = d.value(1).toString();
-                d.finish();
                 // A caption of this screen's own, where the column's caption
                 // means something else here.
-                const QVariant own = db.scalar(QStringLiteral("SELECT FieldChineseName FROM DBFieldTable WHERE FieldNo = :n"),
-                                               {{QStringLiteral("n"), formName + QLatin1Char('.') + field}});
-                if (own.isValid())
-                    caption = own.toString();
+                const auto own = dictionary.constFind(foldedFieldNo(formName + QLatin1Char('.') + c.field));
+                rows.append({c.seq, c.field, d->type, own != dictionary.constEnd() ? own->caption : d->caption});
+            }
+            for (qsizetype from = 0; from < rows.size(); from += kRowsPerStatement) {
                 db::Params p = key;
-                p.append({QStringLiteral("s"), seq});
-                p.append({QStringLiteral("o"), seq});
-                p.append({QStringLiteral("no"), field});
-                p.append({QStringLiteral("t"), type});
-                p.append({QStringLiteral("c"), caption});
+                QString values;
+                const qsizetype to = std::min(rows.size(), from + kRowsPerStatement);
+                for (qsizetype i = from; i < to; ++i) {
+                    const Row &r = rows.at(i);
+                    const QString n = QString::number(i - from);
+                    if (i > from)
+                        values += QStringLiteral(", ");
+                    values += QStringLiteral("(:u, :f, :g, :s%1, :no%1, :t%1, :c%1, 100, '1', :o%1)").arg(n);
+                    p.append({QStringLiteral("s") + n, r.seq});
+                    p.append({QStringLiteral("no") + n, r.field});
+                    p.append({QStringLiteral("t") + n, r.type});
+                    p.append({QStringLiteral("c") + n, r.caption});
+                    p.append({QStringLiteral("o") + n, r.seq});
+                }
                 db.exec(QStringLiteral("INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
-                                       "FieldChineseName, GridWidth, GridVisible, GridORD) VALUES (:u, :f, :g, :s, :no, "
-                                       ":t, :c, 100, '1', :o)"),
+                                       "FieldChineseName, GridWidth, GridVisible, GridORD) VALUES ") +
+                            values,
                         p);
             }
         });
@@ -105,16 +197,31 @@ void storeGridOrder(db::Database &db, const QString &userNo, const QString &form
 {
     writeOwnLayout(db, userNo, [&] {
         const db::Params key = layoutKey(userNo, formName, gridName);
-        QStringList stored;
+        // Where each field stands now: its last place in columns (a field
+        // given twice takes its last), as the rows are matched by FieldNo.
+        QHash<QString, int> place;
+        for (int i = 0; i < columns.size(); ++i)
+            place.insert(foldedFieldNo(columns.at(i).fieldNo), i);
+        // The fields whose stored rows (any of them: the table has no key
+        // on the field) differ in width or order.
+        QSet<QString> changed;
         {
-            QSqlQuery q = db.exec(
-                QStringLiteral("SELECT FieldNo FROM GridSetTable WHERE UserNo = :u AND FormName = :f AND GridName = :g"), key);
-            while (q.next())
-                stored << q.value(0).toString();
+            QSqlQuery q = db.exec(QStringLiteral("SELECT FieldNo, GridWidth, GridORD FROM GridSetTable WHERE UserNo = :u "
+                                                 "AND FormName = :f AND GridName = :g"),
+                                  key);
+            while (q.next()) {
+                const QString field = foldedFieldNo(q.value(0).toString());
+                const auto at = place.constFind(field);
+                if (at == place.constEnd())
+                    continue;
+                if (!storedAs(q.value(1), columns.at(*at).width) || !storedAs(q.value(2), *at + 1))
+                    changed.insert(field);
+            }
         }
         for (int i = 0; i < columns.size(); ++i) {
             const GridLayoutColumn &c = columns.at(i);
-            if (!stored.contains(c.fieldNo, Qt::CaseInsensitive))
+            const QString field = foldedFieldNo(c.fieldNo);
+            if (!changed.contains(field) || place.value(field) != i)
                 continue;
             db::Params p = key;
             p.append({QStringLiteral("no"), c.fieldNo});

@@ -46,9 +46,11 @@ struct GridLayoutColumn {
     bool visible = true;  // storeGridOrder leaves it
 };
 
-// Stores the width and order (1-based, as given) of the user's stored
-// columns of the grid; fields he has no row of are left out. Nothing when
-// he has no rows of the grid.
+// Stores the width and order (1-based, as given; a field given twice takes
+// its last) of the user's stored columns of the grid; fields he has no row
+// of are left out. Nothing when he has no rows of the grid. Only the fields
+// whose rows differ are written (every row of such a field): a window
+// closed as it was opened writes nothing.
 void storeGridOrder(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
                     const QList<GridLayoutColumn> &columns);
 // Stores caption, width and visibility of each column given (the column
