@@ -1061,15 +1061,17 @@ private slots:
         int sameAnswers = 0;
         auto progress = [&](qint64 done, qint64) {
             if (first) {
+                // Once the stand-in has said who it is: let the tool run,
+                // wait for its end (without taking it), then run the event
+                // loop, as the wait window does.
+                QFile pidFile(b.filePath("pid"));
+                const long pid = pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed().toLong() : 0;
+                if (pid <= 0)
+                    return true;  // not yet: asked again in a moment
                 first = false;
-                // Let the tool run, wait for its end (without taking it),
-                // then run the event loop, as the wait window does.
-                QFile pid(b.filePath("pid"));
-                if (!pid.open(QIODevice::ReadOnly))
-                    return true;
                 writeBytes(b.filePath("go"), "go");
                 siginfo_t info{};
-                ::waitid(P_PID, id_t(pid.readAll().trimmed().toLong()), &info, WEXITED | WNOWAIT);
+                ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
                 for (int i = 0; i < 10; ++i)
                     QCoreApplication::processEvents();
             }
