@@ -2,6 +2,7 @@
 
 #include "core/rightcheck.h"
 #include "db/database.h"
+#include "db/sql.h"
 
 #include <QHash>
 #include <QSet>
@@ -80,13 +81,7 @@ QHash<QString, FieldEntry> readFieldEntries(db::Database &db, const QStringList 
     QHash<QString, FieldEntry> out;
     for (qsizetype from = 0; from < names.size(); from += kNamesPerStatement) {
         db::Params p;
-        QString in;
-        const qsizetype to = std::min(names.size(), from + kNamesPerStatement);
-        for (qsizetype i = from; i < to; ++i) {
-            const QString n = QStringLiteral("n") + QString::number(i - from);
-            in += (i > from ? QStringLiteral(", :") : QStringLiteral(":")) + n;
-            p.append({n, names.at(i)});
-        }
+        const QString in = db::bindList(QStringLiteral("n"), names.mid(from, kNamesPerStatement), p);
         QSqlQuery q = db.exec(QStringLiteral("SELECT FieldNo, FieldChineseName, FieldType FROM DBFieldTable WHERE FieldNo IN (") +
                                   in + QLatin1Char(')'),
                               p);

@@ -19,6 +19,7 @@
 #include "db/database.h"
 #include "db/prepared.h"
 #include "db/procedures.h"
+#include "db/sql.h"
 
 #include <QHash>
 #include <QSet>
@@ -66,18 +67,10 @@ struct Bill {
 QHash<QString, Bill> readBills(db::Database &db, const QStringList &items)
 {
     QHash<QString, Bill> out;
-    auto inList = [](const QStringList &chunk, db::Params &params) {
-        QString sql;
-        for (int i = 0; i < chunk.size(); ++i) {
-            sql += (i ? QStringLiteral(", :b") : QStringLiteral(":b")) + QString::number(i);
-            params.append({QStringLiteral("b") + QString::number(i), chunk[i]});
-        }
-        return sql;
-    };
     for (int from = 0; from < items.size(); from += 100) {
         const QStringList chunk = items.mid(from, 100);
         db::Params params;
-        const QString in = inList(chunk, params);
+        const QString in = db::bindList(QStringLiteral("b"), chunk, params);
         QSqlQuery q = db.exec(QStringLiteral("SELECT ItemInOutNo, ItemInOutUnit, ItemInOutMasterUniPrice, ItemUnit1, "
                                              "ItemUnitRelation, ItemNo, ItemUnit, ItemUnitPrice, ItemInOutQuantity "
                                              "FROM ItemInOutView WHERE ItemInOutNo IN (") +
@@ -103,7 +96,7 @@ QHash<QString, Bill> readBills(db::Database &db, const QStringList &items)
         if (bare.isEmpty())
             continue;
         db::Params p2;
-        const QString in2 = inList(bare, p2);
+        const QString in2 = db::bindList(QStringLiteral("b"), bare, p2);
         QSqlQuery m = db.exec(QStringLiteral("SELECT ItemInOutNo, ItemInOutUnit FROM ItemInOutMasterTable "
                                              "WHERE ItemInOutNo IN (") + in2 + QLatin1Char(')'),
                               p2);

@@ -32,6 +32,17 @@ Sql &Sql::operator+=(const QString &t)
     return *this;
 }
 
+QString bindList(const QString &prefix, const QStringList &values, Params &params)
+{
+    QString sql;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString name = prefix + QString::number(i);
+        sql += (i ? QStringLiteral(", :") : QStringLiteral(":")) + name;
+        params.append({name, values.at(i)});
+    }
+    return sql;
+}
+
 Rows rows(Database &db, const QString &sql, const Params &params)
 {
     QSqlQuery q = db.exec(sql, params);

@@ -48,6 +48,10 @@ struct Table {
 };
 Table table(Database &db, const QString &sql, const Params &params = {});
 
+// The placeholders of a list of values for an IN (...) list, each value
+// bound in params under the prefix and its place: ":b0, :b1, :b2".
+QString bindList(const QString &prefix, const QStringList &values, Params &params);
+
 // Runs a writing statement (Update, Delete, Insert) and returns the number
 // of rows it changed.
 int changedRows(Database &db, const QString &sql, const Params &params = {});
