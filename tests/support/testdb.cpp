@@ -316,7 +316,9 @@ FROM pg_class c WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AN
                                           "FROM (") +
                            tableRows + QStringLiteral(") t"))
                    .toString();
-    QSqlQuery filled = fresh.exec(QStringLiteral("SELECT name FROM (") + tableRows + QStringLiteral(") t WHERE n > 0"));
+    QSqlQuery filled = fresh.exec(QStringLiteral("SELECT t.name FROM json_to_recordset(CAST(:tables AS json)) "
+                                                 "AS t(name text, n bigint) WHERE t.n > 0"),
+                                  {{QStringLiteral("tables"), b.tables}});
     QStringList tables;
     while (filled.next())
         tables.append(filled.value(0).toString());
