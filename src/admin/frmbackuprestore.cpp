@@ -10,6 +10,7 @@
 #include "base/privatefile.h"
 #include "core/rights.h"
 #include "db/backup.h"
+#include "db/cancellablework.h"
 #include "platform/barbutton.h"
 #include "platform/datagrid.h"
 #include "platform/frmwait.h"
@@ -254,15 +255,34 @@ void TfrmBackupRestore::AddButtonClick()
     QString failure, refused;
     bool cancelled = false;
     {
-        ui::WaitWindow wait(this, QStringLiteral("正在执行备份，请稍候..."));
+        // One 取消 for all of it, in the progress window or in the wait of
+        // any of its statements, until the file is in place.
+        db::CancellableWork work;
+        ui::WaitWindow wait(this, QStringLiteral("正在执行备份，请稍候..."), true);
+        QElapsedTimer since;
+        since.start();
+        qint64 shown = -1;
+        auto progress = [&wait, &since, &shown](qint64 done, qint64 total) {
+            ui::TfrmWait *w = wait.window();
+            if (!w)
+                return true;
+            const qint64 seconds = since.elapsed() / 1000;
+            if (seconds != shown && w->panelCaption()) {
+                shown = seconds;
+                w->panelCaption()->setText(QStringLiteral("正在执行备份，已用时 %1 秒...").arg(seconds));
+            }
+            return w->setProgress(done, total);
+        };
         try {
             // The row goes in first, so that the backup lists itself once
             // it is restored.
             // The right is read again as the row is written.
             recordBackup(db, file);
             try {
-                db::backup::backupDatabase(db, file);
+                db::backup::backupDatabase(db, file, progress);
             } catch (...) {
+                // What was done is undone whatever happens meanwhile.
+                const db::CancellableWork::Uncancellable undoing(QStringLiteral("正在撤销未完成的备份，请稍候"));
                 unrecordBackup(db, file);
                 throw;
             }
@@ -363,6 +383,7 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
                        this);
     };
     try {
+        db::CancellableWork work;
         // The user's right read again on the database that is replaced.
         writeWithRight(db, db.actingUser(), QStringLiteral("FrmBackupRestore"), Command::Edit, [] {});
         const QList<db::backup::OtherSession> list = db::backup::otherSessionList(db);
@@ -383,6 +404,9 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
     QString reason;  // what was wrong with the file
     bool cancelled = false;
     {
+        // One 取消 for the whole restore, in the progress window or in the
+        // wait of any of its statements.
+        db::CancellableWork work;
         // 取消 stops it at any point before the restored rows take the
         // place of the old ones; the window shows the time it has taken.
         ui::WaitWindow wait(this, QStringLiteral("正在恢复数据，请稍候..."), true);

@@ -1,4 +1,5 @@
 #include "db/answerwatch.h"
+#include "db/cancellablework.h"
 #include "db/database.h"
 
 #include <QSqlDriver>
@@ -93,6 +94,8 @@ struct Watched {
     bool busyPastBound = false;
     bool cancelRequested = false;
     bool cancelSent = false;
+    bool cancelling = false;  // the server is being asked to stop it
+    bool answered = false;    // its work (run aside) has ended
     Clock::time_point cancelDeadline;
 };
 
@@ -313,6 +316,15 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_hook = std::move(hook);
         m_hookThread = std::this_thread::get_id();
+    }
+
+    AnswerWatch::BusyHook replaceHook(AnswerWatch::BusyHook hook)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        AnswerWatch::BusyHook old = m_hookThread == std::this_thread::get_id() ? m_hook : AnswerWatch::BusyHook();
+        m_hook = std::move(hook);
+        m_hookThread = std::this_thread::get_id();
+        return old;
     }
 
     bool hookServesThisThread()
@@ -568,9 +580,16 @@ private:
         while (!w->ended && !w->fired) {
             if (w->cancelRequested && !w->cancelSent) {
                 w->cancelSent = true;
+                // A statement already answered has nothing to stop: the
+                // session may be on the next one of the work.
+                if (w->answered)
+                    continue;
+                w->cancelling = true;
                 lock.unlock();
                 question("SELECT pg_cancel_backend($1::int)");
                 lock.lock();
+                w->cancelling = false;
+                m_changed.notify_all();
                 continue;
             }
             lock.unlock();
@@ -611,8 +630,23 @@ private:
             m_asideWork = nullptr;
             m_asideError = error;
             m_asideDone = true;
+            if (m_asideWatched)
+                m_asideWatched->answered = true;
             m_changed.notify_all();
         }
+    }
+
+    // 取消 of a statement (under the mutex). One already answered is
+    // only marked: the work it belongs to learns of it by the outcome.
+    void requestCancel(Watched &w)
+    {
+        if (w.cancelRequested)
+            return;
+        w.cancelRequested = true;
+        w.cancelDeadline = Clock::now() + kCancelGrace;
+        if (w.answered)
+            w.cancelSent = true;
+        m_changed.notify_all();
     }
 
     friend class BusyWait;
@@ -633,6 +667,7 @@ private:
     bool m_asideTaken = false;
     bool m_asideDone = false;
     const std::function<void()> *m_asideWork = nullptr;
+    std::shared_ptr<Watched> m_asideWatched;
     std::exception_ptr m_asideError;
 };
 
@@ -652,11 +687,7 @@ public:
     void cancel() override
     {
         std::lock_guard<std::mutex> lock(m_watcher.m_mutex);
-        if (m_w->cancelRequested)
-            return;
-        m_w->cancelRequested = true;
-        m_w->cancelDeadline = Clock::now() + kCancelGrace;
-        m_watcher.m_changed.notify_all();
+        m_watcher.requestCancel(*m_w);
     }
     bool cancelRequested() const override
     {
@@ -680,6 +711,10 @@ bool Watcher::runAside(int fd, milliseconds bound, const std::function<void()> &
     m_asideDone = false;
     m_asideError = nullptr;
     m_asideWork = &work;
+    m_asideWatched = w;
+    // A statement of a work the user has stopped is stopped at once.
+    if (CancellableWork::currentStopping())
+        requestCancel(*w);
     if (!m_asideStarted) {
         m_asideStarted = true;
         std::thread([this] { runWork(); }).detach();
@@ -696,6 +731,8 @@ bool Watcher::runAside(int fd, milliseconds bound, const std::function<void()> &
             handed = true;
             const AnswerWatch::BusyHook hook = m_hook;
             BusyWait busy(*this, w);
+            if (CancellableWork::currentStopping())
+                requestCancel(*w);
             lock.unlock();
             // The work goes on aside whatever the hook does: it is waited
             // for before anything leaves here.
@@ -709,10 +746,14 @@ bool Watcher::runAside(int fd, milliseconds bound, const std::function<void()> &
         }
         m_changed.wait_until(lock, handed ? Clock::now() + kPeriod : std::min(Clock::now() + kPeriod, w->showAt));
     }
+    // A question to stop it that is on its way is waited for: it must not
+    // reach the session's next statement.
+    m_changed.wait(lock, [&] { return !w->cancelling; });
     outcome.fired = w->fired;
     outcome.cancelled = w->cancelRequested;
     w->ended = true;
     m_watched.erase(id);
+    m_asideWatched.reset();
     m_asideTaken = false;
     const std::exception_ptr error = m_asideError ? m_asideError : hookError;
     m_asideError = nullptr;
@@ -788,6 +829,11 @@ bool AnswerWatch::canAsk(Database &db)
 }
 
 void AnswerWatch::setBusyHook(BusyHook hook) { Watcher::instance().setHook(std::move(hook)); }
+
+AnswerWatch::BusyHook AnswerWatch::replaceBusyHook(BusyHook hook)
+{
+    return Watcher::instance().replaceHook(std::move(hook));
+}
 
 bool AnswerWatch::hookServesThisThread() { return Watcher::instance().hookServesThisThread(); }
 

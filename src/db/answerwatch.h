@@ -29,7 +29,10 @@
 // bound is the same: a server that does not answer is still cut off at it,
 // and the hook's wait ends with it. 取消 asks the server to stop the
 // statement; one that has not stopped a few seconds later (a stopped server
-// process) is cut off as above.
+// process) is cut off as above. A statement that was answered before the
+// server could be asked is not stopped, but its outcome says that 取消 was
+// asked for (the caller does not go on with its work). A statement of a
+// work the user has stopped (CancellableWork) is stopped at once.
 //
 // Work that may take long by itself runs under a longer bound (see
 // Database::LongWork); its server is asked, and the wait handed to the hook,
@@ -106,6 +109,9 @@ public:
     // The hook serves the thread that sets it (the user interface's); an
     // empty hook takes it away.
     static void setBusyHook(BusyHook hook);
+    // Sets the hook for the calling thread and returns the one it had
+    // (empty: none), for a window that shows the waits while it is up.
+    static BusyHook replaceBusyHook(BusyHook hook);
     // Whether run() hands waits to a hook in the calling thread.
     static bool hookServesThisThread();
     // Hands a wait of the caller's own (a tool the program runs) to the

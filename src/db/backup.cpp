@@ -4,6 +4,7 @@
 #include "base/privatefile.h"
 
 #include "db/answerwatch.h"
+#include "db/cancellablework.h"
 #include "db/schema.h"
 #include "db/storedtext.h"
 
@@ -250,11 +251,36 @@ void removeSqliteSideFiles(const QString &file)
         QFile::remove(file + QLatin1String(suffix));
 }
 
+// How far a backup has come (done of total): false once it is to stop
+// (below).
+bool backupGoesOn(qint64 done, qint64 total);
+
 void sqliteBackup(Database &db, const QString &file)
 {
     sqlite3 *src = sqliteHandle(db);
     SqliteFile dest(file, SQLITE_OPEN_READWRITE);
-    copyDatabase(dest.s, src);
+    // Some pages at a time, the caller told how far it is in between (and
+    // able to stop it): a large file takes its time.
+    sqlite3_backup *b = sqlite3_backup_init(dest.s, "main", src, "main");
+    if (!b)
+        throwSqlite(dest.s, sqlite3_errcode(dest.s));
+    int rc = SQLITE_OK;
+    bool stopped = false;
+    while (rc == SQLITE_OK) {
+        rc = sqlite3_backup_step(b, 1024);
+        const qint64 total = sqlite3_backup_pagecount(b);
+        if (rc != SQLITE_DONE && !backupGoesOn(total - sqlite3_backup_remaining(b), total)) {
+            stopped = true;
+            break;
+        }
+    }
+    const int finished = sqlite3_backup_finish(b);
+    if (stopped)
+        throw BackupError(BackupFailure::Cancelled, QStringLiteral("The backup was cancelled."));
+    if (rc != SQLITE_DONE)
+        throw BackupError(sqliteFailure(dest.s, rc), QString::fromUtf8(sqlite3_errstr(rc)));
+    if (finished != SQLITE_OK)
+        throwSqlite(dest.s, finished);
     if (!dest.close())
         throw BackupError(BackupFailure::Other, QStringLiteral("The backup file could not be closed."));
 }
@@ -278,6 +304,9 @@ QString quotedName(const QString &name)
     throw BackupError(BackupFailure::Inconsistent, why);
 }
 
+// Why 取消 can no longer stop a restore once its rows replace the live ones.
+const QString kLastStepWhy = QStringLiteral("正在以备份的资料替换数据库，已不能取消");
+
 // How far a restore has come, told to its caller now and then; the caller
 // stops it (取消) by answering false. One restore at a time, on the
 // caller's thread.
@@ -286,10 +315,13 @@ struct Ticker {
     qint64 done = 0;
     qint64 total = 0;
     bool cancelled = false;
-    // False once the caller asked to stop.
+    // False once the caller asked to stop, or the user stopped the work
+    // (取消 in any of its windows).
     bool goesOn()
     {
         if (!cancelled && report && *report && !(*report)(done, total))
+            cancelled = true;
+        if (CancellableWork::currentStopping())
             cancelled = true;
         return !cancelled;
     }
@@ -297,7 +329,7 @@ struct Ticker {
     {
         done += add;
         if (!goesOn())
-            throw BackupError(BackupFailure::Cancelled, QStringLiteral("The restore was cancelled."));
+            throw BackupError(BackupFailure::Cancelled, QStringLiteral("The work was cancelled."));
     }
 };
 Ticker *g_ticker = nullptr;
@@ -306,6 +338,35 @@ void tick(qint64 add = 0)
 {
     if (g_ticker)
         g_ticker->tick(add);
+    else if (CancellableWork::currentStopping())
+        throw BackupError(BackupFailure::Cancelled, QStringLiteral("The work was cancelled."));
+}
+
+std::function<void(const QString &, Database &)> &stepHook()
+{
+    static std::function<void(const QString &, Database &)> hook;
+    return hook;
+}
+
+// A step of a backup or restore has been reached: the caller hears of it
+// (and may stop the work there), and so does a test's hook.
+void step(const QString &name, Database &db)
+{
+    tick();
+    if (stepHook()) {
+        stepHook()(name, db);
+        tick();
+    }
+}
+
+// The step past the point of no return: shown (取消 disabled, with why),
+// never stopped.
+void lastStep(const QString &name, Database &db)
+{
+    if (g_ticker && g_ticker->report && *g_ticker->report)
+        (*g_ticker->report)(g_ticker->done, g_ticker->total);
+    if (stepHook())
+        stepHook()(name, db);
 }
 
 void setTotal(qint64 total)
@@ -317,6 +378,15 @@ void setTotal(qint64 total)
 }
 
 bool restoreCancelled() { return g_ticker && g_ticker->cancelled; }
+
+bool backupGoesOn(qint64 done, qint64 total)
+{
+    if (!g_ticker)
+        return !CancellableWork::currentStopping();
+    g_ticker->done = done;
+    g_ticker->total = total;
+    return g_ticker->goesOn();
+}
 
 // The step that creates each table of the program (lower case).
 QHash<QString, int> tableSteps()
@@ -728,6 +798,7 @@ void sqliteRestore(Database &db, const QString &file, const std::function<void(D
         if (!checked.close())
             throw BackupError(BackupFailure::Damaged, QStringLiteral("The copy could not be closed."));
     }
+    step(QStringLiteral("read"), db);
 
     // The scratch database has the live one's page size, so that it can be
     // copied over it whatever the backup's page size and journal mode.
@@ -761,6 +832,7 @@ void sqliteRestore(Database &db, const QString &file, const std::function<void(D
             SqliteRowSource source(*scratch, copy);
             rebuildInto(*scratch, version, source);
         }
+        step(QStringLiteral("rows"), db);
         if (settle) {
             const Database::UncheckedWrites restore(*scratch, Database::NoRightNeeded::Restore);
             Transaction t(*scratch);
@@ -773,10 +845,13 @@ void sqliteRestore(Database &db, const QString &file, const std::function<void(D
     } catch (const BackupError &) {
         throw;
     } catch (const DbError &e) {
-        if (restoreCancelled())
+        if (restoreCancelled() || e.isCancelled())
             throw BackupError(BackupFailure::Cancelled, e.message());
         throw BackupError(e.isDiskFull() ? BackupFailure::DiskFull : BackupFailure::Damaged, e.message());
     }
+    step(QStringLiteral("placed"), db);
+    const CancellableWork::Uncancellable last(kLastStepWhy);
+    lastStep(QStringLiteral("commit"), db);
     SqliteFile rebuilt(scratchFile, SQLITE_OPEN_READWRITE);
     copyDatabase(dest, rebuilt.s);
 }
@@ -1002,7 +1077,9 @@ void pgBackup(Database &db, const QString &file)
                 unreadable = unreadableRelations(db);
             } catch (const BackupError &) {
                 throw;
-            } catch (const DbError &) {
+            } catch (const DbError &e) {
+                if (e.isCancelled())
+                    throw;
                 throw first;
             }
             if (unreadable.isEmpty())
@@ -1015,7 +1092,7 @@ void pgBackup(Database &db, const QString &file)
     } catch (const BackupError &) {
         throw;
     } catch (const DbError &e) {
-        throw BackupError(writeFailure(e.message()), e.message());
+        throw BackupError(e.isCancelled() ? BackupFailure::Cancelled : writeFailure(e.message()), e.message());
     }
 }
 
@@ -1780,6 +1857,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
     PgRowSource source(tool, archive, entries, work);
     const QVariant version = pgArchiveVersion(source);
     checkVersion(version);
+    step(QStringLiteral("read"), db);
 
     // One transaction: the program's schema is made in a scratch schema
     // (first on the search path, so that every statement of the steps
@@ -1793,6 +1871,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
     Transaction t(db);
     try {
         shutOthersOut(db);
+        step(QStringLiteral("locked"), db);
         const QHash<QString, PlacedObject> before = placedObjects(db, QStringLiteral("public"));
         const QString searchPath = db.scalar(QStringLiteral("SELECT current_setting('search_path')")).toString();
         db.exec(QStringLiteral("CREATE SCHEMA ") + scratchName);
@@ -1804,6 +1883,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
         db.exec(db.ddl(QStringLiteral("CREATE TABLE SchemaViews (Fingerprint $TEXT NOT NULL)")));
         db.forgetSchemaCache();
         rebuildInto(db, version.toInt(), source);
+        step(QStringLiteral("rows"), db);
         // The posting counter goes on after the highest posting restored.
         if (!db.scalar(QStringLiteral("SELECT to_regclass('itemmovepostnoseq')")).isNull())
             db.scalar(QStringLiteral("SELECT setval(CAST('itemmovepostnoseq' AS regclass), "
@@ -1819,6 +1899,9 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
         db.forgetSchemaCache();
         if (schema::currentVersion(db) != schema::latestVersion())
             throwInconsistent(QStringLiteral("The restored schema is not at this program's version."));
+        step(QStringLiteral("placed"), db);
+        const CancellableWork::Uncancellable last(kLastStepWhy);
+        lastStep(QStringLiteral("commit"), db);
         t.commit();
     } catch (const BackupError &) {
         db.forgetSchemaCache();
@@ -1831,7 +1914,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
         if (e.isConnectionLost())
             throw;
         // 取消 in the wait of a statement: the transaction goes, nothing changed.
-        if (e.code() == QLatin1String("57014"))
+        if (e.code() == QLatin1String("57014") || e.isCancelled())
             throw BackupError(BackupFailure::Cancelled, e.message());
         // Data that does not fit its column or its keys: the archive was
         // changed; anything else (a right the server's user lacks) goes to
@@ -1948,6 +2031,8 @@ int otherSessions(Database &db) { return static_cast<int>(otherSessionList(db).s
 
 void setRestoreGate(std::function<void()> gate) { restoreGate() = std::move(gate); }
 
+void setStepHook(std::function<void(const QString &, Database &)> hook) { stepHook() = std::move(hook); }
+
 bool restoreRunning(Database &db)
 {
     if (!db.isPostgres())
@@ -1978,8 +2063,13 @@ BackupError::BackupError(BackupFailure reason, const QString &message, const QSt
 {
 }
 
-void backupDatabase(Database &db, const QString &file)
+void backupDatabase(Database &db, const QString &file, const std::function<bool(qint64, qint64)> &progress)
 {
+    Ticker ticker;
+    ticker.report = &progress;
+    Ticker *const outer = g_ticker;
+    g_ticker = &ticker;
+    const auto back = qScopeGuard([outer] { g_ticker = outer; });
     // A large database takes its time: its statements wait longer.
     Database::LongWork longWork(db);
     if (QFileInfo::exists(file))
@@ -2005,10 +2095,12 @@ void backupDatabase(Database &db, const QString &file)
     const QString partName = part.fileName();
     {
         const auto sideFiles = qScopeGuard([&partName] { removeSqliteSideFiles(partName); });
+        step(QStringLiteral("begin"), db);
         if (db.isSqlite())
             sqliteBackup(db, partName);
         else
             pgBackup(db, partName);
+        step(QStringLiteral("written"), db);
     }
     // The rename never replaces a file that came meanwhile.
     if (!QFile::rename(partName, file)) {
@@ -2037,6 +2129,7 @@ void restoreDatabase(Database &db, const QString &file, const std::function<void
     if (!QFileInfo(file).isFile())
         throw BackupError(BackupFailure::Missing,
                           QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(file)));
+    step(QStringLiteral("begin"), db);
     // The rebuilt database gets a mark of its own, which no backup brings
     // back: every other workstation learns of the restore by it.
     const QString mark = Database::newRestoreMark();

@@ -83,6 +83,12 @@ bool restoreRunning(Database &db);
 // live ones (empty: none).
 void setRestoreGate(std::function<void()> gate);
 
+// For tests: called at the named steps of a backup ("begin", "written")
+// and of a restore ("begin", "read", "locked" (PostgreSQL), "rows",
+// "placed", and "commit" past its point of no return), on the work's
+// connection, after the caller was told of the step (empty: none).
+void setStepHook(std::function<void(const QString &step, Database &db)> hook);
+
 // Thrown by restoreDatabase when other sessions use the database.
 class OtherSessionsError : public DbError {
 public:
@@ -144,7 +150,10 @@ void removeLeftovers(const QString &backupFolder = {});
 // mode 0600. A failure (BackupError: Exists, DiskFull, NoPermission,
 // NoFolder, Other)
 // leaves no file behind.
-void backupDatabase(Database &db, const QString &file);
+// progress, when given, is told how far it has come now and then (also
+// while the server's tool runs); answering false stops it (BackupError
+// Cancelled), no file written.
+void backupDatabase(Database &db, const QString &file, const std::function<bool(qint64, qint64)> &progress = {});
 
 // Replaces the database by the firm's rows of the backup in file, in this
 // program's schema at its version (see above). Refused inside a

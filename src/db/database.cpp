@@ -3,6 +3,7 @@
 #include "db/prepared.h"
 
 #include "db/answerwatch.h"
+#include "db/cancellablework.h"
 
 #include "db/dblog.h"
 #include "db/dialect.h"
@@ -23,6 +24,7 @@
 #include <QSysInfo>
 #include <QUrl>
 #include <QUuid>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QThread>
 #include <QSqlError>
@@ -712,6 +714,7 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
     m_runningSql = nullptr;
     if (!ok && watched.cancelled && q.lastError().nativeErrorCode() == QLatin1String("57014")) {
         log::dbError(driverErrorText(q.lastError()), sql, params);
+        noteCancelAsked(true, sql, false);
         throw cancelledError(sql);
     }
     if (!ok && refusedOutsideTransaction(q.lastError()))
@@ -720,7 +723,19 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
         throw fail();
     if (lookAtWrite)
         noteSqliteStatement(sql, q.result() ? q.result()->handle() : QVariant(), changesBefore);
+    noteCancelAsked(watched.cancelled, sql);
     return q;
+}
+
+void Database::noteCancelAsked(bool watchedCancel, const QString &sql, bool throwHere)
+{
+    if (!watchedCancel || m_depth == 0 || m_undoing)
+        return;
+    m_cancelAsked = true;
+    if (throwHere) {
+        log::dbError(QStringLiteral("answered after 取消 was asked: the transaction goes no further"), sql);
+        throw cancelledError(sql);
+    }
 }
 
 bool Database::connectionBroke(const QSqlError &error)
@@ -1243,6 +1258,11 @@ void Database::commit()
     // A lost transaction is only ever rolled back.
     if (m_lost)
         throw lostError(QStringLiteral("COMMIT"), false);
+    // Nor is one the user stopped (取消 in a wait of it, or of its work).
+    if (m_depth == 1 && (m_cancelAsked || CancellableWork::currentStopping())) {
+        rollback();
+        throw cancelledError(QStringLiteral("COMMIT"));
+    }
     // A transaction with neither a check nor an exemption: did it write?
     bool writeCheckSent = false;
     if (m_depth == 1 && writesWatched()) {
@@ -1267,6 +1287,7 @@ void Database::commit()
         m_marks.clear();
         m_unreleased.clear();
         m_missingLevels.clear();
+        m_cancelAsked = false;
         try {
             const OwnStatement own(m_ownStatement);
             if (m_pipeline && !m_pipeline->isEmpty())
@@ -1308,7 +1329,12 @@ void Database::rollback()
 {
     if (m_depth <= 0)
         return;
+    const bool undoingWas = m_undoing;
+    m_undoing = true;
+    const auto undone = qScopeGuard([this, undoingWas] { m_undoing = undoingWas; });
     --m_depth;
+    if (m_depth == 0)
+        m_cancelAsked = false;
     // Savepoints left open after this level go with it.
     dropUnreleasedFrom(m_depth);
     dropMarksAbove(m_depth);
@@ -1380,6 +1406,7 @@ void Database::rollback()
 void Database::rolledBackPastDriver(bool lost)
 {
     m_depth = 0;
+    m_cancelAsked = false;
     m_firstWrite.clear();
     m_watchedSql.clear();
     dropUnreleasedFrom(0);
@@ -1425,6 +1452,7 @@ void Database::flushPending(bool mayReconnect)
                 m_noAnswerMs = currentAnswerBound();
             throw;
         }
+        noteCancelAsked(watched.cancelled, QStringLiteral("(queued statements)"));
         return;
     } catch (const PgPipeline::Failure &f) {
         log::dbError(f.text, f.sql);
@@ -1432,8 +1460,10 @@ void Database::flushPending(bool mayReconnect)
             m_missingLevels += f.skippedLevels;
             if (m_depth == 0 && m_readOnlyOutside == 1 && f.code == QLatin1String("25006"))
                 refuseUncheckedWrite(f.sql.simplified().left(200), true);
-            if (watched.cancelled && f.code == QLatin1String("57014"))
+            if (watched.cancelled && f.code == QLatin1String("57014")) {
+                noteCancelAsked(true, f.sql, false);
                 throw cancelledError(f.sql);
+            }
             throw DbError(f.text, f.sql, f.code);
         }
         markConnectionLost();

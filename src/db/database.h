@@ -543,6 +543,16 @@ private:
     DbError lostError(const QString &sql, bool outcomeUnknown) const;
     // A statement the user stopped (取消 in the window of a long wait).
     static DbError cancelledError(const QString &sql);
+    // 取消 was asked in the wait of a statement of the open transaction
+    // (answered or not): nothing more of the transaction is done, and it
+    // is never committed (its owner rolls it back).
+    bool m_cancelAsked = false;
+    // After a statement's wait: watchedCancel, 取消 was asked in it. Inside a
+    // transaction the cancel is remembered and, when throwHere, the
+    // statement fails as cancelled even though it was answered.
+    void noteCancelAsked(bool watchedCancel, const QString &sql, bool throwHere = true);
+    // Rolling back: what runs then never fails for a cancel.
+    bool m_undoing = false;
     // While a statement of this connection waits aside (see
     // AnswerWatch::run), nothing else may run on it.
     void refuseWhileWaiting() const;

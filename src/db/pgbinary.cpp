@@ -291,9 +291,15 @@ public:
                 db.markConnectionLost();
                 throw db.lostError(sql, false);
             }
-            if (watched.cancelled && code == QLatin1String("57014"))
+            if (watched.cancelled && code == QLatin1String("57014")) {
+                db.noteCancelAsked(true, sql, false);
                 throw Database::cancelledError(sql);
+            }
             throw DbError(reason, sql, code);
+        }
+        if (watched.cancelled && db.m_depth > 0 && !db.m_undoing) {
+            PQclear(res);
+            db.noteCancelAsked(true, sql);
         }
         PgBinaryRows rows;
         rows.m_result = res;

@@ -66,6 +66,7 @@ public:
         m_db->m_runningSql = nullptr;
         if (!ok && watched.cancelled && m_query.lastError().nativeErrorCode() == QLatin1String("57014")) {
             log::dbError(m_query.lastError().databaseText().trimmed(), m_sql);
+            m_db->noteCancelAsked(true, m_sql, false);
             throw Database::cancelledError(m_sql);
         }
         if (!ok && m_db->refusedOutsideTransaction(m_query.lastError()))
@@ -74,6 +75,7 @@ public:
             throw failure();
         if (lookAtWrite)
             m_db->noteSqliteStatement(m_sql, m_query.result() ? m_query.result()->handle() : QVariant(), changesBefore);
+        m_db->noteCancelAsked(watched.cancelled, m_sql);
         return m_query;
     }
     int rowsAffected() const { return m_query.numRowsAffected(); }

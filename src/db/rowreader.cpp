@@ -630,6 +630,9 @@ public:
             // A failure comes when the answer is taken.
             m_waitFired = watched.fired;
             m_waitCancelled = watched.cancelled;
+            // Read on all the same: a transaction it is part of is not
+            // committed.
+            m_db.noteCancelAsked(watched.cancelled, m_sql, false);
         } catch (const DbError &e) {
             if (!m_failureToLog.isNull()) {
                 log::dbError(m_failureToLog, m_sql, m_params);

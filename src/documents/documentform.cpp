@@ -12,6 +12,7 @@
 #include "core/rightcheck.h"
 #include "core/rowversion.h"
 #include "core/stockposting.h"
+#include "db/cancellablework.h"
 #include "db/dblog.h"
 #include "db/sql.h"
 #include "platform/gridsettings.h"
@@ -1211,6 +1212,9 @@ void DocumentForm::checkedWrite(Command command, const std::function<void()> &wr
 bool DocumentForm::runWrite(const std::function<void()> &write, const WriteHandling &handling)
 {
     try {
+        // One 取消 for the whole write, whichever of its statements' waits
+        // it is pressed in.
+        db::CancellableWork work;
         write();
         return true;
     } catch (const std::exception &e) {

@@ -1,5 +1,7 @@
 #include "platform/dbbusywait.h"
 
+#include "db/cancellablework.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -25,6 +27,13 @@ TfrmDbBusy::TfrmDbBusy(db::AnswerWatch::Busy &busy, QWidget *owner)
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setAutoDefault(false);
     connect(CancelButton, &QPushButton::clicked, this, [this] {
+        // The whole work the statement belongs to stops, not the statement
+        // alone.
+        if (db::CancellableWork *work = db::CancellableWork::current()) {
+            if (!work->cancellable())
+                return;
+            work->cancel();
+        }
         m_busy.cancel();
         CancelButton->setEnabled(false);
         refresh();
@@ -55,8 +64,17 @@ void TfrmDbBusy::refresh()
         return;
     }
     const qint64 seconds = m_busy.elapsedMs() / 1000;
-    Label1->setText(m_busy.cancelRequested() ? QStringLiteral("正在取消数据库作业，已用时 %1 秒…").arg(seconds)
-                                             : QStringLiteral("数据库正在处理，已用时 %1 秒…").arg(seconds));
+    // Past its work's point of no return 取消 can no longer stop it: shown
+    // disabled, with why.
+    const db::CancellableWork *work = db::CancellableWork::current();
+    const bool blocked = work && !work->cancellable();
+    if (blocked || m_busy.cancelRequested())
+        CancelButton->setEnabled(false);
+    QString text = m_busy.cancelRequested() ? QStringLiteral("正在取消数据库作业，已用时 %1 秒…").arg(seconds)
+                                            : QStringLiteral("数据库正在处理，已用时 %1 秒…").arg(seconds);
+    if (blocked && !m_busy.cancelRequested())
+        text += QLatin1Char('\n') + work->whyNotCancellable();
+    Label1->setText(text);
 }
 
 void TfrmDbBusy::waitDone()

@@ -1,8 +1,11 @@
 #include "platform/frmwait.h"
 
+#include "db/cancellablework.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QWindow>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,8 +103,19 @@ TfrmWait::TfrmWait(QWidget *owner) : QWidget(owner, Qt::Dialog | Qt::FramelessWi
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->hide();
     connect(CancelButton, &QPushButton::clicked, this, [this] {
-        if (m_cancellable)
-            m_cancelled = true;
+        // One 取消 for the whole work: the statement waiting now, the work
+        // that runs it, and the window's own callers.
+        if (!m_cancellable && !m_busy)
+            return;
+        if (db::CancellableWork *work = db::CancellableWork::current()) {
+            if (!work->cancellable())
+                return;
+            work->cancel();
+        }
+        m_cancelled = true;
+        if (m_busy)
+            m_busy->cancel();
+        syncState();
     });
 
     auto *pl = new QVBoxLayout(Panel1);
@@ -120,9 +134,89 @@ TfrmWait::TfrmWait(QWidget *owner) : QWidget(owner, Qt::Dialog | Qt::FramelessWi
     lay->addWidget(ani);
     lay->addWidget(Panel1);
     setFixedSize(120 + 350, 92);
+    // While it is up, the waits of the statements of its thread show here.
+    m_previousHook = db::AnswerWatch::replaceBusyHook([this](db::AnswerWatch::Busy &busy) { waitFor(busy); });
 }
 
-TfrmWait::~TfrmWait() = default;
+TfrmWait::~TfrmWait() { db::AnswerWatch::replaceBusyHook(std::move(m_previousHook)); }
+
+namespace {
+const QString kWorking = QStringLiteral("作业处理中，敬请稍候.......");
+}  // namespace
+
+void TfrmWait::syncState()
+{
+    const db::CancellableWork *work = db::CancellableWork::current();
+    const bool blocked = work && !work->cancellable();
+    const bool offered = m_cancellable || m_busy;
+    if (offered && CancelButton->isHidden()) {
+        CancelButton->show();
+        setFixedHeight(std::max(height(), 120));
+    }
+    const bool asked = m_cancelled || (work && work->cancelRequested()) || (m_busy && m_busy->cancelRequested());
+    CancelButton->setEnabled(offered && !blocked && !asked);
+    QString text;
+    if (blocked)
+        text = work->whyNotCancellable();
+    else if (m_busy)
+        text = (asked ? QStringLiteral("正在取消数据库作业，已用时 %1 秒…") : QStringLiteral("数据库正在处理，已用时 %1 秒…"))
+                   .arg(m_busy->elapsedMs() / 1000);
+    else if (asked && offered)
+        text = QStringLiteral("正在取消作业，请稍候…");
+    Label1->setText(text.isEmpty() ? kWorking : text);
+}
+
+void TfrmWait::waitFor(db::AnswerWatch::Busy &busy)
+{
+    if (busy.done())
+        return;
+    m_busy = &busy;
+    // 取消 pressed before this statement came: it stops too.
+    if (m_cancelled)
+        busy.cancel();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(100);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        syncState();
+        if (busy.done())
+            loop.quit();
+    });
+    syncState();
+    // The user's clicks and keys reach this window only.
+    qApp->installEventFilter(this);
+    poll.start();
+    if (!busy.done())
+        loop.exec();
+    qApp->removeEventFilter(this);
+    m_busy = nullptr;
+    syncState();
+    repaint();
+}
+
+bool TfrmWait::eventFilter(QObject *watched, QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::Close:
+        if (auto *w = qobject_cast<QWidget *>(watched))
+            return w->window() != this;
+        // The window system's window of a widget gets them first.
+        if (auto *win = qobject_cast<QWindow *>(watched))
+            return win != windowHandle();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, e);
+}
 
 void TfrmWait::showEvent(QShowEvent *e)
 {
@@ -167,11 +261,7 @@ void TfrmWait::showNow()
 void TfrmWait::setCancellable(bool on)
 {
     m_cancellable = on;
-    if (on && CancelButton->isHidden()) {
-        CancelButton->show();
-        setFixedHeight(std::max(height(), 120));
-    }
-    CancelButton->setEnabled(on);
+    syncState();
 }
 
 bool TfrmWait::setProgress(qint64 done, qint64 total)
@@ -184,6 +274,7 @@ bool TfrmWait::setProgress(qint64 done, qint64 total)
     const int permille = total > 0 ? int(std::clamp<qint64>(done * 1000 / total, 0, 1000)) : 0;
     Progress->setRange(0, 1000);
     Progress->setValue(permille);
+    syncState();
     if (const ProgressHook &hook = progressHook())
         hook(this, done, total);
     // Repainting and taking clicks on every step would cost the work more
@@ -192,8 +283,10 @@ bool TfrmWait::setProgress(qint64 done, qint64 total)
         repaint();
         QCoreApplication::processEvents(m_cancellable ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         m_lastPaint.restart();
+        syncState();
     }
-    return !m_cancelled;
+    const db::CancellableWork *work = db::CancellableWork::current();
+    return !m_cancelled && !(work && work->stopping());
 }
 
 void TfrmWait::setProgressHook(ProgressHook hook) { progressHook() = std::move(hook); }

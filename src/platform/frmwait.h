@@ -11,6 +11,13 @@
 //         ... long work ...
 //     }   // the window goes here, also when the work throws
 //
+// While it is up the window is also the wait window of the statements the
+// work runs (db::AnswerWatch): one that waits for the server's answer shows
+// its time here ("数据库正在处理，已用时 N 秒…") with 取消, and no window of
+// its own; 取消 stops the statement on the server and the whole work
+// (db::CancellableWork). Where the work cannot be stopped (past its point
+// of no return) 取消 shows disabled and the text says why.
+//
 // Work that counts its steps and may be stopped asks for a cancellable
 // window: a bar under the text shows how far it is and 取消 asks it to stop.
 // The window then keeps the user's clicks from the other windows; the work
@@ -21,6 +28,8 @@
 //     for (int i = 0; i < n; ++i)
 //         if (i % 500 == 0 && !wait.window()->setProgress(i, n))
 //             return;   // 取消
+
+#include "db/answerwatch.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -69,15 +78,25 @@ public:
     using ProgressHook = std::function<void(TfrmWait *wait, qint64 done, qint64 total)>;
     static void setProgressHook(ProgressHook hook);
 
+    // The wait of a statement of the work, shown here until it is done.
+    void waitFor(db::AnswerWatch::Busy &busy);
+    // A statement's wait is shown now.
+    bool showsWait() const { return m_busy != nullptr; }
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // 取消 and the text as the work and the wait now stand.
+    void syncState();
     QLabel *m_caption = nullptr;
     bool m_cancellable = false;
     bool m_cancelled = false;
     QElapsedTimer m_lastPaint;
+    db::AnswerWatch::Busy *m_busy = nullptr;
+    db::AnswerWatch::BusyHook m_previousHook;
 };
 
 class WaitWindow {
