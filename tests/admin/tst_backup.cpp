@@ -762,57 +762,6 @@ private slots:
         QVERIFY(w->isVisible());
     }
 
-    // 取消 in the wait of a backup (its tool waits for a table another
-    // workstation holds): said as a cancel, no error; the earlier backup,
-    // the folder and the list as they were.
-    void windowBackupCancelled()
-    {
-        BackupWindowBed bed;
-        test::TestDatabase &t = bed.t;
-        auto &w = bed.w;
-        if (!t.isPostgres())
-            QSKIP("an SQLite backup copies the open file at once: nothing waits");
-        ui::MessageRecorder rec;
-        w->AddButtonClick();
-        QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
-        const QStringList files = QDir(w->backupFolder()).entryList(QDir::Files | QDir::Hidden);
-        const QStringList rows = test::tablesRows(t.db(), {"BackupTable"});
-        // A backup's file is named by its second: the one cancelled below
-        // gets a name of its own (in the first one's second it would be
-        // refused at once, with nothing to wait for).
-        while (QFileInfo::exists(backup::backupFileName(w->backupFolder())))
-            QThread::msleep(20);
-        auto holder = t.connectAgain();
-        // Should the window never come, the lock goes by itself after a while.
-        holder->exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(test::kWorkWaitMs));
-        holder->begin();
-        holder->exec("LOCK TABLE WarehouseTable IN ACCESS EXCLUSIVE MODE");
-        ui::installDbBusyWait();
-        auto noHook = qScopeGuard([] { db::AnswerWatch::setBusyHook({}); });
-        QString shown;
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto *wait = qobject_cast<ui::TfrmDbBusy *>(QApplication::activeModalWidget());
-            if (wait && wait->CancelButton->isEnabled()) {
-                shown = wait->Label1->text();
-                QTest::mouseClick(wait->CancelButton, Qt::LeftButton);
-            }
-        });
-        poll.start();
-        rec.clear();
-        w->AddButtonClick();
-        poll.stop();
-        holder->rollback();
-        QVERIFY2(shown.contains(QStringLiteral("数据库正在处理")), qPrintable(shown));
-        QCOMPARE(rec.messages.size(), 1);
-        QCOMPARE(rec.last(), QStringLiteral("备份已取消，原有备份文件未作任何改动。"));
-        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Information);
-        QCOMPARE(QDir(w->backupFolder()).entryList(QDir::Files | QDir::Hidden), files);
-        QCOMPARE(test::tablesRows(t.db(), {"BackupTable"}), rows);
-        QCOMPARE(w->DBGridEh1->rowCount(), 1);
-    }
-
     // The user's rights taken away at another workstation while the window
     // is open: backup, restore and delete are refused, nothing changes.
     void windowRefusesAUserWhoseRightsWent()

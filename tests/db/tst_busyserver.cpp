@@ -6,6 +6,7 @@
 // user interface's thread, whose 取消 stops it on the server). SQLite has no
 // server: a long statement there is simply waited for.
 #include "db/answerwatch.h"
+#include "db/cancellablework.h"
 #include "db/database.h"
 #include "db/pgbinary.h"
 #include "db/pgrows.h"
@@ -314,6 +315,157 @@ private slots:
         letGo.dismiss();
         holder->exec("SELECT pg_advisory_unlock(:k)", {{"k", kGate}});
         QCOMPARE(runGated(db, path), 7);
+    }
+
+    // 取消 asked in the wait of a statement that the server answered all
+    // the same (it came too late to stop it): a transaction the statement
+    // is part of goes no further and stores nothing; a statement on its
+    // own, or the COMMIT itself, keeps its answer (it was done, and the
+    // caller says so).
+    void cancelAfterTheAnswer_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("exec") << "exec" << false;
+        QTest::newRow("kept statement") << "kept statement" << false;
+        QTest::newRow("reader") << "reader" << false;
+        QTest::newRow("commit") << "commit" << false;
+        QTest::newRow("exec in a transaction") << "exec in a transaction" << true;
+        QTest::newRow("binary") << "binary" << true;
+        QTest::newRow("queued") << "queued" << true;
+    }
+    void cancelAfterTheAnswer()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, stopped);
+        test::TestDatabase t(false);
+        if (!t.isPostgres())
+            QSKIP("SQLite statements do not wait aside");
+        db::Database &db = t.db();
+        db.exec("CREATE TABLE gated (n INTEGER)");
+        auto holder = t.connectAgain();
+        holder->exec("SELECT pg_advisory_lock(:k)", {{"k", kGate}});
+        bool heldWhenHanded = false;
+        db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
+            ++hookCalls;
+            heldWhenHanded = !busy.done();
+            holder->exec("SELECT pg_advisory_unlock(:k)", {{"k", kGate}});
+            while (!busy.done())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            busy.cancel();
+            QVERIFY(busy.cancelRequested());
+        });
+        db::Database::setAnswerBound(30 * 60 * 1000);
+        if (stopped) {
+            try {
+                runGated(db, path);
+                QFAIL("the work went on after 取消");
+            } catch (const db::DbError &e) {
+                QVERIFY(e.isCancelled());
+                QVERIFY(!e.isConnectionLost());
+            }
+            QCOMPARE(db.scalar("SELECT COUNT(*) FROM gated").toInt(), 0);
+        } else {
+            QCOMPARE(runGated(db, path), 7);
+        }
+        QCOMPARE(hookCalls, 1);
+        QVERIFY(heldWhenHanded);
+        QVERIFY(!db.isConnectionLost());
+        QVERIFY(!db.inTransaction());
+        // The connection goes on, and the next work is not stopped.
+        db::AnswerWatch::setBusyHook({});
+        db.exec("DELETE FROM gated");
+        QCOMPARE(runGated(db, path), 7);
+    }
+
+    // A work the user stopped (取消 in one of its windows): a statement of
+    // it that would wait for the server is stopped at once, without the
+    // other letting go; a transaction of it is rolled back at its commit,
+    // however quick its statements; while it cannot be stopped (its point
+    // of no return, or the undoing of what it did) 取消 is not taken and
+    // its transaction is stored.
+    void stoppedWorkStopsItsStatements()
+    {
+        test::TestDatabase t(false);
+        db::Database &db = t.db();
+        db.exec("CREATE TABLE gated (n INTEGER)");
+        auto rows = [&] { return db.scalar("SELECT COUNT(*) FROM gated").toInt(); };
+        {
+            db::CancellableWork work;
+            QCOMPARE(db::CancellableWork::current(), &work);
+            {
+                db::CancellableWork inner;
+                QCOMPARE(db::CancellableWork::current(), &work);
+                inner.cancel();
+            }
+            QVERIFY(work.stopping());
+            try {
+                db::Transaction tx(db);
+                db.exec("INSERT INTO gated (n) VALUES (1)");
+                tx.commit();
+                QFAIL("a stopped work committed");
+            } catch (const db::DbError &e) {
+                QVERIFY(e.isCancelled());
+            }
+            QVERIFY(!db.inTransaction());
+            QCOMPARE(rows(), 0);
+            try {
+                work.check();
+                QFAIL("a stopped work goes on");
+            } catch (const db::DbError &e) {
+                QVERIFY(e.isCancelled());
+            }
+            {
+                const db::CancellableWork::Uncancellable undoing(QStringLiteral("撤销中"));
+                QVERIFY(!work.stopping());
+                QCOMPARE(work.whyNotCancellable(), QStringLiteral("撤销中"));
+                db::Transaction tx(db);
+                db.exec("INSERT INTO gated (n) VALUES (2)");
+                tx.commit();
+            }
+            QCOMPARE(rows(), 1);
+            QVERIFY(work.stopping());
+        }
+        QCOMPARE(db::CancellableWork::current(), nullptr);
+        {
+            // Past the point of no return 取消 is not taken at all.
+            db::CancellableWork work;
+            const db::CancellableWork::Uncancellable last(QStringLiteral("已不能取消"));
+            work.cancel();
+            QVERIFY(!work.cancelRequested());
+            db::Transaction tx(db);
+            db.exec("INSERT INTO gated (n) VALUES (3)");
+            tx.commit();
+        }
+        QCOMPARE(rows(), 2);
+        if (!t.isPostgres())
+            return;
+        // A statement of the stopped work that waits at the gate: stopped,
+        // whether or not its wait was handed to the window yet.
+        auto holder = t.connectAgain();
+        holder->exec(QStringLiteral("SET idle_session_timeout = %1").arg(test::kWorkWaitMs));
+        holder->exec("SELECT pg_advisory_lock(:k)", {{"k", kGate}});
+        db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
+            ++hookCalls;
+            while (!busy.done())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        db::Database::setAnswerBound(30 * 60 * 1000);
+        for (const char *path : {"exec", "exec in a transaction", "queued"}) {
+            db::CancellableWork work;
+            work.cancel();
+            try {
+                runGated(db, path);
+                QFAIL(qPrintable(QStringLiteral("%1: the statement ran to its end").arg(path)));
+            } catch (const db::DbError &e) {
+                QVERIFY2(e.isCancelled(), qPrintable(e.message()));
+            }
+            QVERIFY(!db.isConnectionLost());
+        }
+        QCOMPARE(rows(), 2);
+        // The other never let go: it still holds the gate.
+        QCOMPARE(holder->scalar("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND granted "
+                                "AND pid = pg_backend_pid()").toInt(), 1);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "db/database.h"
 #include "fixtures.h"
 #include "platform/dbbusywait.h"
+#include "platform/frmwait.h"
 #include "testdb.h"
 #include "waits.h"
 
@@ -127,6 +128,89 @@ private slots:
         QCOMPARE(ledgerRows(db), cancel ? 1 : 0);
         if (cancel)
             QCOMPARE(rebuildItemMoves(db, posting::PostingOptions()), 0);
+        QCOMPARE(ledgerRows(db), 0);
+    }
+
+    // Work with a progress window of its own: the wait of its statement
+    // shows there (its time and 取消), and no second window opens over it;
+    // 取消 there stops the statement on the server and the data stay as
+    // they were. The window's own caller takes no 取消 of its own (a
+    // window without one) or does: either way 取消 is offered for the wait.
+    void progressWindowShowsTheWait_data()
+    {
+        QTest::addColumn<bool>("cancellable");
+        QTest::newRow("a window without 取消 of its own") << false;
+        QTest::newRow("a cancellable window") << true;
+    }
+    void progressWindowShowsTheWait()
+    {
+        QFETCH(bool, cancellable);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("no server to wait for");
+        db::Database &db = t.db();
+        test::grantAllRights(db, "U1");
+        db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, WarehouseNo, ItemNo, MoveCase) "
+                "VALUES ('2026-01-05', 'QT1', 'W1', 'A', '其它入库')");
+        ui::installDbBusyWait();
+        db::Database::setAnswerBound(30 * 60 * 1000);
+        auto holder = t.connectAgain();
+        holder->exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(test::kWorkWaitMs));
+        holder->begin();
+        holder->exec("LOCK TABLE ItemMoveTable IN ACCESS EXCLUSIVE MODE");
+        auto letGo = qScopeGuard([&] {
+            if (holder->inTransaction())
+                holder->rollback();
+        });
+        bool secondWindow = false, clicked = false;
+        QString shown;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            secondWindow = secondWindow || qobject_cast<ui::TfrmDbBusy *>(QApplication::activeModalWidget());
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *f = qobject_cast<ui::TfrmWait *>(w);
+                if (!clicked && f && f->showsWait() && f->CancelButton->isVisible() && f->CancelButton->isEnabled()) {
+                    clicked = true;
+                    shown = f->Label1->text();
+                    QTest::mouseClick(f->CancelButton, Qt::LeftButton);
+                }
+            }
+        });
+        poll.start();
+        try {
+            ui::WaitWindow wait(nullptr, QString(), cancellable);
+            rebuildItemMoves(db, posting::PostingOptions());
+            QFAIL("the rebuild ran to its end");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isCancelled());
+            QVERIFY(!e.isConnectionLost());
+        }
+        poll.stop();
+        QVERIFY(clicked);
+        QVERIFY(!secondWindow);
+        QVERIFY2(shown.contains(QStringLiteral("数据库正在处理")), qPrintable(shown));
+        QVERIFY(!db.inTransaction());
+        holder->rollback();
+        QCOMPARE(ledgerRows(db), 1);
+        // Once it is gone, a wait shows in its own window again.
+        bool busyShown = false;
+        db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
+            busyShown = true;
+            while (!busy.done())
+                QTest::qWait(10);
+        });
+        holder->begin();
+        holder->exec("LOCK TABLE ItemMoveTable IN ACCESS EXCLUSIVE MODE");
+        QTimer release;
+        release.setInterval(20);
+        connect(&release, &QTimer::timeout, this, [&] {
+            if (busyShown && holder->inTransaction())
+                holder->rollback();
+        });
+        release.start();
+        QCOMPARE(rebuildItemMoves(db, posting::PostingOptions()), 0);
+        QVERIFY(busyShown);
         QCOMPARE(ledgerRows(db), 0);
     }
 };
