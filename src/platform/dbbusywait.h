@@ -1,7 +1,10 @@
 #pragma once
 // TfrmDbBusy: the window of a statement whose answer is long in coming
 // (about a second, see db::AnswerWatch): "数据库正在处理，已用时 N 秒…" and
-// 取消, which asks the server to stop the statement. While it shows, the
+// 取消, which asks the server to stop the statement and stops the whole
+// work it belongs to (db::CancellableWork); past that work's point of no
+// return 取消 shows disabled, with why. While a progress window is up
+// (TfrmWait) the waits show there instead. While it shows, the
 // program's windows paint but take no input (it keeps the user's clicks
 // from them), and it closes by itself once the statement is done
 // (answered, stopped, or cut off because the server no longer answers).

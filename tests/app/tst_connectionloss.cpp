@@ -620,6 +620,53 @@ private slots:
         w->parentWidget()->close();
     }
 
+    // 取消 of a busy save pressed in its wait window just as the server's
+    // answer came (too late to stop the statement there): the save goes no
+    // further and stores nothing, the user reads the cancel and the entry
+    // is kept. The next 保存 stores it once.
+    void busySaveCancelledAsTheAnswerCame()
+    {
+        const AnswerBoundFor bound(30 * 60 * 1000);
+        const int before = receipts();
+        TFrmStockin *w = openReceipt();
+        QVERIFY(w);
+        auto receiptsHolder = std::make_unique<ReceiptsHeld>(other(), test::kWorkWaitMs);
+        int waits = 0;
+        bool answeredFirst = false;
+        // The wait window as the program shows it; its 取消 pressed once the
+        // statement was answered.
+        db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
+            if (++waits > 1) {
+                while (!busy.done())
+                    QTest::qWait(10);
+                return;
+            }
+            ui::TfrmDbBusy window(busy);
+            receiptsHolder->letGo();
+            while (!busy.done())
+                QThread::msleep(5);
+            answeredFirst = !busy.cancelRequested();
+            QVERIFY(window.CancelButton->isEnabled());
+            window.CancelButton->click();
+        });
+        auto backToTheProgram = qScopeGuard([] { ui::installDbBusyWait(); });
+        clickAction(w, w->SaveButton);
+        QVERIFY(waits >= 1);
+        QVERIFY(answeredFirst);
+        QCOMPARE(msgs->messages.size(), 1);
+        QCOMPARE(msgs->last(), QStringLiteral("作业已取消，单据未保存，您录入的资料仍保留在窗口中。"));
+        QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Information);
+        checkEntryKept(w);
+        QCOMPARE(receipts(), before);
+        backToTheProgram.dismiss();
+        ui::installDbBusyWait();
+        msgs->clear();
+        clickAction(w, w->SaveButton);
+        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+        QCOMPARE(receipts(), before + 1);
+        w->parentWidget()->close();
+    }
+
     // A save that waits for a table another workstation holds shows the
     // wait window after a moment, long before the bound after which a
     // server that does not answer is taken for lost (set here far beyond
