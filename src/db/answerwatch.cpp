@@ -33,8 +33,11 @@ constexpr milliseconds kPeriod{250};
 constexpr milliseconds kAskBudget{5000};
 // How often it is asked again while it is.
 constexpr milliseconds kAskEvery{1000};
-// How long a statement may take to stop after 取消.
+// How long a statement may take to stop after 取消 reached the server.
 constexpr milliseconds kCancelGrace{5000};
+// Whether the session $1 works on a statement (not waiting for this side).
+constexpr const char *kWorkingSql = "SELECT state = 'active' AND wait_event_type IS DISTINCT FROM 'Client' "
+                                    "FROM pg_stat_activity WHERE pid = $1::int";
 // The bound after which a statement under a longer one is asked about.
 std::atomic<int> g_usualBoundMs{Database::kDefaultAnswerBoundMs};
 // A session found not working on a statement has answered it (the answer
@@ -497,7 +500,7 @@ private:
                 }
                 const bool cut = now >= w->deadline ||
                                  (w->idle && now >= std::max(w->busyAt, w->idleSince + kIdleGrace)) ||
-                                 (w->cancelRequested && now >= w->cancelDeadline);
+                                 (w->cancelSent && now >= w->cancelDeadline);
                 if (cut) {
                     // The read waiting on it ends at once, as for a
                     // connection the server closed.
@@ -518,7 +521,7 @@ private:
                     next = std::min(next, w->boundAt);
                 if (w->busyAt > now)
                     next = std::min(next, w->busyAt);
-                if (w->cancelRequested)
+                if (w->cancelSent)
                     next = std::min(next, w->cancelDeadline);
                 if (w->idle)
                     next = std::min(next, std::max(w->busyAt, w->idleSince + kIdleGrace));
@@ -579,23 +582,40 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!w->ended && !w->fired) {
             if (w->cancelRequested && !w->cancelSent) {
-                w->cancelSent = true;
                 // A statement already answered has nothing to stop: the
                 // session may be on the next one of the work.
-                if (w->answered)
+                if (w->answered) {
+                    w->cancelSent = true;
                     continue;
+                }
+                // The server drops a cancel that finds the session between
+                // statements: 取消 asked as a statement is sent is only
+                // sent on once the session works on it (or the server does
+                // not say).
                 w->cancelling = true;
                 lock.unlock();
-                question("SELECT pg_cancel_backend($1::int)");
+                const std::optional<std::string> working = question(kWorkingSql);
                 lock.lock();
+                if (working && *working != "t" && !w->answered && !w->ended && !w->fired) {
+                    w->cancelling = false;
+                    m_changed.notify_all();
+                    m_changed.wait_until(lock, Clock::now() + milliseconds(20),
+                                         [&] { return w->ended || w->fired || w->answered; });
+                    continue;
+                }
+                w->cancelSent = true;
+                if (!w->answered) {
+                    lock.unlock();
+                    question("SELECT pg_cancel_backend($1::int)");
+                    lock.lock();
+                    w->cancelDeadline = Clock::now() + kCancelGrace;
+                }
                 w->cancelling = false;
                 m_changed.notify_all();
                 continue;
             }
             lock.unlock();
-            const std::optional<std::string> answer =
-                question("SELECT state = 'active' AND wait_event_type IS DISTINCT FROM 'Client' "
-                         "FROM pg_stat_activity WHERE pid = $1::int");
+            const std::optional<std::string> answer = question(kWorkingSql);
             lock.lock();
             // No answer: the bound stays where it is.
             if (!answer)
