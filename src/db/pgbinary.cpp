@@ -299,7 +299,8 @@ public:
         }
         if (watched.cancelled && db.m_depth > 0 && !db.m_undoing) {
             PQclear(res);
-            db.noteCancelAsked(true, sql);
+            db.noteCancelAsked(true, sql, false);
+            throw Database::cancelledError(sql);
         }
         PgBinaryRows rows;
         rows.m_result = res;
