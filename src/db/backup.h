@@ -152,7 +152,8 @@ void removeLeftovers(const QString &backupFolder = {});
 // leaves no file behind.
 // progress, when given, is told how far it has come now and then (also
 // while the server's tool runs); answering false stops it (BackupError
-// Cancelled), no file written.
+// Cancelled), no file written; so does 取消 of the calling thread's
+// CancellableWork.
 void backupDatabase(Database &db, const QString &file, const std::function<bool(qint64, qint64)> &progress = {});
 
 // Replaces the database by the firm's rows of the backup in file, in this
@@ -170,7 +171,10 @@ void backupDatabase(Database &db, const QString &file, const std::function<bool(
 // progress, when given, is told how far the restore has come (done of
 // total, in steps of its own) now and then, also while the server's tools
 // run; answering false stops it (BackupError Cancelled), the database
-// unchanged.
+// unchanged. 取消 of the calling thread's CancellableWork stops it too, at
+// its next step or in the wait of any of its statements, until the rebuilt
+// database takes the live one's place: from then on the work cannot be
+// stopped (it says why, for the windows).
 void restoreDatabase(Database &db, const QString &file, const std::function<void(Database &)> &settle = {},
                      const std::function<bool(qint64, qint64)> &progress = {});
 
