@@ -13,6 +13,7 @@
 #include "admin/frmbackuprestore.h"
 #include "backuptesting.h"
 #include "core/appcontext.h"
+#include "db/answerwatch.h"
 #include "db/backup.h"
 #include "fixtures.h"
 #include "platform/datagrid.h"
@@ -289,6 +290,55 @@ private slots:
         QCOMPARE(bed.ended, 1);
         lock.reset();
         QCOMPARE(test::tablesRows(t.db(), kTables), saved);
+    }
+
+    // Before its progress window comes the restore reads the user's right
+    // again: a table another workstation holds keeps that read waiting, its
+    // wait window (the only window up) shows, and its 取消 stops the
+    // restore before anything is changed.
+    void restoreCancelledBeforeItsWindow()
+    {
+        CancelBed bed;
+        test::TestDatabase &t = bed.t;
+        if (!t.isPostgres())
+            QSKIP("no server to wait for");
+        ui::MessageRecorder rec;
+        bed.w->AddButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
+        putData(t.db(), "2");
+        const QStringList before = test::tablesRows(t.db(), kTables);
+        auto holder = t.connectAgain();
+        holder->exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(test::kWorkWaitMs));
+        holder->begin();
+        holder->exec("LOCK TABLE SetUserTable IN ACCESS EXCLUSIVE MODE");
+        ui::installDbBusyWait();
+        auto noHook = qScopeGuard([] { db::AnswerWatch::setBusyHook({}); });
+        bool clicked = false, progressShown = false;
+        QString shown;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            progressShown = progressShown || progressWindow();
+            auto *wait = qobject_cast<ui::TfrmDbBusy *>(QApplication::activeModalWidget());
+            if (!clicked && wait && wait->CancelButton->isEnabled()) {
+                clicked = true;
+                shown = wait->Label1->text();
+                QTest::mouseClick(wait->CancelButton, Qt::LeftButton);
+            }
+        });
+        poll.start();
+        rec.clear();
+        rec.answer(true);
+        bed.w->EditButtonClick();
+        poll.stop();
+        holder->rollback();
+        QVERIFY(clicked);
+        QVERIFY2(shown.contains(QStringLiteral("数据库正在处理")), qPrintable(shown));
+        QVERIFY(!progressShown);
+        QCOMPARE(rec.last(), QStringLiteral("恢复已取消，数据库未作任何改动。"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Information);
+        QCOMPARE(bed.ended, 0);
+        QCOMPARE(test::tablesRows(t.db(), kTables), before);
     }
 
     void backupCancelledAtEachStep_data()
