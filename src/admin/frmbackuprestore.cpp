@@ -447,6 +447,13 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
         } catch (const std::exception &e) {
             error = std::make_unique<db::DbError>(ui::reasonOf(e));
         }
+        // 取消 was taken: the restore never came to its point of no return,
+        // whatever else stopped it on the way (a connection cut because the
+        // server no longer answered): nothing was changed.
+        if (error && !cancelled && work.cancelRequested()) {
+            log::failure(*error);
+            cancelled = true;
+        }
     }
     if (!others.isEmpty()) {
         refuseOthers(others);
