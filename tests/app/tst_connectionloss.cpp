@@ -623,18 +623,48 @@ private slots:
     // 取消 of a busy save pressed in its wait window just as the server's
     // answer came (too late to stop the statement there): the save goes no
     // further and stores nothing, the user reads the cancel and the entry
-    // is kept. The next 保存 stores it once.
+    // is kept. With a second table of the receipt held by another
+    // workstation as well, a statement of the save that would wait for it
+    // is stopped too, without that workstation letting go. The next 保存
+    // stores it once.
+    void busySaveCancelledAsTheAnswerCame_data()
+    {
+        QTest::addColumn<bool>("secondHeld");
+        QTest::newRow("one table held") << false;
+        QTest::newRow("the receipt's lines held as well") << true;
+    }
     void busySaveCancelledAsTheAnswerCame()
     {
+        QFETCH(bool, secondHeld);
         const AnswerBoundFor bound(30 * 60 * 1000);
         const int before = receipts();
         TFrmStockin *w = openReceipt();
         QVERIFY(w);
-        auto receiptsHolder = std::make_unique<ReceiptsHeld>(other(), test::kWorkWaitMs);
+        const int appPid = appDb().scalar("SELECT pg_backend_pid()").toInt();
+        // Other workstations each holding a table of the receipt, until let
+        // go (or their sessions end by themselves after a while).
+        struct Holder {
+            std::unique_ptr<db::Database> db;
+            int pid = 0;
+        };
+        std::vector<Holder> holders;
+        for (const char *table : {"StockinMasterTable", "StockinDetailTable"}) {
+            if (holders.size() == 1 && !secondHeld)
+                break;
+            Holder h{other()};
+            h.pid = h.db->scalar("SELECT pg_backend_pid()").toInt();
+            h.db->exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1").arg(test::kWorkWaitMs));
+            h.db->begin();
+            h.db->exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(QLatin1String(table)));
+            holders.push_back(std::move(h));
+        }
+        auto watcher = other();
         int waits = 0;
+        int letGoPid = 0;
         bool answeredFirst = false;
-        // The wait window as the program shows it; its 取消 pressed once the
-        // statement was answered.
+        // The wait window as the program shows it. The first wait: the
+        // workstation the save waits for lets go, and 取消 is pressed once
+        // the statement was answered. A later wait is only waited out.
         db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
             if (++waits > 1) {
                 while (!busy.done())
@@ -642,21 +672,48 @@ private slots:
                 return;
             }
             ui::TfrmDbBusy window(busy);
-            receiptsHolder->letGo();
-            while (!busy.done())
+            auto blockedBy = [&](const Holder &h) {
+                return h.db->inTransaction() &&
+                       watcher->scalar("SELECT :h = ANY (pg_blocking_pids(:p))", {{"h", h.pid}, {"p", appPid}}).toBool();
+            };
+            for (Holder &h : holders) {
+                if (blockedBy(h)) {
+                    letGoPid = h.pid;
+                    h.db->rollback();
+                    break;
+                }
+            }
+            // Answered, or (the same statement needing the other table too)
+            // waiting for the other workstation now: 取消 pressed then.
+            bool waitsAgain = false;
+            while (!busy.done() && !waitsAgain) {
+                for (const Holder &h : holders)
+                    waitsAgain = waitsAgain || blockedBy(h);
                 QThread::msleep(5);
-            answeredFirst = !busy.cancelRequested();
+            }
+            answeredFirst = busy.done() && !busy.cancelRequested();
             QVERIFY(window.CancelButton->isEnabled());
             window.CancelButton->click();
         });
         auto backToTheProgram = qScopeGuard([] { ui::installDbBusyWait(); });
         clickAction(w, w->SaveButton);
         QVERIFY(waits >= 1);
-        QVERIFY(answeredFirst);
+        QVERIFY(letGoPid != 0);
+        // With one table held the statement is always answered first.
+        QVERIFY(secondHeld || answeredFirst);
         QCOMPARE(msgs->messages.size(), 1);
         QCOMPARE(msgs->last(), QStringLiteral("作业已取消，单据未保存，您录入的资料仍保留在窗口中。"));
         QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Information);
         checkEntryKept(w);
+        // The other table is still held: nothing let the save go on.
+        for (Holder &h : holders) {
+            if (h.pid == letGoPid)
+                continue;
+            QVERIFY(h.db->inTransaction());
+            QCOMPARE(watcher->scalar("SELECT COUNT(*) FROM pg_locks WHERE pid = :p AND mode = 'AccessExclusiveLock' "
+                                     "AND granted", {{"p", h.pid}}).toInt(), 1);
+            h.db->rollback();
+        }
         QCOMPARE(receipts(), before);
         backToTheProgram.dismiss();
         ui::installDbBusyWait();
