@@ -704,10 +704,14 @@ void TstFrmSpeakfor::needDateTypedInItsCell()
     QFETCH(QString, keys);
     QFETCH(QStringList, messages);
     QFETCH(QDate, stored);
+    ui::installDateEntryGuard();
     auto w = open();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     enterNew(*w, {{"A1", "个", 5, 10}});
+    // The box that has the focus shows its number, as when it was entered.
+    if (auto *box = qobject_cast<ui::TLookupBox *>(QApplication::focusWidget()))
+        box->enter();
     int col = -1;
     for (int c = 0; c < w->AGrid->columnCount(); ++c)
         if (w->AGrid->column(c).title == "需求日期")

@@ -753,6 +753,9 @@ void TstFrmInOutStocks::dateTypedAfterTab()
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     enter(*w, {{"P1", 2, 50}}, {{"C1", 2, 20}});
+    // The box that has the focus shows its number, as when it was entered.
+    if (auto *box = qobject_cast<ui::TLookupBox *>(QApplication::focusWidget()))
+        box->enter();
     QDateEdit *date = w->DateTimePicker1;
     QCOMPARE(date->date(), kToday);
     QWidget *after = date->nextInFocusChain();
