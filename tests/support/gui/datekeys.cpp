@@ -366,7 +366,7 @@ Qt::Key keyOf(QChar c)
     }
 }
 
-void press(const DateKey &k, QDateEdit *box, const DateKeyTarget &t)
+void pressDateKey(const DateKey &k, QDateEdit *box, const DateKeyTarget &t)
 {
     QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : box;
     switch (k.kind) {
@@ -493,7 +493,7 @@ QString playDateKeys(const DateKeyTarget &target, const QDate &start, const QLis
             // The keys are meant for the box: a click brings the focus back.
             const DateKey click{DateKey::Click, {}, 0.5};
             o.step(click, box);
-            press(click, box, target);
+            pressDateKey(click, box, target);
             done += click.name();
         }
         const qsizetype first = rec.messages.size();
@@ -503,7 +503,7 @@ QString playDateKeys(const DateKeyTarget &target, const QDate &start, const QLis
             const QDate was = o.before();
             o.beginStep();
             const bool badChar = k.kind == DateKey::Char && !isDigitKey(k.ch) && !isSeparatorKey(k.ch);
-            press(k, box, target);
+            pressDateKey(k, box, target);
             done += k.name();
             QStringList texts = said(first);
             if (badChar || k.kind == DateKey::Escape) {
@@ -543,7 +543,7 @@ QString playDateKeys(const DateKeyTarget &target, const QDate &start, const QLis
             }
         } else {
             o.step(k, box);
-            press(k, box, target);
+            pressDateKey(k, box, target);
             done += k.name();
             const QStringList texts = said(first);
             if (o.said.any()) {
