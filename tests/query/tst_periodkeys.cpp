@@ -65,7 +65,7 @@ private slots:
                 return std::nullopt;
             return QDate::fromString(d->DateTo, "yyyy-MM-dd");
         };
-        const int n = test::dateKeySequences(1200) / 3;
+        const int n = test::dateKeySequences(1500) / 3;
         const QList<QDate> starts{QDate(2026, 12, 31), QDate(2026, 12, 10), QDate(2027, 1, 31)};
         for (qsizetype i = 0; i < starts.size(); ++i) {
             const QString fault = test::playRandomDateKeys(t, starts.at(i), 20261231 + quint32(i) * 100000, n);
