@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QWindow>
 
 namespace kelvo::test {
 

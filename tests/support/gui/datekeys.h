@@ -19,16 +19,19 @@
 //   from there can hold, then a whole date from the year on that must be
 //   typed whole. The typing is taken when the day is full (and, in the
 //   month or the day, the keys can no longer begin a whole year), or when
-//   Tab, Shift+Tab, Enter, an arrow, a click or the command ends it.
+//   Tab, Shift+Tab, Enter, Left, Up, Down (Right in the day), a click or
+//   the command ends it. A separator right after a date taken at its
+//   full day is the one it passed.
 // - Taken, the date is the one the keys spell, or it is refused with a
 //   message and the box keeps the date it showed: a year of fewer than
 //   four digits, a date that does not exist, one out of the box's range.
 // - While the typing goes on the box's date is the one it showed.
 // - Escape drops the typing without a word; Up and Down move the date a
 //   day, month or year by the section of the cursor.
-// - A typing that Backspace, Delete or the right arrow edited is not
-//   spelled out here: it ends with the date it showed or another date,
-//   and after a message with the date it showed.
+// - A typing that Backspace, Delete or the right arrow (before the day)
+//   edited is not spelled out here: it ends with the date it showed or
+//   another date, after a message with the date it showed, and a letter
+//   or Escape in it is as in any other typing.
 // - The command runs with the date shown, or not at all when ending the
 //   typing refused it (and, for a query's period, when the end is before
 //   the start: refused naming both dates).
