@@ -31,43 +31,51 @@ struct Spelled {
     bool stray = false;   // a separator that ended nothing
 };
 
-Spelled spell(const QString &keys, int from, const QDate &shown)
+// One key into a typing read section by section.
+void feedKey(Spelled &s, QChar c)
 {
     static const int width[3] = {4, 2, 2};
     static const int highestFirst[3] = {9, 1, 3};
+    if (s.whole) {
+        s.spare = true;
+        return;
+    }
+    if (isSeparatorKey(c)) {
+        if (s.passed)
+            s.passed = false;
+        else if (s.part[s.at].isEmpty())
+            s.stray = true;
+        else if (s.at < 2)
+            ++s.at;
+        else
+            s.whole = true;
+        return;
+    }
+    QString &p = s.part[s.at];
+    p += c;
+    s.passed = false;
+    if (p.size() >= width[s.at] || (p.size() == 1 && c.digitValue() > highestFirst[s.at])) {
+        if (s.at < 2) {
+            ++s.at;
+            s.passed = true;
+        } else {
+            s.whole = true;
+        }
+    }
+}
+
+QString shownPart(const QDate &d, int i) { return d.toString(i == 0 ? "yyyy" : i == 1 ? "MM" : "dd"); }
+
+Spelled spell(const QString &keys, int from, const QDate &shown)
+{
     Spelled s;
-    const QString parts[3] = {shown.toString("yyyy"), shown.toString("MM"), shown.toString("dd")};
     for (int i = 0; i < from; ++i)
-        s.part[i] = parts[i];
+        s.part[i] = shownPart(shown, i);
     s.at = from;
     for (const QChar c : keys) {
-        if (s.whole) {
-            s.spare = true;
+        feedKey(s, c);
+        if (s.spare || s.stray)
             break;
-        }
-        if (isSeparatorKey(c)) {
-            if (s.passed)
-                s.passed = false;
-            else if (s.part[s.at].isEmpty()) {
-                s.stray = true;
-                break;
-            } else if (s.at < 2)
-                ++s.at;
-            else
-                s.whole = true;
-            continue;
-        }
-        QString &p = s.part[s.at];
-        p += c;
-        s.passed = false;
-        if (p.size() == width[s.at] || (p.size() == 1 && c.digitValue() > highestFirst[s.at])) {
-            if (s.at < 2) {
-                ++s.at;
-                s.passed = true;
-            } else {
-                s.whole = true;
-            }
-        }
     }
     return s;
 }
@@ -110,11 +118,11 @@ Reading readTyping(const QString &keys, int from, const QDate &before)
 }
 
 // The date a typing spells when it ends, or its refusal.
-std::optional<QDate> taken(const QString &keys, int from, const QDate &before, Said *said)
+std::optional<QDate> takenReading(const Spelled &s, bool asWhole, const QDate &before, Said *said)
 {
-    const Reading r = readTyping(keys, from, before);
-    const Spelled &s = r.use;
-    if (r.asWhole && (s.part[0].isEmpty() || s.part[1].isEmpty() || s.part[2].isEmpty())) {
+    if (s.at == 0 && s.part[0].isEmpty())
+        return before;  // everything rubbed out: the date it showed
+    if (asWhole && (s.part[0].isEmpty() || s.part[1].isEmpty() || s.part[2].isEmpty())) {
         said->part = "不存在";
         return std::nullopt;
     }
@@ -135,6 +143,12 @@ std::optional<QDate> taken(const QString &keys, int from, const QDate &before, S
         return std::nullopt;
     }
     return date;
+}
+
+std::optional<QDate> taken(const QString &keys, int from, const QDate &before, Said *said)
+{
+    const Reading r = readTyping(keys, from, before);
+    return takenReading(r.use, r.asWhole, before, said);
 }
 
 QLineEdit *lineIn(QDateEdit *box) { return box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly); }
@@ -161,11 +175,10 @@ public:
     QDate value;          // the box's date
     bool focus = true;    // the focus is in the box
     bool typing = false;
-    bool edited = false;  // the typing was edited: not spelled out here
+    bool edited = false;  // the typing is edited section by section
     bool closed = false;  // the dialog closed or the cell's edit ended
     std::optional<QDate> kept;  // what the window kept
     Said said;                  // the message of this step
-    QDate before() const { return m_before; }
 
     // One key; `box` tells where the cursor is when a typing or a step
     // begins.
@@ -178,14 +191,29 @@ public:
                 typeChar(k.ch, box);
                 return;
             case DateKey::Backspace:
-                edited = true;
+                // A typing begun in the month or the day drops its last key;
+                // otherwise the typing is edited as it is shown: the last
+                // digit rubbed out, or back over the separator into the
+                // section before, as shown.
+                if (!edited && m_from > 0 && m_keys.size() > 1) {
+                    m_keys.chop(1);
+                    return;
+                }
+                toEdited();
+                rubOut();
                 return;
             case DateKey::Right:
-                // On to the next section; in the day it ends the typing.
-                if (readTyping(m_keys, m_from, m_before).use.at == 2)
+                // On to the next section, the one left keeping its part of
+                // the date shown; in the day it ends the typing.
+                toEdited();
+                if (m_ed.at == 2) {
                     endTyping();
-                else
-                    edited = true;
+                } else if (m_ed.passed) {
+                    m_ed.passed = false;
+                } else {
+                    ++m_ed.at;
+                    m_ed.part[m_ed.at].clear();
+                }
                 return;
             case DateKey::Delete:
                 return;
@@ -211,10 +239,22 @@ public:
             typeChar(k.ch, box);
             break;
         case DateKey::Backspace:
-        case DateKey::Delete:
-            beginTyping(0);
-            edited = true;
+        case DateKey::Delete: {
+            // The typing begins in the section of the cursor, keeping its
+            // digits left of the cursor (none under a selection); Backspace
+            // then rubs one out.
+            QLineEdit *line = lineIn(box);
+            const bool selected = line->hasSelectedText();
+            const int pos = selected ? line->selectionStart() : line->cursorPosition();
+            const int at = pos <= 4 ? 0 : pos <= 7 ? 1 : 2;
+            beginTyping(at);
+            toEdited();
+            if (!selected)
+                m_ed.part[at] = shownPart(value, at).left(pos - (at == 0 ? 0 : at == 1 ? 5 : 8));
+            if (k.kind == DateKey::Backspace && !selected)
+                rubOut();
             break;
+        }
         case DateKey::Left:
         case DateKey::Right:
             break;
@@ -265,16 +305,32 @@ public:
         m_takenNow = false;
     }
 
-    // An edited typing ended with the date the box shows; `byItsDay`: a
-    // digit or separator ended it, taken.
-    void editedEnded(const QDate &shown, bool byItsDay)
+private:
+    // From here on the typing is edited section by section as it is
+    // shown (a whole date read from the month or the day stays one).
+    void toEdited()
     {
-        typing = false;
-        value = shown;
-        m_takenNow = byItsDay;
+        if (edited)
+            return;
+        const Reading r = readTyping(m_keys, m_from, m_before);
+        m_ed = r.use;
+        m_edWhole = r.asWhole;
+        edited = true;
     }
 
-private:
+    void rubOut()
+    {
+        m_ed.passed = false;
+        m_ed.whole = false;
+        if (!m_ed.part[m_ed.at].isEmpty()) {
+            m_ed.part[m_ed.at].chop(1);
+        } else if (m_ed.at > 0) {
+            --m_ed.at;
+            QString &p = m_ed.part[m_ed.at];
+            p = p.isEmpty() ? shownPart(m_before, m_ed.at) : m_ed.at == 0 ? p : p.rightJustified(2, u'0');
+        }
+    }
+
     void beginTyping(int from)
     {
         typing = true;
@@ -302,6 +358,17 @@ private:
             }
             beginTyping(cursorSection(box));
         }
+        if (edited) {
+            feedKey(m_ed, c);
+            if (m_ed.stray) {
+                said.part = "不存在";
+                typing = false;
+                value = m_before;
+            } else if (m_ed.whole) {
+                m_takenNow = endTyping();
+            }
+            return;
+        }
         m_keys += c;
         const Reading r = readTyping(m_keys, m_from, m_before);
         if (r.use.stray) {
@@ -319,7 +386,8 @@ private:
     {
         typing = false;
         Said s;
-        const std::optional<QDate> d = taken(m_keys, m_from, m_before, &s);
+        const std::optional<QDate> d = edited ? takenReading(m_ed, m_edWhole, m_before, &s)
+                                              : taken(m_keys, m_from, m_before, &s);
         if (!d) {
             said = s;
             value = m_before;
@@ -346,6 +414,8 @@ private:
     QDate m_before;
     int m_from = 0;
     QString m_keys;
+    Spelled m_ed;            // an edited typing, section by section
+    bool m_edWhole = false;  // read as a whole date when it was edited
     bool m_justTaken = false;  // the key before took the date at its full day
     bool m_takenNow = false;
 };
@@ -496,63 +566,17 @@ QString playDateKeys(const DateKeyTarget &target, const QDate &start, const QLis
             done += click.name();
         }
         const qsizetype first = rec.messages.size();
-        if (o.typing && o.edited) {
-            // An edited typing: the box says whether it goes on, and how it
-            // ended; the rule checks what it can.
-            const QDate was = o.before();
-            o.beginStep();
-            const bool badChar = k.kind == DateKey::Char && !isDigitKey(k.ch) && !isSeparatorKey(k.ch);
-            pressDateKey(k, box, target);
-            done += k.name();
-            QStringList texts = said(first);
-            if (badChar || k.kind == DateKey::Escape) {
-                o.step(k, box);
-                if (texts != (badChar ? QStringList{o.said.exact} : QStringList{}))
-                    return fail(QString("the messages [%1], not [%2]").arg(texts.join(" | "), o.said.exact));
-            } else if (!box && k.kind == DateKey::Command && target.leavingEndsEdit && texts.isEmpty()) {
-                // 保存 took the edited typing and ended the cell's edit: what
-                // the cell kept is read back, as the box would have shown it.
-                o.kept = target.committed();
-                break;
-            } else if (!box) {
-                return fail("the box is gone");
-            } else if (ui::dateBeingTyped() == box) {
-                if (!texts.isEmpty())
-                    return fail(QString("the message \"%1\" and the typing goes on").arg(texts.join(" | ")));
-                continue;
-            } else {
-                const bool refused = !texts.isEmpty() && !texts.first().startsWith("终止日期");
-                if (refused && box->date() != was)
-                    return fail(QString("a message (%1), and the box shows %2, not %3 as before the typing")
-                                    .arg(texts.first(), box->date().toString("yyyy-MM-dd"), was.toString("yyyy-MM-dd")));
-                o.editedEnded(box->date(), !refused && k.kind == DateKey::Char);
-                if (refused)
-                    texts.removeFirst();
-                o.said = {};
-                const bool ending = k.kind == DateKey::Tab || k.kind == DateKey::Backtab ||
-                                    k.kind == DateKey::Enter || k.kind == DateKey::Click ||
-                                    k.kind == DateKey::Command;
-                if (ending && !refused)
-                    o.effect(k, box);
-                if (texts.size() > (o.said.any() ? 1 : 0) || (o.said.any() && (texts.isEmpty() || !o.said.fits(texts.first()))))
-                    return fail(QString("the messages [%1] after the typing ended, the rule asks for [%2]")
-                                    .arg(texts.join(" | "), o.said.any() ? o.said.wanted() : QString()));
-                if (refused && k.kind == DateKey::Command)
-                    break;
-            }
-        } else {
-            o.step(k, box);
-            pressDateKey(k, box, target);
-            done += k.name();
-            const QStringList texts = said(first);
-            if (o.said.any()) {
-                if (texts.size() != 1)
-                    return fail(QString("the messages [%1] where the rule asks for %2").arg(texts.join(" | "), o.said.wanted()));
-                if (!o.said.fits(texts.first()))
-                    return fail(QString("the message \"%1\", not %2").arg(texts.first(), o.said.wanted()));
-            } else if (!texts.isEmpty()) {
-                return fail(QString("the messages [%1] where the rule asks for none").arg(texts.join(" | ")));
-            }
+        o.step(k, box);
+        pressDateKey(k, box, target);
+        done += k.name();
+        const QStringList texts = said(first);
+        if (o.said.any()) {
+            if (texts.size() != 1)
+                return fail(QString("the messages [%1] where the rule asks for %2").arg(texts.join(" | "), o.said.wanted()));
+            if (!o.said.fits(texts.first()))
+                return fail(QString("the message \"%1\", not %2").arg(texts.first(), o.said.wanted()));
+        } else if (!texts.isEmpty()) {
+            return fail(QString("the messages [%1] where the rule asks for none").arg(texts.join(" | ")));
         }
         if (!box && k.kind == DateKey::Command && target.leavingEndsEdit)
             break;  // the click on 保存 ended the cell's edit
@@ -561,6 +585,8 @@ QString playDateKeys(const DateKeyTarget &target, const QDate &start, const QLis
         if (!o.closed && box->date() != o.value)
             return fail(QString("the box shows %1, the rule asks for %2")
                             .arg(box->date().toString("yyyy-MM-dd"), o.value.toString("yyyy-MM-dd")));
+        if (!o.closed && (ui::dateBeingTyped() == box) != o.typing)
+            return fail(o.typing ? "the typing ended" : "the typing goes on");
         if (!o.closed && !o.typing && k.kind != DateKey::Command && o.focus != focusIn(box))
             return fail(o.focus ? "the focus left the box" : "the focus stayed in the box");
         if (k.kind == DateKey::Command)

@@ -28,18 +28,22 @@
 // - While the typing goes on the box's date is the one it showed.
 // - Escape drops the typing without a word; Up and Down move the date a
 //   day, month or year by the section of the cursor.
-// - A typing that Backspace, Delete or the right arrow (before the day)
-//   edited is not spelled out here: it ends with the date it showed or
-//   another date, after a message with the date it showed, and a letter
-//   or Escape in it is as in any other typing.
+// - Backspace in a typing begun in the month or the day drops its last
+//   key; otherwise the typing goes on section by section as shown:
+//   Backspace rubs out the last digit, or goes back over the separator
+//   into the section before (as shown); Right goes on to the next section
+//   (the one left keeps its part of the date shown), and in the day it
+//   ends the typing. Delete and Backspace with nothing typed begin a
+//   typing in the section of the cursor that keeps the digits left of the
+//   cursor (none under a selection); Backspace then rubs one out. All
+//   rubbed out, the typing ends on the date shown.
 // - The command runs with the date shown, or not at all when ending the
 //   typing refused it (and, for a query's period, when the end is before
 //   the start: refused naming both dates).
 //
 // The oracle below is written from these words alone; it reads from the
-// box only where the cursor stands when a typing or a step begins (where
-// Qt's own line edit put it) and, after an edited typing, whether that
-// typing is still going on.
+// box only where the cursor (or the selection) stands when a typing or a
+// step begins, where Qt's own line edit put it.
 
 #include <QDate>
 #include <QList>
