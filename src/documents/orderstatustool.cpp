@@ -1,5 +1,6 @@
 #include "documents/orderstatustool.h"
 #include "platform/datebox.h"
+#include "platform/daterange.h"
 
 #include "db/sql.h"
 #include "core/rightcheck.h"
@@ -103,6 +104,7 @@ void OrderStatusTool::buildUi()
     };
     edt_AppDate1 = date(QStringLiteral("edt_AppDate1"));
     edt_AppDate2 = date(QStringLiteral("edt_AppDate2"));
+    ui::markPeriod(edt_AppDate1, edt_AppDate2);
     edt_CustomerNo = new ui::TLookupBox(this);
     edt_CustomerNo->setObjectName(QStringLiteral("edt_CustomerNo"));
     edt_CustomerNo->setLookup([this](const QString &typed) -> std::optional<ui::TLookupBox::Record> {
@@ -212,6 +214,8 @@ void OrderStatusTool::ClearGrid()
 
 void OrderStatusTool::BitBtn1Click()
 {
+    if (!ui::periodsInOrder(this))
+        return;
     ClearGrid();
     db::Database &d = database();
     // Names come from the kind's description, checked against the schema.

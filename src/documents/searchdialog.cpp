@@ -1,5 +1,6 @@
 #include "documents/searchdialog.h"
 #include "platform/datebox.h"
+#include "platform/daterange.h"
 
 #include "db/sql.h"
 #include "core/appcontext.h"
@@ -41,6 +42,7 @@ TFrmSearchDialog::TFrmSearchDialog(SearchDialogKind kind, QWidget *parent, db::D
         QList<QWidget *> editors;
         if (c.type == SearchCondition::Type::DateRange) {
             editors << makeEditor(c, c.editName, 128, y, 150) << makeEditor(c, c.editName2, 300, y, 150);
+            ui::markPeriod(qobject_cast<QDateEdit *>(editors.at(0)), qobject_cast<QDateEdit *>(editors.at(1)));
             auto *dash = new QFrame(this);
             dash->setFrameShape(QFrame::HLine);
             dash->setGeometry(282, y + 11, 14, 1);

@@ -1,5 +1,6 @@
 #include "documents/sourcepicker.h"
 #include "platform/datebox.h"
+#include "platform/daterange.h"
 
 #include "db/sql.h"
 #include "core/appcontext.h"
@@ -127,6 +128,7 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
         if (c.type == SourceCondition::Type::DateRange) {
             auto *from = ui::newDateBox(strip, c.editName);
             auto *to = ui::newDateBox(strip, c.editName2);
+            ui::markPeriod(from, to);
             for (QDateEdit *d : {from, to}) {
                 d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-000")) + 40);
             }
@@ -328,6 +330,8 @@ void TFrmSourcePicker::openSources(const QString &where, const QList<std::pair<Q
 
 void TFrmSourcePicker::query()
 {
+    if (!ui::periodsInOrder(this))
+        return;
     QStringList where{QStringLiteral("1 = 1")};
     QList<std::pair<QString, QVariant>> p;
     int n = 0;

@@ -164,12 +164,15 @@ QChar normalized(QChar c) { return c.isDigit() && c.digitValue() >= 0 ? QChar(u'
 
 bool isDateDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+// The separators a date is written with: - / . and the space, 年月日
+// (and : 时分秒 between the parts of a time), half or full width.
 bool isSeparator(QChar c)
 {
-    if (c.isNull() || c.isDigit() || c.isLetterOrNumber())
-        return QStringLiteral("年月日时分秒").contains(c);
-    return c.isPunct() || c.isSpace() || c.isSymbol();
+    return !c.isNull() && QStringLiteral("-/. :年月日时分秒－／．　：").contains(c);
 }
+
+// A character a date may be typed with.
+bool isDateChar(QChar c) { return isDateDigit(normalized(c)) || isSeparator(c); }
 
 QLineEdit *lineOf(QDateTimeEdit *box) { return box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly); }
 
@@ -205,6 +208,7 @@ struct Typing {
     bool passed = false;    // the last digit filled its section and the typing moved on
     bool full = false;      // the last section is full
     bool spare = false;     // a key came that the sections had no room for
+    bool stray = false;     // a separator came where no digits were to end
     // A typing begun by a key of the date after the year (a click on the
     // month or the day, or to the right of the text) is the keys typed
     // since: a section typed alone into its own place, or, once the keys
@@ -220,26 +224,28 @@ struct Typing {
 
     // One key into the sections: a digit fills the section being typed
     // and, once it is full, the typing goes on to the next; a separator
-    // ends a section written short, or is the one just passed.
+    // ends a section written short (the day too: the date is whole), or is
+    // the one just passed. A separator with no digits before it in its
+    // section is stray; a key after the day is whole is spare.
     void feed(QChar c)
     {
-        if (isSeparator(c)) {
-            if (passed) {
-                passed = false;
-            } else if (!digits.at(at).isEmpty() && at < last()) {
-                ++at;
-                digits[at].clear();
-            } else if (!digits.at(at).isEmpty()) {
-                spare = true;
-            }
-            return;
-        }
-        if (!isDateDigit(c))
-            return;
         if (full) {
             spare = true;
             return;
         }
+        if (isSeparator(c)) {
+            if (passed)
+                passed = false;
+            else if (digits.at(at).isEmpty())
+                stray = true;
+            else if (at < last())
+                ++at, digits[at].clear();
+            else
+                full = true;
+            return;
+        }
+        if (!isDateDigit(c))
+            return;
         const Section &s = layout.sections.at(at);
         QString &d = digits[at];
         d += c;
@@ -260,7 +266,7 @@ struct Typing {
     {
         Typing p = *this;
         p.at = start;
-        p.passed = p.full = p.spare = false;
+        p.passed = p.full = p.spare = p.stray = false;
         for (int i = 0; i <= last(); ++i)
             p.digits[i] = i < start ? written(layout.sections.at(i), partOf(before, layout.sections.at(i).letter))
                                     : QString();
@@ -279,6 +285,7 @@ struct Typing {
         at = use.at;
         passed = use.passed;
         full = use.full;
+        stray = use.stray;
     }
     // The keys of a section typed alone may still be the beginning of a
     // whole date: a year the box takes begins with them ("20" in the day
@@ -290,21 +297,19 @@ struct Typing {
         if (w.spare || y.isEmpty() || !box || layout.sections.at(0).letter != u'y')
             return false;
         const int first = box->minimumDate().year(), lastYear = box->maximumDate().year();
-        if (w.at > 0) {
-            const int year = y.size() == 2 ? 2000 + y.toInt() : y.toInt();
-            return y.size() != 1 && y.size() != 3 && year >= first && year <= lastYear;
-        }
+        if (w.at > 0)
+            return y.size() == 4 && y.toInt() >= first && y.toInt() <= lastYear;
         int scale = 1;
         for (qsizetype n = y.size(); n < 4; ++n)
             scale *= 10;
         const int low = y.toInt() * scale, high = low + scale - 1;
         return high >= first && low <= lastYear;
     }
-    // A year typed with one or three digits is no year.
+    // A year is typed with four digits: one, two or three are no year.
     bool yearWrittenShort() const
     {
         for (int i = 0; i <= last(); ++i)
-            if (layout.sections.at(i).letter == u'y' && (digits.at(i).size() == 1 || digits.at(i).size() == 3))
+            if (layout.sections.at(i).letter == u'y' && !digits.at(i).isEmpty() && digits.at(i).size() < 4)
                 return true;
         return false;
     }
@@ -317,8 +322,6 @@ struct Typing {
         const QString &d = digits.at(i);
         if (d.isEmpty())
             return partOf(before, layout.sections.at(i).letter);
-        if (layout.sections.at(i).letter == u'y' && d.size() == 2)
-            return 2000 + d.toInt();
         return d.toInt();
     }
     // A section as the box shows it once the typing has passed it.
@@ -326,9 +329,10 @@ struct Typing {
     {
         const Section &s = layout.sections.at(i);
         const QString &d = digits.at(i);
-        if (d.isEmpty() || (s.letter == u'y' && d.size() == 2))
+        if (d.isEmpty())
             return written(s, value(i));
-        return s.padded ? d.rightJustified(s.padded, u'0') : d;
+        // A year written short stays as typed: it is refused as it stands.
+        return s.padded && s.letter != u'y' ? d.rightJustified(s.padded, u'0') : d;
     }
     // What the box shows while the typing goes on.
     QString shown() const
@@ -374,9 +378,11 @@ public:
         }
         // A whole date typed after a click into the month or the day is
         // all of it or nothing: what it lacks is not taken from the date
-        // shown. A year is four digits (or two, of this century).
-        if ((t.asWhole && !t.everySectionTyped()) || t.yearWrittenShort())
-            return refuse(box, t.before, impossibleDateText(t.asWhole ? t.keys : t.shown()), messageLater);
+        // shown. A year is typed with four digits.
+        if (t.asWhole && !t.everySectionTyped())
+            return refuse(box, t.before, impossibleDateText(t.keys), messageLater);
+        if (t.yearWrittenShort())
+            return refuse(box, t.before, shortYearText(t.asWhole ? t.keys : t.shown()), messageLater);
         QDate date = t.before.date();
         QTime time = t.before.time();
         int y = date.year(), mo = date.month(), d = date.day(), h = time.hour(), mi = time.minute(),
@@ -427,6 +433,7 @@ protected:
             // A click anywhere ends the typing before it does anything:
             // seen as it comes to the window, before the focus moves to
             // what was clicked (a refused date then stops the click).
+            m_justTaken = nullptr;
             if (m_typing && (watched->isWidgetType() || watched->isWindowType()))
                 return !finish();
             return false;
@@ -501,10 +508,29 @@ private:
         return true;
     }
 
+    // A modifier pressed alone is part of the key that follows.
+    static bool isModifierAlone(const QKeyEvent *key)
+    {
+        switch (key->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     static bool isCommandKey(const QKeyEvent *key)
     {
         if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::SelectAll) ||
             key->matches(QKeySequence::Undo))
+            return false;
+        if (isModifierAlone(key))
             return false;
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             return true;
@@ -535,19 +561,15 @@ private:
         QDateTimeEdit *box = boxOf(watched);
         if (!takesTyping(box))
             return false;
+        if (isModifierAlone(key))
+            return false;
         const bool typing = typingInto(box);
+        // A separator right after a date taken at its full day is the one
+        // the date has passed already ("2026年12月5日").
+        const bool justTaken = m_justTaken == box;
+        m_justTaken = nullptr;
         if (key->matches(QKeySequence::Paste)) {
-            // A text without a digit is no date: the box stays as it is.
-            const QString pasted = QGuiApplication::clipboard()->text();
-            if (std::none_of(pasted.cbegin(), pasted.cend(), [](QChar c) { return isDateDigit(normalized(c)); }))
-                return true;
-            if (!typing)
-                begin(box, false);
-            for (const QChar c : pasted) {
-                if (!typingInto(box))
-                    break;
-                typeChar(normalized(c));
-            }
+            typeText(box, QGuiApplication::clipboard()->text().trimmed());
             return true;
         }
         if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Undo)) {
@@ -575,20 +597,24 @@ private:
             return true;
         case Qt::Key_Right:
             return typing && nextSection();
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            // Ends the typing; otherwise steps the section of the cursor.
+            if (typing)
+                finish();
+            else
+                step(box, key->key() == Qt::Key_Up ? 1 : -1);
+            return true;
         default:
             break;
         }
         const QChar c = typedChar(key);
-        if (isDateDigit(c) || (typing && isSeparator(c))) {
-            if (!typing)
-                begin(box, false);
-            typeChar(c);
+        if (!c.isNull() && c.isPrint()) {
+            if (justTaken)
+                m_justTaken = box;
+            typeText(box, QString(c));
             return true;
         }
-        // A letter or a separator that begins nothing: the box takes no
-        // text but a date.
-        if (!c.isNull() && c.isPrint())
-            return true;
         return typing && !finish();
     }
 
@@ -597,16 +623,77 @@ private:
         QDateTimeEdit *box = boxOf(watched);
         if (!takesTyping(box) || event->commitString().isEmpty())
             return false;
-        for (const QChar c : event->commitString()) {
+        typeText(box, event->commitString());
+        return true;
+    }
+
+    // Text typed, pasted or handed over by an input method: a text with a
+    // character that no date is written with is refused as a whole, naming
+    // it, and the box shows its date again; otherwise it is typed key by
+    // key, a digit beginning the typing.
+    void typeText(QDateTimeEdit *box, const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        if (!std::all_of(text.cbegin(), text.cend(), isDateChar)) {
+            m_justTaken = nullptr;
+            const QDateTime shown = typingInto(box) ? m_typing->before : box->dateTime();
+            drop();
+            refuse(box, shown, notADateCharText(text), false);
+            return;
+        }
+        for (const QChar c : text) {
             const QChar n = normalized(c);
+            const bool justTaken = m_justTaken == box;
+            m_justTaken = nullptr;
             if (!typingInto(box)) {
-                if (!isDateDigit(n))
+                if (!isDateDigit(n) && justTaken)
                     continue;
+                if (!isDateDigit(n)) {
+                    // A separator with no number before it.
+                    refuse(box, box->dateTime(), impossibleDateText(QString(c)), false);
+                    return;
+                }
                 begin(box, false);
             }
+            const int refusals = m_refusals;
             typeChar(n);
+            if (m_refusals != refusals)
+                return;
         }
-        return true;
+    }
+
+    // Up and Down: the date a day, a month or a year on or back, by the
+    // section of the cursor (the whole date selected: the year), when the
+    // box takes that date; the section stays selected.
+    void step(QDateTimeEdit *box, int by)
+    {
+        if (showsSpecialValue(box))
+            return;
+        const Layout l = *layoutOf(box->displayFormat());
+        const QDateTime was = box->dateTime();
+        QLineEdit *line = lineOf(box);
+        const int pos = !line ? 0 : line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        int begins = 0;
+        const int i = sectionAt(l, was, pos, &begins);
+        QDateTime to = was;
+        switch (l.sections.at(i).letter.unicode()) {
+        case 'y': to = was.addYears(by); break;
+        case 'M': to = was.addMonths(by); break;
+        case 'd': to = was.addDays(by); break;
+        case 'h':
+        case 'H': to = was.addSecs(3600 * by); break;
+        case 'm': to = was.addSecs(60 * by); break;
+        default: to = was.addSecs(by); break;
+        }
+        if (to < box->minimumDateTime() || to > box->maximumDateTime())
+            return;
+        show(box, to);
+        if (line) {
+            sectionAt(l, to, pos, &begins);
+            const QSignalBlocker quiet(line);
+            line->setSelection(begins, int(written(l.sections.at(i), partOf(to, l.sections.at(i).letter)).size()));
+        }
     }
 
     // The typing begins in the section of the selection or the cursor
@@ -652,26 +739,48 @@ private:
             render();
     }
 
-    void typeChar(QChar c)
+    // One digit or separator into the typing; false when it ended it (the
+    // date taken, or refused: a separator with nothing to end).
+    bool typeChar(QChar c)
     {
         Typing &t = *m_typing;
+        QDateTimeEdit *const t0 = t.box;
         if (!t.fresh) {
             // From the year on, or after a rubbing out: key by key.
             t.feed(c);
             t.spare = false;
+            if (t.stray)
+                return refuseStray(t.shown() + c);
             render();
-            if (t.full)
-                finish();
-            return;
+            if (!t.full)
+                return true;
+            if (finish())
+                m_justTaken = t0;
+            return false;
         }
         t.keys += c;
         t.replay();
+        if (t.stray)
+            return refuseStray(t.keys);
         render();
         // A whole date is taken when its day is full; a section typed alone
         // when the keys can no longer be the beginning of a whole date
         // (otherwise when the typing ends).
-        if (t.full && (t.asWhole || !t.wholeMayFollow()))
-            finish();
+        if (t.full && (t.asWhole || !t.wholeMayFollow())) {
+            if (finish())
+                m_justTaken = t0;
+            return false;
+        }
+        return true;
+    }
+
+    bool refuseStray(const QString &typed)
+    {
+        Typing t = std::move(*m_typing);
+        drop();
+        if (t.box)
+            refuse(t.box, t.before, impossibleDateText(typed), false);
+        return false;
     }
 
     // The keys typed after a click into the month or the day are edited
@@ -754,6 +863,7 @@ private:
 
     bool refuse(QDateTimeEdit *box, const QDateTime &before, const QString &text, bool later)
     {
+        ++m_refusals;
         show(box, before);
         if (later) {
             QPointer<QDateTimeEdit> alive(box);
@@ -780,6 +890,8 @@ private:
         m_typing.reset();
     }
 
+    int m_refusals = 0;
+    QPointer<QDateTimeEdit> m_justTaken;  // the box whose date a full day just took
     bool m_delivering = false;
     bool m_showing = false;
     std::optional<Typing> m_typing;
@@ -796,6 +908,16 @@ QPointer<DateEntryGuard> &theGuard()
 QString impossibleDateText(const QString &typed)
 {
     return QStringLiteral("日期【%1】不存在，请您重新录入。").arg(typed);
+}
+
+QString shortYearText(const QString &typed)
+{
+    return QStringLiteral("日期【%1】的年份须录入四位数字，请您重新录入。").arg(typed);
+}
+
+QString notADateCharText(const QString &typed)
+{
+    return QStringLiteral("日期中不可录入【%1】：日期只可录入数字、分隔符（- / .）和年月日，请您重新录入。").arg(typed);
 }
 
 QString dateOutOfRangeText(const QString &typed, const QString &first, const QString &last)

@@ -1,6 +1,7 @@
 #include "platform/typedentry.h"
 
 #include "platform/dateentry.h"
+#include "platform/daterange.h"
 #include "platform/numberbox.h"
 
 #include <QApplication>
@@ -88,7 +89,8 @@ bool takeTypedIn(QWidget *root, bool dates)
         else if (!takeOne(b, typed))
             taken = false;
     }
-    return taken;
+    // A period whose end is before its start, once every date is taken.
+    return taken && (!dates || periodsInOrder(root));
 }
 
 }  // namespace detail

@@ -16,9 +16,11 @@
 // (a date box shows its date again, a number box its value) and keeps the
 // focus, the boxes after it are not asked, and the command does not run.
 // A refusal that another of them left for the next turn then waits for the
-// next command, so that one message is shown. A click on the command while
-// a date is typed does not reach the command when the date is refused (the
-// date box's guard ends the typing as the click comes).
+// next command, so that one message is shown. Then every period under
+// the root (daterange.h) is checked: one whose end is before its start is
+// refused too. A click on the command while a date is typed does not
+// reach the command when the date is refused (the date box's guard ends
+// the typing as the click comes).
 
 class QWidget;
 

@@ -9,6 +9,7 @@
 #include "db/dialect.h"
 #include "entry/selectpickers.h"
 #include "platform/messagebox.h"
+#include "platform/typedentry.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -475,6 +476,8 @@ void TfrmFindSalesForBackoutCase::FormShow()
 
 void TfrmFindSalesForBackoutCase::BitBtn1Click()
 {
+    if (!ui::takeTypedEntries(this))
+        return;
     db::Sql s;
     if (chk_DD->isChecked()) {
         const QString a = s.bind(DateTimePicker1->date().toString(kConditionDateFormat));
@@ -585,6 +588,8 @@ void TFrmFindQuickHKDetailCaseBase::FormShow()
 
 void TFrmFindQuickHKDetailCaseBase::BitBtn1Click()
 {
+    if (!ui::takeTypedEntries(this))
+        return;
     db::Sql s;
     s.text = QStringLiteral("Select * From %1 Where 1=1 ").arg(m_view);
     if (chk_DD->isChecked()) {

@@ -1,5 +1,7 @@
 #include "querybase/frmsearchbase.h"
 #include "platform/datebox.h"
+#include "platform/daterange.h"
+#include "platform/typedentry.h"
 
 #include "db/sql.h"
 #include "core/appcontext.h"
@@ -99,6 +101,7 @@ const QStringList &periodWords()
 
 void applyPeriod(const QString &word, QDateEdit *start, QDateEdit *end)
 {
+    ui::markPeriod(start, end);
     const auto r = DateRangeFor(word, today());
     if (!r)
         return;
@@ -452,6 +455,8 @@ QString TFrmSearchBase::columnOf(QCheckBox *chk) const
 
 void TFrmSearchBase::btn1Click()
 {
+    if (!ui::takeTypedEntries(this))
+        return;
     db::Sql s;
     try {
         if (WhereOnly != 0) {

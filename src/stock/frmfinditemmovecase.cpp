@@ -1,5 +1,6 @@
 #include "stock/frmfinditemmovecase.h"
 #include "platform/datebox.h"
+#include "platform/daterange.h"
 
 #include "core/appcontext.h"
 #include "platform/session.h"
@@ -73,6 +74,7 @@ TfrmFindItemMoveCase::TfrmFindItemMoveCase(QWidget *parent, db::Database *db) : 
     label(QStringLiteral("商    品"), 300, 212);
     edt_ItemNo = editor("edt_ItemNo", 372, 212);
     setTabOrder(DateTimePicker1, DateTimePicker2);
+    ui::markPeriod(DateTimePicker1, DateTimePicker2);
     setTabOrder(DateTimePicker2, edt_WarehouseNo);
     setTabOrder(edt_WarehouseNo, edt_ItemNo);
     setTabOrder(edt_ItemNo, BitBtn1);

@@ -7,6 +7,7 @@
 // matches documents without a person.
 #include "core/loginstate.h"
 #include "datetyping.h"
+#include "platform/daterange.h"
 #include "db/database.h"
 #include "documents/searchdialog.h"
 #include "fixtures.h"
@@ -310,6 +311,60 @@ private slots:
         QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(f.found(dlg), (QStringList{"D1", "D2", "D3"}));
+    }
+
+    // The period as a clerk typed it: 1 in the first date's day, Tab, 15
+    // in the second: no year, refused at 确定; the second date typed whole
+    // before the first: refused naming both; typed after it: the query
+    // runs on the period.
+    void periodTypedByTab()
+    {
+        ui::installDateEntryGuard();
+        Fixture f(kMembers[0]);
+        TFrmSearchDialog dlg(kMembers[0].kind(), nullptr, &f.db);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        ui::MessageRecorder rec;
+        dlg.checkBox("chk_DD")->setChecked(true);
+        QDateEdit *from = dlg.dateEdit("DateTimePicker1");
+        QDateEdit *to = dlg.dateEdit("DateTimePicker2");
+        test::typeIntoDateBox(from, "{click:day}1{tab}");
+        QCOMPARE(from->date(), QDate(2026, 6, 1));
+        QVERIFY(QApplication::focusWidget() == to || to->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), "15");
+        QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, dlg.BitBtn1->mapTo(&dlg, dlg.BitBtn1->rect().center()));
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rec.last(), ui::shortYearText("15"));
+        QCOMPARE(to->date(), QDate(2026, 6, 10));
+        QVERIFY(dlg.isVisible());
+        QVERIFY(dlg.result() != QDialog::Accepted);
+
+        rec.clear();
+        test::typeIntoDateBox(to, "{ctrla}2015-06-30{ok}");
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rec.last(), ui::periodEndsBeforeItStartsText("2026-06-01", "2015-06-30"));
+        QVERIFY(dlg.isVisible());
+        QVERIFY(dlg.result() != QDialog::Accepted);
+        QVERIFY(QApplication::focusWidget() == to || to->isAncestorOf(QApplication::focusWidget()));
+        if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
+            dlg.grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath("search-period-refused.png"));
+
+        // Not in use (the condition off), the period is not checked.
+        rec.clear();
+        dlg.checkBox("chk_DD")->setChecked(false);
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(f.found(dlg), (QStringList{"D1", "D2", "D3"}));
+
+        dlg.setResult(0);
+        dlg.show();
+        dlg.checkBox("chk_DD")->setChecked(true);
+        test::typeIntoDateBox(to, "{ctrla}2026-06-15{ok}");
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(f.found(dlg), (QStringList{"D1", "D2"}));
     }
 };
 

@@ -580,7 +580,15 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+        ui::MessageRecorder rec;
         dlg->BitBtn1->click();
+        if (const QString refusal = test::periodRefusal(terms); !refusal.isEmpty()) {
+            // A period ending before it starts: refused, nothing searched.
+            QCOMPARE(rec.last(), refusal);
+            QVERIFY(dlg->result() != QDialog::Accepted);
+            return;
+        }
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
         QCOMPARE(dlg->property(m == Accept ? "ResultSQL" : "SearchSQL").toString(), dlg->resultSql());
         QVERIFY(!dlg->resultSql().contains("Order", Qt::CaseInsensitive));

@@ -7,12 +7,16 @@
 #include "platform/basedialog.h"
 #include "platform/datebox.h"
 #include "platform/dateentry.h"
+#include "platform/daterange.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 
 #include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -338,6 +342,51 @@ private slots:
         test::typeIntoDateBox(f.box, "{ctrla}2025-03-04{tab}");
         QCOMPARE(f.box->date(), QDate(2024, 1, 2));
         QVERIFY(rec.messages.isEmpty());
+    }
+
+    // The refusals as the program shows them: each text whole in its
+    // message box, nothing cut off.
+    void refusalsShownWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a letter") << ui::notADateCharText("S");
+        QTest::newRow("a word pasted") << ui::notADateCharText("明天下午三点以前");
+        QTest::newRow("a year of two digits") << ui::shortYearText("13");
+        QTest::newRow("a year of two digits, whole date") << ui::shortYearText("26-12-05");
+        QTest::newRow("a stray separator") << ui::impossibleDateText("2026--");
+        QTest::newRow("a period ending before its start")
+            << ui::periodEndsBeforeItStartsText("2026-12-01", "2015-12-30");
+    }
+    void refusalsShownWhole()
+    {
+        QFETCH(QString, text);
+        DateForm f;
+        QString seen;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            auto *label = box->findChild<QLabel *>("qt_msgbox_label");
+            if (!label)
+                seen = "no text";
+            else if (label->text() != text)
+                seen = "another text: " + label->text();
+            else if (label->heightForWidth(label->width()) > label->height() ||
+                     !box->rect().contains(label->geometry()) ||
+                     label->fontMetrics().boundingRect(label->rect(), Qt::TextWordWrap, text).height() > label->height())
+                seen = QString("cut off: %1x%2 for the text").arg(label->width()).arg(label->height());
+            else
+                seen = "whole";
+            if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
+                box->grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS"))
+                                     .filePath(QString("date-refusal-%1.png").arg(QTest::currentDataTag()).replace(' ', '-')));
+            box->accept();
+        });
+        poll.start(10);
+        ui::msgWarning(text, f.box);
+        QCOMPARE(seen, QString("whole"));
     }
 };
 

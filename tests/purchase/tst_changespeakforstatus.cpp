@@ -9,6 +9,7 @@
 #include "platform/session.h"
 #include "core/orderdoc.h"
 #include "fixtures.h"
+#include "platform/daterange.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
@@ -154,6 +155,8 @@ void TstChangeSpeakforStatus::conditions_data()
     QTest::newRow("a quote in the number is a value") << "quote"
                                                        << QStringList({"1 未审核", "2 已审核", "3 已终止"});
     QTest::newRow("terminated only") << "terminated" << QStringList({"3 已终止"});
+    // Refused naming both dates; nothing listed.
+    QTest::newRow("date range ending before it starts") << "reversed" << QStringList{};
 }
 
 void TstChangeSpeakforStatus::conditions()
@@ -164,10 +167,10 @@ void TstChangeSpeakforStatus::conditions()
         w->chk_AppNo->setChecked(true);
         w->edt_AppNo1->setText(condition == "quote" ? "CD' Or '1'='1" : "CD300100002");
         w->edt_AppNo2->setText("CD300100003");
-    } else if (condition == "date") {
+    } else if (condition == "date" || condition == "reversed") {
         w->chk_AppDate->setChecked(true);
-        w->edt_AppDate1->setDate(QDate(2030, 1, 11));
-        w->edt_AppDate2->setDate(QDate(2030, 1, 15));
+        w->edt_AppDate1->setDate(QDate(2030, 1, condition == "date" ? 11 : 15));
+        w->edt_AppDate2->setDate(QDate(2030, 1, condition == "date" ? 15 : 11));
     } else if (condition == "supplier") {
         w->chk_CustomerNo->setChecked(true);
         w->edt_CustomerNo->setText("HNMY");
@@ -182,7 +185,9 @@ void TstChangeSpeakforStatus::conditions()
         w->edt_AppNo1->setText("X");
         w->edt_AppNo2->setText("Y");
     }
+    msgs->clear();
     w->BitBtn1Click();
+    QCOMPARE(msgs->last(), condition == "reversed" ? ui::periodEndsBeforeItStartsText("2030-01-15", "2030-01-11") : QString());
     QFETCH(QStringList, expected);
     QCOMPARE(listed(*w), expected);
     for (int row = 0; row < expected.size(); ++row)

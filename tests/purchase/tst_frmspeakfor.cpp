@@ -9,6 +9,9 @@
 
 #include "pictures.h"
 #include "core/documentdesc.h"
+#include "datetyping.h"
+#include "platform/datebox.h"
+#include "platform/dateentry.h"
 #include "platform/session.h"
 #include "core/orderdoc.h"
 #include "core/purchaseaudit.h"
@@ -69,6 +72,8 @@ private slots:
     void receivedLines();
     void terminatedOrders();
     void picture();
+    void needDateTypedInItsCell_data();
+    void needDateTypedInItsCell();
 
 private:
     std::unique_ptr<TFrmSpeakfor> open(const FormRights &rights = FormRights::all());
@@ -677,6 +682,76 @@ void TstFrmSpeakfor::picture()
     // The order's own columns at the right end of the grid.
     w->AGrid->horizontalScrollBar()->setValue(w->AGrid->horizontalScrollBar()->maximum());
     QVERIFY(w->grab().save(test::picturePath("kelvo_frmspeakfor_right.png")));
+}
+
+// 需求日期 typed into its cell as a clerk types it: a number alone is no
+// year (refused, the cell keeps its date and its edit); a whole date is
+// the one stored with the line.
+void TstFrmSpeakfor::needDateTypedInItsCell_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QDate>("stored");
+    QTest::newRow("13, Tab") << "13{tab}" << QStringList{ui::shortYearText("13")} << kToday;
+    QTest::newRow("13, 保存") << "13{ok}" << QStringList{ui::shortYearText("13")} << kToday;
+    QTest::newRow("S01, Tab") << "S01{tab}" << QStringList{ui::notADateCharText("S"), ui::shortYearText("01")} << kToday;
+    QTest::newRow("2030-02-13, Tab") << "2030-02-13{tab}" << QStringList{} << QDate(2030, 2, 13);
+    QTest::newRow("13 in its day, Tab") << "{click:day}13{tab}" << QStringList{} << QDate(2030, 1, 13);
+}
+
+void TstFrmSpeakfor::needDateTypedInItsCell()
+{
+    QFETCH(QString, keys);
+    QFETCH(QStringList, messages);
+    QFETCH(QDate, stored);
+    ui::installDateEntryGuard();
+    auto w = open();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    enterNew(*w, {{"A1", "个", 5, 10}});
+    // The box that has the focus shows its number, as when it was entered.
+    if (auto *box = qobject_cast<ui::TLookupBox *>(QApplication::focusWidget()))
+        box->enter();
+    int col = -1;
+    for (int c = 0; c < w->AGrid->columnCount(); ++c)
+        if (w->AGrid->column(c).title == "需求日期")
+            col = c;
+    QVERIFY(col > 0);
+    w->AGrid->setText(0, col, kToday.toString("yyyy-MM-dd"));
+    w->AGrid->setFocus();
+    w->AGrid->moveToCell(0, col);
+    w->AGrid->edit(w->AGrid->currentIndex());
+    auto *box = w->AGrid->findChild<ui::TDateBox *>("LineGridDate");
+    QVERIFY(box);
+    msgs->clear();
+    // The box keeps the focus: the keys go in as the clerk typed them.
+    box->setFocus(Qt::OtherFocusReason);
+    test::typeIntoDateBox(box, keys);
+    QStringList said;
+    for (const ui::MessageRecord &m : std::as_const(msgs->messages))
+        said << m.text;
+    QCOMPARE(said, messages);
+    if (!messages.isEmpty() && messages.last().contains("四位")) {
+        // Refused as the edit ends: the cell's box stays open on its date.
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->date(), kToday);
+        QVERIFY(QApplication::focusWidget() == box || box->isAncestorOf(QApplication::focusWidget()));
+        if (qEnvironmentVariableIsSet("KELVO_SHOTS")) {
+            w->resize(1280, 720);
+            w->grab().save(test::picturePath(QString("speakfor-needdate-%1.png").arg(keys.contains("ok") ? "save" : "tab")));
+        }
+        test::typeIntoDateBox(box, "{tab}");
+    }
+    QTRY_COMPARE(w->AGrid->text(0, col), stored.toString("yyyy-MM-dd"));
+    msgs->clear();
+    QVERIFY2(w->save(), qPrintable(msgs->last()));
+    const QString no = w->currentNumber();
+    QCOMPARE(t->db().scalar(QString("Select %1 From SpeakforDetailTable Where SpeakforNo = :n")
+                                .arg(describedKind("FrmSpeakfor").columns.column(ColumnRole::LineNeedDate)),
+                            {{"n", no}})
+                 .toString()
+                 .left(10),
+             stored.toString("yyyy-MM-dd"));
 }
 
 KELVO_TEST_MAIN(TstFrmSpeakfor)

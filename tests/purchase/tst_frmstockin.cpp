@@ -126,6 +126,8 @@ private slots:
     void typedDateStored_data();
     void typedDateStored();
     void headerFilledByTab();
+    void textTypedIntoTheDate_data();
+    void textTypedIntoTheDate();
 
 private:
     // A new receipt of GY01 / E01 / W1 with lines (item, quantity, price) in entry.
@@ -1624,6 +1626,72 @@ void TstFrmStockin::headerFilledByTab()
         w->resize(1280, 720);
         w->grab().save(test::picturePath(QStringLiteral("stockin-header-by-tab.png")));
     }
+}
+
+// The focus in the date box by mistake (Shift+Tab from the supplier) and
+// text meant for another field typed there: every letter is refused
+// naming it and the box keeps its date; digits left over are no year, so
+// 保存 is refused and stores nothing. The date then typed whole is the
+// one stored, and the receipt's number is drawn from it.
+void TstFrmStockin::textTypedIntoTheDate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("messages");  // at the keys, then at 保存
+    QTest::newRow("S01") << "S01" << QStringList{ui::notADateCharText("S"), ui::shortYearText("01")};
+    QTest::newRow("x5") << "x5" << QStringList{ui::notADateCharText("x"), ui::shortYearText("5")};
+    QTest::newRow("abc") << "abc"
+                         << QStringList{ui::notADateCharText("a"), ui::notADateCharText("b"), ui::notADateCharText("c")};
+    QTest::newRow("13") << "13" << QStringList{ui::shortYearText("13")};
+    QTest::newRow("2030-1S") << "2030-1S" << QStringList{ui::notADateCharText("S")};
+}
+
+void TstFrmStockin::textTypedIntoTheDate()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, messages);
+    auto w = open();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    fillNew(*w, {{"A1", 3, 10}});
+    if (auto *box = qobject_cast<ui::TLookupBox *>(QApplication::focusWidget()))
+        box->enter();
+    QDateEdit *date = w->DateTimePicker1;
+    QWidget *after = date->nextInFocusChain();
+    while (after == date || date->isAncestorOf(after) || !after->isVisible() || !after->isEnabled() ||
+           !(after->focusPolicy() & Qt::TabFocus))
+        after = after->nextInFocusChain();
+    after->setFocus(Qt::TabFocusReason);
+    msgs->clear();
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget *f = QApplication::focusWidget();
+    QVERIFY(f == date || date->isAncestorOf(f));
+    QTest::keyClicks(f, typed);
+    QCOMPARE(date->date(), kToday);
+    test::typeIntoDateBox(date, "{ok}");
+    QStringList said;
+    for (const ui::MessageRecord &m : std::as_const(msgs->messages))
+        said << m.text;
+    QCOMPARE(said, messages);
+    QCOMPARE(date->date(), kToday);
+    if (messages.last().contains("四位")) {
+        QVERIFY(w->inEntry());
+        QCOMPARE(masterRows(), 0);
+        if (qEnvironmentVariableIsSet("KELVO_SHOTS")) {
+            w->resize(1280, 720);
+            w->grab().save(test::picturePath(QString("stockin-date-%1.png").arg(QTest::currentDataTag())));
+        }
+        msgs->clear();
+        test::typeIntoDateBox(date, "{ctrla}2030-12-05{ok}");
+        QVERIFY2(msgs->messages.isEmpty(), qPrintable(msgs->last()));
+    }
+    // Stored with the date shown, numbered by it.
+    QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+    const QDate stored = messages.last().contains("四位") ? QDate(2030, 12, 5) : kToday;
+    const QString no = w->currentNumber();
+    QVERIFY2(no.startsWith("CR" + stored.toString("yyMM")), qPrintable(no));
+    QCOMPARE(value("Select StockinDate From StockinMasterTable Where StockinNo = :A1", {{"A1", no}}).left(10),
+             stored.toString("yyyy-MM-dd"));
+    QCOMPARE(masterRows(), 1);
 }
 
 KELVO_TEST_MAIN(TstFrmStockin)

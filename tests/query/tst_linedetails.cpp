@@ -22,6 +22,7 @@
 #include "dialogdriver.h"
 #include "fixtures.h"
 #include "platform/datagrid.h"
+#include "platform/daterange.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "platform/formopener.h"
@@ -962,6 +963,8 @@ private slots:
         QTest::newRow("warehouse") << "chk_WarehouseNo" << "W2" << 0 << 1;
         QTest::newRow("employee") << "chk_Person" << "E1" << 4 << 2;
         QTest::newRow("day 2") << "chk_DD" << "2026-06-11" << 1 << 2;
+        // Refused naming both dates: nothing is searched (-1).
+        QTest::newRow("a period ending before it starts") << "chk_DD" << "2026-06-12|2026-06-11" << -1 << -1;
     }
     void salesWithReturnsCondition()
     {
@@ -977,8 +980,8 @@ private slots:
         if (box == "chk_DD") {
             dlg.chk_DD->setChecked(true);
             QVERIFY(dlg.DateTimePicker1->isEnabled());
-            dlg.DateTimePicker1->setDate(QDate::fromString(value, "yyyy-MM-dd"));
-            dlg.DateTimePicker2->setDate(QDate::fromString(value, "yyyy-MM-dd"));
+            dlg.DateTimePicker1->setDate(QDate::fromString(value.section('|', 0, 0), "yyyy-MM-dd"));
+            dlg.DateTimePicker2->setDate(QDate::fromString(value.section('|', -1), "yyyy-MM-dd"));
         } else if (!box.isEmpty()) {
             dlg.findChild<QCheckBox *>(box)->setChecked(true);
             auto *e = dlg.findChild<QLineEdit *>(QString(box).replace("chk_", "edt_"));
@@ -989,7 +992,14 @@ private slots:
             if (box == "chk_Person")
                 dlg.personEditor->leave();
         }
+        ui::MessageRecorder rec;
         dlg.BitBtn1Click();
+        if (deliveries < 0) {
+            QCOMPARE(rec.last(), ui::periodEndsBeforeItStartsText(value.section('|', 0, 0), value.section('|', 1)));
+            QVERIFY(dlg.result() != QDialog::Accepted);
+            return;
+        }
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         const db::Sql s = TFrmFindSalesForBackout::conditionStatement(dlg.SQLCondition);
         QCOMPARE(s.params.size(), dlg.SQLCondition.params.size() * 2);

@@ -11,6 +11,7 @@
 #include "documents/documentform.h"
 #include "fixtures.h"
 #include "gui/dialogfixture.h"
+#include "platform/daterange.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "sales/deliverydialogs.h"
@@ -287,6 +288,7 @@ private slots:
             auto row = [&](const QString &name) -> QTestData & { return QTest::newRow(qPrintable(o + name)) << ret; };
             row("nothing ticked") << "" << "" << "" << all;
             row("dates, both days included") << "chk_DD" << "" << "2026-06-10|2026-06-20" << QStringList{"N2", "N3"};
+            // Refused at 确定, naming both dates: nothing is searched.
             row("dates, from after to") << "chk_DD" << "" << "2026-06-20|2026-06-10" << QStringList{};
             row("number") << "chk_" + p + "No" << "Edit1" << "2" << QStringList{"N2"};
             row("number: empty finds all") << "chk_" + p + "No" << "Edit1" << "" << all;
@@ -374,7 +376,15 @@ private slots:
         // OK: the statement handed back under ResultSQL.
         QPushButton *ok = dlg->findChild<QPushButton *>(ret ? "BitBtn3" : "BitBtn1");
         QVERIFY(ok);
+        ui::MessageRecorder rec;
         ok->click();
+        if (check == "chk_DD" && value.section('|', 0, 0) > value.section('|', 1, 1)) {
+            QCOMPARE(rec.last(), ui::periodEndsBeforeItStartsText(value.section('|', 0, 0), value.section('|', 1, 1)));
+            QVERIFY(dlg->result() != QDialog::Accepted);
+            QVERIFY(dlg->isVisible());
+            return;
+        }
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
         QCOMPARE(dlg->property("ResultSQL").toString(), dlg->resultSql());
         QCOMPARE(test::foundValues(f.db, dlg->resultSql(), dlg->resultParams(), ret ? "SalesBackoutNo" : "SalesNo"),

@@ -8,6 +8,8 @@
 // each grid's totals after a deleted line; CSV export and import per grid.
 #include "pictures.h"
 #include "core/helpers.h"
+#include "datetyping.h"
+#include "platform/dateentry.h"
 #include "core/inifile.h"
 #include "platform/session.h"
 #include "db/database.h"
@@ -81,6 +83,8 @@ private slots:
     void showInPrice();
     void openedFromDelivery();
     void picture();
+    void dateTypedAfterTab_data();
+    void dateTypedAfterTab();
 
 private:
     std::unique_ptr<TFrmInOutStocks> open() { return openStock<TFrmInOutStocks>("FrmInOutStocks", kToday); }
@@ -721,6 +725,63 @@ void TstFrmInOutStocks::picture()
     w->CheckButtonClick();
     QCOMPARE(w->currentStatus(), QString("已审核"));
     QVERIFY(w->grab().save(test::picturePath("asm26-audited.png")));
+}
+
+// 拆组日期 entered by Shift+Tab and a number typed: from the year on it is
+// no year (refused, the date kept, 保存 then stores that date); typed
+// after a click on the day it is the day. The number follows the date
+// stored.
+void TstFrmInOutStocks::dateTypedAfterTab_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QDate>("stored");
+    QTest::newRow("13 after Shift+Tab, Tab") << "13{tab}" << ui::shortYearText("13") << kToday;
+    QTest::newRow("13 after Shift+Tab, Enter") << "13{enter}" << ui::shortYearText("13") << kToday;
+    QTest::newRow("13 in its day, Tab") << "{click:day}13{tab}" << QString() << QDate(2026, 6, 13);
+    QTest::newRow("2026-05-13 after Shift+Tab") << "2026-05-13{tab}" << QString() << QDate(2026, 5, 13);
+}
+
+void TstFrmInOutStocks::dateTypedAfterTab()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, message);
+    QFETCH(QDate, stored);
+    ui::installDateEntryGuard();
+    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W2', 'C1', 10)");
+    auto w = open();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    enter(*w, {{"P1", 2, 50}}, {{"C1", 2, 20}});
+    // The box that has the focus shows its number, as when it was entered.
+    if (auto *box = qobject_cast<ui::TLookupBox *>(QApplication::focusWidget()))
+        box->enter();
+    QDateEdit *date = w->DateTimePicker1;
+    QCOMPARE(date->date(), kToday);
+    QWidget *after = date->nextInFocusChain();
+    while (after == date || date->isAncestorOf(after) || !after->isVisible() || !after->isEnabled() ||
+           !(after->focusPolicy() & Qt::TabFocus))
+        after = after->nextInFocusChain();
+    after->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget *f = QApplication::focusWidget();
+    QVERIFY(f == date || date->isAncestorOf(f));
+    msgs->clear();
+    test::typeIntoDateBox(date, keys);
+    QCOMPARE(msgs->messages.size(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(msgs->last(), message);
+    QCOMPARE(date->date(), stored);
+    if (!message.isEmpty()) {
+        f = QApplication::focusWidget();
+        QVERIFY(f == date || date->isAncestorOf(f));
+        if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
+            w->grab().save(test::picturePath(QString("inoutstocks-date-%1.png").arg(keys.contains("tab") ? "tab" : "enter")));
+    }
+    msgs->clear();
+    const QString no = saved(*w);
+    QVERIFY2(no.startsWith("CZ" + stored.toString("yyMM")), qPrintable(no + " " + msgs->last()));
+    QCOMPARE(t->db().scalar("Select InOutStocksDate From InOutStocksMasterTable").toString().left(10),
+             stored.toString("yyyy-MM-dd"));
 }
 
 KELVO_TEST_MAIN(TstFrmInOutStocks)

@@ -58,8 +58,9 @@ QList<DateTyping> dateTypings(const QDate &today)
         way("the day before from an input method, full-width", today,
             "{ctrla}{ime:" + fullWidth(y.toString("yyyy年MM月dd日")) + "}", y),
         way("the day before pasted", today, "{ctrla}{paste:" + y.toString("yyyy-MM-dd") + "}", y),
-        way("a text that is no date pasted", today, "{ctrla}{paste:明天}{tab}", today),
-        way("the day before with a two-digit year", today, "{ctrla}" + y.toString("yy-MM-dd"), y),
+        way("a text that is no date pasted", today, "{ctrla}{paste:明天}{tab}", today, ui::notADateCharText("明天")),
+        way("the day before with a two-digit year: no year", today, "{ctrla}" + y.toString("yy-MM-dd"), today,
+            ui::shortYearText(y.toString("yy-MM-dd"))),
         way("the day before after a click and Home", today, "{click}{home}" + y.toString("yyyy-MM-dd"), y),
         way("2026-12-05 after Home", dec1, "{home}2026-12-05", QDate(2026, 12, 5)),
         way("2026-12-01 after Home over 2026-01-15", QDate(2026, 1, 15), "{home}2026-12-01", dec1),
@@ -105,7 +106,7 @@ QList<DateTyping> placedDateTypings(const QDate &start, const QString &ending)
     const QDate onDay(start.year(), start.month(), 7), onMonth(start.year(), 7, start.day());
     const QList<Place> places{
         {"right of the text", onDay, {}},
-        {"on the year", {}, ui::impossibleDateText("7")},
+        {"on the year", {}, ui::shortYearText("7")},
         {"on the month", onMonth, onMonth.isValid() ? QString() : ui::impossibleDateText(QString("%1-07-%2").arg(start.year()).arg(start.day(), 2, 10, QChar(u'0')))},
         {"on the day", onDay, {}},
     };

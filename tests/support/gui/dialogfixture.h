@@ -14,7 +14,9 @@
 // - saveDialogPictures: dialogs rendered into the temp folder.
 // - bareForm: a form of a kind with its number field alone, enough for
 //   单据设置 and 查询.
-// - enterSearchTerm: one condition of a search dialog ticked and entered.
+// - enterSearchTerm: one condition of a search dialog ticked and entered;
+//   periodRefusal: the refusal 确定 gives for a period among the terms
+//   whose end is before its start.
 
 #include "pictures.h"
 #include "core/docsettings.h"
@@ -23,6 +25,7 @@
 #include "documents/documentform.h"
 #include "documents/searchdialog.h"
 #include "documents/settingsdialog.h"
+#include "platform/daterange.h"
 #include "platform/lookupbox.h"
 #include "fixtures.h"
 #include "testdb.h"
@@ -199,6 +202,18 @@ inline void enterSearchTerm(documents::TFrmSearchDialog &dlg, const QString &ter
     } else {
         dlg.lineEdit(edit)->setText(value);
     }
+}
+
+// The refusal of a date range among the terms ("box|DateTimePicker1|from|to")
+// that ends before it starts; empty when there is none.
+inline QString periodRefusal(const QStringList &terms)
+{
+    for (const QString &term : terms) {
+        const QStringList parts = term.split(QLatin1Char('|'));
+        if (parts.value(1) == QLatin1String("DateTimePicker1") && parts.value(3) < parts.value(2))
+            return ui::periodEndsBeforeItStartsText(parts.value(2), parts.value(3));
+    }
+    return {};
 }
 
 }  // namespace kelvo::test
