@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include "platform/numberbox.h"
+#include "platform/typedentry.h"
 
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -723,6 +724,10 @@ bool TFrmReportDesigner::withinBounds()
 
 bool TFrmReportDesigner::save()
 {
+    // What is typed in a property box is taken (or refused: nothing is
+    // saved) before the template is read.
+    if (!ui::takeTypedEntries(this))
+        return false;
     applyProperties();
     // A template saved must be one that can be opened again.
     if (!withinBounds() || !m_save || !m_save(m_tmpl)) {
@@ -750,6 +755,8 @@ bool TFrmReportDesigner::saveAsFile(const QString &path)
 
 void TFrmReportDesigner::preview()
 {
+    if (!ui::takeTypedEntries(this))
+        return;
     applyProperties();
     try {
         ReportEngine engine(m_tmpl, m_data);
