@@ -874,6 +874,73 @@ private slots:
         QVERIFY2(w.commandsTried > 500, qPrintable(QString::number(w.commandsTried)));
     }
 
+    // Every screen opened in the main window on a 1366×768 screen shows
+    // all of itself: each of its widgets lies inside the part of the
+    // window that is seen (a grid's cells scroll inside the grid). With
+    // KELVO_SHOTS set, each is grabbed to a picture there.
+    void screensOpenWhole()
+    {
+        ui::MessageRecorder rec;
+        const QString shots = qEnvironmentVariable("KELVO_SHOTS");
+        const QSize kept = main->size();
+        main->resize(1366, 768);
+        settle();
+        QStringList cut;
+        for (const QString &form : ui::ScreenRegistry::instance().formNames()) {
+            const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(form);
+            if (info->kind != ui::ScreenKind::MdiChild)
+                continue;
+            QWidget *w = ui::showForm(form);
+            settle();
+            QMdiSubWindow *sub = frameOf(form);
+            if (!w || !sub)
+                continue;
+            QWidget *view = main->mdiArea()->viewport();
+            const QRect seen = QRect(view->mapTo(main.get(), QPoint()), view->size())
+                                   .intersected(QRect(w->mapTo(main.get(), QPoint()), w->size()));
+            for (QWidget *c : w->findChildren<QWidget *>()) {
+                if (!c->isVisible() || c->isWindow() || c->width() <= 0 || c->height() <= 0)
+                    continue;
+                // What scrolls inside a scroll area is seen through it.
+                bool scrolled = false;
+                for (QWidget *p = c->parentWidget(); p && p != w; p = p->parentWidget())
+                    if (qobject_cast<QAbstractScrollArea *>(p) || p->objectName() == QLatin1String("qt_scrollarea_viewport"))
+                        scrolled = true;
+                if (scrolled)
+                    continue;
+                const QRect r(c->mapTo(main.get(), QPoint()), c->size());
+                if (!seen.contains(r))
+                    cut << QStringLiteral("%1.%2 %3 (%4,%5 %6x%7 of %8x%9)")
+                               .arg(form, c->objectName(), c->metaObject()->className())
+                               .arg(r.x() - seen.x()).arg(r.y() - seen.y()).arg(r.width()).arg(r.height())
+                               .arg(seen.width()).arg(seen.height());
+            }
+            if (!shots.isEmpty())
+                main->grab().save(QStringLiteral("%1/whole-%2.png").arg(shots, form));
+            closeAll();
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+
+        // On a smaller screen a form keeps what its layout needs and the
+        // main window scrolls to the rest.
+        main->resize(640, 300);
+        settle();
+        QWidget *sales = ui::showForm(QStringLiteral("FrmSales"));
+        settle();
+        QMdiSubWindow *sub = frameOf(QStringLiteral("FrmSales"));
+        QVERIFY(sales && sub);
+        QVERIFY(sub->width() >= sub->minimumSizeHint().width() && sub->height() >= sub->minimumSizeHint().height());
+        const QSize room = main->mdiArea()->viewport()->size();
+        QVERIFY2(sub->height() > room.height(), "the form needs more than the small screen has");
+        QVERIFY(main->mdiArea()->verticalScrollBar()->isVisible());
+        QCOMPARE(sub->y(), 0);
+        if (!shots.isEmpty())
+            main->grab().save(shots + "/whole-small-FrmSales.png");
+        closeAll();
+        main->resize(kept);
+        settle();
+    }
+
     // With KELVO_SHOTS set to a folder: the main window with the home page,
     // then with screens opened over it, as a user sees them.
     void pictures()
