@@ -141,6 +141,7 @@ public:
 
 private:
     QList<QWidget *> m_walking;
+    QSet<QString> m_walked;
 
     // Qt's own parts (a line edit's clear button, a tab bar's arrows, a
     // tool bar's extension) are no commands of the program.
@@ -282,7 +283,13 @@ private:
         ++windowsMet;
         if (window)
             window(path, w);
-        if (!isQtDialog(w)) {
+        // A dialog met again (the print dialog of every list, say) is
+        // looked at; its commands were run the first time.
+        const QString key = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('/') + w->objectName() +
+                            QLatin1Char('/') + w->windowTitle();
+        const bool again = level > 0 && m_walked.contains(key);
+        m_walked.insert(key);
+        if (!isQtDialog(w) && !again) {
             const QList<QObject *> commands = commandsOf(w);
             QList<QPointer<QObject>> kept;
             for (QObject *c : commands)

@@ -85,8 +85,6 @@ private:
                     ++out.dateBoxes;
                 }
             } else if (auto *b = qobject_cast<QAbstractSpinBox *>(w)) {
-                if (QByteArray(window->metaObject()->className()).startsWith('Q'))
-                    continue;  // Qt's own printer and page dialogs
                 ++out.numberBoxes;
                 if (!ui::isNumberEntryBox(b) && !out.plainNumbers.contains(where))
                     out.plainNumbers << where + QLatin1Char(' ') + b->metaObject()->className();
