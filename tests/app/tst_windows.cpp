@@ -4,7 +4,10 @@
 // activating or closing one leaves the others as they were; a document
 // form closed after its close question takes its frame and its tab along;
 // every document form keeps the user's list (a search) through saves and
-// deletes.
+// deletes; every screen shows all of itself on a 1366x768 screen. A walk
+// through every screen and every window its commands open finds no date or
+// number box other than the program's, and no command that runs with a
+// typed number its box refuses.
 #include "platform/formopener.h"
 #include "app/frmjxcmain.h"
 #include "app/mainmenu.h"
