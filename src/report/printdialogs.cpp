@@ -31,7 +31,7 @@ const NamedPaper kPapers[] = {{"A3", QPageSize::A3},         {"A4", QPageSize::A
 QSizeF paperSize(QPageSize::PageSizeId id) { return QPageSize(id).size(QPageSize::Millimeter); }
 
 // The two buttons of the program's dialogs, at the foot.
-QHBoxLayout *okCancel(QDialog *d, QPushButton *&ok, QPushButton *&cancel)
+QHBoxLayout *okCancelRow(QDialog *d, QPushButton *&ok, QPushButton *&cancel)
 {
     ok = new QPushButton(QStringLiteral("确定"), d);
     ok->setObjectName(QStringLiteral("BitBtn1"));
@@ -90,7 +90,7 @@ TFrmPageSetup::TFrmPageSetup(const PageSetup &page, QWidget *parent) : QDialog(p
     form->addRow(QStringLiteral("下边距"), BottomEdit);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(form);
-    lay->addLayout(okCancel(this, BitBtn1, BitBtn2));
+    lay->addLayout(okCancelRow(this, BitBtn1, BitBtn2));
 
     const QSizeF portrait(qMin(page.size.width(), page.size.height()), qMax(page.size.width(), page.size.height()));
     int paper = PaperBox->count() - 1;
@@ -195,7 +195,7 @@ TFrmPrint::TFrmPrint(QPrinter &printer, QWidget *parent) : QDialog(parent), m_pr
     form->addRow(QStringLiteral("份数"), CopiesEdit);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(form);
-    lay->addLayout(okCancel(this, BitBtn1, BitBtn2));
+    lay->addLayout(okCancelRow(this, BitBtn1, BitBtn2));
 
     auto toFile = [this, browse] {
         const bool file = PrinterBox->currentData().toString().isEmpty();
