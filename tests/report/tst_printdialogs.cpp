@@ -63,6 +63,9 @@ private slots:
                                       << QSizeF() << m;
         QTest::newRow("left margin") << "LeftEdit" << "20" << "" << QSizeF(210, 297) << QMarginsF(20, 12, 15, 12);
         QTest::newRow("left margin, letters") << "LeftEdit" << "2o" << "" << QSizeF() << m;
+        QTest::newRow("left margin, minus") << "LeftEdit" << "-5" << ui::numberRangeText("左边距", "0.0 mm", "500.0 mm")
+                                            << QSizeF() << m;
+        QTest::newRow("top margin, thousands") << "TopEdit" << "1,0" << "" << QSizeF() << m;
         QTest::newRow("margins past the paper") << "LeftEdit" << "200" << "页边距超出了纸张的大小，请重新录入。"
                                                 << QSizeF() << m;
     }
