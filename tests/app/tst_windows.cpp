@@ -148,6 +148,7 @@ private:
         }
         ui::MessageRecorder rec;
         auto *probe = new ui::NumberBox(QStringLiteral("试验"), form);
+        const QPointer<ui::NumberBox> probeKept(probe);  // (a command that runs may close the window)
         probe->setRange(0, 100);
         probe->setDecimals(2);
         probe->setGeometry(0, 0, 80, 22);
@@ -167,13 +168,22 @@ private:
         // Whatever the command opens if it does run is closed at once.
         QTimer closer;
         closer.setInterval(0);
+        const QPointer<QWidget> formWindow(form->window());
         connect(&closer, &QTimer::timeout, &closer, [&] {
-            if (QWidget *m = QApplication::activeModalWidget(); m && m != form->window()) {
+            if (QWidget *popup = QApplication::activePopupWidget(); popup && popup != menu) {
                 ++ran;
-                if (auto *d = qobject_cast<QDialog *>(m))
+                popup->close();
+                return;
+            }
+            if (QWidget *m = QApplication::activeModalWidget(); m && m != formWindow) {
+                ++ran;
+                if (auto *d = qobject_cast<QDialog *>(m)) {
                     d->reject();
-                else
+                    if (d->isVisible())
+                        d->done(QDialog::Rejected);
+                } else {
                     m->close();
+                }
             }
         });
         closer.start();
@@ -195,12 +205,12 @@ private:
         for (const QMetaObject::Connection &c : spies)
             disconnect(c);
         if (menu && !action->isEnabled() && !ran) {
-            delete probe;
+            delete probeKept.data();
             return;
         }
         if (ran || !rec.has(ui::numberPlacesText(QStringLiteral("试验"), 2)))
             out.commandsSkippingTyped << name + (ran ? QString() : QStringLiteral(" (nothing said)"));
-        delete probe;
+        delete probeKept.data();
     }
 
     const Walked &walked()
