@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "db/database.h"
+#include "platform/commandguard.h"
 #include "platform/dateentry.h"
 #include "platform/messagebox.h"
 #include "platform/textentry.h"
@@ -14,6 +15,8 @@ GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(ar
     installDateEntryGuard();
     // No single-line box takes a line break or another control character.
     installTextEntryGuard();
+    // No command runs before its window took what was typed in it.
+    installCommandGuard();
 }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)

@@ -132,6 +132,7 @@ QWidget *showForm(const QString &formName)
         // The window is shown (and places itself) before it is maximised:
         // its kept place and size are where it goes when restored.
         sub->show();
+        fitInArea(sub);
         if (opensMaximised(w))
             sub->showMaximized();
         putInFront(sub);

@@ -8,6 +8,7 @@
 // (prepareMdiArea sets the frame up for that).
 
 class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 namespace kelvo::ui {
@@ -19,5 +20,11 @@ bool opensMaximised(const QWidget *form);
 // that of every other window) as it is; closing the active window
 // activates the one that was active before it.
 void prepareMdiArea(QMdiArea *area);
+
+// A window opened at its kept (or first) place and size is moved and
+// made smaller where it would reach past the area (a smaller screen than
+// it was kept on), down to what its layout needs; the area scrolls to a
+// window that needs more than it has.
+void fitInArea(QMdiSubWindow *frame);
 
 }  // namespace kelvo::ui

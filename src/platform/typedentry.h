@@ -10,6 +10,12 @@
 //       ...
 //   }
 //
+// Every command a user runs (a button, a tool bar's button, a key, a menu
+// item, Enter in a dialog) comes through the command guard first
+// (commandguard.h), which calls this for the command's window: a handler
+// calls it itself only for what it runs without the user (a save asked
+// for as a window closes, say).
+//
 // The boxes are asked in the order Tab goes through the window from the
 // box with the focus (the one the user is typing in), that box first. Each
 // takes what was typed; the first that cannot refuses it with its message

@@ -2,12 +2,14 @@
 
 #include "report/reportengine.h"
 #include "report/reportpreview.h"
+#include "report/printdialogs.h"
 #include "platform/messagebox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include "platform/numberbox.h"
+#include "platform/typedentry.h"
 
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -22,7 +24,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
@@ -177,21 +178,8 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
     connect(button("AddMoneyButton", QStringLiteral("大写金额")), &QPushButton::clicked, this, [this] { addObject(ObjectKind::ChineseMoney, QStringLiteral("0")); });
     connect(button("DeleteButton", QStringLiteral("删除")), &QPushButton::clicked, this, &TFrmReportDesigner::deleteSelected);
     connect(button("PageSetupButton", QStringLiteral("页面设置")), &QPushButton::clicked, this, [this] {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPageLayout(QPageLayout(QPageSize(m_tmpl.pageSize, QPageSize::Millimeter), m_tmpl.orientation,
-                                          QMarginsF(m_tmpl.marginLeft, m_tmpl.marginTop, m_tmpl.marginRight, m_tmpl.marginBottom),
-                                          QPageLayout::Millimeter));
-        QPageSetupDialog dlg(&printer, this);
-        if (dlg.exec() != QDialog::Accepted)
+        if (!editPageSetup(m_tmpl, this))
             return;
-        const QPageLayout l = printer.pageLayout();
-        m_tmpl.pageSize = l.pageSize().size(QPageSize::Millimeter);
-        m_tmpl.orientation = l.orientation();
-        const QMarginsF m = l.margins(QPageLayout::Millimeter);
-        m_tmpl.marginLeft = m.left();
-        m_tmpl.marginTop = m.top();
-        m_tmpl.marginRight = m.right();
-        m_tmpl.marginBottom = m.bottom();
         m_modified = true;
         scheduleRebuild();
     });
@@ -383,6 +371,14 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
     }
     rebuildScene();
     loadProperties();
+}
+
+// The boxes lose the focus as the dialog goes: what they would hand over
+// then goes nowhere.
+TFrmReportDesigner::~TFrmReportDesigner()
+{
+    for (QObject *o : findChildren<QObject *>())
+        o->disconnect(this);
 }
 
 ReportBand *TFrmReportDesigner::currentBand() { return m_band >= 0 && m_band < m_tmpl.bands.size() ? &m_tmpl.bands[m_band] : nullptr; }
@@ -723,6 +719,10 @@ bool TFrmReportDesigner::withinBounds()
 
 bool TFrmReportDesigner::save()
 {
+    // What is typed in a property box is taken (or refused: nothing is
+    // saved) before the template is read.
+    if (!ui::takeTypedEntries(this))
+        return false;
     applyProperties();
     // A template saved must be one that can be opened again.
     if (!withinBounds() || !m_save || !m_save(m_tmpl)) {
@@ -750,6 +750,8 @@ bool TFrmReportDesigner::saveAsFile(const QString &path)
 
 void TFrmReportDesigner::preview()
 {
+    if (!ui::takeTypedEntries(this))
+        return;
     applyProperties();
     try {
         ReportEngine engine(m_tmpl, m_data);

@@ -33,6 +33,7 @@ public:
     TFrmReportDesigner(const ReportTemplate &tmpl, const ReportData &data, const QStringList &variables,
                        std::function<QVariant(const QString &)> variableValue,
                        std::function<bool(const ReportTemplate &)> save, QWidget *parent = nullptr);
+    ~TFrmReportDesigner() override;
 
     const ReportTemplate &reportTemplate() const { return m_tmpl; }
     bool isModified() const { return m_modified; }

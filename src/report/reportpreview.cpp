@@ -1,4 +1,5 @@
 #include "report/reportpreview.h"
+#include "report/printdialogs.h"
 
 #include "core/inifile.h"
 #include "platform/session.h"
@@ -11,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -39,7 +38,7 @@ bool setupPrinter(QPrinter &printer, const PrinterSettings &settings, QWidget *p
         printer.setPrinterName(settings.defaultPrint);
     // A default printer that is no longer installed: ask rather than print nowhere.
     if (!settings.showPrintDialog || !printer.isValid()) {
-        QPrintDialog dlg(&printer, parent);
+        TFrmPrint dlg(printer, parent);
         if (dlg.exec() != QDialog::Accepted)
             return false;
     }
@@ -245,22 +244,8 @@ void TFrmReportPreview::printReport()
 
 void TFrmReportPreview::pageSetup()
 {
-    ReportTemplate &t = m_engine.sourceTemplate();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(QPageLayout(QPageSize(t.pageSize, QPageSize::Millimeter), t.orientation,
-                                      QMarginsF(t.marginLeft, t.marginTop, t.marginRight, t.marginBottom),
-                                      QPageLayout::Millimeter));
-    QPageSetupDialog dlg(&printer, this);
-    if (dlg.exec() != QDialog::Accepted)
+    if (!editPageSetup(m_engine.sourceTemplate(), this))
         return;
-    const QPageLayout l = printer.pageLayout();
-    t.pageSize = l.pageSize().size(QPageSize::Millimeter);
-    t.orientation = l.orientation();
-    const QMarginsF m = l.margins(QPageLayout::Millimeter);
-    t.marginLeft = m.left();
-    t.marginTop = m.top();
-    t.marginRight = m.right();
-    t.marginBottom = m.bottom();
     m_engine.prepare();
     showPage(m_page);
 }

@@ -4,7 +4,10 @@
 // activating or closing one leaves the others as they were; a document
 // form closed after its close question takes its frame and its tab along;
 // every document form keeps the user's list (a search) through saves and
-// deletes.
+// deletes; every screen shows all of itself on a 1366x768 screen. A walk
+// through every screen and every window its commands open finds no date or
+// number box other than the program's, and no command that runs with a
+// typed number its box refuses.
 #include "platform/formopener.h"
 #include "app/frmjxcmain.h"
 #include "app/mainmenu.h"
@@ -24,6 +27,8 @@
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "testdb.h"
+#include "screenwalk.h"
+#include "platform/commandguard.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -58,6 +63,211 @@ private:
     std::unique_ptr<test::TestUser> user;
     std::unique_ptr<TFrmJxcMain> main;
     std::unique_ptr<QTemporaryDir> exeDir;
+
+    // What the walk of every screen and every window its commands open met.
+    struct Walked {
+        QStringList otherDates, plainNumbers, commandsSkippingTyped, commandsLeavingTyped;
+        QSet<QString> classes;
+        int dateBoxes = 0, numberBoxes = 0, commandsTried = 0, windows = 0;
+    };
+    std::unique_ptr<Walked> m_walked;
+
+    void lookAt(Walked &out, const QString &path, QWidget *window)
+    {
+        for (const QMetaObject *m = window->metaObject(); m; m = m->superClass())
+            out.classes.insert(QString::fromLatin1(m->className()));
+        QList<QWidget *> all = window->findChildren<QWidget *>();
+        all.prepend(window);
+        for (QWidget *w : all) {
+            const QString where = path + "/" + window->objectName() + "/" + w->objectName();
+            if (auto *d = qobject_cast<QDateTimeEdit *>(w)) {
+                if (!qobject_cast<ui::TDateBox *>(d) || d->displayFormat() != ui::TDateBox::shownFormat()) {
+                    if (!out.otherDates.contains(where))
+                        out.otherDates << where;
+                } else {
+                    ++out.dateBoxes;
+                }
+            } else if (auto *b = qobject_cast<QAbstractSpinBox *>(w)) {
+                ++out.numberBoxes;
+                if (!ui::isNumberEntryBox(b) && !out.plainNumbers.contains(where))
+                    out.plainNumbers << where + QLatin1Char(' ') + b->metaObject()->className();
+            }
+        }
+    }
+
+    // A number typed in the command's window that its box refuses, then
+    // the command run as a user runs it: it must not run.
+    void tryCommand(Walked &out, const QString &path, QObject *command)
+    {
+        const QString name = path + QLatin1Char('>') + test::ScreenWalk::captionOf(command);
+        if (auto *b = qobject_cast<QAbstractButton *>(command); b && !b->isEnabled())
+            return;
+        if (auto *a = qobject_cast<QAction *>(command); a && !a->isEnabled())
+            return;
+        if (ui::commandLeavesTypedEntries(command)) {
+            out.commandsLeavingTyped << name;
+            return;
+        }
+        QWidget *clicked = qobject_cast<QAbstractButton *>(command);
+        QMenu *menu = nullptr;
+        auto *action = qobject_cast<QAction *>(command);
+        if (action) {
+            for (QObject *o : action->associatedObjects()) {
+                auto *w = qobject_cast<QWidget *>(o);
+                if (!w)
+                    continue;
+                if (auto *m = qobject_cast<QMenu *>(w)) {
+                    if (!menu)
+                        menu = m;
+                } else if (qobject_cast<QAbstractButton *>(w) && w->isVisible()) {
+                    clicked = w;
+                }
+            }
+            if (!clicked && !menu && action->shortcut().isEmpty())
+                return;  // out of the user's reach
+        }
+        QWidget *form = ui::commandWindow(command);
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(form))
+            form = sub->widget();
+        if (!form || (clicked && !clicked->isVisible()))
+            return;
+        // An action of a widget's own context menu (and of a key that
+        // works only while that widget has the focus) is chosen from that
+        // menu, as Qt builds it.
+        std::unique_ptr<QMenu> contextMenu;
+        if (action && !clicked && !menu && action->shortcutContext() == Qt::WidgetShortcut) {
+            for (QObject *o : action->associatedObjects()) {
+                auto *w = qobject_cast<QWidget *>(o);
+                if (w && w->contextMenuPolicy() == Qt::ActionsContextMenu) {
+                    contextMenu = std::make_unique<QMenu>(w);
+                    contextMenu->addActions(w->actions());
+                    menu = contextMenu.get();
+                    break;
+                }
+            }
+        }
+        ui::MessageRecorder rec;
+        auto *probe = new ui::NumberBox(QStringLiteral("试验"), form);
+        const QPointer<ui::NumberBox> probeKept(probe);  // (a command that runs may close the window)
+        probe->setRange(0, 100);
+        probe->setDecimals(2);
+        probe->setGeometry(0, 0, 80, 22);
+        probe->show();
+        probe->raise();
+        probe->setFocus();
+        QTest::keyClick(probe, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(probe, QStringLiteral("1.234"));
+        int ran = 0;
+        QList<QMetaObject::Connection> spies;
+        if (auto *b = qobject_cast<QAbstractButton *>(command)) {
+            spies << connect(b, &QAbstractButton::pressed, this, [&ran] { ++ran; });
+            spies << connect(b, &QAbstractButton::clicked, this, [&ran] { ++ran; });
+        } else {
+            spies << connect(action, &QAction::triggered, this, [&ran] { ++ran; });
+        }
+        // Whatever the command opens if it does run is closed at once.
+        QTimer closer;
+        closer.setInterval(0);
+        const QPointer<QWidget> formWindow(form->window());
+        connect(&closer, &QTimer::timeout, &closer, [&] {
+            if (QWidget *popup = QApplication::activePopupWidget(); popup && popup != menu) {
+                ++ran;
+                popup->close();
+                return;
+            }
+            if (QWidget *m = QApplication::activeModalWidget(); m && m != formWindow) {
+                ++ran;
+                if (auto *d = qobject_cast<QDialog *>(m)) {
+                    d->reject();
+                    if (d->isVisible())
+                        d->done(QDialog::Rejected);
+                } else {
+                    m->close();
+                }
+            }
+        });
+        closer.start();
+        ++out.commandsTried;
+        if (clicked) {
+            QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
+        } else if (menu) {
+            menu->popup(form->mapToGlobal(QPoint(10, 10)));
+            if (action->isEnabled())  // (a menu may offer it only in some states)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            else
+                --out.commandsTried;
+            menu->hide();
+        } else {
+            QTest::keySequence(probe, action->shortcut());
+        }
+        settle();
+        closer.stop();
+        for (const QMetaObject::Connection &c : spies)
+            disconnect(c);
+        if (menu && !action->isEnabled() && !ran) {
+            delete probeKept.data();
+            return;
+        }
+        if (ran || !rec.has(ui::numberPlacesText(QStringLiteral("试验"), 2)))
+            out.commandsSkippingTyped << name + (ran ? QString() : QStringLiteral(" (nothing said)"));
+        delete probeKept.data();
+    }
+
+    const Walked &walked()
+    {
+        if (m_walked)
+            return *m_walked;
+        m_walked = std::make_unique<Walked>();
+        Walked &out = *m_walked;
+        ui::MessageRecorder rec;
+        // Something in every list, so that its editors and the item's
+        // price editor open.
+        test::addItems(t->db(), {test::TestItem(QStringLiteral("WALK1"))});
+        test::addWarehouse(t->db(), QStringLiteral("WK"), QStringLiteral("走查仓"));
+        test::addPartner(t->db(), QStringLiteral("WC1"), QStringLiteral("走查客户"), QStringLiteral("客户"));
+        test::addPartner(t->db(), QStringLiteral("WV1"), QStringLiteral("走查厂商"), QStringLiteral("厂商"));
+        test::addAccount(t->db(), QStringLiteral("走查帐户"), 100);
+        test::addEmployee(t->db(), QStringLiteral("WE1"), QStringLiteral("走查员"));
+        // Every right on every form: every command of a screen is there.
+        QStringList forms = ui::ScreenRegistry::instance().formNames();
+        for (const QString &f : test::queryRows(t->db(), QStringLiteral("SELECT FormName FROM ProgramTable")))
+            if (!forms.contains(f))
+                forms << f;
+        for (const QString &f : forms)
+            user->grant(f);
+        const QString countRights = QStringLiteral("SELECT COUNT(*) FROM SetUserDetailTable WHERE UserNo = :u");
+        const QList<QPair<QString, QVariant>> byUser{{QStringLiteral("u"), user->userNo()}};
+        const QStringList granted = test::queryRows(t->db(), countRights, byUser);
+        test::ScreenWalk walk;
+        walk.main = main.get();
+        // Nothing is deleted: the lists keep their rows for the screens after.
+        // nor is the database restored under the walk; no category is
+        // added (the list would show the new one, empty).
+        walk.leave = {QStringLiteral("删除"),     QStringLiteral("数据备份"), QStringLiteral("快速恢复"),
+                      QStringLiteral("定位恢复"), QStringLiteral("删除记录"), QStringLiteral("新增类别")};
+        walk.window = [&](const QString &path, QWidget *w) { lookAt(out, path, w); };
+        // The item list shows an item of its own (the walk of the screens
+        // before may have changed the first).
+        walk.before = [&](const QString &form) {
+            if (form == QStringLiteral("FrmItem"))
+                test::addItems(t->db(), {test::TestItem(QStringLiteral("WALK2"))});
+        };
+        walk.after = [&](const QString &form) {
+            if (login().CurrentUserNo != user->userNo() || test::queryRows(t->db(), countRights, byUser) != granted) {
+                qInfo("%s changed the user's rights or login", qPrintable(form));
+                test::writeAllRights(t->db(), user->userNo());
+                for (const QString &f : forms)
+                    user->grant(f);
+                user->allowAll().logIn();
+            }
+        };
+        walk.command = [&](const QString &path, QWidget *, QObject *c) { tryCommand(out, path, c); };
+        walk.walkAll();
+        out.windows = walk.windowsMet;
+        qInfo("walked %d windows, ran %d commands, tried %d", walk.windowsMet, walk.commandsRun, out.commandsTried);
+        closeAll();
+        return out;
+    }
 
     void settle()
     {
@@ -97,6 +307,8 @@ private slots:
         user = std::make_unique<test::TestUser>(t->db());
         user->allowAll().logIn();
         login().ExePath = exeDir->path() + QLatin1Char('/');
+        // The program's door before every command (see everyCommandTakesTypedFirst).
+        ui::installCommandGuard();
         main = std::make_unique<TFrmJxcMain>();
         closeNextModal();
         main->resize(1280, 860);
@@ -189,71 +401,17 @@ private slots:
         }
     }
 
-    // Every registered screen and dialog, opened as the menu opens it, with
-    // every dialog it opens on the way (a query's condition dialog, say):
-    // each date box in them is the program's, showing yyyy-MM-dd, so the
-    // way a date is typed is the same everywhere.
+    // Every registered screen and dialog, and every window any command of
+    // them opens, to three windows deep (a list's editor, a document's
+    // search, source picker and price editor, the print dialog's designer
+    // and its preview): each date box in them is the program's, showing
+    // yyyy-MM-dd, so the way a date is typed is the same everywhere.
     void everyDateBoxIsTheProgramsOwn()
     {
-        ui::MessageRecorder rec;
-        QStringList others, seen;
-        int boxes = 0;
-        auto scan = [&](const QString &form) {
-            for (QWidget *w : QApplication::allWidgets()) {
-                auto *d = qobject_cast<QDateTimeEdit *>(w);
-                if (!d)
-                    continue;
-                const QString where = form + "/" + w->window()->objectName() + "/" + w->objectName();
-                if (!qobject_cast<ui::TDateBox *>(d) || d->displayFormat() != ui::TDateBox::shownFormat())
-                    others << where;
-                else if (!seen.contains(where)) {
-                    seen << where;
-                    ++boxes;
-                }
-            }
-        };
-        QString current;
-        // A dialog a screen opens while it is shown is looked at, then closed.
-        QTimer closer;
-        closer.setInterval(0);
-        connect(&closer, &QTimer::timeout, &closer, [&] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
-                scan(current);
-                if (auto *d = qobject_cast<QDialog *>(m))
-                    d->reject();
-                else
-                    m->close();
-            }
-        });
-        closer.start();
-        const QStringList forms = ui::ScreenRegistry::instance().formNames();
-        QVERIFY(forms.size() > 50);
-        for (const QString &form : forms) {
-            current = form;
-            const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(form);
-            if (info->kind == ui::ScreenKind::Modal) {
-                // (A command registered as a dialog may run it on its own
-                // and hand back nothing.)
-                std::unique_ptr<QWidget> w(info->create(main.get()));
-                scan(form);
-                if (!w)
-                    continue;
-                w->show();
-                settle();
-                scan(form);
-                w->hide();
-            } else {
-                ui::showForm(form);
-                settle();
-                scan(form);
-                closeAll();
-            }
-            settle();
-        }
-        closer.stop();
-        QVERIFY2(others.isEmpty(), qPrintable("not the program's date box: " + others.join(", ")));
+        const Walked &w = walked();
+        QVERIFY2(w.otherDates.isEmpty(), qPrintable("not the program's date box: " + w.otherDates.join(", ")));
         // The walk met the date boxes of documents, dialogs and queries.
-        QVERIFY2(boxes > 100, qPrintable(QString::number(boxes)));
+        QVERIFY2(w.dateBoxes > 100, qPrintable(QString::number(w.dateBoxes)));
     }
 
     // Opened over the maximised home page: the screens their Parts open
@@ -661,40 +819,137 @@ private slots:
         db.exec(QStringLiteral("Delete From %1 Where %2 Like 'ZZ%'").arg(d->masterTable, d->keyColumn));
     }
 
-    // Every number box of every registered screen and dialog, and of the
-    // editors the lists open, is one of the program's number boxes, which
-    // refuse with a word what they cannot take: none is a plain spin box
-    // that would clip or drop a typed number quietly.
+    // Every number box of every registered screen and dialog and of every
+    // window their commands open (the walk above) is one of the program's
+    // number boxes, which refuse with a word what they cannot take: none is
+    // a plain spin box that would clip or drop a typed number quietly.
     void everyNumberBoxSaysWhatItCannotTake()
     {
-        ui::MessageRecorder rec;
-        QStringList plain;
-        int boxes = 0;
-        auto walk = [&](const QString &name, QWidget *w) {
-            for (QAbstractSpinBox *b : w->findChildren<QAbstractSpinBox *>()) {
-                if (qobject_cast<QDateTimeEdit *>(b))
-                    continue;
-                ++boxes;
-                if (!ui::isNumberEntryBox(b))
-                    plain << name + QLatin1Char('.') + b->objectName() + QLatin1Char(' ') + b->metaObject()->className();
-            }
-        };
-        for (const QString &form : ui::ScreenRegistry::instance().formNames()) {
-            std::unique_ptr<QWidget> w(ui::ScreenRegistry::instance().find(form)->create(nullptr));
-            if (w)
-                walk(form, w.get());
-            settle();
-        }
+        const Walked &w = walked();
+        QStringList plain = w.plainNumbers;
+        int boxes = w.numberBoxes;
         {
+            ui::MessageRecorder rec;
             masterdata::TFrmEditCustomer partner(nullptr, &t->db());
-            walk(QStringLiteral("TFrmEditCustomer"), &partner);
             finance::TFrmEditCustomerPaymentAccept opening(finance::OpeningBalanceRow{}, nullptr, &t->db());
-            walk(QStringLiteral("TFrmEditCustomerPaymentAccept"), &opening);
+            for (QWidget *e : {static_cast<QWidget *>(&partner), static_cast<QWidget *>(&opening)}) {
+                for (QAbstractSpinBox *b : e->findChildren<QAbstractSpinBox *>()) {
+                    if (qobject_cast<QDateTimeEdit *>(b))
+                        continue;
+                    ++boxes;
+                    if (!ui::isNumberEntryBox(b))
+                        plain << e->objectName() + QLatin1Char('.') + b->objectName();
+                }
+            }
         }
         QVERIFY2(plain.isEmpty(), qPrintable(plain.join(QStringLiteral(", "))));
         // The company options, the opening balances, the partner's payment
-        // days, the query keyword, the bill of materials' unit price at least.
-        QVERIFY(boxes >= 10);
+        // days, the query keyword, the bill of materials' unit price, the
+        // designer's sizes at least.
+        QVERIFY2(boxes >= 20, qPrintable(QString::number(boxes)));
+    }
+
+    // The walk reached the windows that only a command opens.
+    void walkReachesEveryDialog_data()
+    {
+        QTest::addColumn<QString>("cls");
+        QTest::newRow("document search") << "TFrmSearchDialog";
+        QTest::newRow("source picker") << "TFrmSourcePicker";
+        QTest::newRow("price editor") << "TfrmEditPrice";
+        QTest::newRow("print dialog") << "TFrmReportSelect";
+        QTest::newRow("report designer") << "TFrmReportDesigner";
+        QTest::newRow("preview") << "TFrmReportPreview";
+        QTest::newRow("list editor") << "TFrmMasterEditor";
+    }
+    void walkReachesEveryDialog()
+    {
+        QFETCH(QString, cls);
+        const Walked &w = walked();
+        const QStringList met(w.classes.values());
+        QVERIFY2(std::any_of(met.cbegin(), met.cend(), [&](const QString &c) { return c.endsWith("::" + cls); }),
+                 qPrintable(met.join(", ")));
+    }
+
+    // Every command of every window of the walk, run as a user runs it (a
+    // click on its button or its tool bar's button, its key, its menu
+    // item) while a number with more places than its box keeps is typed
+    // in that window: the box says so and the command does not run. Only
+    // 取消 lets the typing be.
+    void everyCommandTakesTypedFirst()
+    {
+        const Walked &w = walked();
+        QVERIFY2(w.commandsSkippingTyped.isEmpty(),
+                 qPrintable("ran with a typed number refused: " + w.commandsSkippingTyped.join(", ")));
+        for (const QString &c : w.commandsLeavingTyped)
+            QVERIFY2(c.endsWith(QStringLiteral(">取消")), qPrintable(c));
+        QVERIFY2(w.commandsTried > 500, qPrintable(QString::number(w.commandsTried)));
+    }
+
+    // Every screen opened in the main window on a 1366×768 screen shows
+    // all of itself: each of its widgets lies inside the part of the
+    // window that is seen (a grid's cells scroll inside the grid). With
+    // KELVO_SHOTS set, each is grabbed to a picture there.
+    void screensOpenWhole()
+    {
+        ui::MessageRecorder rec;
+        const QString shots = qEnvironmentVariable("KELVO_SHOTS");
+        const QSize kept = main->size();
+        main->resize(1366, 768);
+        settle();
+        QStringList cut;
+        for (const QString &form : ui::ScreenRegistry::instance().formNames()) {
+            const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(form);
+            if (info->kind != ui::ScreenKind::MdiChild)
+                continue;
+            QWidget *w = ui::showForm(form);
+            settle();
+            QMdiSubWindow *sub = frameOf(form);
+            if (!w || !sub)
+                continue;
+            QWidget *view = main->mdiArea()->viewport();
+            const QRect seen = QRect(view->mapTo(main.get(), QPoint()), view->size())
+                                   .intersected(QRect(w->mapTo(main.get(), QPoint()), w->size()));
+            for (QWidget *c : w->findChildren<QWidget *>()) {
+                if (!c->isVisible() || c->isWindow() || c->width() <= 0 || c->height() <= 0)
+                    continue;
+                // What scrolls inside a scroll area is seen through it.
+                bool scrolled = false;
+                for (QWidget *p = c->parentWidget(); p && p != w; p = p->parentWidget())
+                    if (qobject_cast<QAbstractScrollArea *>(p) || p->objectName() == QLatin1String("qt_scrollarea_viewport"))
+                        scrolled = true;
+                if (scrolled)
+                    continue;
+                const QRect r(c->mapTo(main.get(), QPoint()), c->size());
+                if (!seen.contains(r))
+                    cut << QStringLiteral("%1.%2 %3 (%4,%5 %6x%7 of %8x%9)")
+                               .arg(form, c->objectName(), c->metaObject()->className())
+                               .arg(r.x() - seen.x()).arg(r.y() - seen.y()).arg(r.width()).arg(r.height())
+                               .arg(seen.width()).arg(seen.height());
+            }
+            if (!shots.isEmpty())
+                main->grab().save(QStringLiteral("%1/whole-%2.png").arg(shots, form));
+            closeAll();
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+
+        // On a smaller screen a form keeps what its layout needs and the
+        // main window scrolls to the rest.
+        main->resize(640, 300);
+        settle();
+        QWidget *sales = ui::showForm(QStringLiteral("FrmSales"));
+        settle();
+        QMdiSubWindow *sub = frameOf(QStringLiteral("FrmSales"));
+        QVERIFY(sales && sub);
+        QVERIFY(sub->width() >= sub->minimumSizeHint().width() && sub->height() >= sub->minimumSizeHint().height());
+        const QSize room = main->mdiArea()->viewport()->size();
+        QVERIFY2(sub->height() > room.height(), "the form needs more than the small screen has");
+        QVERIFY(main->mdiArea()->verticalScrollBar()->isVisible());
+        QCOMPARE(sub->y(), 0);
+        if (!shots.isEmpty())
+            main->grab().save(shots + "/whole-small-FrmSales.png");
+        closeAll();
+        main->resize(kept);
+        settle();
     }
 
     // With KELVO_SHOTS set to a folder: the main window with the home page,

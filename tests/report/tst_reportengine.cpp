@@ -4,6 +4,8 @@
 #include "report/reportengine.h"
 #include "report/reportpreview.h"
 #include "report/reportdesigner.h"
+#include "platform/commandguard.h"
+#include "platform/messagebox.h"
 #include "filelimit.h"
 #include "waits.h"
 
@@ -162,6 +164,8 @@ private slots:
     void previewExportNames();
     void previewExportTakesTheChosenType();
     void designerPlacesObjectsByMouse();
+    void designerSavesWhatIsTyped_data();
+    void designerSavesWhatIsTyped();
 };
 
 void TestReportEngine::expressions_data()
@@ -773,6 +777,74 @@ void TestReportEngine::designerPlacesObjectsByMouse()
     QCOMPARE(o.frame, int(FrameBottom));
     QCOMPARE(o.text, QStringLiteral("[SUM(Amount)]"));
     QVERIFY(!d.isModified());
+}
+
+// A size typed in the designer's property box and 保存 clicked at once:
+// the template saved has the size typed, or (more places than the box
+// keeps) the box says so and nothing is saved.
+void TestReportEngine::designerSavesWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("saves");
+    QTest::addColumn<double>("width");
+    QTest::newRow("one place") << "44.5" << true << 44.5;
+    QTest::newRow("whole") << "60" << true << 60.0;
+    QTest::newRow("two places") << "44.25" << false << 0.0;
+    QTest::newRow("letters") << "4x" << false << 0.0;
+}
+void TestReportEngine::designerSavesWhatIsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, saves);
+    QFETCH(double, width);
+    kelvo::ui::installCommandGuard();
+    kelvo::ui::MessageRecorder rec;
+    int saved = 0;
+    ReportTemplate last;
+    TFrmReportDesigner d(deliveryNote(), sampleData(), {QStringLiteral("公司名称")}, variables, [&](const ReportTemplate &t) {
+        ++saved;
+        last = t;
+        return true;
+    });
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCoreApplication::processEvents();
+    auto *view = d.findChild<QGraphicsView *>("DesignView");
+    const int band = 2;
+    QList<QGraphicsItem *> bands;
+    for (QGraphicsItem *it : view->scene()->items())
+        if (!it->parentItem() && it->type() == QGraphicsRectItem::Type)
+            bands << it;
+    std::sort(bands.begin(), bands.end(), [](auto *a, auto *b) { return a->scenePos().y() < b->scenePos().y(); });
+    QGraphicsItem *item = bands.at(band)->childItems().value(2);
+    QVERIFY(item);
+    const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(d.selectedObject(), 2);
+    const double before = d.reportTemplate().bands.at(band).objects.at(2).rect.width();
+
+    auto *box = d.findChild<QDoubleSpinBox *>("WidthEdit");
+    QVERIFY(box);
+    auto *edit = box->findChild<QLineEdit *>();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, typed);
+    QTest::mouseClick(d.findChild<QPushButton *>("SaveButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto *status = d.findChild<QLabel *>("StatusLabel");
+    if (saves) {
+        QCOMPARE(saved, 1);
+        QCOMPARE(last.bands.at(band).objects.at(2).rect.width(), width);
+        QCOMPARE(status->text(), QStringLiteral("报表已保存"));
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    } else {
+        QCOMPARE(saved, 0);
+        QVERIFY(status->text() != QStringLiteral("报表已保存"));
+        QCOMPARE(rec.messages.size(), 1);
+        QVERIFY2(rec.last().startsWith(QStringLiteral("宽录入有误")), qPrintable(rec.last()));
+        QCOMPARE(d.reportTemplate().bands.at(band).objects.at(2).rect.width(), before);
+        QVERIFY(box->hasFocus() || !d.isActiveWindow());
+    }
 }
 
 KELVO_TEST_MAIN(TestReportEngine)
