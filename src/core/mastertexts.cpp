@@ -1,4 +1,5 @@
 #include "core/mastertexts.h"
+#include "core/moneyposting.h"
 
 #include "core/helpers.h"
 
@@ -136,6 +137,28 @@ void requireSingleLineText(const QString &table, const QString &column, const QS
 {
     if (!isSingleLineValue(text))
         throw MasterTextRefused(table, column, label);
+}
+
+void requireGoodsPricesNotBelowZero(const QString &table, const QList<std::pair<QString, QVariant>> &values)
+{
+    if (table.compare(QLatin1String("ItemTable"), Qt::CaseInsensitive) != 0)
+        return;
+    static const QStringList prices{QStringLiteral("ItemInPrice"),   QStringLiteral("ItemUnitPrice"),
+                                    QStringLiteral("ItemOutPrice"),  QStringLiteral("ItemOutPrice2"),
+                                    QStringLiteral("ItemOutPrice3"), QStringLiteral("ItemOutPrice4"),
+                                    QStringLiteral("ItemOutPrice5"), QStringLiteral("ItemOutPrice6")};
+    for (const auto &[column, value] : values) {
+        if (value.isNull() || !prices.contains(column, Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (ok && v < 0) {
+            QString label = masterFieldLabel(table, column);
+            if (label.isEmpty())
+                label = column;
+            throw MasterValueRefused(posting::belowZeroText(label));
+        }
+    }
 }
 
 }  // namespace kelvo::masters
