@@ -23,6 +23,7 @@
 #include "screenfixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -36,6 +37,13 @@ using namespace kelvo;
 namespace {
 
 const QDate kToday(2030, 1, 15);
+
+// KELVO_SHOTS names a folder: the window as the case left it, to look at.
+void picture(QWidget *w, const QString &name)
+{
+    if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
+        w->grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath(name + ".png"));
+}
 
 const QString kUnread = "录入有误：请输入正确的数字（逗号只可作千位分隔符，数字不可超出可记录的范围）！";
 
@@ -131,6 +139,7 @@ private slots:
             QCOMPARE(QString::number(balance.toDouble(), 'f', 2), stored);
             return;
         }
+        picture(&ed, QStringLiteral("account-") + QTest::currentDataTag());
         QCOMPARE(msgs->last(), message);
         QCOMPARE(msgs->messages.size(), 1);
         QCOMPARE(balance, QString());
@@ -175,6 +184,7 @@ private slots:
         QCOMPARE(msgs->last(), QString("优惠金额录入有误：最多只可录入2位小数，请您重新录入！"));
         QCOMPARE(free->text(), before);
         QVERIFY(free->hasFocus());
+        picture(w.get(), "stockin-discount");
         // 0.01 typed is taken as typed.
         clickAndType(free, "0.01");
         QCOMPARE(free->text(), QString("0.01"));
@@ -207,6 +217,7 @@ private slots:
         QTest::keyClick(price, Qt::Key_Tab);
         QCOMPARE(msgs->last(), posting::belowZeroText("商品单价"));
         QCOMPARE(price->value(), 0.0);
+        picture(w.get(), "bill-price");
         // A part's price in the grid.
         using W = masterdata::TfrmItemInOut;
         QVERIFY(w->AGrid->commitCell(0, W::ColItemNo, "A1"));
