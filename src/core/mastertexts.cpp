@@ -143,21 +143,24 @@ void requireGoodsPricesNotBelowZero(const QString &table, const QList<std::pair<
 {
     if (table.compare(QLatin1String("ItemTable"), Qt::CaseInsensitive) != 0)
         return;
-    static const QStringList prices{QStringLiteral("ItemInPrice"),   QStringLiteral("ItemUnitPrice"),
-                                    QStringLiteral("ItemOutPrice"),  QStringLiteral("ItemOutPrice2"),
-                                    QStringLiteral("ItemOutPrice3"), QStringLiteral("ItemOutPrice4"),
-                                    QStringLiteral("ItemOutPrice5"), QStringLiteral("ItemOutPrice6")};
+    // As the item editor labels them.
+    static const QHash<QString, QString> prices{
+        {QStringLiteral("iteminprice"), QStringLiteral("参考进价")},
+        {QStringLiteral("itemunitprice"), QStringLiteral("参考成本价")},
+        {QStringLiteral("itemoutprice"), QStringLiteral("参考售价一")},
+        {QStringLiteral("itemoutprice2"), QStringLiteral("参考售价二")},
+        {QStringLiteral("itemoutprice3"), QStringLiteral("参考售价三")},
+        {QStringLiteral("itemoutprice4"), QStringLiteral("参考售价四")},
+        {QStringLiteral("itemoutprice5"), QStringLiteral("参考售价五")},
+        {QStringLiteral("itemoutprice6"), QStringLiteral("参考售价六")}};
     for (const auto &[column, value] : values) {
-        if (value.isNull() || !prices.contains(column, Qt::CaseInsensitive))
+        const QString label = prices.value(column.toLower());
+        if (label.isEmpty() || value.isNull())
             continue;
         bool ok = false;
         const double v = value.toDouble(&ok);
-        if (ok && v < 0) {
-            QString label = masterFieldLabel(table, column);
-            if (label.isEmpty())
-                label = column;
+        if (ok && v < 0)
             throw MasterValueRefused(posting::belowZeroText(label));
-        }
     }
 }
 

@@ -12,6 +12,8 @@
 #include "finance/moneyform.h"
 #include "masterdata/frmaccount.h"
 #include "masterdata/frmeditaccount.h"
+#include "core/masterrows.h"
+#include "masterdata/frmedititem.h"
 #include "masterdata/frmiteminout.h"
 #include "platform/numberbox.h"
 #include "purchase/frmstockin.h"
@@ -255,6 +257,51 @@ private slots:
         QCOMPARE(test::refusal([&] { masters::writeBillOfMaterials(d, bill, seen); }),
                  posting::belowZeroText("第【1】项明细的单价"));
         QCOMPARE(test::tablesRows(d, {"ItemInOutMasterTable", "ItemInOutDetailTable"}), before);
+    }
+
+    // The item's reference prices are values of goods: a minus sign typed
+    // into one is refused by its box; the core refuses it too, whatever a
+    // screen sends, and so does a price policy's price. Nothing stored.
+    void itemPricesNotBelowZero()
+    {
+        auto &d = t->db();
+        test::logInFor(*user, "FrmItem", FormRights::all(), kToday, dir.path());
+        {
+            masterdata::TFrmEditItem ed(nullptr, &d);
+            ed.Tag = 1;
+            ed.show();
+            ed.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&ed));
+            ed.cxPageControl1->setCurrentIndex(1);
+            QLineEdit *in = ed.DBEdit1;
+            QVERIFY(qobject_cast<ui::NumberEdit *>(in));
+            const QString before = in->text();
+            msgs->clear();
+            clickAndType(in, "-5");
+            QCOMPARE(msgs->last(), posting::belowZeroText("参考进价"));
+            QCOMPARE(in->text(), before);
+            picture(&ed, "item-price");
+        }
+        masters::MasterRowWrite row;
+        row.table = "ItemTable";
+        row.keyColumn = "ItemNo";
+        row.values = {{"ItemNo", "N1"}, {"ItemName", "新品"}, {"ItemUnit", "个"}, {"ItemInPrice", 3.0},
+                      {"ItemOutPrice3", -0.01}};
+        const QStringList before = test::tablesRows(d, {"ItemTable", "PriceTable"});
+        QCOMPARE(test::refusal([&] { masters::writeMasterRow(d, row); }),
+                 posting::belowZeroText("参考售价三"));
+        test::logInFor(*user, "FrmPrice", FormRights::all(), kToday, dir.path());
+        masters::PricePolicy p;
+        p.priceType = "售价";
+        p.itemNo = "A1";
+        p.itemUnit = "个";
+        p.qty = 1;
+        p.unitPrice = -5;
+        p.startDate = "2030-01-15 00:00:00";
+        p.workDate = "2030-01-15";
+        p.workUser = "T01";
+        QCOMPARE(test::refusal([&] { masters::writePricePolicy(d, p, {}, {}); }), posting::belowZeroText("单价"));
+        QCOMPARE(test::tablesRows(d, {"ItemTable", "PriceTable"}), before);
     }
 
     // A delivery typed into the 销售出库单 and audited there (a discount,
