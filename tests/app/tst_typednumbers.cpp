@@ -13,7 +13,12 @@
 #include "masterdata/frmaccount.h"
 #include "masterdata/frmeditaccount.h"
 #include "core/masterrows.h"
+#include "documents/settingsdialog.h"
+#include "masterdata/frmeditcustomer.h"
 #include "masterdata/frmedititem.h"
+#include "masterdata/frmeditprice.h"
+#include "masterdata/frmedituser.h"
+#include "purchase/purchasedialogs.h"
 #include "masterdata/frmiteminout.h"
 #include "platform/numberbox.h"
 #include "purchase/frmstockin.h"
@@ -302,6 +307,47 @@ private slots:
         p.workUser = "T01";
         QCOMPARE(test::refusal([&] { masters::writePricePolicy(d, p, {}, {}); }), posting::belowZeroText("单价"));
         QCOMPARE(test::tablesRows(d, {"ItemTable", "PriceTable"}), before);
+    }
+
+    // Every editor whose boxes became the program's number boxes, opened:
+    // each number box shown whole, its text inside it.
+    void editorsShowTheirNumberBoxes()
+    {
+        auto &d = t->db();
+        test::logInFor(*user, "FrmCustomer", FormRights::all(), kToday, dir.path());
+        const auto look = [](QWidget *w, const QString &name) {
+            w->show();
+            QCoreApplication::processEvents();
+            picture(w, name);
+            const QList<ui::NumberEdit *> boxes = w->findChildren<ui::NumberEdit *>();
+            QVERIFY2(!boxes.isEmpty(), qPrintable(name));
+            for (ui::NumberEdit *b : boxes) {
+                if (!b->isVisibleTo(w))
+                    continue;  // on another page
+                QVERIFY2(b->height() >= b->fontMetrics().height(), qPrintable(name + " " + b->objectName()));
+                QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width(),
+                         qPrintable(name + " " + b->objectName()));
+            }
+        };
+        {
+            masterdata::TFrmEditCustomer ed(nullptr, &d);
+            ed.Tag = 1;
+            look(&ed, "customer");
+        }
+        {
+            masterdata::TFrmEditUser ed(nullptr, &d);
+            ed.Tag = 1;
+            look(&ed, "employee");
+        }
+        {
+            masterdata::TfrmEditPrice ed(nullptr, &d);
+            ed.Tag = 1;
+            look(&ed, "price-policy");
+        }
+        {
+            documents::TFrmSettingsDialog dlg(purchase::setSpeakforKind(), "T01", nullptr, &d);
+            look(&dlg, "order-settings");
+        }
     }
 
     // A delivery typed into the 销售出库单 and audited there (a discount,

@@ -606,7 +606,7 @@ private slots:
                                  ? quint32(qEnvironmentVariableIntValue("KELVO_KEYS_SEED"))
                                  : 20261216u;
         const int count = qEnvironmentVariableIsSet("KELVO_KEYS_COUNT") ? qEnvironmentVariableIntValue("KELVO_KEYS_COUNT")
-                                                                         : 2400;
+                                                                         : 5000;
         QRandomGenerator g(seed + quint32(qHash(kind)));
         int done = 0;
         while (done < count) {
