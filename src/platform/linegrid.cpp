@@ -521,7 +521,8 @@ bool LineGrid::commitCell(int row, int col, const QString &value)
     QString v = value;
     if (m_columns.at(col).type == LineColumnType::Number && !value.trimmed().isEmpty()) {
         // More places than the column keeps are refused, never rounded
-        // away; the cell keeps what it held.
+        // away; the cell keeps what it held. (A text that is no number
+        // stays for the save to refuse by line and column.)
         const int places = std::max(m_columns.at(col).decimals, 0);
         if (readBoxNumber(value, places, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max()) ==
             NumberReading::TooManyPlaces) {
