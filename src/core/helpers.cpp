@@ -56,6 +56,13 @@ std::optional<double> parseTypedNumber(const QString &text)
         return 0.0;
     if (!thousandsCommasInPlace(t))
         return std::nullopt;
+    // Written as people write a number: a sign in front, digits, commas,
+    // one point; no exponent ("1e3" is no 1000), no words ("inf").
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (!((c >= u'0' && c <= u'9') || c == u',' || c == u'.' || (i == 0 && (c == u'-' || c == u'+'))))
+            return std::nullopt;
+    }
     t.remove(QLatin1Char(','));
     bool ok = false;
     const double v = QLocale::c().toDouble(t, &ok);

@@ -23,11 +23,11 @@ struct LoginState;
 // names compare without regard to case); no row means no.
 bool HasPermission(db::Database &db, const QString &userNo, const QString &formName);
 
-// A number typed into a box or cell: an empty text counts as 0; commas are
-// taken only as thousands separators between groups of three digits of the
-// whole part ("1,234.5"; "1,5" is no number); a number that is not finite
-// or beyond the range of money (base/money.h) gives none, as does any
-// other text.
+// A number typed into a box or cell: an empty text counts as 0; a sign in
+// front, digits and one point, commas taken only as thousands separators
+// between groups of three digits of the whole part ("1,234.5"; "1,5" is no
+// number); a number beyond the range of money (base/money.h) gives none,
+// as does any other text (an exponent, "1e3", included).
 std::optional<double> parseTypedNumber(const QString &text);
 
 // Does the text hold a control character (a line break, tab, NUL, ...) or a

@@ -384,6 +384,7 @@ QVariant writeMasterRow(db::Database &db, const MasterRowWrite &row)
         for (auto it = row.values.cbegin(); it != row.values.cend(); ++it)
             texts.append({it.key(), it.value()});
         requireSingleLineTexts(table, texts);
+        requireGoodsPricesNotBelowZero(table, texts);
         // A key taken is told before the database refuses it (on PostgreSQL a
         // refused statement would end the caller's transaction).
         if (const QVariant taken = newMasterKey(row); taken.isValid() && masterKeyTaken(db, table, keyColumn, taken))

@@ -1,4 +1,5 @@
 #include "core/mastertexts.h"
+#include "core/moneyposting.h"
 
 #include "core/helpers.h"
 
@@ -136,6 +137,31 @@ void requireSingleLineText(const QString &table, const QString &column, const QS
 {
     if (!isSingleLineValue(text))
         throw MasterTextRefused(table, column, label);
+}
+
+void requireGoodsPricesNotBelowZero(const QString &table, const QList<std::pair<QString, QVariant>> &values)
+{
+    if (table.compare(QLatin1String("ItemTable"), Qt::CaseInsensitive) != 0)
+        return;
+    // As the item editor labels them.
+    static const QHash<QString, QString> prices{
+        {QStringLiteral("iteminprice"), QStringLiteral("参考进价")},
+        {QStringLiteral("itemunitprice"), QStringLiteral("参考成本价")},
+        {QStringLiteral("itemoutprice"), QStringLiteral("参考售价一")},
+        {QStringLiteral("itemoutprice2"), QStringLiteral("参考售价二")},
+        {QStringLiteral("itemoutprice3"), QStringLiteral("参考售价三")},
+        {QStringLiteral("itemoutprice4"), QStringLiteral("参考售价四")},
+        {QStringLiteral("itemoutprice5"), QStringLiteral("参考售价五")},
+        {QStringLiteral("itemoutprice6"), QStringLiteral("参考售价六")}};
+    for (const auto &[column, value] : values) {
+        const QString label = prices.value(column.toLower());
+        if (label.isEmpty() || value.isNull())
+            continue;
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (ok && v < 0)
+            throw MasterValueRefused(posting::belowZeroText(label));
+    }
 }
 
 }  // namespace kelvo::masters

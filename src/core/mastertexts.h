@@ -50,4 +50,15 @@ void requireSingleLineTexts(const QString &table, const QList<std::pair<QString,
 // of a bill of materials), named by the label its screen shows.
 void requireSingleLineText(const QString &table, const QString &column, const QString &label, const QString &text);
 
+// A value of a master row that its rules refuse, with the message to show.
+class MasterValueRefused : public posting::PostingRefused {
+public:
+    using posting::PostingRefused::PostingRefused;
+};
+
+// The reference prices of an item are values of goods: a value below zero
+// among them is refused, MasterValueRefused with
+// "参考进价不可小于零，请您重新录入。" (named as the item editor labels it).
+void requireGoodsPricesNotBelowZero(const QString &table, const QList<std::pair<QString, QVariant>> &values);
+
 }  // namespace kelvo::masters

@@ -3,6 +3,7 @@
 #include "core/docwords.h"
 #include "core/masterrows.h"
 #include "core/mastertexts.h"
+#include "core/moneyposting.h"
 #include "core/rightcheck.h"
 #include "db/database.h"
 #include "db/sql.h"
@@ -85,6 +86,9 @@ PricePolicyWritten writePricePolicy(db::Database &db, const PricePolicy &p, cons
                             {QStringLiteral("P12"), p.workDate},
                             {QStringLiteral("P13"), p.workUser}};
     PricePolicyWritten out;
+    // A price of goods is never below zero.
+    if (p.unitPrice < 0)
+        throw posting::PostingRefused(posting::belowZeroText(QStringLiteral("单价")));
     db::Transaction tx(db);
     requireSingleLineTexts(QStringLiteral("PriceTable"), {{QStringLiteral("ObjectNo"), p.objectNo},
                                                           {QStringLiteral("PriceType"), p.priceType},
@@ -149,6 +153,13 @@ QString writeBillOfMaterials(db::Database &db, const BillOfMaterials &bill, cons
         requireSingleLineText(QStringLiteral("ItemInOutDetailTable"), QStringLiteral("ItemInOutDetailNote"),
                               line + QStringLiteral("备注信息"), l.note);
     }
+    // Prices are values of goods: none below zero.
+    if (bill.unitPrice < 0)
+        throw posting::PostingRefused(posting::belowZeroText(QStringLiteral("商品单价")));
+    for (int r = 0; r < bill.lines.size(); ++r)
+        if (bill.lines.at(r).unitPrice < 0)
+            throw posting::PostingRefused(
+                posting::belowZeroText(QStringLiteral("第【%1】项明细的单价").arg(r + 1)));
     if (seenVersion.isValid()) {
         const int changed =
             db::changedRows(db,

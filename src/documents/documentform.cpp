@@ -1,4 +1,5 @@
 #include "documents/documentform.h"
+#include "platform/numberbox.h"
 #include "platform/datebox.h"
 
 #include "core/appcontext.h"
@@ -501,27 +502,26 @@ QWidget *DocumentForm::makeField(const FieldSpec &spec, QWidget *parent)
 {
     QWidget *w = nullptr;
     switch (spec.kind) {
+    case FieldKind::CalcNumber: {
+        // The program's number box at the field's places: a number typed
+        // is written back in the field's format; a text that is none, or
+        // more places than the field keeps, is refused by the box. Either
+        // sign: where a sign is wrong the save says so by the field's name.
+        const int places = decimalsOf(spec.format);
+        auto *e = new ui::NumberEdit(spec.caption, places, parent);
+        e->setFormat([places](double v) { return FormatNumber(RoundTo(v, places), places); });
+        w = e;
+        break;
+    }
     case FieldKind::Text:
     case FieldKind::FixedText:
-    case FieldKind::ReadOnlyNumber:
-    case FieldKind::CalcNumber: {
+    case FieldKind::ReadOnlyNumber: {
         auto *e = new QLineEdit(parent);
         if (spec.kind == FieldKind::FixedText)
             e->setEnabled(false);
         if (isNumberKind(spec.kind)) {
             e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            e->setReadOnly(spec.kind == FieldKind::ReadOnlyNumber);
-            if (spec.kind == FieldKind::CalcNumber)
-                connect(e, &QLineEdit::editingFinished, this, [this, e, spec] {
-                    // A number as the grids read it is written back in the
-                    // box's format; a text that is none stays for the user
-                    // to mend, and he is told (not when he has only gone
-                    // to another program: the save says it then).
-                    if (const auto v = parseTypedNumber(e->text()))
-                        setNumber(spec.name, *v);
-                    else if (e->isActiveWindow() && !e->isReadOnly())
-                        refuse(ui::badNumberText(spec.caption), e, true);
-                });
+            e->setReadOnly(true);
         }
         w = e;
         break;

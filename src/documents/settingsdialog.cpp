@@ -1,4 +1,6 @@
 #include "documents/settingsdialog.h"
+#include "platform/typedentry.h"
+#include "platform/numberbox.h"
 
 #include "core/appcontext.h"
 #include "core/docsettings.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <limits>
 
 namespace kelvo::documents {
 
@@ -221,13 +224,19 @@ QWidget *TFrmSettingsDialog::makeEditor(const SettingsEditor &e)
         w = list;
         break;
     }
-    case SettingsEditor::Type::Number:
+    case SettingsEditor::Type::Number: {
+        // A rate or a discount in per cent: never below zero; an empty box
+        // stores the editor's empty value.
+        auto *box = new ui::NumberEdit(e.caption, e.decimals, this);
+        box->setRange(0, std::numeric_limits<double>::max());
+        box->setEmpty(ui::NumberEdit::Empty::Blank);
+        const int places = e.decimals;
+        box->setFormat([places](double v) { return QString::number(v, 'f', places); });
+        w = box;
+        break;
+    }
     case SettingsEditor::Type::Text:
         w = new QLineEdit(this);
-        if (e.type == SettingsEditor::Type::Number) {
-            static_cast<QLineEdit *>(w)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            ui::watchNumberBox(static_cast<QLineEdit *>(w), e.caption);
-        }
         break;
     }
     w->setObjectName(e.name);
@@ -335,6 +344,9 @@ QVariant TFrmSettingsDialog::valueOf(const SettingsEditor &e, bool *ok) const
 
 bool TFrmSettingsDialog::store()
 {
+    // A number still being typed is taken, or refused and nothing is stored.
+    if (!ui::takeTypedEntries(this))
+        return false;
     // Leaving a lookup box under entry resolves it first.
     for (const SettingsEditor &e : m_kind.editors)
         if (e.type == SettingsEditor::Type::Person || e.type == SettingsEditor::Type::Warehouse)

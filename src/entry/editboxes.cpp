@@ -1,8 +1,10 @@
 #include "entry/editboxes.h"
 
-#include "platform/textentry.h"
+#include "platform/numberbox.h"
 
 #include <QLineEdit>
+
+#include <limits>
 
 namespace kelvo::entry {
 
@@ -15,15 +17,14 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength)
     return e;
 }
 
-QLineEdit *numberEdit(QWidget *parent, const QString &name, int decimals)
+ui::NumberEdit *numberEdit(QWidget *parent, const QString &name, int decimals, const QString &caption, bool negative)
 {
-    auto *e = lineEdit(parent, name);
-    ui::setNumberEntry(e, decimals);
+    auto *e = new ui::NumberEdit(caption, decimals, parent);
+    e->setObjectName(name);
     e->setAlignment(Qt::AlignRight);
-    QObject::connect(e, &QLineEdit::editingFinished, e, [e] {
-        if (e->text().trimmed().isEmpty())
-            e->setText(QStringLiteral("0"));
-    });
+    if (!negative)
+        e->setRange(0, std::numeric_limits<double>::max());
+    e->setEmpty(ui::NumberEdit::Empty::Zero);
     return e;
 }
 

@@ -7,14 +7,21 @@
 class QLineEdit;
 class QWidget;
 
+namespace kelvo::ui {
+class NumberEdit;
+}
+
 namespace kelvo::entry {
 
 // A text box named for its field; maxLength 0 leaves the length open.
 QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength = 0);
-// A right-aligned box for a number with up to `decimals` places, written
-// with a decimal point whatever the computer's language and read by
-// parseTypedNumber (a comma only between thousands); left empty it becomes 0.
-QLineEdit *numberEdit(QWidget *parent, const QString &name, int decimals);
+// The program's number box (ui::NumberEdit) for a number with up to
+// `decimals` places, named `caption` in its messages, written with a
+// decimal point whatever the computer's language and read by the grids'
+// rule (a comma only between thousands); left empty it becomes 0. With
+// `negative` false a minus sign is refused: a price, a quantity of stock.
+ui::NumberEdit *numberEdit(QWidget *parent, const QString &name, int decimals, const QString &caption,
+                           bool negative = false);
 // A number as such a box shows it.
 QString numberText(double v, int decimals);
 

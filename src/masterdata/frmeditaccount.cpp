@@ -4,6 +4,7 @@
 #include "platform/session.h"
 #include "core/moneyposting.h"
 #include "platform/messagebox.h"
+#include "platform/numberbox.h"
 #include "platform/textentry.h"
 
 #include <QGridLayout>
@@ -43,9 +44,12 @@ TFrmEditAccount::TFrmEditAccount(TFrmMasterList *list)
     Edit1 = field(Body, "Edit1", 20);
     Edit2 = field(Body, "Edit2", 30);
     Edit3 = field(Body, "Edit3", 50);
-    DBEdit1 = field(Body, "DBEdit1", 0);
-    DBEdit1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ui::setNumberEntry(DBEdit1, -1);
+    // The opening balance: an amount at the amounts' places, either sign
+    // (an overdrawn account opens below zero).
+    auto *balance = new ui::NumberEdit(QStringLiteral("帐号余额"), login().PriceDecimals, Body);
+    balance->setObjectName(QStringLiteral("DBEdit1"));
+    balance->setFormat([](double v) { return formatBalance(v, login().PriceDecimals); });
+    DBEdit1 = balance;
     Edit4 = field(Body, "Edit4", 100);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));

@@ -55,13 +55,6 @@ QComboBox *comboBox(QWidget *parent, const QString &name, bool editable)
     return c;
 }
 
-QLineEdit *numberEdit(QWidget *parent, const QString &name)
-{
-    auto *e = lineEdit(parent, name);
-    ui::setNumberEntry(e, 6);
-    e->setAlignment(Qt::AlignRight);
-    return e;
-}
 
 
 const QStringList &kinds()
@@ -178,8 +171,8 @@ void TFrmEditCustomer::build()
     Edit10 = lineEdit(basic, QStringLiteral("Edit10"), 50);
     Edit11 = lineEdit(basic, QStringLiteral("Edit11"), 30);
     Edit12 = lineEdit(basic, QStringLiteral("Edit12"), 20);
-    edt_CustomerDiscount = numberEdit(basic, QStringLiteral("edt_CustomerDiscount"));
-    edt_CustomerTax = numberEdit(basic, QStringLiteral("edt_CustomerTax"));
+    edt_CustomerDiscount = numberEdit(basic, QStringLiteral("edt_CustomerDiscount"), 2, QStringLiteral("客户折扣"));
+    edt_CustomerTax = numberEdit(basic, QStringLiteral("edt_CustomerTax"), 2, QStringLiteral("客户税率"));
     edt_CustomerSource = comboBox(basic, QStringLiteral("edt_CustomerSource"), false);
     edt_CustomerSource->addItems(priceSources());
 
@@ -243,7 +236,7 @@ void TFrmEditCustomer::build()
     for (QSpinBox *s : {edt_PaymentDay, edt_PaymentDay1})
         s->setRange(0, 31);
     edt_CustomerAccountType = lineEdit(extra, QStringLiteral("edt_CustomerAccountType"), 50);
-    edt_CustomerGivePrice = numberEdit(extra, QStringLiteral("edt_CustomerGivePrice"));
+    edt_CustomerGivePrice = numberEdit(extra, QStringLiteral("edt_CustomerGivePrice"), login().PriceDecimals, QStringLiteral("铺底费用"));
     Edit16 = lineEdit(extra, QStringLiteral("Edit16"), 100);
     edt_Person = new kelvo::ui::TLookupBox(extra);
     edt_Person->setObjectName(QStringLiteral("edt_Person"));

@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "db/sql.h"
 #include "entry/editboxes.h"
+#include "platform/numberbox.h"
 #include "masterdata/frmitem.h"
 #include "core/hzspell.h"
 #include "entry/selectpickers.h"
@@ -186,15 +187,15 @@ void TFrmEditItem::build()
     ComboBox3 = comboBox(basic, QStringLiteral("ComboBox3"), 50);
     ComboBox2 = comboBox(basic, QStringLiteral("ComboBox2"), 10);
     ComboBox8 = comboBox(basic, QStringLiteral("ComboBox8"), 10);
-    edt_UnitRelation = numberEdit(basic, QStringLiteral("edt_UnitRelation"), 4);
+    edt_UnitRelation = numberEdit(basic, QStringLiteral("edt_UnitRelation"), 4, QStringLiteral("换算关系"));
     Edit10 = lineEdit(basic, QStringLiteral("Edit10"), 50);
     Edit2 = lineEdit(basic, QStringLiteral("Edit2"), 50);
     cbb_Stockin = comboBox(basic, QStringLiteral("cbb_Stockin"), 0, false);
     cbb_Sales = comboBox(basic, QStringLiteral("cbb_Sales"), 0, false);
     for (QComboBox *c : {cbb_Stockin, cbb_Sales})
         c->addItems({QStringLiteral("主单位"), QStringLiteral("副单位")});
-    DBEdit4 = numberEdit(basic, QStringLiteral("DBEdit4"), qtyDecimals);
-    DBEdit5 = numberEdit(basic, QStringLiteral("DBEdit5"), qtyDecimals);
+    DBEdit4 = numberEdit(basic, QStringLiteral("DBEdit4"), qtyDecimals, QStringLiteral("最高库存"));
+    DBEdit5 = numberEdit(basic, QStringLiteral("DBEdit5"), qtyDecimals, QStringLiteral("最低库存"));
     {
         auto *g = new QGridLayout(basic);
         auto label = [basic](const QString &t) { return new QLabel(t, basic); };
@@ -244,14 +245,14 @@ void TFrmEditItem::build()
     // ---- 价格信息
     auto *prices = new QWidget(cxPageControl1);
     prices->setObjectName(QStringLiteral("cxTabSheet2"));
-    DBEdit1 = numberEdit(prices, QStringLiteral("DBEdit1"), priceDecimals);
-    DBEdit3 = numberEdit(prices, QStringLiteral("DBEdit3"), priceDecimals);
-    DBEdit2 = numberEdit(prices, QStringLiteral("DBEdit2"), priceDecimals);
-    edt_ItemSalesPrice2 = numberEdit(prices, QStringLiteral("edt_ItemSalesPrice2"), priceDecimals);
-    edt_ItemSalesPrice3 = numberEdit(prices, QStringLiteral("edt_ItemSalesPrice3"), priceDecimals);
-    edt_ItemSalesPrice4 = numberEdit(prices, QStringLiteral("edt_ItemSalesPrice4"), priceDecimals);
-    edt_ItemSalesPrice5 = numberEdit(prices, QStringLiteral("edt_ItemSalesPrice5"), priceDecimals);
-    edt_ItemSalesPrice6 = numberEdit(prices, QStringLiteral("edt_ItemSalesPrice6"), priceDecimals);
+    DBEdit1 = numberEdit(prices, QStringLiteral("DBEdit1"), priceDecimals, QStringLiteral("参考进价"));
+    DBEdit3 = numberEdit(prices, QStringLiteral("DBEdit3"), priceDecimals, QStringLiteral("参考成本价"));
+    DBEdit2 = numberEdit(prices, QStringLiteral("DBEdit2"), priceDecimals, QStringLiteral("参考售价一"));
+    edt_ItemSalesPrice2 = numberEdit(prices, QStringLiteral("edt_ItemSalesPrice2"), priceDecimals, QStringLiteral("参考售价二"));
+    edt_ItemSalesPrice3 = numberEdit(prices, QStringLiteral("edt_ItemSalesPrice3"), priceDecimals, QStringLiteral("参考售价三"));
+    edt_ItemSalesPrice4 = numberEdit(prices, QStringLiteral("edt_ItemSalesPrice4"), priceDecimals, QStringLiteral("参考售价四"));
+    edt_ItemSalesPrice5 = numberEdit(prices, QStringLiteral("edt_ItemSalesPrice5"), priceDecimals, QStringLiteral("参考售价五"));
+    edt_ItemSalesPrice6 = numberEdit(prices, QStringLiteral("edt_ItemSalesPrice6"), priceDecimals, QStringLiteral("参考售价六"));
     {
         auto *g = new QGridLayout(prices);
         const QList<QPair<QString, QLineEdit *>> rows{

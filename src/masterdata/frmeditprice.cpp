@@ -11,6 +11,8 @@
 #include "db/dialect.h"
 #include "db/sql.h"
 #include "entry/editboxes.h"
+#include "platform/numberbox.h"
+#include "platform/typedentry.h"
 #include "masterdata/masterlist.h"
 #include "entry/selectpickers.h"
 #include "platform/lookupbox.h"
@@ -116,8 +118,8 @@ TfrmEditPrice::TfrmEditPrice(QWidget *parent, db::Database *db) : QDialog(parent
         e->setEnabled(false);
     cbb_ItemUnit = new QComboBox(this);
     cbb_ItemUnit->setObjectName(QStringLiteral("cbb_ItemUnit"));
-    edt_Qty = numberEdit(this, QStringLiteral("edt_Qty"), login().QuantityDecimals);
-    edt_UnitPrice = numberEdit(this, QStringLiteral("edt_UnitPrice"), login().UnitPriceDecimals);
+    edt_Qty = numberEdit(this, QStringLiteral("edt_Qty"), login().QuantityDecimals, QStringLiteral("数量"));
+    edt_UnitPrice = numberEdit(this, QStringLiteral("edt_UnitPrice"), login().UnitPriceDecimals, QStringLiteral("单价"));
     edt_StartDate = ui::newDateBox(this, QStringLiteral("edt_StartDate"));
     auto *end = ui::newDateBox(this, QStringLiteral("edt_EndDate"));
     // The end date may stay empty: its lowest date shows as nothing.
@@ -336,6 +338,8 @@ void TfrmEditPrice::btn3Click() { cbb_CustomerGrade->setCurrentIndex(-1); }
 
 bool TfrmEditPrice::save()
 {
+    if (!ui::takeTypedEntries(this))
+        return false;
     if (edt_ObjectNo->hasFocus())
         edt_ObjectNo->leave();
     auto refuse = [this](const QString &text, QWidget *w) {

@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "db/sql.h"
 #include "entry/editboxes.h"
+#include "platform/numberbox.h"
 #include "entry/selectpickers.h"
 #include "masterdata/frmuser.h"
 #include "masterdata/registermasterdata.h"
@@ -105,15 +106,10 @@ void TFrmEditUser::build()
     ComboBox2->lineEdit()->setMaxLength(20);
     Edit4 = lineEdit(basic, QStringLiteral("Edit4"), 20);
     Edit5 = lineEdit(basic, QStringLiteral("Edit5"), 50);
-    edt_UserRate = lineEdit(basic, QStringLiteral("edt_UserRate"), 0);
-    ui::setNumberEntry(edt_UserRate, 2);
-    edt_UserRate->setAlignment(Qt::AlignRight);
-    // An emptied rate counts as 0; a text that is no number stays as typed
-    // for the check to refuse.
-    connect(edt_UserRate, &QLineEdit::editingFinished, edt_UserRate, [this] {
-        if (const std::optional<double> v = parseTypedNumber(edt_UserRate->text()))
-            edt_UserRate->setText(QString::number(*v, 'f', 2));
-    });
+    // An emptied rate counts as 0.
+    auto *rateBox = entry::numberEdit(basic, QStringLiteral("edt_UserRate"), 2, QStringLiteral("提成比率"));
+    rateBox->setFormat([](double v) { return QString::number(v, 'f', 2); });
+    edt_UserRate = rateBox;
     Edit6 = lineEdit(basic, QStringLiteral("Edit6"), 10);
     Edit10 = lineEdit(basic, QStringLiteral("Edit10"), 20);
     {

@@ -13,6 +13,7 @@
 #include "core/masterrows.h"
 #include "core/masterwrites.h"
 #include "core/mastertexts.h"
+#include "core/moneyposting.h"
 #include "core/rights.h"
 #include "db/database.h"
 #include "db/dialect.h"
@@ -208,7 +209,8 @@ void TfrmItemInOut::buildUi()
     edt_ItemUnit->setObjectName(QStringLiteral("edt_ItemUnit"));
     edt_ItemUnitPrice = new ui::NumberBox(QStringLiteral("商品单价"), head);
     edt_ItemUnitPrice->setObjectName(QStringLiteral("edt_ItemUnitPrice"));
-    edt_ItemUnitPrice->setRange(-1e12, 1e12);
+    // A price of goods: a minus sign is refused.
+    edt_ItemUnitPrice->setRange(0, 1e12);
     edt_ItemUnitPrice->setDecimals(login().UnitPriceDecimals);
     edt_ItemUnitPrice->setGroupSeparatorShown(true);
     edt_ItemUnitPrice->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -271,6 +273,14 @@ void TfrmItemInOut::buildUi()
         return checkUnitCell(row, chosen, before);
     });
     AGrid->setChoiceList(ColUnit, [this](int row) { return unitsOf(AGrid->text(row, ColItemNo)); });
+    // A part's price is a value of goods: a minus sign is refused.
+    AGrid->setCellCheck(ColUnitPrice, [this](int, int, const QString &typed, const QString &) {
+        if (AGrid->parseNumber(typed).value_or(0) < 0) {
+            ui::msgWarning(posting::belowZeroText(QStringLiteral("单价")), this);
+            return LineGrid::EditResult::Revert;
+        }
+        return LineGrid::EditResult::Accept;
+    });
     connect(AGrid, &LineGrid::cellCommitted, this, [this](int row, int col) {
         markModified();
         if (col == ColQuantity || col == ColUnitPrice || col == ColUnit)
@@ -824,6 +834,10 @@ void TfrmItemInOut::SaveButtonClick()
         ui::msgWarning(e.message(), this);
         return;
     } catch (const masters::MasterTextRefused &e) {
+        AGrid->ensureRows(MinLineRows);
+        ui::msgWarning(e.message(), this);
+        return;
+    } catch (const posting::PostingRefused &e) {
         AGrid->ensureRows(MinLineRows);
         ui::msgWarning(e.message(), this);
         return;

@@ -1018,6 +1018,8 @@ void TFrmMasterEditor::writeRow(bool add)
             msgWarning(refused->message(), this);
         } else if (const auto *text = dynamic_cast<const masters::MasterTextRefused *>(&e)) {
             msgWarning(text->message(), this);
+        } else if (const auto *value = dynamic_cast<const masters::MasterValueRefused *>(&e)) {
+            msgWarning(value->message(), this);
         } else if (keyTakenBy(e, newKey)) {
             msgWarning(keyTakenText(newKey.toString()), this);
             if (QWidget *k = keyField()) {

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "platform/delimitedtext.h"
 #include "platform/messagebox.h"
+#include "platform/numberbox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -10,6 +11,7 @@
 #include "platform/session.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -517,9 +519,20 @@ bool LineGrid::commitCell(int row, int col, const QString &value)
     } reset{m_committing};
 
     QString v = value;
-    if (m_columns.at(col).type == LineColumnType::Number)
-        if (const auto n = parseNumber(value); n && !value.trimmed().isEmpty())
+    if (m_columns.at(col).type == LineColumnType::Number && !value.trimmed().isEmpty()) {
+        // More places than the column keeps are refused, never rounded
+        // away; the cell keeps what it held. (A text that is no number
+        // stays for the save to refuse by line and column.)
+        const int places = std::max(m_columns.at(col).decimals, 0);
+        if (readBoxNumber(value, places, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max()) ==
+            NumberReading::TooManyPlaces) {
+            m_placesRefused = true;
+            msgWarning(numberPlacesText(m_columns.at(col).title, places), this);
+            return false;
+        }
+        if (const auto n = parseNumber(value))
             v = formatNumber(col, *n);
+    }
     if (m_columns.at(col).type == LineColumnType::Date)
         v = normalizeDate(value);
     if (v == before)
@@ -562,7 +575,15 @@ void LineGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
         const Pending p = m_pending;
         m_pending = {};
         m_refused = false;
+        m_placesRefused = false;
         kept = commitCell(p.row, p.col, p.value);
+        if (m_placesRefused) {
+            // The cell shows what it held, the cursor stays on it.
+            m_placesRefused = false;
+            setFocus();
+            moveToCell(p.row, p.col);
+            return;
+        }
         if (m_refused) {
             // The refused text is edited again in its cell.
             m_refused = false;

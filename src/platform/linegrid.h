@@ -5,7 +5,10 @@
 // whether it may be typed into. Every cell holds text; number columns are
 // formatted with their decimals when a number is typed or set, and number()
 // reads a cell back (a cell that is no number reads nullopt, so the screen
-// can refuse to save it).
+// can refuse to save it). A number typed into a number cell with more
+// places than the column keeps is refused with the boxes' message named by
+// the column's title ("单价录入有误：最多只可录入2位小数，请您重新录入！")
+// and the cell keeps what it held.
 //
 // Editing happens only in edit mode, only in columns marked editable and
 // shown: a column hidden by the user (width 0) is never editable. Enter
@@ -259,6 +262,7 @@ private:
     bool m_editMode = false;
     bool m_committing = false;
     bool m_refused = false;  // the last commit ended with Refuse
+    bool m_placesRefused = false;  // the last commit had more places than the column keeps
     struct Pending {
         bool set = false;
         int row = -1, col = -1;

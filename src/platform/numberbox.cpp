@@ -1,6 +1,8 @@
 #include "platform/numberbox.h"
 
+#include "base/money.h"
 #include "core/helpers.h"
+#include "core/moneyposting.h"
 #include "platform/messagebox.h"
 #include "platform/textentry.h"
 #include "platform/typedentry.h"
@@ -21,6 +23,8 @@ namespace kelvo::ui {
 namespace {
 
 bool isBoxDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+constexpr double kOpenUpwards = 1e9;
 
 QString boxCaptionName(const QString &caption)
 {
@@ -72,6 +76,10 @@ NumberReading readBoxNumber(const QString &text, int places, double lowest, doub
             if (t.at(i) != u'0')
                 return NumberReading::TooManyPlaces;
     }
+    // A box for any amount from zero up says what is wrong with a minus
+    // sign; a box with a range of its own names its range.
+    if (*v < 0 && lowest == 0 && highest >= kOpenUpwards)
+        return NumberReading::BelowZero;
     if (*v < lowest || *v > highest)
         return NumberReading::OutOfRange;
     if (value)
@@ -259,6 +267,9 @@ void NumberEntryBox<Spin>::refuse(NumberReading why)
     case NumberReading::TooManyPlaces:
         message = numberPlacesText(m_caption, places());
         break;
+    case NumberReading::BelowZero:
+        message = posting::belowZeroText(boxCaptionName(m_caption));
+        break;
     case NumberReading::OutOfRange:
         // The two ends as the box shows a value (with its unit, if any).
         message = numberRangeText(
@@ -317,9 +328,197 @@ int CountBox::valueFromText(const QString &text) const
 
 QString CountBox::textFromValue(int v) const { return boxNumberLocale(isGroupSeparatorShown()).toString(v); }
 
+// ---------------------------------------------------------------- NumberEdit
+
+NumberEdit::NumberEdit(const QString &caption, int places, QWidget *parent)
+    : QLineEdit(parent), m_caption(caption), m_places(places), m_lowest(-std::numeric_limits<double>::max()),
+      m_highest(std::numeric_limits<double>::max())
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Every key the user types is kept (the guard's single-line rule aside).
+    setValidator(new SingleLineValidator(this));
+    // A change the user makes is told by textEdited before textChanged; a
+    // text the program puts in comes by textChanged alone.
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        m_editing = true;
+        if (m_refusalHeld) {
+            m_refusalHeld = false;
+            m_lateRefusal = NumberReading::Number;
+        }
+    });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (m_editing) {
+            m_editing = false;
+            m_typed = true;
+            return;
+        }
+        m_kept = t;
+        m_typed = false;
+        m_lateRefusal = NumberReading::Number;
+        m_refusalHeld = false;
+    });
+}
+
+void NumberEdit::setRange(double lowest, double highest)
+{
+    m_lowest = lowest;
+    m_highest = highest;
+}
+
+NumberReading NumberEdit::reading(const QString &text, double *value) const
+{
+    if (text.trimmed().isEmpty()) {
+        if (m_empty == Empty::Refused)
+            return NumberReading::Unreadable;
+        if (value)
+            *value = 0;
+        return NumberReading::Number;
+    }
+    return readBoxNumber(text, std::max(m_places, 0), m_lowest, m_highest, value);
+}
+
+std::optional<double> NumberEdit::number() const
+{
+    double v = 0;
+    if (m_empty == Empty::Blank && text().trimmed().isEmpty())
+        return std::nullopt;
+    if (reading(text(), &v) != NumberReading::Number)
+        return std::nullopt;
+    return v;
+}
+
+QString NumberEdit::refusalText(NumberReading why) const
+{
+    switch (why) {
+    case NumberReading::Number:
+        break;
+    case NumberReading::Unreadable:
+        return badNumberText(m_caption);
+    case NumberReading::TooManyPlaces:
+        return numberPlacesText(m_caption, std::max(m_places, 0));
+    case NumberReading::BelowZero:
+        return posting::belowZeroText(boxCaptionName(m_caption));
+    case NumberReading::OutOfRange: {
+        const auto shown = [this](double v) {
+            return m_format ? m_format(v) : FormatNumber(v, std::max(m_places, 0));
+        };
+        return numberRangeText(m_caption, shown(m_lowest), shown(m_highest));
+    }
+    }
+    return {};
+}
+
+void NumberEdit::take(double v)
+{
+    m_typed = false;
+    if (text().trimmed().isEmpty() && m_empty == Empty::Blank) {
+        m_kept = text();
+        return;
+    }
+    const QString shown = m_format ? m_format(v)
+                          : text().trimmed().isEmpty() ? FormatNumber(0, std::max(m_places, 0))
+                                                       : text();
+    if (shown != text())
+        setText(shown);  // kept as the program's text
+    else
+        m_kept = shown;
+}
+
+bool NumberEdit::takeTyped()
+{
+    if (m_lateRefusal != NumberReading::Number) {
+        const NumberReading why = m_lateRefusal;
+        m_lateRefusal = NumberReading::Number;
+        m_refusalHeld = false;
+        refuse(why);
+        return false;
+    }
+    if (!m_typed || isReadOnly() || !isEnabled())
+        return true;
+    double v = 0;
+    const NumberReading why = reading(text(), &v);
+    if (why == NumberReading::Number) {
+        take(v);
+        return true;
+    }
+    refuse(why);
+    return false;
+}
+
+void NumberEdit::holdLateRefusal() { m_refusalHeld = m_lateRefusal != NumberReading::Number; }
+
+void NumberEdit::refuse(NumberReading why)
+{
+    if (why == NumberReading::Number)
+        return;
+    // The text the box showed before, shown again.
+    setText(m_kept);
+    msgWarning(refusalText(why), this);
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+}
+
+void NumberEdit::sayLateRefusal()
+{
+    if (m_lateRefusal == NumberReading::Number || m_refusalHeld)
+        return;
+    const NumberReading why = m_lateRefusal;
+    m_lateRefusal = NumberReading::Number;
+    if (isVisible() && isEnabled())
+        refuse(why);
+}
+
+void NumberEdit::focusOutEvent(QFocusEvent *e)
+{
+    double v = 0;
+    const NumberReading why =
+        m_typed && !isReadOnly() && isEnabled() ? reading(text(), &v) : NumberReading::Number;
+    const Qt::FocusReason reason = e->reason();
+    if (why == NumberReading::Number) {
+        if (m_typed && !isReadOnly() && isEnabled() && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason)
+            take(v);
+        QLineEdit::focusOutEvent(e);
+        return;
+    }
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+        // Another program or a menu: the text stays as typed, for the user
+        // and for the command that reads the box.
+        QLineEdit::focusOutEvent(e);
+        return;
+    }
+    if (reason == Qt::MouseFocusReason) {
+        // The click may run a command, which then says it and stops;
+        // otherwise it is said as soon as the click is over.
+        setText(m_kept);
+        QLineEdit::focusOutEvent(e);
+        m_lateRefusal = why;
+        QTimer::singleShot(0, this, [this] { sayLateRefusal(); });
+        return;
+    }
+    QLineEdit::focusOutEvent(e);
+    refuse(why);
+}
+
+void NumberEdit::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && m_typed && !isReadOnly()) {
+        double v = 0;
+        const NumberReading why = reading(text(), &v);
+        if (why != NumberReading::Number) {
+            refuse(why);
+            e->accept();
+            return;
+        }
+        take(v);
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
 bool isNumberEntryBox(const QObject *o)
 {
-    return qobject_cast<const NumberBox *>(o) || qobject_cast<const CountBox *>(o);
+    return qobject_cast<const NumberBox *>(o) || qobject_cast<const CountBox *>(o) ||
+           qobject_cast<const NumberEdit *>(o);
 }
 
 bool takeTypedNumbers(QWidget *root) { return detail::takeTypedIn(root, false); }

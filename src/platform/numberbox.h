@@ -15,6 +15,7 @@
 //   "进货税率录入有误：请输入正确的数字（逗号只可作千位分隔符，数字不可超出可记录的范围）！"
 //   "进货税率录入有误：最多只可录入2位小数！"
 //   "进货税率录入有误：请输入0.00至100.00之间的数字！"
+//   "商品单价不可小于零，请您重新录入。" (a box for any amount from 0 up)
 //
 // A command that reads boxes (确定, 保存, ...) first calls
 // takeTypedEntries(form) (typedentry.h): a text still being typed is
@@ -24,15 +25,20 @@
 // runs no command.
 
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace kelvo::ui {
 
 // How a typed text reads in a box of `places` decimal places and the range
-// [lowest, highest].
-enum class NumberReading { Number, Unreadable, TooManyPlaces, OutOfRange };
-NumberReading readBoxNumber(const QString &text, int places, double lowest, double highest, double *value);
+// [lowest, highest]. A number below zero in a box for any amount from 0 up
+// (its highest 1e9 or more) reads BelowZero: "商品单价不可小于零，请您重新录入。"
+enum class NumberReading { Number, Unreadable, TooManyPlaces, OutOfRange, BelowZero };
+NumberReading readBoxNumber(const QString &text, int places, double lowest, double highest, double *value = nullptr);
 
 // The messages above, named by the box's caption (colons and blanks of a
 // label left out); `range` as the box shows its two ends.
@@ -108,7 +114,78 @@ public:
     QString textFromValue(int value) const override;
 };
 
-// Whether the spin box is one of the program's number boxes.
+// The number box of the forms whose fields are text boxes (a document's
+// amounts, the master-data editors, the settings): the same rule as the
+// spin boxes above. What is typed stays as typed, nothing is dropped or
+// mended while it is typed; it is read when the box is left (Tab,
+// Shift+Tab, Enter, a click elsewhere) or when a command takes the typed
+// entries. A number the box can take is kept (written again in the box's
+// format when it has one); anything else is refused with the messages
+// above, and the box shows again the text it showed before the typing,
+// focused and selected. A text the program puts into the box is what it
+// shows before the next typing.
+//
+//   auto *e = new ui::NumberEdit(QStringLiteral("帐号余额"), login().PriceDecimals, this);
+//   e->setRange(0, Money::maxDouble());  // no minus sign: the box says so
+class NumberEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    // What an empty box means: 0 (written as 0 in the box's format), no
+    // value (the box stays empty), or nothing the box can take.
+    enum class Empty { Zero, Blank, Refused };
+
+    NumberEdit(const QString &caption, int places, QWidget *parent = nullptr);
+
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption) { m_caption = caption; }
+    int places() const { return m_places; }
+    void setPlaces(int places) { m_places = places; }
+    // The values the box takes; both ends count. By default any amount
+    // money can hold, either sign.
+    void setRange(double lowest, double highest);
+    double lowest() const { return m_lowest; }
+    double highest() const { return m_highest; }
+    void setEmpty(Empty empty) { m_empty = empty; }
+    // How a number taken is written back; none: as typed.
+    void setFormat(std::function<QString(double)> format) { m_format = std::move(format); }
+    // The number the box shows (0 or none for an empty box, as it means);
+    // none for a text being typed that it cannot take.
+    std::optional<double> number() const;
+
+    // As NumberBox: a text typed and not yet taken is taken when it reads,
+    // else refused with a word (and the box focused).
+    bool takeTyped();
+    bool hasTypedText() const { return m_typed; }
+    void holdLateRefusal();
+
+    // Why the text cannot be taken (NumberReading::Number when it can),
+    // and its value.
+    NumberReading reading(const QString &text, double *value = nullptr) const;
+    QString refusalText(NumberReading why) const;
+
+protected:
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void take(double v);
+    void refuse(NumberReading why);
+    void sayLateRefusal();
+
+    QString m_caption;
+    int m_places;
+    double m_lowest, m_highest;
+    Empty m_empty = Empty::Zero;
+    std::function<QString(double)> m_format;
+    QString m_kept;           // what the box showed before the typing
+    bool m_typed = false;     // the text shown was typed, not yet taken
+    bool m_editing = false;   // a typed change is being told
+    NumberReading m_lateRefusal = NumberReading::Number;
+    bool m_refusalHeld = false;
+};
+
+// Whether the widget is one of the program's number boxes (a spin box or
+// a text box).
 bool isNumberEntryBox(const QObject *o);
 
 // Every number box under `root` (the root included) that holds a typed

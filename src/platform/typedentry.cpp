@@ -53,6 +53,8 @@ bool takeOne(QWidget *box, QDateTimeEdit *typed)
         return n->takeTyped();
     if (auto *c = qobject_cast<CountBox *>(box))
         return c->takeTyped();
+    if (auto *e = qobject_cast<NumberEdit *>(box))
+        return e->takeTyped();
     return true;
 }
 
@@ -62,6 +64,8 @@ void holdRefusal(QWidget *box)
         n->holdLateRefusal();
     else if (auto *c = qobject_cast<CountBox *>(box))
         c->holdLateRefusal();
+    else if (auto *e = qobject_cast<NumberEdit *>(box))
+        e->holdLateRefusal();
 }
 
 }  // namespace
@@ -74,7 +78,7 @@ bool takeTypedIn(QWidget *root, bool dates)
     if (root) {
         if (isNumberEntryBox(root))
             boxes.append(root);
-        for (QAbstractSpinBox *b : root->findChildren<QAbstractSpinBox *>()) {
+        for (QWidget *b : root->findChildren<QWidget *>()) {
             if (isNumberEntryBox(b))
                 boxes.append(b);
         }

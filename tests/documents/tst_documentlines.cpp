@@ -891,7 +891,11 @@ void TstDocumentLines::totalsAndReminders()
     ui::LineGrid &g = host.grid;
     QSignalSpy totals(lines.get(), &DocumentLines::totalsChanged);
     QVERIFY(g.commitCell(0, 1, "A02"));  // 个, 6.00, 17%
-    QVERIFY(g.commitCell(0, 10, "2.25"));
+    // Two places typed where the firm keeps one: refused, not rounded.
+    msgs->clear();
+    QVERIFY(!g.commitCell(0, 10, "2.25"));
+    QCOMPARE(msgs->last(), QString("入库数量录入有误：最多只可录入1位小数，请您重新录入！"));
+    QVERIFY(g.commitCell(0, 10, "2.3"));
     QCOMPARE(g.text(0, 10), QString("2.3"));
     // Tax and amount follow when the row is left.
     g.moveToCell(0, 10);
@@ -939,9 +943,10 @@ void TstDocumentLines::quantityFinerThanTheFirmKeeps_data()
     }
 }
 
-// A quantity finer than the firm's two quantity places is rounded to them
-// where it enters, typed or imported: the line's amount is that of the
-// quantity the document's total counts.
+// A quantity finer than the firm's two quantity places is refused where it
+// is typed (the cell keeps what it held) and rounded to them where a file
+// brings it: the line's amount is that of the quantity the document's
+// total counts.
 void TstDocumentLines::quantityFinerThanTheFirmKeeps()
 {
     QFETCH(bool, imported);
@@ -974,7 +979,12 @@ void TstDocumentLines::quantityFinerThanTheFirmKeeps()
         QVERIFY(g.commitCell(0, 1, "A03"));
         QVERIFY(g.commitCell(0, 11, "100000"));
         QVERIFY(g.commitCell(0, 13, "13"));
-        QVERIFY(g.commitCell(0, 10, quantity));
+        const QString before = g.text(0, 10);
+        msgs->clear();
+        QVERIFY(!g.commitCell(0, 10, quantity));
+        QCOMPARE(msgs->last(), QString("入库数量录入有误：最多只可录入2位小数，请您重新录入！"));
+        QCOMPARE(g.text(0, 10), before);
+        QVERIFY(g.commitCell(0, 10, kept));
         g.moveToCell(0, 10);
         g.moveToCell(1, 1);
     }

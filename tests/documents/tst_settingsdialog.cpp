@@ -233,51 +233,71 @@ private slots:
     }
 
     // The discount and the rate typed as people type them: read by the
-    // grids' rule; a text that is no number is refused when the box is
-    // left and again at OK, kept for mending, and nothing is stored.
+    // grids' rule. A text that is no number, more places than the box
+    // keeps or a minus sign is refused when the box is left, and the box
+    // shows what it showed before; OK then stores that. A text still being
+    // typed when OK is clicked is refused by OK, and nothing is stored.
     void typedNumbers_data()
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<double>("stored");  // -1: refused
-        QTest::newRow("discount with a decimal comma") << "edt_DefaultDiscount" << "默认折扣" << "95,5" << -1.0;
-        QTest::newRow("discount") << "edt_DefaultDiscount" << "默认折扣" << "95.5" << 95.5;
-        QTest::newRow("rate in letters") << "edt_AutoPaymentRate" << "预付款比率" << "abc" << -1.0;
-        QTest::newRow("rate") << "edt_AutoPaymentRate" << "预付款比率" << "12.5" << 12.5;
+        QTest::addColumn<QString>("refusal");  // empty: taken
+        QTest::addColumn<QString>("shown");    // after the box is left
+        const auto unread = [](const char *c) { return ui::badNumberText(QString::fromUtf8(c)); };
+        QTest::newRow("discount with a decimal comma")
+            << "edt_DefaultDiscount" << "默认折扣" << "95,5" << unread("默认折扣") << "";
+        QTest::newRow("discount") << "edt_DefaultDiscount" << "默认折扣" << "95.5" << "" << "95.50";
+        QTest::newRow("discount at three places")
+            << "edt_DefaultDiscount" << "默认折扣" << "95.555"
+            << "默认折扣录入有误：最多只可录入2位小数，请您重新录入！" << "";
+        QTest::newRow("rate in letters") << "edt_AutoPaymentRate" << "预付款比率" << "abc" << unread("预付款比率") << "";
+        QTest::newRow("rate below zero")
+            << "edt_AutoPaymentRate" << "预付款比率" << "-5" << "预付款比率不可小于零，请您重新录入。" << "";
+        QTest::newRow("rate") << "edt_AutoPaymentRate" << "预付款比率" << "12.5" << "" << "12.50";
     }
     void typedNumbers()
     {
         QFETCH(QString, box);
         QFETCH(QString, caption);
         QFETCH(QString, typed);
-        QFETCH(double, stored);
-        Fixture f;
-        const SettingsDialogKind k = purchase::setSpeakforKind();
-        ui::MessageRecorder rec;
-        TFrmSettingsDialog dlg(k, "U1", nullptr, &f.db);
-        dlg.show();
-        dlg.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QLineEdit *e = dlg.lineEdit(box);
-        e->setFocus();
-        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(e, typed);
-        QTest::keyClick(e, Qt::Key_Tab);
-        const QString refusal = stored < 0 ? ui::badNumberText(caption) : QString();
-        QCOMPARE(rec.last(), refusal);
-        QCOMPARE(e->text(), typed);
-        rec.clear();
-        dlg.BitBtn1->click();
-        QCOMPARE(rec.last(), refusal);
-        if (stored < 0) {
-            QVERIFY(dlg.result() != QDialog::Accepted);
-            QVERIFY(e->hasFocus());
-            QCOMPARE(e->text(), typed);
-            QCOMPARE(f.rows(k.table), 0);
-        } else {
+        QFETCH(QString, refusal);
+        QFETCH(QString, shown);
+        for (const bool tab : {true, false}) {
+            Fixture f;
+            const SettingsDialogKind k = purchase::setSpeakforKind();
+            ui::MessageRecorder rec;
+            TFrmSettingsDialog dlg(k, "U1", nullptr, &f.db);
+            dlg.show();
+            dlg.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            QLineEdit *e = dlg.lineEdit(box);
+            const QString before = e->text();
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(e, typed);
+            QCOMPARE(e->text(), typed);  // every key as typed
+            if (tab) {
+                QTest::keyClick(e, Qt::Key_Tab);
+                QCOMPARE(rec.last(), refusal);
+                QCOMPARE(e->text(), refusal.isEmpty() ? shown : before);
+                rec.clear();
+            }
+            QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            if (!refusal.isEmpty() && !tab) {
+                // Refused by OK: nothing stored, the box shows what it showed.
+                QCOMPARE(rec.last(), refusal);
+                QVERIFY(dlg.result() != QDialog::Accepted);
+                QVERIFY(e->hasFocus());
+                QCOMPARE(e->text(), before);
+                QCOMPARE(f.rows(k.table), 0);
+                continue;
+            }
+            QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
-            QCOMPARE(f.stored(k).number(box.mid(4)), stored);
+            const double expected = (refusal.isEmpty() ? shown : before).toDouble();
+            QCOMPARE(f.stored(k).number(box.mid(4)), expected);
         }
     }
 

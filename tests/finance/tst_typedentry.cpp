@@ -17,6 +17,7 @@
 #include "platform/dateentry.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
+#include "platform/numberbox.h"
 #include "platform/session.h"
 #include "platform/textentry.h"
 #include "screenfixture.h"
@@ -105,25 +106,32 @@ private slots:
     }
     void cleanup() { closeDatabase(); }
 
-    // Every amount box of every money form, in entry.
+    // Every amount box of every money form, in entry: a text that is no
+    // number, or has more places than amounts keep, is refused as the box
+    // is left and the box shows the value it showed before, selected, with
+    // the focus; a number is taken and written in the box's format.
     void amountBoxes_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("shown");  // empty: refused, the text kept
-        QTest::newRow("a comma that is no thousands separator") << "325,1" << "";
-        QTest::newRow("a comma before four digits") << "1,2345" << "";
-        QTest::newRow("letters") << "abc" << "";
-        QTest::newRow("a sign alone") << "-" << "";
-        QTest::newRow("beyond what money holds") << "99999999999999999" << "";
-        QTest::newRow("thousands") << "1,234.5" << "1,234.50";
-        QTest::newRow("more places than kept") << "1234.565" << "1,234.57";
-        QTest::newRow("negative") << "-12" << "-12.00";
-        QTest::newRow("empty") << "" << "0.00";
+        QTest::addColumn<QString>("shown");  // empty: refused
+        QTest::addColumn<bool>("places");    // refused for its places
+        QTest::newRow("a comma that is no thousands separator") << "325,1" << "" << false;
+        QTest::newRow("a comma before four digits") << "1,2345" << "" << false;
+        QTest::newRow("letters") << "abc" << "" << false;
+        QTest::newRow("a sign alone") << "-" << "" << false;
+        QTest::newRow("an exponent") << "1e3" << "" << false;
+        QTest::newRow("beyond what money holds") << "99999999999999999" << "" << false;
+        QTest::newRow("thousands") << "1,234.5" << "1,234.50" << false;
+        QTest::newRow("more places than kept") << "1234.565" << "" << true;
+        QTest::newRow("zeros beyond the places") << "1234.5600" << "1,234.56" << false;
+        QTest::newRow("negative") << "-12" << "-12.00" << false;
+        QTest::newRow("empty") << "" << "0.00" << false;
     }
     void amountBoxes()
     {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
+        QFETCH(bool, places);
         for (const AmountForm &f : amountForms()) {
             test::logInFor(*user, f.formName, FormRights::all(), kToday, dir.path());
             auto w = makeForm(f.formName);
@@ -138,13 +146,14 @@ private slots:
                 msgs->clear();
                 typeOver(box, typed);
                 if (shown.isEmpty()) {
+                    const QString label = w->fieldLabel(name)->text();
                     QCOMPARE(msgs->messages.size(), 1);
-                    QCOMPARE(msgs->last(), ui::badNumberText(w->fieldLabel(name)->text()));
-                    // Kept as typed, selected, with the focus, for mending.
-                    QCOMPARE(box->text(), typed);
+                    QCOMPARE(msgs->last(), places ? ui::numberPlacesText(label, 2) : ui::badNumberText(label));
+                    // The value it showed before, selected, with the focus.
+                    QCOMPARE(box->text(), QString("7.00"));
                     QVERIFY2(box->hasFocus(), qPrintable(where));
-                    QCOMPARE(box->selectedText(), typed);
-                    // Mended, it is taken.
+                    QCOMPARE(box->selectedText(), QString("7.00"));
+                    // Typed again, it is taken.
                     typeOver(box, "8");
                     QCOMPARE(box->text(), QString("8.00"));
                 } else {
@@ -156,7 +165,8 @@ private slots:
     }
 
     // 保存 with the focus still in the amount box: the text that is no
-    // number is refused as leaving the box would, and nothing is stored.
+    // number is refused as leaving the box would, the box shows the value
+    // it showed before, and nothing is stored.
     void amountRefusedAtSave()
     {
         test::logInFor(*user, "FrmDue", FormRights::all(), kToday, dir.path());
@@ -165,13 +175,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         enterPrepayment(*w);
         QLineEdit *box = w->lineEdit("DBNumberEditEh2");
+        const QString before = box->text();
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, "325,1");
         msgs->clear();
         QVERIFY(test::saveShown(*w).isEmpty());
         QCOMPARE(msgs->last(), ui::badNumberText(QStringLiteral("付款金额")));
-        QCOMPARE(box->text(), QString("325,1"));
+        QCOMPARE(box->text(), before);
+        QVERIFY(box->hasFocus());
         QCOMPARE(number("Select Count(*) From DueMasterTable"), 0.0);
         if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
             w->grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath("payment-amount-refused.png"));

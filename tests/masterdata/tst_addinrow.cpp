@@ -28,6 +28,7 @@
 #include "masterdata/frmwarehouse.h"
 #include "platform/categorytree.h"
 #include "platform/lookupbox.h"
+#include "platform/numberbox.h"
 #include "platform/messagebox.h"
 #include "platform/session.h"
 #include "platform/textentry.h"
@@ -144,7 +145,7 @@ void typeEveryField(QWidget *form, const QHash<QString, QString> &given, const Q
                 continue;
             QString text = given.value(name);
             if (text.isEmpty())
-                text = dynamic_cast<const ui::TypedNumberValidator *>(e->validator())
+                text = qobject_cast<ui::NumberEdit *>(e)
                            ? QString::number(10 + n)
                            : (QStringLiteral("录") + QString::number(n)).left(e->maxLength());
             typeInto(e, text);

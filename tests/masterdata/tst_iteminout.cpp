@@ -190,7 +190,12 @@ void TstItemInOut::saveReloadChangeAndDelete()
     QCOMPARE(w->AGrid->text(0, W::ColQuantity), QString("1.00"));
     QCOMPARE(w->AGrid->text(0, W::ColUnitPrice), QString("0.00"));
     QVERIFY(type(*w, 0, W::ColQuantity, "3"));
-    QVERIFY(type(*w, 0, W::ColUnitPrice, "2.345"));
+    // More places than prices keep are refused, not rounded.
+    msgs->clear();
+    QVERIFY(!type(*w, 0, W::ColUnitPrice, "2.345"));
+    QCOMPARE(msgs->last(), QString("单价录入有误：最多只可录入2位小数，请您重新录入！"));
+    QCOMPARE(w->AGrid->text(0, W::ColUnitPrice), QString("0.00"));
+    QVERIFY(type(*w, 0, W::ColUnitPrice, "2.35"));
     QCOMPARE(w->AGrid->text(0, W::ColAmount), QString("7.05"));  // 3 x 2.35
     QVERIFY(type(*w, 1, W::ColItemNo, "mb"));  // quick code, case ignored
     QVERIFY(type(*w, 1, W::ColNote, "备注,带逗号"));

@@ -110,33 +110,42 @@ private slots:
         t.reset();
     }
 
-    // Numbers typed into the boxes of the editors: read by the one rule of
-    // the grids; a text that is no number stays as typed and is refused
-    // with a word, nothing stored.
+    // Numbers typed into the boxes of the editors: every key kept as typed,
+    // read by the one rule of the grids when 确定 is clicked; a text that
+    // is no number, or has more places than the box keeps, is refused with
+    // a word, the box shows what it showed before, nothing stored.
     void numbers_data()
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("shown");  // the box after typing
+        QTest::addColumn<QString>("after");    // the box after 确定
         QTest::addColumn<QVariant>("stored");  // invalid: refused, nothing stored
         QTest::addColumn<QString>("message");
-        const QString opening = QStringLiteral("帐号余额必需是一个数值，请您重新录入。");
-        const QString rate = QStringLiteral("提成比率必需是一个数值，请您重新录入。");
-        QTest::newRow("opening with thousands") << "opening" << "1,234.5" << "1,234.5" << QVariant(1234.5) << "";
+        const QString opening = ui::badNumberText(QStringLiteral("帐号余额"));
+        const QString rate = ui::badNumberText(QStringLiteral("提成比率"));
+        QTest::newRow("opening with thousands") << "opening" << "1,234.5" << "1234.50" << QVariant(1234.5) << "";
         QTest::newRow("opening plain") << "opening" << "1234.56" << "1234.56" << QVariant(1234.56) << "";
-        QTest::newRow("opening negative") << "opening" << "-1,000" << "-1,000" << QVariant(-1000.0) << "";
-        QTest::newRow("opening decimal comma") << "opening" << "1234,5" << "1234,5" << QVariant() << opening;
-        QTest::newRow("opening short group") << "opening" << "1,23" << "1,23" << QVariant() << opening;
-        QTest::newRow("opening letters not taken") << "opening" << "12a3" << "123" << QVariant(123.0) << "";
-        QTest::newRow("rate with thousands") << "rate" << "1,234.5" << "1,234.5" << QVariant(1234.5) << "";
-        QTest::newRow("rate decimal comma") << "rate" << "2,5" << "2,5" << QVariant() << rate;
-        QTest::newRow("rate third place not taken") << "rate" << "2.505" << "2.50" << QVariant(2.5) << "";
+        QTest::newRow("opening negative") << "opening" << "-1,000" << "-1000.00" << QVariant(-1000.0) << "";
+        QTest::newRow("opening decimal comma") << "opening" << "1234,5" << "0.00" << QVariant() << opening;
+        QTest::newRow("opening short group") << "opening" << "1,23" << "0.00" << QVariant() << opening;
+        QTest::newRow("opening letters") << "opening" << "12a3" << "0.00" << QVariant() << opening;
+        QTest::newRow("opening 1e300") << "opening" << "1e300" << "0.00" << QVariant() << opening;
+        QTest::newRow("opening third place")
+            << "opening" << "0.005" << "0.00" << QVariant()
+            << QStringLiteral("帐号余额录入有误：最多只可录入2位小数，请您重新录入！");
+        QTest::newRow("rate with thousands") << "rate" << "1,234.5" << "1234.50" << QVariant(1234.5) << "";
+        QTest::newRow("rate decimal comma") << "rate" << "2,5" << "0.00" << QVariant() << rate;
+        QTest::newRow("rate third place")
+            << "rate" << "2.505" << "0.00" << QVariant()
+            << QStringLiteral("提成比率录入有误：最多只可录入2位小数，请您重新录入！");
+        QTest::newRow("rate below zero")
+            << "rate" << "-2" << "0.00" << QVariant() << QStringLiteral("提成比率不可小于零，请您重新录入。");
     }
     void numbers()
     {
         QFETCH(QString, box);
         QFETCH(QString, typed);
-        QFETCH(QString, shown);
+        QFETCH(QString, after);
         QFETCH(QVariant, stored);
         QFETCH(QString, message);
         ui::MessageRecorder rec;
@@ -150,11 +159,10 @@ private slots:
             ed.show();
             typeOver(ed.Edit1, "现金");
             typeOver(ed.DBEdit1, typed);
-            QCOMPARE(ed.DBEdit1->text(), shown);
+            QCOMPARE(ed.DBEdit1->text(), typed);
             ed.BitBtn1->click();
             QCOMPARE(rec.last(), message);
-            // Saved or refused, the box shows what was typed.
-            QCOMPARE(ed.DBEdit1->text(), shown);
+            QCOMPARE(ed.DBEdit1->text(), after);
             if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
                 ed.grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath(QString(QTest::currentDataTag()) + ".png"));
             const QVariant balance = d.scalar("Select AccountBalance From AccountTable Where AccountName = '现金'");
@@ -166,7 +174,7 @@ private slots:
             typeOver(e.ed->Edit2, "E09");
             typeOver(e.ed->Edit3, "赵六");
             typeOver(e.ed->edt_UserRate, typed);
-            QCOMPARE(e.ed->edt_UserRate->text(), shown);
+            QCOMPARE(e.ed->edt_UserRate->text(), typed);
             e.ed->BitBtn1->click();
             QCOMPARE(rec.last(), message);
             const QVariantMap row = storedEmployee(d, "E09");
@@ -174,7 +182,7 @@ private slots:
             if (stored.isValid())
                 QCOMPARE(row.value("rate").toDouble(), stored.toDouble());
             else
-                QCOMPARE(e.ed->edt_UserRate->text(), shown);
+                QCOMPARE(e.ed->edt_UserRate->text(), after);
         }
     }
 

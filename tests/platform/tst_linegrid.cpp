@@ -253,6 +253,12 @@ void TstLineGrid::parseNumber_data()
     QTest::newRow("comma in the decimals") << "1.234,5" << false << 0.0;
     QTest::newRow("first group of four") << "1234,567" << false << 0.0;
     QTest::newRow("overflows a double") << "1e400" << false << 0.0;
+    // An exponent is no way people write a number: never 1000 from "1e3".
+    QTest::newRow("an exponent") << "1e3" << false << 0.0;
+    QTest::newRow("a capital exponent") << "2.5E2" << false << 0.0;
+    QTest::newRow("a sign inside") << "5-" << false << 0.0;
+    QTest::newRow("a plus sign") << "+7" << true << 7.0;
+    QTest::newRow("blanks around") << " 8 " << true << 8.0;
     QTest::newRow("beyond money") << "1e308" << false << 0.0;
     QTest::newRow("just beyond money") << "922,337,203,685,478" << false << 0.0;
     QTest::newRow("near the largest money") << "922,337,203,685,477" << true << 922337203685477.0;
