@@ -44,7 +44,6 @@ PgCopyIn::PgCopyIn(Database &db, const QString &table, const QStringList &column
     : m_db(db), m_sql(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QLatin1Char(','))))
 {
     const QByteArray text = m_sql.toUtf8();
-    PGresult *res = nullptr;
     watched(m_sql, [&](PGconn *conn, PGresult *&failed) {
         PGresult *res = PQexec(conn, text.constData());
         if (res && PQresultStatus(res) == PGRES_COPY_IN) {

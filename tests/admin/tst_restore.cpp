@@ -644,14 +644,20 @@ private slots:
         plainArchive(t, file);
         if (QTest::currentTestFailed())
             return;
-        QByteArray bytes = fileBytes(file);
-        QCOMPARE(bytes.count(stored), 1);
-        bytes.replace(stored, replaced);
-        writeBytes(file, bytes);
+        if (!stored.isEmpty()) {
+            QByteArray bytes = fileBytes(file);
+            QCOMPARE(bytes.count(stored), 1);
+            bytes.replace(stored, replaced);
+            writeBytes(file, bytes);
+        }
         putData(db, "2");
         const QStringList before = test::tablesRows(db, kTables + QStringList{"AccountTable"});
+        bool rowsWent = false;
         try {
-            backup::restoreDatabase(db, file);
+            backup::restoreDatabase(db, file, {}, [&](qint64 done, qint64) {
+                rowsWent = rowsWent || done > 0;
+                return !(stored.isEmpty() && rowsWent);
+            });
             QFAIL("the restore went through");
         } catch (const backup::BackupError &e) {
             QVERIFY2(e.reason() == backup::BackupFailure::BadValue, qPrintable(e.message()));
@@ -766,6 +772,8 @@ private slots:
                                            << "accountbalance";
         QTest::newRow("a name twice") << QByteArray("zz-last-key") << QByteArray("zz-0000-key") << int(F::Damaged)
                                       << "";
+        // No value changed: 取消 once a part of the rows has gone.
+        QTest::newRow("取消 while the rows go") << QByteArray() << QByteArray() << int(F::Cancelled) << "";
     }
 
     void serverRestoreRefusesLateInALongTable()
@@ -792,14 +800,20 @@ private slots:
         plainArchive(t, file);
         if (QTest::currentTestFailed())
             return;
-        QByteArray bytes = fileBytes(file);
-        QCOMPARE(bytes.count(stored), 1);
-        bytes.replace(stored, replaced);
-        writeBytes(file, bytes);
+        if (!stored.isEmpty()) {
+            QByteArray bytes = fileBytes(file);
+            QCOMPARE(bytes.count(stored), 1);
+            bytes.replace(stored, replaced);
+            writeBytes(file, bytes);
+        }
         putData(db, "2");
         const QStringList before = test::tablesRows(db, kTables + QStringList{"AccountTable"});
+        bool rowsWent = false;
         try {
-            backup::restoreDatabase(db, file);
+            backup::restoreDatabase(db, file, {}, [&](qint64 done, qint64) {
+                rowsWent = rowsWent || done > 0;
+                return !(stored.isEmpty() && rowsWent);
+            });
             QFAIL("the restore went through");
         } catch (const backup::BackupError &e) {
             QVERIFY2(int(e.reason()) == reason, qPrintable(e.message()));
@@ -808,6 +822,7 @@ private slots:
                 QCOMPARE(e.column().toLower(), column);
             }
         }
+        QVERIFY(rowsWent);
         QVERIFY(!db.inTransaction());
         QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), before);
         // The same connection restores the good backup afterwards.
