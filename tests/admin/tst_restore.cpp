@@ -723,7 +723,8 @@ private slots:
             db.exec("INSERT INTO AccountTable (AccountName, AccountNo, AccountBalance, AccountNote) "
                     "VALUES (:n, :no, :b, :note)",
                     {{"n", name}, {"no", rows[i].noNumber ? QVariant() : QVariant(QString("NO\t%1").arg(i))},
-                     {"b", rows[i].balance}, {"note", db::storedText(rows[i].note)}});
+                     {"b", rows[i].balance},
+                     {"note", rows[i].note.isEmpty() ? QString("") : db::storedText(rows[i].note)}});
             expected << QString::fromLatin1(rows[i].note.toHex());
         }
         const QStringList before = accountBytes(db);
