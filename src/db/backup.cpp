@@ -5,6 +5,7 @@
 
 #include "db/answerwatch.h"
 #include "db/cancellablework.h"
+#include "db/restoreload.h"
 #include "db/schema.h"
 #include "db/storedtext.h"
 
@@ -1190,7 +1191,9 @@ void checkValue(const QString &table, const QString &column, const QByteArray &v
 // Rows of a pg_dump archive, read entry by entry: pg_restore writes the data
 // entry of one program table out, and only its COPY block is read here:
 // the column list (checked against the table's columns) and the data lines,
-// decoded and loaded as bound values. Nothing else the archive holds is run.
+// decoded, checked and loaded by one COPY a table (PgCopyIn), whose rows are
+// written out anew from the checked values. Nothing else the archive holds
+// is run.
 class PgRowSource : public RowSource {
 public:
     PgRowSource(PgTool &tool, const QString &archive, const QHash<QString, QString> &entries, const RestoreFolder &work)
@@ -1263,18 +1266,10 @@ public:
         }
         QList<bool> isAmount;
         QStringList names;
-        QJsonArray batch;
-        qsizetype batchBytes = 0;
-        QString insert;
-        auto flush = [&] {
-            if (batch.isEmpty())
-                return;
-            tick(batchBytes);
-            scratch.exec(insert, {{QStringLiteral("rows"),
-                                   QString::fromUtf8(QJsonDocument(batch).toJson(QJsonDocument::Compact))}});
-            batch = QJsonArray();
-            batchBytes = 0;
-        };
+        // Every value checked as it is read; the rows go to the server in
+        // one COPY, which loads what was sent while the next rows are read.
+        std::unique_ptr<PgIndexesAside> indexes;
+        std::unique_ptr<PgCopyIn> load;
         read(
             table,
             [&](const QStringList &found) {
@@ -1285,23 +1280,25 @@ public:
                 QStringList quoted;
                 for (const QString &c : found)
                     quoted << quotedName(c);
-                const QString list = quoted.join(QLatin1Char(','));
-                insert = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, CAST(:rows AS json))")
-                             .arg(quotedName(table.toLower()), list);
+                indexes = std::make_unique<PgIndexesAside>(scratch, quotedName(table.toLower()));
+                load = std::make_unique<PgCopyIn>(scratch, quotedName(table.toLower()), quoted);
             },
             [&](const QList<QByteArray> &fields, const QList<bool> &present) {
-                QJsonObject o;
                 for (int i = 0; i < names.size(); ++i) {
                     if (present[i])
                         checkValue(table, names[i], fields[i], isAmount[i]);
-                    o.insert(names[i], present[i] ? QJsonValue(storedText(fields[i])) : QJsonValue());
-                    batchBytes += fields[i].size();
                 }
-                batch.append(o);
-                if (batch.size() >= 2000 || batchBytes > (8 << 20))
-                    flush();
+                load->row(fields, present);
+                if (load->waiting() >= (256 << 10)) {
+                    tick(load->waiting());
+                    load->send();
+                }
             });
-        flush();
+        if (!load)
+            throw BackupError(BackupFailure::Other, QStringLiteral("The data of %1 was not found again.").arg(table));
+        tick(load->waiting());
+        load->finish();
+        indexes->rebuild();
     }
     void finish(Database &scratch) override
     {

@@ -501,6 +501,7 @@ public:
 private:
     friend class PgCursorReader;
     friend class PgBinary;
+    friend class PgCopyIn;
     friend class Prepared;
     QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
     // The code a failure's DbError carries: the engine's, or the disk-full

@@ -8,6 +8,7 @@
 // backup window are in tst_backup.cpp; the two run side by side.)
 
 #include "backuptesting.h"
+#include "db/storedtext.h"
 
 #include <QtTest>
 
@@ -25,6 +26,39 @@ class TestRestore : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir dir;
+
+    // An archive of the server's tool without compression, whose data
+    // lines can be edited.
+    static void plainArchive(const test::TestDatabase &t, const QString &file)
+    {
+        const db::ConnectionSettings s = t.settings();
+        QString host;
+        int port = 0;
+        db::Database::splitServer(s.server, host, port);
+        QString tool = QStandardPaths::findExecutable("pg_dump");
+        if (tool.isEmpty()) {
+            QStringList v = QDir("/usr/lib/postgresql").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            std::sort(v.begin(), v.end(), [](const QString &a, const QString &b) { return a.toInt() > b.toInt(); });
+            tool = "/usr/lib/postgresql/" + v.value(0) + "/bin/pg_dump";
+        }
+        QProcess p;
+        p.start(tool, {"--format=custom", "--compress=0", "--file=" + file, "--host=" + host,
+                       "--port=" + QString::number(port), "--username=" + s.user, s.database});
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+
+    // The accounts' names, numbers, balances and notes as their stored
+    // bytes (hex), by name.
+    static QStringList accountBytes(db::Database &db)
+    {
+        const QString hex = db.isSqlite() ? QString("lower(hex(CAST(%1 AS BLOB)))")
+                                          : QString("encode(convert_to(CAST(%1 AS text), 'UTF8'), 'hex')");
+        QStringList parts;
+        for (const QString &c : {"AccountName", "AccountNo", "AccountNote", "CAST(AccountBalance AS TEXT)"})
+            parts << QString("COALESCE(%1, 'null')").arg(hex.arg(c));
+        return test::queryRows(db, QString("SELECT %1 FROM AccountTable ORDER BY AccountName").arg(parts.join(", ")));
+    }
 
 private slots:
     void serverRestoreFailingLateChangesNothing()
@@ -607,32 +641,23 @@ private slots:
                  {"n", amount ? QString("note") : QString::fromLatin1(stored)}});
         QTemporaryDir work;
         const QString file = QDir(work.path()).filePath("values.bak");
-        // An archive without compression, whose data lines can be edited.
-        {
-            const db::ConnectionSettings s = t.settings();
-            QString host;
-            int port = 0;
-            db::Database::splitServer(s.server, host, port);
-            QString tool = QStandardPaths::findExecutable("pg_dump");
-            if (tool.isEmpty()) {
-                QStringList v = QDir("/usr/lib/postgresql").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-                std::sort(v.begin(), v.end(), [](const QString &a, const QString &b) { return a.toInt() > b.toInt(); });
-                tool = "/usr/lib/postgresql/" + v.value(0) + "/bin/pg_dump";
-            }
-            QProcess p;
-            p.start(tool, {"--format=custom", "--compress=0", "--file=" + file, "--host=" + host,
-                           "--port=" + QString::number(port), "--username=" + s.user, s.database});
-            QVERIFY(p.waitForFinished(120000));
-            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        plainArchive(t, file);
+        if (QTest::currentTestFailed())
+            return;
+        if (!stored.isEmpty()) {
+            QByteArray bytes = fileBytes(file);
+            QCOMPARE(bytes.count(stored), 1);
+            bytes.replace(stored, replaced);
+            writeBytes(file, bytes);
         }
-        QByteArray bytes = fileBytes(file);
-        QCOMPARE(bytes.count(stored), 1);
-        bytes.replace(stored, replaced);
-        writeBytes(file, bytes);
         putData(db, "2");
         const QStringList before = test::tablesRows(db, kTables + QStringList{"AccountTable"});
+        bool rowsWent = false;
         try {
-            backup::restoreDatabase(db, file);
+            backup::restoreDatabase(db, file, {}, [&](qint64 done, qint64) {
+                rowsWent = rowsWent || done > 0;
+                return !(stored.isEmpty() && rowsWent);
+            });
             QFAIL("the restore went through");
         } catch (const backup::BackupError &e) {
             QVERIFY2(e.reason() == backup::BackupFailure::BadValue, qPrintable(e.message()));
@@ -640,6 +665,171 @@ private slots:
             QCOMPARE(e.column().toLower(), column);
         }
         QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), before);
+    }
+
+    // Text with every character the rows' transfer treats specially, NULLs
+    // beside empty texts, amounts at four places up to the largest money
+    // holds, in a table long enough to go to the server in several parts:
+    // back byte for byte. Fixed rows, and texts drawn from those characters
+    // (the seed is printed on a failure; KELVO_RESTORE_SEED picks one).
+    void restoreKeepsEveryCharacterAndAmount()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const QByteArray bom("\xef\xbb\xbf");
+        struct Row {
+            QByteArray note;
+            bool noNumber;
+            QString balance;
+        };
+        QList<Row> rows = {
+            {"a\tb", false, "0.0001"},
+            {"line1\nline2\n", true, "-0.0001"},
+            {"cr\r\nlf\r", false, "922337203685477.5807"},
+            {"back\\slash\\", false, "-922337203685477.5807"},
+            {"\\N", false, "0"},
+            {"\\.", true, "12.3456"},
+            {"\\", false, "-12.3456"},
+            {".", false, "100000000000000"},
+            {"", true, "1.5"},
+            {"\\x41\\101\\t\\n", false, "-0.5"},
+            // (The embedded engine's binding drops a mark at the start.)
+            {(t.isPostgres() ? bom : "中" + bom) + "开头的标记", false, "3.0001"},
+            {"中\t文\n混\\合", false, "0.9999"},
+            {"\x01\x1f\x7f \xf4\x8f\xbf\xbf \xef\xbf\xbd", false, "7"},
+            {QByteArray(200000, 'x') + "\t" + QByteArray(1000, '\\'), false, "8"},
+        };
+        bool seedOk = false;
+        uint seed = qEnvironmentVariableIntValue("KELVO_RESTORE_SEED", &seedOk);
+        if (!seedOk)
+            seed = QRandomGenerator::global()->generate();
+        QRandomGenerator gen(seed);
+        const QList<QByteArray> pieces = {"\t", "\n", "\r", "\\", "N", ".", "x", "0", "7", "\\N", "\\.",
+                                          bom, "中", "\xf0\x9f\x98\x80", " ", "\"", ",", "\x01", "\x7f"};
+        for (int i = 0; i < 1500; ++i) {
+            QByteArray note = t.isPostgres() ? QByteArray() : QByteArray("n");
+            const int n = int(gen.bounded(0, 40));
+            for (int k = 0; k < n; ++k)
+                note += pieces[gen.bounded(int(pieces.size()))];
+            note += QByteArray(int(gen.bounded(0, 400)), 'y');
+            const qint64 units = qint64(gen.bounded(Q_INT64_C(2000000000000))) - Q_INT64_C(1000000000000);
+            const QString balance = (units < 0 ? "-" : "") + QString::number(qAbs(units) / 10000) + "." +
+                                    QString::number(qAbs(units) % 10000).rightJustified(4, '0');
+            rows.append({note, gen.bounded(2) == 0, balance});
+        }
+        QStringList expected;
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString name = QString("账户%1").arg(i, 5, 10, QChar('0'));
+            db.exec("INSERT INTO AccountTable (AccountName, AccountNo, AccountBalance, AccountNote) "
+                    "VALUES (:n, :no, :b, :note)",
+                    {{"n", name}, {"no", rows[i].noNumber ? QVariant() : QVariant(QString("NO\t%1").arg(i))},
+                     {"b", rows[i].balance},
+                     {"note", rows[i].note.isEmpty() ? QString("") : db::storedText(rows[i].note)}});
+            expected << QString::fromLatin1(rows[i].note.toHex());
+        }
+        const QStringList before = accountBytes(db);
+        // The oracle: the notes as they were written.
+        QStringList notes;
+        for (const QString &r : before)
+            notes << r.split('|').value(2);
+        for (int i = 0; i < qMax(notes.size(), expected.size()); ++i) {
+            if (notes.value(i) != expected.value(i))
+                QFAIL(qPrintable(QString("seed %1: note %2 was stored as %3, written %4")
+                                     .arg(seed)
+                                     .arg(i)
+                                     .arg(notes.value(i).left(300), expected.value(i).left(300))));
+        }
+        const QString file = QDir(dir.path()).filePath("characters.bak");
+        QFile::remove(file);
+        backup::backupDatabase(db, file);
+        db.exec("DELETE FROM AccountTable WHERE AccountName > :n", {{"n", QString("账户00100")}});
+        db.exec("UPDATE AccountTable SET AccountNote = 'changed', AccountNo = NULL");
+        backup::restoreDatabase(db, file);
+        const QStringList after = accountBytes(db);
+        for (int i = 0; i < qMax(before.size(), after.size()); ++i) {
+            if (before.value(i) != after.value(i))
+                QFAIL(qPrintable(QString("seed %1: row %2 came back as %3, was %4")
+                                     .arg(seed)
+                                     .arg(i)
+                                     .arg(after.value(i).left(300), before.value(i).left(300))));
+        }
+        QFile::remove(file);
+    }
+
+    // A value refused late in a long table, after most of its rows went to
+    // the server, by the program's checks or by the server's keys: the
+    // restore is refused as before, the database unchanged, the connection
+    // fit for the next restore.
+    void serverRestoreRefusesLateInALongTable_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("replaced");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("column");
+        using F = backup::BackupFailure;
+        QTest::newRow("NUL in a text") << QByteArray("lastABCD") << QByteArray("last\\000") << int(F::BadValue)
+                                       << "accountnote";
+        QTest::newRow("text in an amount") << QByteArray("987654.3210") << QByteArray("98765x.3210") << int(F::BadValue)
+                                           << "accountbalance";
+        QTest::newRow("a name twice") << QByteArray("zz-last-key") << QByteArray("zz-0000-key") << int(F::Damaged)
+                                      << "";
+        // No value changed: 取消 once a part of the rows has gone.
+        QTest::newRow("取消 while the rows go") << QByteArray() << QByteArray() << int(F::Cancelled) << "";
+    }
+
+    void serverRestoreRefusesLateInALongTable()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, replaced);
+        QFETCH(int, reason);
+        QFETCH(QString, column);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("an archive of the server's tool");
+        db::Database &db = t.db();
+        putData(db, "1");
+        for (int i = 0; i < 3000; ++i)
+            db.exec("INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES (:n, 1, :note)",
+                    {{"n", QString("zz-%1-key").arg(i, 4, 10, QChar('0'))},
+                     {"note", QString("行\t%1 ").arg(i) + QString(300, QChar('y'))}});
+        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES "
+                "('zz-last-key', 987654.3210, 'lastABCD')");
+        QTemporaryDir work;
+        const QString good = QDir(work.path()).filePath("good.bak");
+        backup::backupDatabase(db, good);
+        const QString file = QDir(work.path()).filePath("late.bak");
+        plainArchive(t, file);
+        if (QTest::currentTestFailed())
+            return;
+        if (!stored.isEmpty()) {
+            QByteArray bytes = fileBytes(file);
+            QCOMPARE(bytes.count(stored), 1);
+            bytes.replace(stored, replaced);
+            writeBytes(file, bytes);
+        }
+        putData(db, "2");
+        const QStringList before = test::tablesRows(db, kTables + QStringList{"AccountTable"});
+        bool rowsWent = false;
+        try {
+            backup::restoreDatabase(db, file, {}, [&](qint64 done, qint64) {
+                rowsWent = rowsWent || done > 0;
+                return !(stored.isEmpty() && rowsWent);
+            });
+            QFAIL("the restore went through");
+        } catch (const backup::BackupError &e) {
+            QVERIFY2(int(e.reason()) == reason, qPrintable(e.message()));
+            if (!column.isEmpty()) {
+                QCOMPARE(e.table().toLower(), QStringLiteral("accounttable"));
+                QCOMPARE(e.column().toLower(), column);
+            }
+        }
+        QVERIFY(rowsWent);
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), before);
+        // The same connection restores the good backup afterwards.
+        backup::restoreDatabase(db, good);
+        QCOMPARE(db.scalar("SELECT count(*) FROM AccountTable").toInt(), 3001);
+        QCOMPARE(db.scalar("SELECT count(*) FROM WarehouseTable WHERE WarehouseNo = 'W2'").toInt(), 0);
     }
 
     void roundTripKeepsEveryTable()
