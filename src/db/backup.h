@@ -112,6 +112,9 @@ enum class BackupFailure {
     Cancelled,       // the user stopped it (取消 in its wait window)
     Dependents,      // objects of the firm's own (a view, a key of another table) depend on the program's tables (they are named)
     BadValue,        // a row holds a value the program would never store (its table and column are named)
+    LiveNewer,       // the database is at a later schema step than this program knows (both are given)
+    FirmRule,        // the backup's rows break a rule the firm put on the program's tables (it is named)
+    RowSecurity,     // row-level security keeps rows of the program's tables from the backup (the tables are named)
 };
 
 class BackupError : public DbError {
@@ -119,8 +122,14 @@ public:
     BackupError(BackupFailure reason, const QString &message);
     // BadValue: where the value was found.
     BackupError(BackupFailure reason, const QString &message, const QString &table, const QString &column);
-    // Dependents: the objects, as the server names them.
+    // Dependents, FirmRule, RowSecurity: the objects, in the words the
+    // firm knows them by (the tables and columns as the program and the
+    // firm spell them).
     BackupError(BackupFailure reason, const QString &message, const QStringList &objects);
+    // LiveNewer: the database's step and the last one this program knows.
+    BackupError(BackupFailure reason, const QString &message, int found, int known);
+    int found() const { return m_found; }
+    int known() const { return m_known; }
     BackupFailure reason() const { return m_reason; }
     QString table() const { return m_table; }
     QString column() const { return m_column; }
@@ -131,6 +140,8 @@ private:
     QString m_table;
     QString m_column;
     QStringList m_objects;
+    int m_found = 0;
+    int m_known = 0;
 };
 
 // Removes what a backup or restore of a process that is gone left behind

@@ -582,7 +582,46 @@ void Database::initConnection()
         auto *c = static_cast<PGconn *>(pgHandle());
         if (c && PQserverVersion(c) >= 140000)
             exec(QStringLiteral("SET client_connection_check_interval TO 2000"));
+        workAsDatabaseOwner();
         applyReadOnlyOutside();
+    }
+}
+
+void Database::workAsDatabaseOwner()
+{
+    m_workingRole.clear();
+    if (m_keepLoginRights)
+        return;
+    // The server tells at the connect whether the login is a superuser.
+    auto *c = static_cast<PGconn *>(pgHandle());
+    const char *super = c ? PQparameterStatus(c, "is_superuser") : nullptr;
+    if (!super || qstrcmp(super, "on") != 0)
+        return;
+    QSqlQuery q = exec(QStringLiteral(
+        "SELECT set_config('role', o.rolname, false) FROM pg_database d JOIN pg_roles o ON o.oid = d.datdba "
+        "WHERE d.datname = current_database() AND NOT o.rolsuper AND o.rolname <> session_user"));
+    if (q.next())
+        m_workingRole = q.value(0).toString();
+}
+
+QString Database::loginPassword()
+{
+    const QString given = qdb().password();
+    if (!given.isEmpty())
+        return given;
+    auto *c = static_cast<PGconn *>(pgConnection());
+    if (!c || !PQconnectionUsedPassword(c))
+        return {};
+    const char *used = PQpass(c);
+    return used ? QString::fromUtf8(used) : QString();
+}
+
+void Database::keepLoginRights()
+{
+    m_keepLoginRights = true;
+    if (!m_workingRole.isEmpty()) {
+        exec(QStringLiteral("RESET ROLE"));
+        m_workingRole.clear();
     }
 }
 

@@ -237,6 +237,32 @@ public:
     QString connectionName() const { return m_name; }
     QString databaseName() const { return m_databaseName; }
 
+    // A PostgreSQL login that is a superuser, on a database that belongs to
+    // a role that is none, works as that role (SET ROLE, right after every
+    // connect and reconnect): whatever the database holds (the firm's own
+    // functions, triggers, checks, defaults, index expressions, policies)
+    // then runs with the rights of the database's owner, never with the
+    // superuser's. The role worked as, empty when it is the login's own.
+    // What still runs with the login's own rights, and why:
+    // - the wait window's side connection (AnswerWatch), which stays in the
+    //   server's "postgres" database and asks the catalog only: ending a
+    //   statement of a superuser's session needs the superuser;
+    // - making and dropping a database on the maintenance connection
+    //   (admin.h), which runs in "postgres" or "template1", whose owner
+    //   the login works as (normally the superuser itself), and copies
+    //   template0 only;
+    // - pg_restore, which reads the backup file and writes a file, without
+    //   connecting to the server.
+    // pg_dump connects as the login and works as the same role (--role).
+    QString workingRole() const { return m_workingRole; }
+    // PostgreSQL: the password the connection logged in with, wherever it
+    // came from (the settings, PGPASSWORD, the user's password file); empty
+    // when the server asked for none.
+    QString loginPassword();
+    // The connection keeps the login's own rights from now on, also after a
+    // reconnect (the server's administration in tests).
+    void keepLoginRights();
+
     // Runs one statement with bound named parameters; throws DbError.
     //
     // A broken connection (PostgreSQL) throws DbError::connectionLost. The
@@ -628,6 +654,9 @@ private:
     bool m_reconnecting = false;
     QVariant m_cancelKey;  // a statement runs again, or the new connection is set up
     WorkingUser m_workingUser;
+    QString m_workingRole;
+    bool m_keepLoginRights = false;
+    void workAsDatabaseOwner();
     // The restore mark seen by this connection's workstation (shared with
     // the connections made from it), and (SQLite) the file's data version
     // when this connection last looked.

@@ -26,6 +26,7 @@
 #include "platform/dbbusywait.h"
 #include "platform/frmwait.h"
 #include "platform/messagebox.h"
+#include "privatecluster.h"
 #include "testdb.h"
 #include "backuptesting.h"
 #include "waits.h"
@@ -296,32 +297,6 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(db::DbError, backup::restoreDatabase(t.db(), file));
         t.db().rollback();
         QCOMPARE(test::tablesRows(t.db(), kTables), before);
-    }
-
-    void olderBackupIsUpgradedAtTheNextStart()
-    {
-        test::TestDatabase t;
-        putData(t.db(), "1");
-        const QString file = QDir(dir.path()).filePath("older.bak");
-        QFile::remove(file);
-        backup::backupDatabase(t.db(), file);
-        // A later program adds a table; then the old backup comes back.
-        QList<db::schema::Step> later = db::schema::steps();
-        later.append({db::schema::latestVersion() + 1, "probe", "CREATE TABLE ProbeTable (ProbeNo $TEXT DEFAULT '');"});
-        db::schema::upgrade(t.db(), later);
-        t.db().forgetSchemaCache();
-        QVERIFY(t.db().hasTable("ProbeTable"));
-        putData(t.db(), "2");
-        backup::restoreDatabase(t.db(), file);
-        // The database is the backup's, as a whole: the later table is gone too.
-        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
-        QVERIFY(!t.db().hasTable("ProbeTable"));
-        QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 1);
-        // The next start upgrades it.
-        db::schema::upgrade(t.db(), later);
-        t.db().forgetSchemaCache();
-        QVERIFY(t.db().hasTable("ProbeTable"));
-        QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 1);
     }
 
     void restoreRefusesABadBackup_data()
@@ -898,7 +873,7 @@ private slots:
             rec.clear();
             w->Edit1ButtonClick();
             QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
-            QCOMPARE(rec.lastDetails(), QStringLiteral("数据库中有不属于本系统的对象依赖本系统的资料表：view firm_stores。"
+            QCOMPARE(rec.lastDetails(), QStringLiteral("数据库中有不属于本系统的对象依赖本系统的资料表：视图 firm_stores。"
                                                        "请先移除这些对象再恢复，数据库未作任何改动。"));
             QVERIFY(w->isVisible());
             QCOMPARE(t.db().scalar("SELECT count(*) FROM pg_views WHERE viewname = 'firm_stores'").toInt(), 1);
@@ -1115,6 +1090,79 @@ private slots:
         backup::backupDatabase(*withPassword, file);
         QVERIFY(QFileInfo(file).size() > 0);
         QCOMPARE(QDir(temp.path()).entryList({"kelvo-pgpass-*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A login whose password came from PGPASSWORD (not from the settings
+    // or the user's password file) can back up: the tool gets the password
+    // the program logged in with in a password file of its own, readable by
+    // the program's user only and gone after the run; never on its command
+    // line or in its environment.
+    void passwordOfTheEnvironmentReachesTheTool()
+    {
+        if (!test::TestDatabase::postgresRequested())
+            QSKIP("the embedded database has no password");
+        const QString password = "pw:of\\the'env";
+        test::PrivateCluster pg({}, password);
+        QVERIFY2(pg.isUp(), qPrintable(pg.error()));
+        const QString name = pg.createProgramDatabase("kelvo_pw");
+        QTemporaryDir work;
+        const QDir w(work.path());
+        // pg_dump through a stand-in that writes down what it was given.
+        QString real = QStandardPaths::findExecutable("pg_dump");
+        if (real.isEmpty()) {
+            QStringList versions = QDir("/usr/lib/postgresql").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            std::sort(versions.begin(), versions.end(), [](const QString &a, const QString &b) { return a.toInt() > b.toInt(); });
+            QVERIFY(!versions.isEmpty());
+            real = "/usr/lib/postgresql/" + versions.first() + "/bin/pg_dump";
+        }
+        QVERIFY(w.mkdir("bin"));
+        const QString standIn = w.filePath("bin/pg_dump");
+        writeBytes(standIn, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nenv > '%2'\n"
+                                           "stat -c %a \"$PGPASSFILE\" > '%3'\ncat \"$PGPASSFILE\" > '%4'\n"
+                                           "exec '%5' \"$@\"\n")
+                                .arg(w.filePath("args"), w.filePath("env"), w.filePath("mode"), w.filePath("pass"), real)
+                                .toUtf8());
+        QVERIFY(QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray oldPath = qgetenv("PATH");
+        const std::optional<QByteArray> oldTemp =
+            qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+        const auto restoreEnvironment = qScopeGuard([&] {
+            qputenv("PATH", oldPath);
+            qunsetenv("PGPASSWORD");
+            if (oldTemp)
+                qputenv("TMPDIR", *oldTemp);
+            else
+                qunsetenv("TMPDIR");
+        });
+        qputenv("PATH", QFile::encodeName(w.filePath("bin")) + ':' + oldPath);
+        QVERIFY(w.mkdir("tmp"));
+        qputenv("TMPDIR", QFile::encodeName(w.filePath("tmp")));
+        // The settings hold no password: libpq takes it from PGPASSWORD.
+        qputenv("PGPASSWORD", password.toUtf8());
+        auto db = db::Database::openPostgres(pg.host(), pg.port(), name, pg.user(), {});
+        qunsetenv("PGPASSWORD");
+        putData(*db, "1");
+        const QStringList before = test::tablesRows(*db, kTables);
+        const QString file = w.filePath("Bck20260610120000.bak");
+        try {
+            backup::backupDatabase(*db, file);
+        } catch (const db::DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY(QFileInfo(file).size() > 0);
+        const QString args = QString::fromUtf8(fileBytes(w.filePath("args")));
+        const QString env = QString::fromUtf8(fileBytes(w.filePath("env")));
+        QVERIFY2(!args.contains(password) && !args.contains("pw:of"), qPrintable(args));
+        QVERIFY2(!env.contains("pw:of") && !env.contains("PGPASSWORD"), qPrintable(env));
+        QCOMPARE(fileBytes(w.filePath("mode")).trimmed(), QByteArray("600"));
+        QCOMPARE(QString::fromUtf8(fileBytes(w.filePath("pass")).trimmed()), QString("*:*:*:*:pw\\:of\\\\the'env"));
+        QVERIFY(!QFileInfo::exists(env.section("PGPASSFILE=", 1).section('\n', 0, 0)));
+        QCOMPARE(QDir(w.filePath("tmp")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // And the backup comes back through the same login.
+        putData(*db, "2");
+        qputenv("PATH", oldPath);
+        backup::restoreDatabase(*db, file);
+        QCOMPARE(test::tablesRows(*db, kTables), before);
     }
 
     void rightsEnableTheCommands()

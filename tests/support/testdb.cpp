@@ -107,6 +107,7 @@ void dropDatabase(db::Database &maint, const QString &name)
         if (e.code() != QLatin1String("42501"))
             throw;
         auto super = db::Database::openPostgres(pgHost(), pgPort(), QStringLiteral("postgres"), pgSuperuser());
+        super->keepLoginRights();
         db::dropServerDatabase(*super, name);
     }
 }
@@ -455,6 +456,7 @@ WHERE t.n > 0 OR pg_relation_size(CAST(t.name AS regclass)) > 0)"),
             if (e.code() != QLatin1String("42501"))
                 throw;
             auto admin = db::Database::openPostgres(pgHost(), pgPort(), spare.name, pgSuperuser());
+            admin->keepLoginRights();
             empty(*admin);
         }
     }
@@ -565,8 +567,10 @@ std::unique_ptr<db::Database> openPostgresSuperuser(const QString &database)
 {
     if (pgHost().isEmpty())
         throw db::DbError(QStringLiteral("KELVO_PG_HOST is not set: run the tests through scripts/test.sh"));
-    return db::Database::openPostgres(pgHost(), pgPort(), database.isEmpty() ? QStringLiteral("postgres") : database,
-                                      pgSuperuser());
+    auto db = db::Database::openPostgres(pgHost(), pgPort(), database.isEmpty() ? QStringLiteral("postgres") : database,
+                                         pgSuperuser());
+    db->keepLoginRights();
+    return db;
 }
 
 bool postgresOwnerIsSuperuser() { return pgSuperuser() == pgUser(); }
@@ -634,6 +638,15 @@ TestDatabase::~TestDatabase()
 }
 
 std::unique_ptr<db::Database> TestDatabase::connectAsSuperuser() const
+{
+    if (!m_pg)
+        return connectAgain();
+    auto db = db::Database::openPostgres(pgHost(), pgPort(), m_name, pgSuperuser());
+    db->keepLoginRights();
+    return db;
+}
+
+std::unique_ptr<db::Database> TestDatabase::connectAsSuperuserLogin() const
 {
     if (!m_pg)
         return connectAgain();
