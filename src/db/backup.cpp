@@ -1166,8 +1166,8 @@ QStringList unreadableRelations(Database &db)
 
 // The tables of the schema public whose rows row-level security keeps
 // from this login (forced on their owner, or of another role), at which
-// the tool would stop: one of the program's refuses the backup, named;
-// the firm's own are left out (a restore reads none of them).
+// the tool stops: one of the program's refuses the backup, named; the
+// firm's own are left out (a restore reads none of them).
 QStringList rowSecuredRelations(Database &db)
 {
     QSqlQuery q = db.exec(QStringLiteral(
@@ -1196,7 +1196,6 @@ QStringList rowSecuredRelations(Database &db)
 void pgBackup(Database &db, const QString &file)
 {
     PgTool tool(db);
-    const QStringList secured = rowSecuredRelations(db);
     // The program's schema only: a restore reads nothing else, and a
     // schema of another role that the firm's login may not read must not
     // stop its backups; nor must a relation of another role in the schema
@@ -1208,8 +1207,6 @@ void pgBackup(Database &db, const QString &file)
     // the database's owner may read, with its rights.
     if (!tool.role().isEmpty())
         base << QStringLiteral("--role=") + tool.role();
-    for (const QString &name : secured)
-        base << QStringLiteral("--exclude-table=public.") + quotedName(name);
     base << QStringLiteral("--file=") + file << QStringLiteral("--dbname=") + tool.conninfo();
     try {
         try {
@@ -1217,10 +1214,11 @@ void pgBackup(Database &db, const QString &file)
         } catch (const BackupError &) {
             throw;
         } catch (const DbError &first) {
-            // (The server words the refusal in its own language.)
+            // (The server words the refusal in its own language.) Row-level
+            // security that keeps rows from this login stops the tool too.
             QStringList unreadable;
             try {
-                unreadable = unreadableRelations(db);
+                unreadable = unreadableRelations(db) + rowSecuredRelations(db);
             } catch (const BackupError &) {
                 throw;
             } catch (const DbError &) {
