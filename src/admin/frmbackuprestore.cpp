@@ -137,10 +137,14 @@ QString restoreFailureText(const db::backup::BackupError &e)
 QString backupFailureText(const db::backup::BackupError &e)
 {
     if (e.reason() == db::backup::BackupFailure::RowSecurity && !e.objects().isEmpty())
-        return QStringLiteral("资料表%1启用了强制行级安全（FORCE ROW LEVEL SECURITY），备份无法读出其全部资料："
-                              "请数据库管理员执行 %2 后再备份")
-            .arg(QStringLiteral("【") + e.objects().join(QStringLiteral("】【")) + QStringLiteral("】"),
-                 QStringLiteral("ALTER TABLE ") + e.objects().first() + QStringLiteral(" NO FORCE ROW LEVEL SECURITY"));
+    {
+        QStringList statements;
+        for (const QString &table : e.objects().mid(0, 10))
+            statements << QStringLiteral("ALTER TABLE %1 NO FORCE ROW LEVEL SECURITY;").arg(table);
+        return QStringLiteral("资料表 %1 启用了强制行级安全（FORCE ROW LEVEL SECURITY），本系统的数据库用户读不到其全部资料，"
+                              "无法备份：请数据库管理员执行 %2 后再备份")
+            .arg(objectList(e.objects()), statements.join(QLatin1Char(' ')));
+    }
     return backupFailureText(e.reason(), false);
 }
 

@@ -361,21 +361,36 @@ const QHash<QString, QString> &programSpellings()
     return spellings;
 }
 
-// Every word of the program's steps, in lower case: a column whose name is
-// none of them is surely none of the program's.
-const QSet<QString> &programWords()
+// Every word of the program's steps as they first spell it, by its lower
+// case: a column whose name is none of them is surely none of the
+// program's.
+const QHash<QString, QString> &programWords()
 {
-    static const QSet<QString> words = [] {
+    static const QHash<QString, QString> words = [] {
         static const QRegularExpression word(QStringLiteral("\\w+"));
         // The two tables every database has before its first step.
-        QSet<QString> out{QStringLiteral("version"), QStringLiteral("appliedat"), QStringLiteral("fingerprint")};
+        QHash<QString, QString> out{{QStringLiteral("version"), QStringLiteral("Version")},
+                                    {QStringLiteral("appliedat"), QStringLiteral("AppliedAt")},
+                                    {QStringLiteral("fingerprint"), QStringLiteral("Fingerprint")}};
         for (const schema::Step &step : schema::steps()) {
-            for (auto it = word.globalMatch(step.script); it.hasNext();)
-                out.insert(it.next().captured(0).toLower());
+            for (auto it = word.globalMatch(step.script); it.hasNext();) {
+                const QString w = it.next().captured(0);
+                if (!out.contains(w.toLower()))
+                    out.insert(w.toLower(), w);
+            }
         }
         return out;
     }();
     return words;
+}
+
+// A value found where the program never stores one, named by its table
+// and column as the program spells them.
+[[noreturn]] void throwBadValue(const QString &why, const QString &table, const QString &column)
+{
+    const QString t = programSpellings().value(table.toLower(), table);
+    const QString c = programWords().value(column.toLower(), column);
+    throw BackupError(BackupFailure::BadValue, QStringLiteral("Column %1.%2 %3").arg(t, c, why), t, c);
 }
 
 // A relation of the schema public as the firm knows it: the program's own
@@ -634,9 +649,7 @@ void checkSqliteValues(Database &scratch, const QString &table)
         return;
     for (int i = 0; i < conditions.size(); ++i) {
         if (scratch.scalar(QStringLiteral("SELECT 1") + from + conditions[i] + QStringLiteral(" LIMIT 1")).isValid())
-            throw BackupError(BackupFailure::BadValue,
-                              QStringLiteral("Column %1.%2 holds a value the program never stores.").arg(table, names[i]),
-                              table, names[i]);
+            throwBadValue(QStringLiteral("holds a value the program never stores."), table, names[i]);
     }
 }
 
@@ -1320,13 +1333,9 @@ QHash<QString, QString> pgDataEntries(const QString &list)
 void checkValue(const QString &table, const QString &column, const QByteArray &value, bool amount)
 {
     if (!isCleanText(value))
-        throw BackupError(BackupFailure::BadValue,
-                          QStringLiteral("Column %1.%2 holds text that is not clean UTF-8.").arg(table, column), table,
-                          column);
+        throwBadValue(QStringLiteral("holds text that is not clean UTF-8."), table, column);
     if (amount && !Money::parse(QString::fromLatin1(value)))
-        throw BackupError(BackupFailure::BadValue,
-                          QStringLiteral("Column %1.%2 holds an amount money cannot hold.").arg(table, column), table,
-                          column);
+        throwBadValue(QStringLiteral("holds an amount money cannot hold."), table, column);
 }
 
 // Rows of a pg_dump archive, read entry by entry: pg_restore writes the data
