@@ -877,10 +877,61 @@ private slots:
                                                        "请先移除这些对象再恢复，数据库未作任何改动。"));
             QVERIFY(w->isVisible());
             QCOMPARE(t.db().scalar("SELECT count(*) FROM pg_views WHERE viewname = 'firm_stores'").toInt(), 1);
+            t.db().exec("DROP VIEW firm_stores");
+            // Rows of the backup that a check of the firm's own refuses.
+            putData(t.db(), "9");
+            const QString nine = QDir(exe.path()).filePath("nine.bak");
+            backup::backupDatabase(t.db(), nine);
+            t.db().exec("DELETE FROM WarehouseTable WHERE WarehouseNo = 'W9'");
+            t.db().exec("ALTER TABLE WarehouseTable ADD CONSTRAINT firm_no_w9 CHECK (WarehouseNo <> 'W9')");
+            TfrmBackupRestore::setOpenFileAsker([nine](QWidget *) { return nine; });
+            rec.clear();
+            w->Edit1ButtonClick();
+            QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
+            QCOMPARE(rec.lastDetails(), QStringLiteral("备份文件中的资料不符合数据库中另外加在本系统资料表上的约束："
+                                                       "资料表 WarehouseTable 的约束 firm_no_w9。"
+                                                       "请先移除或修改这些约束再恢复，数据库未作任何改动。"));
+            QCOMPARE(t.db().scalar("SELECT count(*) FROM WarehouseTable WHERE WarehouseNo = 'W9'").toInt(), 0);
         }
+        // A database a newer program brought to a later step.
+        QList<db::schema::Step> later = db::schema::steps();
+        later.append({db::schema::latestVersion() + 1, "probe", "CREATE TABLE ProbeTable (ProbeNo $TEXT DEFAULT '');"});
+        db::schema::upgrade(t.db(), later);
+        TfrmBackupRestore::setOpenFileAsker([cut](QWidget *) { return cut; });
+        rec.clear();
+        w->Edit1ButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
+        QCOMPARE(rec.lastDetails(), QStringLiteral("数据库已由较新版本的本系统升级到第 %1 步，本程序只认识到第 %2 步，"
+                                                   "不能恢复它：请用较新版本的程序恢复，数据库未作任何改动。")
+                                        .arg(db::schema::latestVersion() + 1)
+                                        .arg(db::schema::latestVersion()));
+        QVERIFY(w->isVisible());
         TfrmBackupRestore::setOpenFileAsker({});
         w.reset();
         closeAppDb();
+    }
+
+    // Row-level security forced on a table of the program: the backup
+    // names the table and what to do.
+    void windowBackupNamesForcedRowSecurity()
+    {
+        BackupWindowBed bed;
+        if (!bed.t.isPostgres())
+            QSKIP("a case of the server");
+        db::Database &db = bed.t.db();
+        db.exec("ALTER TABLE PaymentTypeTable ENABLE ROW LEVEL SECURITY");
+        db.exec("CREATE POLICY everyone ON PaymentTypeTable USING (true)");
+        db.exec("ALTER TABLE PaymentTypeTable FORCE ROW LEVEL SECURITY");
+        const QStringList rows = test::tablesRows(db, {"BackupTable"});
+        ui::MessageRecorder rec;
+        bed.w->AddButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("数据库备份时发生错误，错误内容为【资料表 PaymentTypeTable 启用了强制行级安全"
+                                            "（FORCE ROW LEVEL SECURITY），本系统的数据库用户读不到其全部资料，无法备份："
+                                            "请数据库管理员执行 ALTER TABLE PaymentTypeTable NO FORCE ROW LEVEL SECURITY; "
+                                            "后再备份】。"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
+        QCOMPARE(test::tablesRows(db, {"BackupTable"}), rows);
+        QCOMPARE(QDir(bed.w->backupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void windowDeletesOnlyInsideTheFolder()
