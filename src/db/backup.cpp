@@ -1980,11 +1980,6 @@ void putInPlace(Database &db, const QString &scratch, const QString &old, const 
     QStringList lost, first;
     QHash<QString, QString> named;
     const QStringList additions = firmAdditions(db, scratch, made, lost, first, named);
-    if (!lost.isEmpty())
-        throw BackupError(BackupFailure::Dependents,
-                          QStringLiteral("Objects outside the program depend on its tables: ") +
-                              lost.join(QStringLiteral(", ")),
-                          lost);
     for (const QString &statement : first)
         db.exec(statement);
     db.exec(QStringLiteral("CREATE SCHEMA ") + old);
