@@ -1,7 +1,8 @@
 // A workstation set up with the server's superuser login, on a database
 // that belongs to the firm's own login: the program works as the
-// database's owner, so what the firm put in the database (functions,
-// triggers, checks, defaults, index expressions) never runs with the
+// database's owner, so what the firm put in the database (functions of its
+// own or the program's rewritten, triggers, checks, defaults, index
+// expressions) never runs with the
 // superuser's rights: not at a save, an audit, a backup or a restore, nor
 // after a reconnect. On a PostgreSQL cluster of the test's own, whose
 // roles the test makes.
@@ -32,7 +33,7 @@ const QString kDatabase = QStringLiteral("kelvo_firmdb");
 const QDate kDay(2026, 6, 10);
 
 // Each way in which the firm's code runs, as the attempts count it.
-const QStringList kWays{"check", "trigger", "default", "index"};
+const QStringList kWays{"check", "trigger", "default", "index", "function"};
 
 }  // namespace
 
@@ -87,6 +88,10 @@ private:
                    "FOR EACH STATEMENT EXECUTE FUNCTION firm_raise_trigger()");
         firm->exec("ALTER TABLE SalesMasterTable ALTER COLUMN SalesCheckUser SET DEFAULT firm_raise_text('default')");
         firm->exec("CREATE INDEX firm_index ON SalesDetailTable (firm_raise_index(ItemNo))");
+        // A function of the program's, which the firm's login owns,
+        // rewritten by the firm: the program's own rows call it.
+        firm->exec("CREATE OR REPLACE FUNCTION kelvo_bump_rowversion() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                   "PERFORM firm_raise('function'); NEW.UserEditFlag := OLD.UserEditFlag + 1; RETURN NEW; END $$");
     }
 
     QString save(db::Database &db)
@@ -197,7 +202,8 @@ private slots:
         audit(*ws, no);
         QVERIFY(!firmIsSuperuser());
         now = attempts(*admin);
-        QVERIFY2(now["trigger"] > ran["trigger"], "the audit ran the firm's trigger");
+        QVERIFY2(now["trigger"] > ran["trigger"] && now["function"] > ran["function"],
+                 "the audit ran the firm's trigger and its rewritten function");
         QCOMPARE(ws->scalar("SELECT SalesCheckUser FROM SalesMasterTable WHERE SalesNo = :n", {{"n", no}}).toString(),
                  QString("U1"));
 
