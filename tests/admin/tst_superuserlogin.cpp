@@ -2,10 +2,9 @@
 // that belongs to the firm's own login: the program works as the
 // database's owner, so what the firm put in the database (functions of its
 // own or the program's rewritten, triggers, checks, defaults, index
-// expressions) never runs with the
-// superuser's rights: not at a save, an audit, a backup or a restore, nor
-// after a reconnect. On a PostgreSQL cluster of the test's own, whose
-// roles the test makes.
+// expressions) never runs with the superuser's rights: not at a save, an
+// audit, a backup or a restore, nor after a reconnect. On a PostgreSQL
+// cluster of the test's own, whose roles the test makes.
 #include "core/backuplist.h"
 #include "core/defaults.h"
 #include "core/rowversion.h"
