@@ -136,8 +136,7 @@ QString restoreFailureText(const db::backup::BackupError &e)
 // Why a backup failed, naming what the failure names.
 QString backupFailureText(const db::backup::BackupError &e)
 {
-    if (e.reason() == db::backup::BackupFailure::RowSecurity && !e.objects().isEmpty())
-    {
+    if (e.reason() == db::backup::BackupFailure::RowSecurity && !e.objects().isEmpty()) {
         QStringList statements;
         for (const QString &table : e.objects().mid(0, 10))
             statements << QStringLiteral("ALTER TABLE %1 NO FORCE ROW LEVEL SECURITY;").arg(table);

@@ -242,7 +242,10 @@ public:
     // connect and reconnect): whatever the database holds (the firm's own
     // functions, triggers, checks, defaults, index expressions, policies)
     // then runs with the rights of the database's owner, never with the
-    // superuser's. The role worked as, empty when it is the login's own.
+    // superuser's. (The server lets any session of a superuser leave the
+    // role again: code that itself runs RESET ROLE or SET SESSION
+    // AUTHORIZATION gets the superuser back; only a login that is none
+    // closes that.) The role worked as, empty when it is the login's own.
     // What still runs with the login's own rights, and why:
     // - the wait window's side connection (AnswerWatch), which stays in the
     //   server's "postgres" database and asks the catalog only: ending a
