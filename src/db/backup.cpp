@@ -1829,6 +1829,28 @@ QStringList firmAdditions(Database &db, const QString &scratch, const QHash<QStr
         }
     }
 
+    // Defaults the firm gave the program's columns (a default the rebuilt
+    // column has as well is given again, to the same effect).
+    {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT c.relname, a.attname, pg_get_expr(d.adbin, d.adrelid) FROM pg_attrdef d "
+                           "JOIN pg_class c ON c.oid = d.adrelid JOIN pg_attribute a ON a.attrelid = d.adrelid "
+                           "AND a.attnum = d.adnum WHERE c.relnamespace = CAST('public' AS regnamespace) "
+                           "AND NOT a.attisdropped AND a.attgenerated = '' "
+                           "AND EXISTS (SELECT 1 FROM pg_class s JOIN pg_attribute b ON b.attrelid = s.oid "
+                           "WHERE s.relnamespace = CAST(:s AS regnamespace) AND s.relname = c.relname "
+                           "AND b.attname = a.attname AND NOT b.attisdropped AND b.attidentity = '' "
+                           "AND NOT EXISTS (SELECT 1 FROM pg_attrdef e WHERE e.adrelid = s.oid AND e.adnum = b.attnum "
+                           "AND pg_get_expr(e.adbin, e.adrelid) = pg_get_expr(d.adbin, d.adrelid))) "
+                           "ORDER BY c.relname, a.attnum"),
+            names);
+        while (q.next()) {
+            if (program.contains(q.value(0).toString()))
+                out << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3")
+                           .arg(target(q.value(0).toString()), quotedName(q.value(1).toString()), q.value(2).toString());
+        }
+    }
+
     // Sequences of the firm's owned by columns of the program's tables:
     // let go before the swap (they would go with the old tables), owned
     // by the rebuilt columns after it, with their values.

@@ -646,9 +646,9 @@ private slots:
 
     // What the firm keeps on the program's tables that goes with them on
     // the server (a sequence of its own owned by a program column, with its
-    // value; the tables in its publication, with the columns and rows it
-    // publishes; a statistics object; comments on a table and a column)
-    // comes back on the restored tables.
+    // value; the tables in its publication, with the columns it publishes;
+    // a statistics object; a default of its own on a program column;
+    // comments on a table and a column) comes back on the restored tables.
     void serverRestoreBringsBackWhatGoesWithTheTables()
     {
         test::TestDatabase t;
@@ -668,6 +668,7 @@ private slots:
         db.exec(parts ? "ALTER PUBLICATION firm_pub ADD TABLE WarehouseTable (WarehouseNo, WarehouseName)"
                       : "ALTER PUBLICATION firm_pub ADD TABLE WarehouseTable");
         db.exec("CREATE STATISTICS firm_stats (ndistinct) ON WarehouseNo, WarehouseName FROM WarehouseTable");
+        db.exec("ALTER TABLE WarehouseTable ALTER COLUMN WarehouseName SET DEFAULT '未命名仓库'");
         db.exec("COMMENT ON TABLE WarehouseTable IS '仓库（公司的说明）'");
         db.exec("COMMENT ON COLUMN WarehouseTable.WarehouseName IS '仓库名称'");
         auto state = [&db] {
@@ -677,6 +678,8 @@ private slots:
                    test::queryRows(db, "SELECT last_value FROM firm_ticket") +
                    test::queryRows(db, "SELECT pubname || ':' || tablename FROM pg_publication_tables ORDER BY 1") +
                    test::queryRows(db, "SELECT pg_get_statisticsobjdef(oid) FROM pg_statistic_ext WHERE stxname = 'firm_stats'") +
+                   test::queryRows(db, "SELECT column_name || ':' || COALESCE(column_default, '-') FROM information_schema.columns "
+                                       "WHERE table_schema = 'public' AND table_name = 'warehousetable' ORDER BY ordinal_position") +
                    test::queryRows(db, "SELECT COALESCE(obj_description(CAST('warehousetable' AS regclass), 'pg_class'), '-'), "
                                        "COALESCE(col_description(CAST('warehousetable' AS regclass), 2), '-')");
         };
@@ -688,6 +691,7 @@ private slots:
         QVERIFY2(before.join('\n').contains("firm_ticket:column warehousename of table warehousetable"), qPrintable(before.join('\n')));
         QVERIFY(before.contains("firm_pub:warehousetable"));
         QVERIFY(before.join('\n').contains("仓库名称"));
+        QVERIFY(before.join('\n').contains("warehousename:'未命名仓库'"));
         putData(db, "2");
         backup::restoreDatabase(db, file);
         db.forgetSchemaCache();
