@@ -334,13 +334,13 @@ QHash<QString, int> tableSteps()
     return out;
 }
 
-// The program's tables, views, sequences and functions as its steps and
-// view scripts spell them, by their lower-case names.
+// The program's tables, views, sequences, functions and aggregates as its
+// steps and view scripts spell them, by their lower-case names.
 const QHash<QString, QString> &programSpellings()
 {
     static const QHash<QString, QString> spellings = [] {
         static const QRegularExpression create(
-            QStringLiteral("CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:TABLE|VIEW|SEQUENCE|FUNCTION)\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+            QStringLiteral("CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:TABLE|VIEW|SEQUENCE|FUNCTION|AGGREGATE)\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
             QRegularExpression::CaseInsensitiveOption);
         QHash<QString, QString> out;
         auto read = [&out](const QString &script) {
