@@ -2338,7 +2338,10 @@ QList<OtherSession> otherSessionList(Database &db)
     QSqlQuery q = db.exec(QStringLiteral("SELECT COALESCE(application_name, ''), COALESCE(usename, ''), "
                                          "COALESCE(host(client_addr), '') FROM pg_stat_activity "
                                          "WHERE datname = current_database() AND pid <> pg_backend_pid() "
-                                         "AND backend_type = 'client backend' "
+                                         // A session of a role the login may not look into shows
+                                         // its user and name, not its kind (the server's own
+                                         // workers have no user).
+                                         "AND (backend_type = 'client backend' OR (backend_type IS NULL AND usesysid IS NOT NULL)) "
                                          "AND COALESCE(application_name, '') <> :me "
                                          "AND left(COALESCE(application_name, ''), :n) <> :prefix ORDER BY pid"),
                           {{QStringLiteral("me"), me},

@@ -224,6 +224,31 @@ private slots:
         QVERIFY(!firmIsSuperuser());
     }
 
+    // Working as the database's owner, the superuser's workstation still
+    // sees the other workstations of the same login (whose sessions the
+    // owner may not look into) and refuses a restore while they are there.
+    void restoreSeesOtherWorkstationsOfTheSuperuser()
+    {
+        auto ws = pg->open(kDatabase);
+        const QString file = QDir(files.path()).filePath("Bck20260610130000.bak");
+        backup::backupDatabase(*ws, file);
+        admin.reset();
+        auto other = pg->open(kDatabase);
+        other->keepLoginRights();
+        other->exec("SET application_name = 'kelvojxc-elsewhere'");
+        try {
+            backup::restoreDatabase(*ws, file);
+            QFAIL("the restore went through");
+        } catch (const backup::OtherSessionsError &e) {
+            QCOMPARE(e.sessions(), 1);
+            QCOMPARE(e.list().value(0).serverUser, pg->user());
+            QCOMPARE(e.list().value(0).program, QString("kelvojxc-elsewhere"));
+        }
+        other.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(backup::otherSessions(*ws), 0, 30000);
+        backup::restoreDatabase(*ws, file);
+    }
+
     // The same code at a connection that keeps the superuser's rights does
     // raise the firm's login: what the test above plants is a real attack.
     void theAttackIsReal()
