@@ -421,8 +421,32 @@ void Database::cancelStatementOf(const QVariant &key)
 {
     if (!isPostgres() || !key.isValid())
         return;
-    // A session of this program's user: the server lets it be stopped.
-    exec(QStringLiteral("SELECT pg_cancel_backend(:pid)"), {{QStringLiteral("pid"), key}});
+    // A session of this program's login: the server lets it be stopped,
+    // by the login itself (a superuser's session only by a superuser).
+    const QString sql = QStringLiteral("SELECT pg_catalog.pg_cancel_backend(CAST(:pid AS integer))");
+    const QString role = m_workingRole;
+    if (role.isEmpty()) {
+        exec(sql, {{QStringLiteral("pid"), key}});
+        return;
+    }
+    exec(QStringLiteral("RESET ROLE"));
+    auto workAsTheRoleAgain = [this, &role] {
+        try {
+            exec(QStringLiteral("SELECT set_config('role', :r, false)"), {{QStringLiteral("r"), role}});
+        } catch (const DbError &) {
+            // Never left with the login's rights: the next statement
+            // connects anew, and works as the role again.
+            markConnectionLost();
+            throw;
+        }
+    };
+    try {
+        exec(sql, {{QStringLiteral("pid"), key}});
+    } catch (const DbError &) {
+        workAsTheRoleAgain();
+        throw;
+    }
+    workAsTheRoleAgain();
 }
 
 void Database::splitServer(const QString &server, QString &host, int &port)

@@ -255,7 +255,10 @@ public:
     //   the login works as (normally the superuser itself), and copies
     //   template0 only;
     // - pg_restore, which reads the backup file and writes a file, without
-    //   connecting to the server.
+    //   connecting to the server;
+    // - cancelStatementOf, whose one statement (the server's own function,
+    //   named with its schema) stops a statement of another connection of
+    //   the same login.
     // pg_dump connects as the login and works as the same role (--role).
     QString workingRole() const { return m_workingRole; }
     // PostgreSQL: the password the connection logged in with, wherever it

@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
+#include <thread>
+
 namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
@@ -247,6 +250,50 @@ private slots:
         other.reset();
         QTRY_COMPARE_WITH_TIMEOUT(backup::otherSessions(*ws), 0, 30000);
         backup::restoreDatabase(*ws, file);
+    }
+
+    // One connection of the superuser's workstation stops the statement of
+    // another (a query window's 取消): the server takes the stop, and the
+    // connection goes on working as the firm's login.
+    void cancelStopsAnotherConnectionsStatement()
+    {
+        auto ws = pg->open(kDatabase);
+        db::Transaction hold(*admin);
+        admin->exec("LOCK TABLE WarehouseTable IN ACCESS EXCLUSIVE MODE");
+        std::promise<QVariant> keyGiven;
+        std::promise<QString> ended;
+        std::thread worker([&] {
+            try {
+                auto other = pg->open(kDatabase);
+                keyGiven.set_value(other->cancelKey());
+                other->scalar("SELECT count(*) FROM WarehouseTable");
+                ended.set_value("went through");
+            } catch (const db::DbError &e) {
+                ended.set_value(e.code());
+            }
+        });
+        // A failure on the way lets the waiting statement go and ends the
+        // thread.
+        const auto release = qScopeGuard([&] {
+            if (!worker.joinable())
+                return;
+            try {
+                hold.rollback();
+            } catch (const db::DbError &) {
+            }
+            worker.join();
+        });
+        const QVariant key = keyGiven.get_future().get();
+        QTRY_VERIFY_WITH_TIMEOUT(admin->scalar("SELECT wait_event_type = 'Lock' FROM pg_stat_activity WHERE pid = :p",
+                                               {{"p", key}})
+                                     .toBool(),
+                                 60000);
+        ws->cancelStatementOf(key);
+        const QString outcome = ended.get_future().get();
+        worker.join();
+        QCOMPARE(outcome, QString("57014"));
+        QCOMPARE(ws->scalar("SELECT current_user").toString(), kFirm);
+        QCOMPARE(ws->workingRole(), kFirm);
     }
 
     // The same code at a connection that keeps the superuser's rights does
