@@ -1685,16 +1685,15 @@ void shutOthersOut(Database &db)
 // What the firm added to the program's tables and views in the schema
 // public: rights on single columns, row-level security and its policies,
 // triggers, indexes and constraints of its own (those the rebuilt one of
-// the same name does not have). Read before the swap, as statements that
-// put each back on the rebuilt objects after it.
+// the same name does not have), defaults of its own, its sequences owned
+// by their columns, their places in its publications and its statistics
+// objects on them. Read before the swap, as statements that put each back
+// on the rebuilt objects after it; first gets what must run before the
+// swap (a sequence let go of its column), named the constraints and
+// indexes in the firm's words, by their statements.
 // What cannot be put back (the firm's own columns and rules on the
-// program's tables) is added to lost.
-// A statement the restore runs, with what it puts back in the firm's words.
-struct Addition {
-    QString sql;
-    QString words;
-};
-
+// program's tables, a place in a publication of another role) is added to
+// lost.
 QStringList firmAdditions(Database &db, const QString &scratch, const QHash<QString, PlacedObject> &made,
                           QStringList &lost, QStringList &first, QHash<QString, QString> &named)
 {
