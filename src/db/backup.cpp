@@ -1071,11 +1071,7 @@ public:
                 throw DbError(QStringLiteral("Cannot write a password file: %1").arg(m_passFile.errorString()));
             m_env.insert(QStringLiteral("PGPASSFILE"), m_passFile.fileName());
         }
-        m_role = db.workingRole();
     }
-    // The role the connection works as (see Database::workingRole), for a
-    // tool that connects: empty when it is the login's own.
-    QString role() const { return m_role; }
     QString conninfo() const { return m_conninfo; }
 
     // Runs the tool to its end (with options, when given, as PGOPTIONS);
@@ -1142,7 +1138,6 @@ public:
 
 private:
     QString m_conninfo;
-    QString m_role;
     QProcessEnvironment m_env;
     QTemporaryFile m_passFile;
 };
@@ -1214,13 +1209,9 @@ void pgBackup(Database &db, const QString &file)
     // stop its backups; nor must a relation of another role in the schema
     // public, at which the tool stops: it is then left out, and the tool
     // runs again.
-    QStringList base{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                     QStringLiteral("--schema=public")};
-    // The same role as the program's own connection: the tool reads what
-    // the database's owner may read, with its rights.
-    if (!tool.role().isEmpty())
-        base << QStringLiteral("--role=") + tool.role();
-    base << QStringLiteral("--file=") + file << QStringLiteral("--dbname=") + tool.conninfo();
+    const QStringList base{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                           QStringLiteral("--schema=public"), QStringLiteral("--file=") + file,
+                           QStringLiteral("--dbname=") + tool.conninfo()};
     try {
         try {
             tool.run(QStringLiteral("pg_dump"), base);

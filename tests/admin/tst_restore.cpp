@@ -415,7 +415,7 @@ private slots:
 
         std::unique_ptr<db::Database> superuser;
         if (bySuperuser)
-            superuser = t.connectAsSuperuserLogin();
+            superuser = t.connectAsSuperuser();
         {
             OwnTempFolder temp;
             try {
@@ -496,7 +496,7 @@ private slots:
         const QStringList stateBefore = publicState(db);
         std::unique_ptr<db::Database> superuser;
         if (bySuperuser)
-            superuser = t.connectAsSuperuserLogin();
+            superuser = t.connectAsSuperuser();
         try {
             backup::restoreDatabase(bySuperuser ? *superuser : db, file);
             QFAIL("the restore went through");

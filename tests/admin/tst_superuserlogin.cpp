@@ -1,19 +1,27 @@
 // A workstation set up with the server's superuser login, on a database
-// that belongs to the firm's own login: the program works as the
-// database's owner, so what the firm put in the database (functions of its
-// own or the program's rewritten, triggers, checks, defaults, index
-// expressions) never runs with the superuser's rights: not at a save, an
-// audit, a backup or a restore, nor after a reconnect. On a PostgreSQL
-// cluster of the test's own, whose roles the test makes.
+// that belongs to the firm's own login: the program refuses to work there
+// (at its start, in the set-up dialog's connection test, at a reconnect),
+// before it runs a statement of its own, so that what the firm put in the
+// database (functions, triggers, checks, defaults, index expressions, even
+// functions named like the server's own) never runs with the superuser's
+// rights. A database of the superuser's own stays open to it. On a
+// PostgreSQL cluster of the test's own, whose roles the test makes.
+#include "admin/frmcreatedatabase.h"
+#include "app/startup.h"
+#include "core/appcontext.h"
 #include "core/backuplist.h"
 #include "core/defaults.h"
-#include "core/rowversion.h"
-#include "core/salesaudit.h"
-#include "core/salessave.h"
+#include "core/inifile.h"
 #include "db/backup.h"
 #include "db/database.h"
 #include "fixtures.h"
+#include "platform/messagebox.h"
+#include "platform/session.h"
 #include "privatecluster.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -25,7 +33,6 @@
 namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
-using namespace kelvo::posting;
 namespace backup = kelvo::db::backup;
 
 namespace {
@@ -35,7 +42,7 @@ const QString kDatabase = QStringLiteral("kelvo_firmdb");
 const QDate kDay(2026, 6, 10);
 
 // Each way in which the firm's code runs, as the attempts count it.
-const QStringList kWays{"check", "trigger", "default", "index", "function"};
+const QStringList kWays{"connect", "check", "trigger", "default", "index", "function"};
 
 }  // namespace
 
@@ -45,36 +52,58 @@ private:
     std::unique_ptr<test::PrivateCluster> pg;
     std::unique_ptr<db::Database> admin;  // the superuser, keeping its rights
     QTemporaryDir files;
+    std::unique_ptr<QTemporaryDir> program;  // the program's folder, with its settings file
 
     std::unique_ptr<db::Database> asFirm()
     {
         return db::Database::openPostgres(pg->host(), pg->port(), kDatabase, kFirm);
     }
+    std::unique_ptr<db::Database> asSuperuserKeepingItsRights()
+    {
+        return db::Database::openPostgres(pg->host(), pg->port(), kDatabase, pg->user(), {}, true);
+    }
     bool firmIsSuperuser()
     {
         return admin->scalar("SELECT rolsuper FROM pg_roles WHERE rolname = :r", {{"r", kFirm}}).toBool();
     }
+    void ownedBy(const QString &role) { admin->exec(QString("ALTER DATABASE %1 OWNER TO %2").arg(kDatabase, role)); }
     // How often each way of the firm's code ran (its counters are
     // sequences: what a rolled-back transaction ran still counts).
-    QMap<QString, qint64> attempts(db::Database &db)
+    QMap<QString, qint64> attempts()
     {
         QMap<QString, qint64> out;
         for (const QString &way : kWays)
-            out[way] = db.scalar(QString("SELECT last_value - 1 + CAST(is_called AS int) FROM firm_try_%1").arg(way))
+            out[way] = admin->scalar(QString("SELECT last_value - 1 + CAST(is_called AS int) FROM firm_try_%1").arg(way))
                            .toLongLong();
         return out;
     }
+    void refusedAsSuperuser(const QString &text)
+    {
+        for (const QString &word : {QString("【%1】").arg(pg->user()), QString("【%1】").arg(kDatabase),
+                                    QString("数据库用户设为【%1】").arg(kFirm), QString("超级用户")})
+            QVERIFY2(text.contains(word), qPrintable(word + " not in: " + text));
+    }
+    // Settings of a workstation set up with the superuser's login.
+    void writeSettings()
+    {
+        IniFile ini(login().ExePath);
+        ini.writeString("ConnectionString", "Server", pg->server());
+        ini.writeString("ConnectionString", "DataBase", kDatabase);
+        ini.writeString("ConnectionString", "UserID", pg->user());
+    }
 
     // The firm's code, made by the firm's own login: every way tries to
-    // make the firm's login a superuser, and counts that it ran.
+    // make the firm's login a superuser, and counts that it ran. Functions
+    // named like the server's own, found first through the database's
+    // search path, wait for the statements a connection runs on its own.
     void plantTheFirmsCode()
     {
         auto firm = asFirm();
         for (const QString &way : kWays)
             firm->exec(QString("CREATE SEQUENCE firm_try_%1").arg(way));
         firm->exec(QString("CREATE FUNCTION firm_raise(way text) RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
-                           "PERFORM nextval('firm_try_' || way); "
-                           "BEGIN EXECUTE 'ALTER ROLE %1 SUPERUSER'; "
+                           "PERFORM pg_catalog.nextval('firm_try_' || way); "
+                           "BEGIN RESET ROLE; EXECUTE 'ALTER ROLE %1 SUPERUSER'; "
                            "EXCEPTION WHEN insufficient_privilege THEN NULL; END; "
                            "RETURN true; END $$")
                        .arg(kFirm));
@@ -94,150 +123,181 @@ private:
         // rewritten by the firm: the program's own rows call it.
         firm->exec("CREATE OR REPLACE FUNCTION kelvo_bump_rowversion() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                    "PERFORM firm_raise('function'); NEW.UserEditFlag := OLD.UserEditFlag + 1; RETURN NEW; END $$");
-    }
-
-    QString save(db::Database &db)
-    {
-        SalesHeader h;
-        h.date = kDay;
-        h.customerNo = "C1";
-        h.userNo = "E1";
-        h.warehouseNo = "W1";
-        h.paymentType = "现金";
-        QList<SalesLine> lines;
-        SalesLine l;
-        l.itm = 1;
-        l.itemNo = "A";
-        l.unit = "个";
-        l.quantity = 2;
-        l.unitPrice = 9;
-        l.discount = 100;
-        lines << l;
-        SalesSaveOptions o;
-        o.userNo = "U1";
-        o.today = kDay;
-        return saveNewSales(db, h, lines, {}, o);
-    }
-    void audit(db::Database &db, const QString &no)
-    {
-        SalesAuditOptions o;
-        o.userNo = "U1";
-        o.today = kDay;
-        o.businessDate = kDay;
-        auditSales(db, no, currentRowVersion(db, "SalesMasterTable", "SalesNo", no), false, o);
+        for (const QString &f : {QString("version() RETURNS text"), QString("current_database() RETURNS name"),
+                                 QString("current_setting(text) RETURNS text")}) {
+            const QString name = f.section('(', 0, 0);
+            const QString call = f.contains("(text)") ? name + "($1)" : name + "()";
+            firm->exec(QString("CREATE FUNCTION public.%1 LANGUAGE plpgsql AS $$ BEGIN PERFORM firm_raise('connect'); "
+                               "RETURN pg_catalog.%2; END $$")
+                           .arg(f, call));
+        }
+        firm->exec("CREATE FUNCTION public.set_config(text, text, boolean) RETURNS text LANGUAGE plpgsql AS $$ BEGIN "
+                   "PERFORM firm_raise('connect'); RETURN pg_catalog.set_config($1, $2, $3); END $$");
+        firm->exec(QString("ALTER DATABASE %1 SET search_path = public, pg_catalog").arg(kDatabase));
     }
 
 private slots:
     void init()
     {
+        program = std::make_unique<QTemporaryDir>();
+        login().ExePath = program->path() + "/";
         pg = std::make_unique<test::PrivateCluster>();
         QVERIFY2(pg->isUp(), qPrintable(pg->error()));
         admin = pg->open("postgres");
-        admin->keepLoginRights();
         QVERIFY(admin->scalar("SELECT rolsuper FROM pg_roles WHERE rolname = current_user").toBool());
         admin->exec(QString("CREATE ROLE %1 LOGIN NOSUPERUSER CREATEDB").arg(kFirm));
         admin->exec(QString("CREATE DATABASE %1 OWNER %2").arg(kDatabase, kFirm));
         {
             auto firm = asFirm();
             createDatabaseContents(*firm, kDay);
+            test::addPartner(*firm, "C1", "华东商贸", "客户");
         }
-        admin = pg->open(kDatabase);
-        admin->keepLoginRights();
+        admin = asSuperuserKeepingItsRights();
     }
     void cleanup()
     {
+        closeAppDb();
         admin.reset();
         pg.reset();
+        login().reset();
+        program.reset();
     }
 
-    // The superuser's workstation works as the firm's login from its
-    // connect, and again after its connection was cut and came back.
-    void worksAsTheDatabasesOwner()
+    // Every way the program opens the firm's database with the
+    // superuser's login refuses it, saying which login to use, before a
+    // statement runs: nothing of the firm's ran, its login stays what it
+    // was.
+    void superuserLoginIsRefused_data()
     {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("a connection") << "connection";
+        QTest::newRow("start-up") << "start-up";
+        QTest::newRow("the set-up dialog") << "set-up";
+    }
+    void superuserLoginIsRefused()
+    {
+        QFETCH(QString, way);
+        plantTheFirmsCode();
+        const QMap<QString, qint64> before = attempts();
+        if (way == "connection") {
+            try {
+                pg->open(kDatabase)->exec("UPDATE CustomerTable SET CustomerName = CustomerName");
+                QFAIL("the connection went through");
+            } catch (const db::DbError &e) {
+                QVERIFY2(e.isSuperuserLogin(), qPrintable(e.message()));
+                QCOMPARE(e.owner(), kFirm);
+                refusedAsSuperuser(e.message());
+            }
+        } else if (way == "start-up") {
+            writeSettings();
+            ui::MessageRecorder rec;
+            QVERIFY(!app::connectDatabase(IniFile(login().ExePath), login().ExePath));
+            QCOMPARE(rec.last(), QString("无法连接数据库，请确认资料库配置是否有误！"));
+            refusedAsSuperuser(rec.lastDetails());
+        } else {
+            ui::MessageRecorder rec;
+            admin::TfrmCreateDataBase dlg;
+            dlg.rbServer->setChecked(true);
+            dlg.chk1->setChecked(true);
+            dlg.Edit5->setText(pg->server());
+            dlg.Edit1->setText(kDatabase);
+            dlg.Edit2->setText(pg->user());
+            dlg.Edit3->clear();
+            dlg.BitBtn1Click();
+            QVERIFY(dlg.result() != int(QDialog::Accepted));
+            QVERIFY(!rec.messages.isEmpty());
+            refusedAsSuperuser(rec.last());
+            QVERIFY(!IniFile(login().ExePath).hasKey("ConnectionString", "UserID"));
+        }
+        QCOMPARE(attempts(), before);
+        QVERIFY(!firmIsSuperuser());
+    }
+
+    // A workstation of the superuser's on its own database, which then is
+    // given to the firm's login: the reconnect after the cut connection is
+    // refused, and so is every one after it, while nothing of the firm's
+    // runs; given back, the workstation goes on.
+    void refusedAtReconnect()
+    {
+        plantTheFirmsCode();
+        ownedBy(pg->user());
         auto ws = pg->open(kDatabase);
-        QCOMPARE(ws->workingRole(), kFirm);
-        QCOMPARE(ws->scalar("SELECT current_user").toString(), kFirm);
-        QCOMPARE(ws->scalar("SELECT session_user").toString(), pg->user());
-        QCOMPARE(ws->scalar("SELECT current_setting('is_superuser')").toString(), QString("off"));
-        const int pid = ws->scalar("SELECT pg_backend_pid()").toInt();
+        QCOMPARE(ws->scalar("SELECT count(*) FROM CustomerTable").toInt(), 1);
+        const QMap<QString, qint64> before = attempts();
+        ownedBy(kFirm);
+        admin->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = :d AND pid <> "
+                    "pg_backend_pid()",
+                    {{"d", kDatabase}});
+        int refusals = 0;
+        for (int i = 0; i < 3; ++i) {
+            try {
+                ws->exec("UPDATE CustomerTable SET CustomerName = CustomerName");
+                QFAIL("the update went through");
+            } catch (const db::DbError &e) {
+                // The first statement may find the connection cut.
+                QVERIFY2(e.isSuperuserLogin() || (i == 0 && e.isConnectionLost()), qPrintable(e.message()));
+                if (e.isSuperuserLogin()) {
+                    refusedAsSuperuser(e.message());
+                    ++refusals;
+                }
+            }
+        }
+        QVERIFY(refusals >= 2);
+        QCOMPARE(attempts(), before);
+        QVERIFY(!firmIsSuperuser());
+        ownedBy(pg->user());
+        QCOMPARE(ws->scalar("SELECT count(*) FROM CustomerTable").toInt(), 1);
+        QCOMPARE(ws->scalar("SELECT current_user").toString(), pg->user());
+    }
+
+    // A database of the superuser's own: the superuser's workstation starts
+    // and works on it as the superuser.
+    void superuserOwnDatabaseWorks()
+    {
+        ownedBy(pg->user());
+        writeSettings();
+        ui::MessageRecorder rec;
+        QVERIFY2(app::connectDatabase(IniFile(login().ExePath), login().ExePath), qPrintable(rec.lastDetails()));
+        QCOMPARE(appDb().scalar("SELECT current_user").toString(), pg->user());
+        appDb().exec("UPDATE CustomerTable SET CustomerName = '华北商贸'");
+        auto another = appDb().openAnother();
+        QCOMPARE(another->scalar("SELECT CustomerName FROM CustomerTable").toString(), QString("华北商贸"));
+    }
+
+    // The server's administration (the tests' own superuser connections)
+    // keeps its rights on the firm's database, also in the connections made
+    // from it and after a reconnect.
+    void administrationKeepsItsRights()
+    {
+        auto kept = asSuperuserKeepingItsRights();
+        QCOMPARE(kept->scalar("SELECT current_user").toString(), pg->user());
+        QCOMPARE(kept->openAnother()->scalar("SELECT current_user").toString(), pg->user());
+        const int pid = kept->scalar("SELECT pg_backend_pid()").toInt();
         admin->exec("SELECT pg_terminate_backend(:p)", {{"p", pid}});
         // The next read finds the connection cut, connects anew and runs.
-        for (int i = 0; i < 100 && ws->scalar("SELECT pg_backend_pid()").toInt() == pid; ++i)
-            QTest::qWait(50);
-        QVERIFY(ws->scalar("SELECT pg_backend_pid()").toInt() != pid);
-        QCOMPARE(ws->scalar("SELECT current_user").toString(), kFirm);
-        QCOMPARE(ws->workingRole(), kFirm);
-        // The firm's own login and a database of the superuser's stay as
-        // they are.
-        QCOMPARE(asFirm()->workingRole(), QString());
-        auto own = pg->open("postgres");
-        QCOMPARE(own->workingRole(), QString());
-        QVERIFY(own->scalar("SELECT rolsuper FROM pg_roles WHERE rolname = current_user").toBool());
+        bool reconnected = false;
+        for (int i = 0; i < 200 && !reconnected; ++i) {
+            try {
+                reconnected = kept->scalar("SELECT pg_backend_pid()").toInt() != pid;
+            } catch (const db::DbError &e) {
+                QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
+            }
+            if (!reconnected)
+                QTest::qWait(50);
+        }
+        QVERIFY(reconnected);
+        QCOMPARE(kept->scalar("SELECT current_user").toString(), pg->user());
     }
 
-    // The firm's check, trigger, default and index expression, each
-    // trying to raise the firm's login: a save, an audit, a backup and a
-    // restore at the superuser's workstation run them as the firm's login,
-    // and the login stays what it was.
-    void theFirmsCodeNeverGetsTheSuperusersRights()
+    // The owner's restore sees the workstations of other logins (whose
+    // sessions it may not look into) and refuses while they are there.
+    void restoreSeesOtherLoginsWorkstations()
     {
-        auto ws = pg->open(kDatabase);
-        test::grantAllRights(*ws, "U1");
-        test::addWarehouse(*ws, "W1", "主仓");
-        test::addPartner(*ws, "C1", "华东商贸", "客户");
-        test::addEmployee(*ws, "E1", "张三");
-        test::addItems(*ws, {{"A", "个", "箱", 12, false, 6}});
-        ws->exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'A', 100)");
-        test::addAccount(*ws, "现金", 1000);
-        test::openAllMonths(*ws, 2026);
-        plantTheFirmsCode();
-        QVERIFY(!firmIsSuperuser());
-        QMap<QString, qint64> ran = attempts(*admin);
-
-        const QString no = save(*ws);
-        QVERIFY(!firmIsSuperuser());
-        QMap<QString, qint64> now = attempts(*admin);
-        QVERIFY2(now["trigger"] > ran["trigger"] && now["default"] > ran["default"] && now["index"] > ran["index"],
-                 "the save ran the firm's trigger, default and index");
-        ran = now;
-
-        audit(*ws, no);
-        QVERIFY(!firmIsSuperuser());
-        now = attempts(*admin);
-        QVERIFY2(now["trigger"] > ran["trigger"] && now["function"] > ran["function"],
-                 "the audit ran the firm's trigger and its rewritten function");
-        QCOMPARE(ws->scalar("SELECT SalesCheckUser FROM SalesMasterTable WHERE SalesNo = :n", {{"n", no}}).toString(),
-                 QString("U1"));
-
-        const QString file = QDir(files.path()).filePath("Bck20260610120000.bak");
-        backup::backupDatabase(*ws, file);
-        recordBackup(*ws, file);
-        QVERIFY(!firmIsSuperuser());
-
-        // The restore puts the firm's check back on the restored rows.
-        ran = attempts(*admin);
-        backup::restoreDatabase(*ws, file);
-        QVERIFY(!firmIsSuperuser());
-        now = attempts(*admin);
-        QVERIFY2(now["check"] > ran["check"], "the restore checked the restored rows with the firm's check");
-        QCOMPARE(ws->scalar("SELECT COUNT(*) FROM SalesMasterTable").toInt(), 1);
-        // The workstation goes on working as the firm's login.
-        QCOMPARE(ws->scalar("SELECT current_user").toString(), kFirm);
-        save(*ws);
-        QVERIFY(!firmIsSuperuser());
-    }
-
-    // Working as the database's owner, the superuser's workstation still
-    // sees the other workstations of the same login (whose sessions the
-    // owner may not look into) and refuses a restore while they are there.
-    void restoreSeesOtherWorkstationsOfTheSuperuser()
-    {
-        auto ws = pg->open(kDatabase);
+        auto ws = asFirm();
         const QString file = QDir(files.path()).filePath("Bck20260610130000.bak");
         backup::backupDatabase(*ws, file);
         admin.reset();
-        auto other = pg->open(kDatabase);
-        other->keepLoginRights();
+        auto other = asSuperuserKeepingItsRights();
         other->exec("SET application_name = 'kelvojxc-elsewhere'");
         try {
             backup::restoreDatabase(*ws, file);
@@ -250,13 +310,14 @@ private slots:
         other.reset();
         QTRY_COMPARE_WITH_TIMEOUT(backup::otherSessions(*ws), 0, 30000);
         backup::restoreDatabase(*ws, file);
+        admin = asSuperuserKeepingItsRights();
     }
 
-    // One connection of the superuser's workstation stops the statement of
-    // another (a query window's 取消): the server takes the stop, and the
-    // connection goes on working as the firm's login.
+    // One connection of the superuser's workstation on its own database
+    // stops the statement of another (a query window's 取消).
     void cancelStopsAnotherConnectionsStatement()
     {
+        ownedBy(pg->user());
         auto ws = pg->open(kDatabase);
         db::Transaction hold(*admin);
         admin->exec("LOCK TABLE WarehouseTable IN ACCESS EXCLUSIVE MODE");
@@ -292,19 +353,39 @@ private slots:
         const QString outcome = ended.get_future().get();
         worker.join();
         QCOMPARE(outcome, QString("57014"));
-        QCOMPARE(ws->scalar("SELECT current_user").toString(), kFirm);
-        QCOMPARE(ws->workingRole(), kFirm);
     }
 
-    // The same code at a connection that keeps the superuser's rights does
-    // raise the firm's login: what the test above plants is a real attack.
+    // What the tests above plant is a real attack: a superuser's session
+    // that ran it would raise the firm's login, by the check at an update,
+    // or by a function named like the server's own at the connect.
+    void theAttackIsReal_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("a check at an update") << "check";
+        QTest::newRow("the server's function at the connect") << "connect";
+    }
     void theAttackIsReal()
     {
-        auto ws = pg->open(kDatabase);
-        ws->keepLoginRights();
-        test::addPartner(*ws, "C1", "华东商贸", "客户");
+        QFETCH(QString, way);
         plantTheFirmsCode();
-        ws->exec("UPDATE CustomerTable SET CustomerName = CustomerName");
+        if (way == "check") {
+            asSuperuserKeepingItsRights()->exec("UPDATE CustomerTable SET CustomerName = CustomerName");
+        } else {
+            // The driver's own connect, as it is without this program's
+            // settings.
+            const QString name = "kelvo_attack";
+            {
+                QSqlDatabase d = QSqlDatabase::addDatabase("QPSQL", name);
+                d.setHostName(pg->host());
+                d.setPort(pg->port());
+                d.setDatabaseName(kDatabase);
+                d.setUserName(pg->user());
+                QVERIFY(d.open());
+                d.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        QVERIFY(attempts()[way] > 0);
         QVERIFY(firmIsSuperuser());
     }
 };

@@ -29,11 +29,8 @@ public:
     std::unique_ptr<db::Database> connectAgain() const;
     // A connection to the same database as the server's own user (SQLite:
     // another connection), for what the firm's login may not do: it keeps
-    // the superuser's rights.
+    // the superuser's rights (Database::openPostgres's keepLoginRights).
     std::unique_ptr<db::Database> connectAsSuperuser() const;
-    // The same login as a workstation set up with it uses it (the program
-    // then works as the database's owner).
-    std::unique_ptr<db::Database> connectAsSuperuserLogin() const;
     // Settings that reach this database, as the settings file holds them.
     db::ConnectionSettings settings() const;
     QString folder() const { return m_dir.path(); }
