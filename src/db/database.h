@@ -127,7 +127,9 @@ public:
     // defaults, index expressions) would run with the superuser's rights,
     // and could keep them (the server lets any session of a superuser leave
     // a role it took). It is asked right after the connect, before any
-    // statement of this program's, and again at every reconnect.
+    // statement of this program's, and again at every reconnect; the
+    // driver's own statements at the connect find only the server's
+    // functions (the search path is set at the connect).
     // keepLoginRights: the server's administration (tests), which is not
     // refused, nor are connections made from it.
     static std::unique_ptr<Database> openPostgres(const QString &host, int port, const QString &database,
