@@ -81,6 +81,14 @@ QString backupFailureText(db::backup::BackupFailure reason, bool restoring)
                               "请先移除这些对象再恢复");
     case BackupFailure::BadValue:
         return QStringLiteral("备份文件中含有本系统不会保存的数据");
+    case BackupFailure::LiveNewer:
+        return QStringLiteral("数据库已由较新版本的本系统升级，本程序不能恢复它，请用较新版本的程序恢复");
+    case BackupFailure::FirmRule:
+        return QStringLiteral("备份文件中的资料不符合数据库中另外加在本系统资料表上的约束");
+    case BackupFailure::RowSecurity:
+        return restoring ? QStringLiteral("行级安全策略使本系统无法读出资料表的全部资料")
+                         : QStringLiteral("资料表启用了强制行级安全（FORCE ROW LEVEL SECURITY），备份无法读出其全部资料："
+                                          "请数据库管理员取消强制（ALTER TABLE 资料表 NO FORCE ROW LEVEL SECURITY）后再备份");
     case BackupFailure::Cancelled:
         return restoring ? QStringLiteral("恢复已取消，数据库保持原样") : QStringLiteral("备份已取消，没有写入备份文件");
     case BackupFailure::Other:
@@ -88,6 +96,56 @@ QString backupFailureText(db::backup::BackupFailure reason, bool restoring)
     }
     return restoring ? QStringLiteral("恢复时发生错误，详细内容已写入日志")
                      : QStringLiteral("备份时发生错误，详细内容已写入日志");
+}
+
+// Objects named in a message: the first ten, and how many there are.
+QString objectList(const QStringList &objects)
+{
+    return objects.mid(0, 10).join(QStringLiteral("、")) +
+           (objects.size() > 10 ? QStringLiteral("等 %1 个").arg(objects.size()) : QString());
+}
+
+// Why a restore was refused, naming what the refusal names.
+QString restoreFailureText(const db::backup::BackupError &e)
+{
+    using db::backup::BackupFailure;
+    switch (e.reason()) {
+    case BackupFailure::BadValue:
+        return QStringLiteral("备份文件中资料表【%1】的栏位【%2】含有本系统不会保存的数据").arg(e.table(), e.column());
+    case BackupFailure::Dependents:
+        if (e.objects().isEmpty())
+            break;
+        return QStringLiteral("数据库中有不属于本系统的对象依赖本系统的资料表：%1。请先移除这些对象再恢复")
+            .arg(objectList(e.objects()));
+    case BackupFailure::LiveNewer:
+        return QStringLiteral("数据库已由较新版本的本系统升级到第 %1 步，本程序只认识到第 %2 步，不能恢复它："
+                              "请用较新版本的程序恢复")
+            .arg(e.found())
+            .arg(e.known());
+    case BackupFailure::FirmRule:
+        if (e.objects().isEmpty())
+            break;
+        return QStringLiteral("备份文件中的资料不符合数据库中另外加在本系统资料表上的约束：%1。"
+                              "请先移除或修改这些约束再恢复")
+            .arg(objectList(e.objects()));
+    default:
+        break;
+    }
+    return backupFailureText(e.reason(), true);
+}
+
+// Why a backup failed, naming what the failure names.
+QString backupFailureText(const db::backup::BackupError &e)
+{
+    if (e.reason() == db::backup::BackupFailure::RowSecurity && !e.objects().isEmpty()) {
+        QStringList statements;
+        for (const QString &table : e.objects().mid(0, 10))
+            statements << QStringLiteral("ALTER TABLE %1 NO FORCE ROW LEVEL SECURITY;").arg(table);
+        return QStringLiteral("资料表 %1 启用了强制行级安全（FORCE ROW LEVEL SECURITY），本系统的数据库用户读不到其全部资料，"
+                              "无法备份：请数据库管理员执行 %2 后再备份")
+            .arg(objectList(e.objects()), statements.join(QLatin1Char(' ')));
+    }
+    return backupFailureText(e.reason(), false);
 }
 
 // Another workstation of this program by its user and computer
@@ -292,7 +350,7 @@ void TfrmBackupRestore::AddButtonClick()
             cancelled = e.reason() == db::backup::BackupFailure::Cancelled;
             if (!cancelled) {
                 log::failure(e);
-                failure = backupFailureText(e.reason(), false);
+                failure = backupFailureText(e);
             }
         } catch (const db::DbError &e) {
             // 取消 in the wait of one of its statements.
@@ -432,15 +490,7 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
         } catch (const db::backup::BackupError &e) {
             error = std::make_unique<db::DbError>(e);
             cancelled = e.reason() == db::backup::BackupFailure::Cancelled;
-            reason = e.reason() == db::backup::BackupFailure::BadValue
-                         ? QStringLiteral("备份文件中资料表【%1】的栏位【%2】含有本系统不会保存的数据")
-                               .arg(e.table(), e.column())
-                     : e.reason() == db::backup::BackupFailure::Dependents && !e.objects().isEmpty()
-                         ? QStringLiteral("数据库中有不属于本系统的对象依赖本系统的资料表：%1。请先移除这些对象再恢复")
-                               .arg(e.objects().mid(0, 10).join(QStringLiteral("、")) +
-                                    (e.objects().size() > 10 ? QStringLiteral("等 %1 个").arg(e.objects().size())
-                                                             : QString()))
-                         : backupFailureText(e.reason(), true);
+            reason = restoreFailureText(e);
         } catch (const db::DbError &e) {
             cancelled = e.isCancelled();
             error = std::make_unique<db::DbError>(e);

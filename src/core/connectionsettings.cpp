@@ -77,7 +77,8 @@ bool storeServerPassword(const QString &host, int port, const QString &database,
     return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-QString connectionProblemText(db::ConnectProblem problem, const db::ConnectionSettings &s, const QString &exePath)
+QString connectionProblemText(db::ConnectProblem problem, const db::ConnectionSettings &s, const QString &exePath,
+                              const QString &owner)
 {
     const QString database = s.database.trimmed();
     if (s.isEmbedded()) {
@@ -113,6 +114,8 @@ QString connectionProblemText(db::ConnectProblem problem, const db::ConnectionSe
         return QStringLiteral("数据库用户【%1】无权读取数据库【%2】的资料表：请数据库管理员把资料表的权限授予该用户，"
                               "或以资料表的所有者登录。")
             .arg(s.user.trimmed(), database);
+    case db::ConnectProblem::SuperuserLogin:
+        return db::DbError::superuserLogin(s.user.trimmed(), database, owner).message();
     }
     return {};
 }

@@ -18,8 +18,9 @@ bool needsFirstSetup(const IniFile &ini);
 db::ConnectionSettings readConnectionSettings(const IniFile &ini);
 
 // What the user should check, in words, for a problem of these settings.
+// owner: the database's, for SuperuserLogin (see db::checkConnection).
 QString connectionProblemText(db::ConnectProblem problem, const db::ConnectionSettings &settings,
-                              const QString &exePath = {});
+                              const QString &exePath = {}, const QString &owner = {});
 
 // PostgreSQL's password file of the user (PGPASSFILE when set).
 QString passwordFilePath();

@@ -86,7 +86,7 @@ ConnectProblem checkServerLogin(const QString &host, int port, const QString &us
     return ConnectProblem::LoginRefused;
 }
 
-ConnectProblem checkConnection(const ConnectionSettings &s, const QString &baseDir)
+ConnectProblem checkConnection(const ConnectionSettings &s, const QString &baseDir, QString *owner)
 {
     if (s.isEmbedded()) {
         QString path = s.database.trimmed();
@@ -107,7 +107,12 @@ ConnectProblem checkConnection(const ConnectionSettings &s, const QString &baseD
     std::unique_ptr<Database> db;
     try {
         db = Database::openPostgres(host, port, s.database.trimmed(), s.user.trimmed(), s.password);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        if (e.isSuperuserLogin()) {
+            if (owner)
+                *owner = e.owner();
+            return ConnectProblem::SuperuserLogin;
+        }
         const ConnectProblem login = checkServerLogin(host, port, s.user.trimmed(), s.password);
         return login != ConnectProblem::None ? login : ConnectProblem::NoDatabase;
     }

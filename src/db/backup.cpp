@@ -405,6 +405,137 @@ QHash<QString, int> tableSteps()
     return out;
 }
 
+// The program's tables, views, sequences, functions and aggregates as its
+// steps and view scripts spell them, by their lower-case names.
+const QHash<QString, QString> &programSpellings()
+{
+    static const QHash<QString, QString> spellings = [] {
+        static const QRegularExpression create(
+            QStringLiteral("CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:TABLE|VIEW|SEQUENCE|FUNCTION|AGGREGATE)\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+            QRegularExpression::CaseInsensitiveOption);
+        QHash<QString, QString> out;
+        auto read = [&out](const QString &script) {
+            for (auto it = create.globalMatch(script); it.hasNext();) {
+                const QString name = it.next().captured(1);
+                if (!out.contains(name.toLower()))
+                    out.insert(name.toLower(), name);
+            }
+        };
+        for (const schema::Step &step : schema::steps())
+            read(step.script);
+        for (const auto &view : schema::viewScripts())
+            read(view.second);
+        out.insert(QStringLiteral("schemaversion"), QStringLiteral("SchemaVersion"));
+        out.insert(QStringLiteral("schemaviews"), QStringLiteral("SchemaViews"));
+        return out;
+    }();
+    return spellings;
+}
+
+// Every word of the program's steps as they first spell it, by its lower
+// case: a column whose name is none of them is surely none of the
+// program's.
+const QHash<QString, QString> &programWords()
+{
+    static const QHash<QString, QString> words = [] {
+        static const QRegularExpression word(QStringLiteral("\\w+"));
+        // The two tables every database has before its first step.
+        QHash<QString, QString> out{{QStringLiteral("version"), QStringLiteral("Version")},
+                                    {QStringLiteral("appliedat"), QStringLiteral("AppliedAt")},
+                                    {QStringLiteral("fingerprint"), QStringLiteral("Fingerprint")}};
+        for (const schema::Step &step : schema::steps()) {
+            for (auto it = word.globalMatch(step.script); it.hasNext();) {
+                const QString w = it.next().captured(0);
+                if (!out.contains(w.toLower()))
+                    out.insert(w.toLower(), w);
+            }
+        }
+        return out;
+    }();
+    return words;
+}
+
+// A value found where the program never stores one, named by its table
+// and column as the program spells them.
+[[noreturn]] void throwBadValue(const QString &why, const QString &table, const QString &column)
+{
+    const QString t = programSpellings().value(table.toLower(), table);
+    const QString c = programWords().value(column.toLower(), column);
+    throw BackupError(BackupFailure::BadValue, QStringLiteral("Column %1.%2 %3").arg(t, c, why), t, c);
+}
+
+// A relation of the schema public as the firm knows it: the program's own
+// as the program spells it, the firm's as the server keeps it; one of
+// another schema with that schema before it.
+QString relationWords(const QString &schemaName, const QString &name)
+{
+    if (schemaName.isEmpty() || schemaName == QLatin1String("public"))
+        return programSpellings().value(name, name);
+    return schemaName + QLatin1Char('.') + name;
+}
+
+// An object as the server identifies it (pg_identify_object_as_address:
+// its kind, names and arguments), in the firm's words.
+QString objectWords(const QString &type, const QStringList &names, const QStringList &args)
+{
+    const QString schemaName = names.value(0);
+    const QString relation = relationWords(schemaName, names.value(1));
+    const QString part = names.value(2);
+    static const QHash<QString, QString> kinds{
+        {QStringLiteral("table"), QStringLiteral("资料表")},
+        {QStringLiteral("view"), QStringLiteral("视图")},
+        {QStringLiteral("materialized view"), QStringLiteral("物化视图")},
+        {QStringLiteral("sequence"), QStringLiteral("序列")},
+        {QStringLiteral("index"), QStringLiteral("索引")},
+        {QStringLiteral("foreign table"), QStringLiteral("外部表")},
+        {QStringLiteral("composite type"), QStringLiteral("类型")},
+        {QStringLiteral("type"), QStringLiteral("类型")},
+        {QStringLiteral("domain"), QStringLiteral("域")},
+        {QStringLiteral("statistics object"), QStringLiteral("统计对象")},
+    };
+    static const QHash<QString, QString> parts{
+        {QStringLiteral("table column"), QStringLiteral("栏位")},
+        {QStringLiteral("view column"), QStringLiteral("栏位")},
+        {QStringLiteral("table constraint"), QStringLiteral("约束")},
+        {QStringLiteral("rule"), QStringLiteral("规则")},
+        {QStringLiteral("trigger"), QStringLiteral("触发器")},
+        {QStringLiteral("policy"), QStringLiteral("行级安全策略")},
+    };
+    if (kinds.contains(type))
+        return kinds.value(type) + QLatin1Char(' ') + relation;
+    if (parts.contains(type))
+        return QStringLiteral("资料表 %1 的%2 %3").arg(relation, parts.value(type), part);
+    if (type == QLatin1String("default value"))
+        return QStringLiteral("资料表 %1 的栏位 %2 的默认值").arg(relation, part);
+    if (type == QLatin1String("function") || type == QLatin1String("procedure") || type == QLatin1String("aggregate"))
+        return (type == QLatin1String("function") ? QStringLiteral("函数 ") : type == QLatin1String("procedure")
+                                                                               ? QStringLiteral("过程 ")
+                                                                               : QStringLiteral("聚合函数 ")) +
+               relation + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (type == QLatin1String("publication relation"))
+        return QStringLiteral("发布 %1 中的资料表 %2").arg(args.value(0), relation);
+    return type + QLatin1Char(' ') + names.join(QLatin1Char('.'));
+}
+
+// The objects of a statement's rows, in the firm's words: each row gives
+// (type, JSON array of names, JSON array of arguments).
+QStringList objectsInWords(QSqlQuery &q)
+{
+    auto list = [](const QVariant &json) {
+        QStringList out;
+        for (const QJsonValue &v : QJsonDocument::fromJson(json.toString().toUtf8()).array())
+            out << v.toString();
+        return out;
+    };
+    QStringList out;
+    while (q.next()) {
+        const QString words = objectWords(q.value(0).toString(), list(q.value(1)), list(q.value(2)));
+        if (!out.contains(words))
+            out << words;
+    }
+    return out;
+}
+
 // Where the rows of the backup's tables come from.
 class RowSource {
 public:
@@ -589,9 +720,7 @@ void checkSqliteValues(Database &scratch, const QString &table)
         return;
     for (int i = 0; i < conditions.size(); ++i) {
         if (scratch.scalar(QStringLiteral("SELECT 1") + from + conditions[i] + QStringLiteral(" LIMIT 1")).isValid())
-            throw BackupError(BackupFailure::BadValue,
-                              QStringLiteral("Column %1.%2 holds a value the program never stores.").arg(table, names[i]),
-                              table, names[i]);
+            throwBadValue(QStringLiteral("holds a value the program never stores."), table, names[i]);
     }
 }
 
@@ -764,6 +893,63 @@ private:
     QTemporaryDir m_dir;
 };
 
+// What the firm added to the live embedded file (tables of its own with
+// their rows and counters, views, triggers and indexes, also on the
+// program's tables) comes along into the rebuilt one, as on the server.
+void keepSqliteFirmObjects(Database &scratch, const QString &liveFile)
+{
+    scratch.exec(QStringLiteral("ATTACH DATABASE :f AS kelvo_live"), {{QStringLiteral("f"), liveFile}});
+    const auto detach = qScopeGuard([&scratch] {
+        try {
+            scratch.exec(QStringLiteral("DETACH DATABASE kelvo_live"));
+        } catch (const DbError &) {
+        }
+    });
+    QSet<QString> made;
+    {
+        QSqlQuery q = scratch.exec(QStringLiteral("SELECT lower(name) FROM main.sqlite_master"));
+        while (q.next())
+            made.insert(q.value(0).toString());
+    }
+    struct Object {
+        QString type, name, sql;
+    };
+    QList<Object> firm;
+    {
+        QSqlQuery q = scratch.exec(QStringLiteral(
+            "SELECT type, name, sql FROM kelvo_live.sqlite_master WHERE sql IS NOT NULL "
+            "AND lower(name) NOT LIKE 'sqlite!_%' ESCAPE '!' "
+            "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 WHEN 'view' THEN 2 ELSE 3 END, rowid"));
+        while (q.next()) {
+            if (!made.contains(q.value(1).toString().toLower()))
+                firm.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+        }
+    }
+    if (firm.isEmpty())
+        return;
+    const Database::UncheckedWrites restore(scratch, Database::NoRightNeeded::Restore);
+    Transaction t(scratch);
+    for (const Object &o : firm) {
+        scratch.exec(o.sql);
+        if (o.type == QLatin1String("table"))
+            scratch.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM kelvo_live.%1").arg(quotedName(o.name)));
+    }
+    // The counters of the firm's tables go on where they stood.
+    if (scratch.scalar(QStringLiteral("SELECT 1 FROM kelvo_live.sqlite_master WHERE name = 'sqlite_sequence'")).isValid() &&
+        scratch.scalar(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'")).isValid()) {
+        for (const Object &o : firm) {
+            if (o.type != QLatin1String("table"))
+                continue;
+            const Params name{{QStringLiteral("n"), o.name}};
+            scratch.exec(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = :n"), name);
+            scratch.exec(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) "
+                                        "SELECT name, seq FROM kelvo_live.sqlite_sequence WHERE name = :n"),
+                         name);
+        }
+    }
+    t.commit();
+}
+
 void sqliteRestore(Database &db, const QString &file, const std::function<void(Database &)> &settle)
 {
     sqlite3 *dest = sqliteHandle(db);
@@ -840,6 +1026,7 @@ void sqliteRestore(Database &db, const QString &file, const std::function<void(D
             settle(*scratch);
             t.commit();
         }
+        keepSqliteFirmObjects(*scratch, db.qdb().databaseName());
         const QVariantList check = sqliteColumn(static_cast<sqlite3 *>(scratch->sqliteConnection()), "PRAGMA integrity_check");
         if (check.size() != 1 || check.first().toString() != QLatin1String("ok"))
             throw BackupError(BackupFailure::Damaged, QStringLiteral("The rebuilt database is not whole."));
@@ -945,13 +1132,19 @@ public:
         // of a failure is read from them.
         m_env.remove(QStringLiteral("LC_ALL"));
         m_env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
-        if (!q.password().isEmpty()) {
+        // The password the connection logged in with, wherever it came
+        // from (the settings, PGPASSWORD, the user's password file): the
+        // tool gets it in a password file of its own, readable by the
+        // program's user only, that goes when the run ends.
+        const QString password = db.loginPassword();
+        if (!password.isEmpty()) {
             m_passFile.setFileTemplate(QDir::temp().filePath(QStringLiteral("kelvo-pgpass-XXXXXX")));
             if (!m_passFile.open())
                 throw DbError(QStringLiteral("Cannot write a password file: %1").arg(m_passFile.errorString()));
             m_passFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            m_passFile.write(QStringLiteral("*:*:*:*:%1\n").arg(pgpassField(q.password())).toUtf8());
-            m_passFile.flush();
+            m_passFile.write(QStringLiteral("*:*:*:*:%1\n").arg(pgpassField(password)).toUtf8());
+            if (!m_passFile.flush())
+                throw DbError(QStringLiteral("Cannot write a password file: %1").arg(m_passFile.errorString()));
             m_env.insert(QStringLiteral("PGPASSFILE"), m_passFile.fileName());
         }
     }
@@ -1055,6 +1248,35 @@ QStringList unreadableRelations(Database &db)
     return out;
 }
 
+// The tables of the schema public whose rows row-level security keeps
+// from this login (forced on their owner, or of another role), at which
+// the tool stops: one of the program's refuses the backup, named; the
+// firm's own are left out (a restore reads none of them).
+QStringList rowSecuredRelations(Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT c.relname FROM pg_class c WHERE c.relnamespace = CAST('public' AS regnamespace) "
+        "AND c.relkind IN ('r', 'p') AND c.relrowsecurity "
+        "AND (c.relforcerowsecurity OR NOT pg_has_role(c.relowner, 'USAGE')) "
+        "AND NOT EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = current_user AND (r.rolsuper OR r.rolbypassrls)) "
+        "ORDER BY c.relname"));
+    const QHash<QString, int> tables = tableSteps();
+    QStringList program, firm;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        (tables.contains(name) || name == QLatin1String("schemaversion") ? program : firm) << name;
+    }
+    if (!program.isEmpty()) {
+        QStringList words;
+        for (const QString &name : program)
+            words << relationWords(QStringLiteral("public"), name);
+        throw BackupError(BackupFailure::RowSecurity,
+                          QStringLiteral("Row-level security keeps rows of %1 from the backup.").arg(program.join(QStringLiteral(", "))),
+                          words);
+    }
+    return firm;
+}
+
 void pgBackup(Database &db, const QString &file)
 {
     PgTool tool(db);
@@ -1072,10 +1294,11 @@ void pgBackup(Database &db, const QString &file)
         } catch (const BackupError &) {
             throw;
         } catch (const DbError &first) {
-            // (The server words the refusal in its own language.)
+            // (The server words the refusal in its own language.) Row-level
+            // security that keeps rows from this login stops the tool too.
             QStringList unreadable;
             try {
-                unreadable = unreadableRelations(db);
+                unreadable = unreadableRelations(db) + rowSecuredRelations(db);
             } catch (const BackupError &) {
                 throw;
             } catch (const DbError &e) {
@@ -1179,13 +1402,9 @@ QHash<QString, QString> pgDataEntries(const QString &list)
 void checkValue(const QString &table, const QString &column, const QByteArray &value, bool amount)
 {
     if (!isCleanText(value))
-        throw BackupError(BackupFailure::BadValue,
-                          QStringLiteral("Column %1.%2 holds text that is not clean UTF-8.").arg(table, column), table,
-                          column);
+        throwBadValue(QStringLiteral("holds text that is not clean UTF-8."), table, column);
     if (amount && !Money::parse(QString::fromLatin1(value)))
-        throw BackupError(BackupFailure::BadValue,
-                          QStringLiteral("Column %1.%2 holds an amount money cannot hold.").arg(table, column), table,
-                          column);
+        throwBadValue(QStringLiteral("holds an amount money cannot hold."), table, column);
 }
 
 // Rows of a pg_dump archive, read entry by entry: pg_restore writes the data
@@ -1531,12 +1750,17 @@ void shutOthersOut(Database &db)
 // What the firm added to the program's tables and views in the schema
 // public: rights on single columns, row-level security and its policies,
 // triggers, indexes and constraints of its own (those the rebuilt one of
-// the same name does not have). Read before the swap, as statements that
-// put each back on the rebuilt objects after it.
+// the same name does not have), defaults of its own, its sequences owned
+// by their columns, their places in its publications and its statistics
+// objects on them. Read before the swap, as statements that put each back
+// on the rebuilt objects after it; first gets what must run before the
+// swap (a sequence let go of its column), named the constraints and
+// indexes in the firm's words, by their statements.
 // What cannot be put back (the firm's own columns and rules on the
-// program's tables) is added to lost.
+// program's tables, a place in a publication of another role) is added to
+// lost.
 QStringList firmAdditions(Database &db, const QString &scratch, const QHash<QString, PlacedObject> &made,
-                          QStringList &lost)
+                          QStringList &lost, QStringList &first, QHash<QString, QString> &named)
 {
     QSet<QString> program;  // relations of the program, by name
     for (auto it = made.cbegin(); it != made.cend(); ++it) {
@@ -1551,7 +1775,7 @@ QStringList firmAdditions(Database &db, const QString &scratch, const QHash<QStr
     // with the old tables and cannot be put back on the rebuilt ones.
     {
         QSqlQuery q = db.exec(
-            QStringLiteral("SELECT c.relname, 'column ' || quote_ident(a.attname) || ' of ' || CAST(CAST(c.oid AS regclass) AS text) "
+            QStringLiteral("SELECT c.relname, 'column', a.attname "
                            "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
                            "WHERE c.relnamespace = CAST('public' AS regnamespace) AND a.attnum > 0 AND NOT a.attisdropped "
                            "AND NOT EXISTS (SELECT 1 FROM pg_class s JOIN pg_attribute b ON b.attrelid = s.oid "
@@ -1559,20 +1783,21 @@ QStringList firmAdditions(Database &db, const QString &scratch, const QHash<QStr
                            "AND b.attname = a.attname AND b.attnum > 0 AND NOT b.attisdropped) "
                            "AND EXISTS (SELECT 1 FROM pg_class s WHERE s.relnamespace = CAST(:s AS regnamespace) "
                            "AND s.relname = c.relname AND s.relkind IN ('r', 'p')) "
-                           "UNION ALL SELECT c.relname, 'rule ' || quote_ident(r.rulename) || ' on ' || CAST(CAST(c.oid AS regclass) AS text) "
+                           "UNION ALL SELECT c.relname, 'rule', r.rulename "
                            "FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class "
                            "WHERE c.relnamespace = CAST('public' AS regnamespace) AND r.rulename <> '_RETURN'"),
             names);
         while (q.next()) {
             if (program.contains(q.value(0).toString()))
-                lost << q.value(1).toString();
+                lost << objectWords(q.value(1) == QLatin1String("rule") ? QStringLiteral("rule") : QStringLiteral("table column"),
+                                    {QStringLiteral("public"), q.value(0).toString(), q.value(2).toString()}, {});
         }
     }
 
     // Constraints, then indexes (those of constraints come with them).
     {
         QSqlQuery q = db.exec(
-            QStringLiteral("SELECT c.relname, quote_ident(k.conname), pg_get_constraintdef(k.oid) FROM pg_constraint k "
+            QStringLiteral("SELECT c.relname, quote_ident(k.conname), pg_get_constraintdef(k.oid), k.conname FROM pg_constraint k "
                            "JOIN pg_class c ON c.oid = k.conrelid WHERE c.relnamespace = CAST('public' AS regnamespace) "
                            "AND NOT EXISTS (SELECT 1 FROM pg_constraint m JOIN pg_class s ON s.oid = m.conrelid "
                            "WHERE s.relnamespace = CAST(:s AS regnamespace) AND s.relname = c.relname "
@@ -1584,11 +1809,13 @@ QStringList firmAdditions(Database &db, const QString &scratch, const QHash<QStr
                 continue;
             const QString add = QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3")
                                     .arg(target(q.value(0).toString()), q.value(1).toString(), q.value(2).toString());
+            named.insert(add, objectWords(QStringLiteral("table constraint"),
+                                          {QStringLiteral("public"), q.value(0).toString(), q.value(3).toString()}, {}));
             // Keys to other tables last: the keys they refer to come first.
             (add.contains(QLatin1String(" FOREIGN KEY ")) ? foreign : out) << add;
         }
         QSqlQuery i = db.exec(
-            QStringLiteral("SELECT t.relname, pg_get_indexdef(x.indexrelid) FROM pg_index x "
+            QStringLiteral("SELECT t.relname, pg_get_indexdef(x.indexrelid), ix.relname FROM pg_index x "
                            "JOIN pg_class t ON t.oid = x.indrelid JOIN pg_class ix ON ix.oid = x.indexrelid "
                            "WHERE t.relnamespace = CAST('public' AS regnamespace) "
                            "AND NOT EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conindid = x.indexrelid "
@@ -1597,8 +1824,12 @@ QStringList firmAdditions(Database &db, const QString &scratch, const QHash<QStr
                            "AND s.relname = ix.relname AND s.relkind IN ('i', 'I')) ORDER BY x.indexrelid"),
             names);
         while (i.next()) {
-            if (program.contains(i.value(0).toString()))
-                out << i.value(1).toString();
+            if (!program.contains(i.value(0).toString()))
+                continue;
+            out << i.value(1).toString();
+            named.insert(out.last(), QStringLiteral("资料表 %1 的索引 %2")
+                                         .arg(relationWords(QStringLiteral("public"), i.value(0).toString()),
+                                              i.value(2).toString()));
         }
         out << foreign;
     }
@@ -1662,6 +1893,97 @@ QStringList firmAdditions(Database &db, const QString &scratch, const QHash<QStr
         }
     }
 
+    // Defaults the firm gave the program's columns (a default the rebuilt
+    // column has as well is given again, to the same effect).
+    {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT c.relname, a.attname, pg_get_expr(d.adbin, d.adrelid) FROM pg_attrdef d "
+                           "JOIN pg_class c ON c.oid = d.adrelid JOIN pg_attribute a ON a.attrelid = d.adrelid "
+                           "AND a.attnum = d.adnum WHERE c.relnamespace = CAST('public' AS regnamespace) "
+                           "AND NOT a.attisdropped AND a.attgenerated = '' "
+                           "AND EXISTS (SELECT 1 FROM pg_class s JOIN pg_attribute b ON b.attrelid = s.oid "
+                           "WHERE s.relnamespace = CAST(:s AS regnamespace) AND s.relname = c.relname "
+                           "AND b.attname = a.attname AND NOT b.attisdropped AND b.attidentity = '' "
+                           "AND NOT EXISTS (SELECT 1 FROM pg_attrdef e WHERE e.adrelid = s.oid AND e.adnum = b.attnum "
+                           "AND pg_get_expr(e.adbin, e.adrelid) = pg_get_expr(d.adbin, d.adrelid))) "
+                           "ORDER BY c.relname, a.attnum"),
+            names);
+        while (q.next()) {
+            if (program.contains(q.value(0).toString()))
+                out << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3")
+                           .arg(target(q.value(0).toString()), quotedName(q.value(1).toString()), q.value(2).toString());
+        }
+    }
+
+    // Sequences of the firm's owned by columns of the program's tables:
+    // let go before the swap (they would go with the old tables), owned
+    // by the rebuilt columns after it, with their values.
+    {
+        QSqlQuery q = db.exec(QStringLiteral(
+            "SELECT s.relname, t.relname, a.attname, pg_has_role(s.relowner, 'USAGE') FROM pg_depend d "
+            "JOIN pg_class s ON s.oid = d.objid AND s.relkind = 'S' JOIN pg_class t ON t.oid = d.refobjid "
+            "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = d.refobjsubid "
+            "WHERE d.classid = CAST('pg_class' AS regclass) AND d.refclassid = CAST('pg_class' AS regclass) "
+            "AND d.deptype = 'a' AND t.relnamespace = CAST('public' AS regnamespace) "
+            "AND s.relnamespace = CAST('public' AS regnamespace) ORDER BY s.relname"));
+        while (q.next()) {
+            const QString sequence = q.value(0).toString();
+            if (!program.contains(q.value(1).toString()) || made.contains(QStringLiteral("r:") + sequence))
+                continue;
+            if (!q.value(3).toBool()) {
+                lost << objectWords(QStringLiteral("sequence"), {QStringLiteral("public"), sequence}, {});
+                continue;
+            }
+            first << QStringLiteral("ALTER SEQUENCE %1 OWNED BY NONE").arg(target(sequence));
+            out << QStringLiteral("ALTER SEQUENCE %1 OWNED BY %2.%3")
+                       .arg(target(sequence), target(q.value(1).toString()), quotedName(q.value(2).toString()));
+        }
+    }
+
+    // The program's tables in the firm's publications (with the columns
+    // and rows each publishes); one of another role's cannot be changed.
+    {
+        const bool parts = db.scalar(QStringLiteral("SELECT current_setting('server_version_num')")).toInt() >= 150000;
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT c.relname, quote_ident(p.pubname), pg_has_role(p.pubowner, 'USAGE'), %1, p.pubname "
+                           "FROM pg_publication_rel r JOIN pg_publication p ON p.oid = r.prpubid "
+                           "JOIN pg_class c ON c.oid = r.prrelid WHERE c.relnamespace = CAST('public' AS regnamespace) "
+                           "ORDER BY p.pubname, c.relname")
+                .arg(parts ? QStringLiteral("(SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) "
+                                            "FROM pg_attribute a WHERE a.attrelid = r.prrelid AND a.attnum = ANY (r.prattrs)), "
+                                            "pg_get_expr(r.prqual, r.prrelid)")
+                           : QStringLiteral("NULL, NULL")));
+        while (q.next()) {
+            if (!program.contains(q.value(0).toString()))
+                continue;
+            if (!q.value(2).toBool()) {
+                lost << objectWords(QStringLiteral("publication relation"),
+                                    {QStringLiteral("public"), q.value(0).toString()}, {q.value(5).toString()});
+                continue;
+            }
+            QString add = QStringLiteral("ALTER PUBLICATION %1 ADD TABLE %2").arg(q.value(1).toString(), target(q.value(0).toString()));
+            if (!q.value(3).isNull())
+                add += QStringLiteral(" (%1)").arg(q.value(3).toString());
+            if (!q.value(4).isNull())
+                add += QStringLiteral(" WHERE (%1)").arg(q.value(4).toString());
+            out << add;
+        }
+    }
+
+    // Statistics objects on the program's tables.
+    {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT c.relname, pg_get_statisticsobjdef(x.oid), x.stxname FROM pg_statistic_ext x "
+                           "JOIN pg_class c ON c.oid = x.stxrelid WHERE c.relnamespace = CAST('public' AS regnamespace) "
+                           "AND NOT EXISTS (SELECT 1 FROM pg_statistic_ext m WHERE m.stxnamespace = CAST(:s AS regnamespace) "
+                           "AND m.stxname = x.stxname) ORDER BY x.oid"),
+            names);
+        while (q.next()) {
+            if (program.contains(q.value(0).toString()))
+                out << q.value(1).toString();
+        }
+    }
+
     // Triggers, and whether each fires.
     {
         QSqlQuery q = db.exec(
@@ -1701,8 +2023,12 @@ QStringList dependentsOf(Database &db, const QString &old)
             "ELSE d.classid END AS cls, "
             "CASE WHEN d.classid = CAST('pg_rewrite' AS regclass) THEN (SELECT r.ev_class FROM pg_rewrite r WHERE r.oid = d.objid) "
             "ELSE d.objid END AS oid "
-            "FROM pg_depend d JOIN inside i ON i.cls = d.refclassid AND i.oid = d.refobjid WHERE d.deptype = 'n') "
-            "SELECT DISTINCT pg_describe_object(dep.cls, dep.oid, 0) FROM dep WHERE COALESCE(CASE dep.cls "
+            "FROM pg_depend d JOIN inside i ON i.cls = d.refclassid AND i.oid = d.refobjid WHERE d.deptype = 'n' "
+            // Put back on the rebuilt tables (or refused) on their own.
+            "AND d.classid NOT IN (CAST('pg_publication_rel' AS regclass), CAST('pg_statistic_ext' AS regclass))) "
+            "SELECT DISTINCT a.type, CAST(array_to_json(a.object_names) AS text), "
+            "CAST(array_to_json(a.object_args) AS text) FROM dep "
+            "CROSS JOIN LATERAL pg_identify_object_as_address(dep.cls, dep.oid, 0) a WHERE COALESCE(CASE dep.cls "
             "WHEN CAST('pg_class' AS regclass) THEN (SELECT relnamespace FROM pg_class WHERE oid = dep.oid) "
             "WHEN CAST('pg_proc' AS regclass) THEN (SELECT pronamespace FROM pg_proc WHERE oid = dep.oid) "
             "WHEN CAST('pg_type' AS regclass) THEN (SELECT typnamespace FROM pg_type WHERE oid = dep.oid) "
@@ -1714,12 +2040,9 @@ QStringList dependentsOf(Database &db, const QString &old)
             "JOIN pg_class c ON c.oid = a.adrelid WHERE a.oid = dep.oid) "
             "WHEN CAST('pg_policy' AS regclass) THEN (SELECT c.relnamespace FROM pg_policy p "
             "JOIN pg_class c ON c.oid = p.polrelid WHERE p.oid = dep.oid) END, 0) "
-            "<> CAST(:o AS regnamespace) ORDER BY 1"),
+            "<> CAST(:o AS regnamespace) ORDER BY 1, 2"),
         {{QStringLiteral("o"), old}});
-    QStringList out;
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
+    return objectsInWords(q);
 }
 
 // Puts the program's objects made in scratch in the place of those of the
@@ -1740,21 +2063,14 @@ void putInPlace(Database &db, const QString &scratch, const QString &old, const 
     const QString dbOwner = db.scalar(QStringLiteral("SELECT quote_ident(pg_get_userbyid(datdba)) FROM pg_database "
                                                      "WHERE datname = current_database()"))
                                 .toString();
-    // A database a newer program has brought to a later version: the
-    // objects of those versions, which this program does not know, go with
-    // the version rows (the newer program makes them again at its next
-    // start); those of the program's own role, that is.
-    QString laterOwner;
-    {
-        const QVariant liveVersion = db.scalar(QStringLiteral("SELECT MAX(Version) FROM public.SchemaVersion"));
-        if (liveVersion.toInt() > schema::latestVersion())
-            laterOwner = live.value(QStringLiteral("r:schemaversion")).owner;
-    }
-    QStringList lost;
-    const QStringList additions = firmAdditions(db, scratch, made, lost);
+    QStringList lost, first;
+    QHash<QString, QString> named;
+    const QStringList additions = firmAdditions(db, scratch, made, lost, first, named);
+    for (const QString &statement : first)
+        db.exec(statement);
     db.exec(QStringLiteral("CREATE SCHEMA ") + old);
     for (auto it = live.cbegin(); it != live.cend(); ++it) {
-        if (made.contains(it.key()) || (!laterOwner.isEmpty() && it->owner == laterOwner))
+        if (made.contains(it.key()))
             db.exec(QStringLiteral("ALTER %1 %2 SET SCHEMA %3").arg(it->kind, it->ref, old));
     }
     // Only the program's old objects go: anything of the firm's that
@@ -1768,6 +2084,25 @@ void putInPlace(Database &db, const QString &scratch, const QString &old, const 
                           lost);
     for (const PlacedObject &o : made)
         db.exec(QStringLiteral("ALTER %1 %2 SET SCHEMA public").arg(o.kind, o.ref));
+    // The comments on the program's tables, views and sequences and on
+    // their columns, from the old objects to the rebuilt ones (by the
+    // server, from its catalog to its catalog).
+    db.exec(QStringLiteral(
+                "DO $kelvo$ DECLARE r record; BEGIN "
+                "FOR r IN SELECT c.relname, c.relkind, a.attname, d.description FROM pg_description d "
+                "JOIN pg_class c ON d.classoid = CAST('pg_class' AS regclass) AND d.objoid = c.oid "
+                "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = d.objsubid "
+                "WHERE c.relnamespace = CAST('%1' AS regnamespace) AND c.relkind IN ('r', 'p', 'v', 'm', 'S') "
+                "AND (d.objsubid = 0 OR a.attname IS NOT NULL) LOOP "
+                "IF to_regclass(format('public.%I', r.relname)) IS NULL THEN CONTINUE; END IF; "
+                "IF r.attname IS NULL THEN "
+                "EXECUTE format('COMMENT ON %s public.%I IS %L', CASE r.relkind WHEN 'v' THEN 'VIEW' "
+                "WHEN 'm' THEN 'MATERIALIZED VIEW' WHEN 'S' THEN 'SEQUENCE' ELSE 'TABLE' END, r.relname, r.description); "
+                "ELSIF EXISTS (SELECT 1 FROM pg_attribute b WHERE b.attrelid = to_regclass(format('public.%I', r.relname)) "
+                "AND b.attname = r.attname AND b.attnum > 0 AND NOT b.attisdropped) THEN "
+                "EXECUTE format('COMMENT ON COLUMN public.%I.%I IS %L', r.relname, r.attname, r.description); "
+                "END IF; END LOOP; END $kelvo$")
+                .arg(old));
     const qint64 outside = objectsOutside(db, old);
     db.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(old));
     if (objectsOutside(db, old) != outside)
@@ -1807,8 +2142,68 @@ void putInPlace(Database &db, const QString &scratch, const QString &old, const 
                              passOn ? QStringLiteral(" WITH GRANT OPTION") : QString()));
     }
     // What the firm added, on the rebuilt objects.
-    for (const QString &statement : additions)
-        db.exec(statement);
+    for (const QString &statement : additions) {
+        try {
+            db.exec(statement);
+        } catch (const DbError &e) {
+            // A rule of the firm's own that the restored rows break.
+            if (!e.code().startsWith(QLatin1String("23")) || !named.contains(statement))
+                throw;
+            throw BackupError(BackupFailure::FirmRule, e.message(), QStringList{named.value(statement)});
+        }
+    }
+}
+
+// What of the firm's would refuse the restore at the swap, looked for
+// before any row is loaded: the live objects of the program (by the names
+// its steps give them) are moved aside for a moment, what depends on them
+// from outside is read, and the move is taken back. The firm's own columns
+// and rules on the program's tables and the program's tables in another
+// role's publication are named too.
+void refuseEarly(Database &db, const QHash<QString, PlacedObject> &live, const QString &aside)
+{
+    const QHash<QString, QString> &spelled = programSpellings();
+    QStringList lost;
+    QSet<QString> program;
+    {
+        Transaction t(db);
+        db.exec(QStringLiteral("CREATE SCHEMA ") + aside);
+        for (auto it = live.cbegin(); it != live.cend(); ++it) {
+            const QString name = it.key().mid(2).section(QLatin1Char('('), 0, 0);
+            if (!spelled.contains(name.toLower()))
+                continue;
+            if (it.key().startsWith(QLatin1String("r:")))
+                program.insert(name);
+            db.exec(QStringLiteral("ALTER %1 %2 SET SCHEMA %3").arg(it->kind, it->ref, aside));
+        }
+        lost = dependentsOf(db, aside);
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT c.relname, 'table column', a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+                           "WHERE c.relnamespace = CAST(:s AS regnamespace) AND c.relkind IN ('r', 'p') "
+                           "AND a.attnum > 0 AND NOT a.attisdropped "
+                           "UNION ALL SELECT c.relname, 'rule', r.rulename FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class "
+                           "WHERE c.relnamespace = CAST(:s AS regnamespace) AND r.rulename <> '_RETURN' "
+                           "UNION ALL SELECT c.relname, 'publication relation', p.pubname FROM pg_publication_rel r "
+                           "JOIN pg_publication p ON p.oid = r.prpubid JOIN pg_class c ON c.oid = r.prrelid "
+                           "WHERE c.relnamespace = CAST(:s AS regnamespace) AND NOT pg_has_role(p.pubowner, 'USAGE') "
+                           "ORDER BY 1, 2, 3"),
+            {{QStringLiteral("s"), aside}});
+        while (q.next()) {
+            const QString kind = q.value(1).toString(), relation = q.value(0).toString(), part = q.value(2).toString();
+            if (kind == QLatin1String("table column") && programWords().contains(part.toLower()))
+                continue;
+            if (kind == QLatin1String("publication relation"))
+                lost << objectWords(kind, {QStringLiteral("public"), relation}, {part});
+            else
+                lost << objectWords(kind, {QStringLiteral("public"), relation, part}, {});
+        }
+        t.rollback();
+    }
+    if (!lost.isEmpty())
+        throw BackupError(BackupFailure::Dependents,
+                          QStringLiteral("Objects outside the program depend on its tables: ") +
+                              lost.join(QStringLiteral(", ")),
+                          lost);
 }
 
 // The highest version among the rows of the archive's SchemaVersion.
@@ -1839,6 +2234,15 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
         throw BackupError(BackupFailure::SqliteBackup, QStringLiteral("The file is an SQLite database."));
     case FileKind::Unknown:
         throw BackupError(BackupFailure::Foreign, QStringLiteral("The file is no pg_dump archive."));
+    }
+    // What of the firm's would refuse the restore is looked for first,
+    // before the archive is read (the swap looks again).
+    {
+        const Database::UncheckedWrites early(db, Database::NoRightNeeded::Restore);
+        Transaction t(db);
+        refuseEarly(db, placedObjects(db, QStringLiteral("public")),
+                    QStringLiteral("kelvo_restore_%1_check").arg(QString::number(QRandomGenerator::global()->generate64(), 16)));
+        t.rollback();
     }
     // An absolute name: never read as one of the tool's options.
     const QString archive = QFileInfo(file).absoluteFilePath();
@@ -2004,7 +2408,10 @@ QList<OtherSession> otherSessionList(Database &db)
     QSqlQuery q = db.exec(QStringLiteral("SELECT COALESCE(application_name, ''), COALESCE(usename, ''), "
                                          "COALESCE(host(client_addr), '') FROM pg_stat_activity "
                                          "WHERE datname = current_database() AND pid <> pg_backend_pid() "
-                                         "AND backend_type = 'client backend' "
+                                         // A session of a role the login may not look into shows
+                                         // its user and name, not its kind (the server's own
+                                         // workers have no user).
+                                         "AND (backend_type = 'client backend' OR (backend_type IS NULL AND usesysid IS NOT NULL)) "
                                          "AND COALESCE(application_name, '') <> :me "
                                          "AND left(COALESCE(application_name, ''), :n) <> :prefix ORDER BY pid"),
                           {{QStringLiteral("me"), me},
@@ -2057,6 +2464,11 @@ BackupError::BackupError(BackupFailure reason, const QString &message, const QSt
 
 BackupError::BackupError(BackupFailure reason, const QString &message, const QStringList &objects)
     : DbError(message), m_reason(reason), m_objects(objects)
+{
+}
+
+BackupError::BackupError(BackupFailure reason, const QString &message, int found, int known)
+    : DbError(message), m_reason(reason), m_found(found), m_known(known)
 {
 }
 
@@ -2129,6 +2541,17 @@ void restoreDatabase(Database &db, const QString &file, const std::function<void
     step(QStringLiteral("begin"), db);
     // The rebuilt database gets a mark of its own, which no backup brings
     // back: every other workstation learns of the restore by it.
+    // A database a newer program has brought to a later step holds what
+    // this program does not know: it is left as it is.
+    {
+        const int live = schema::currentVersion(db);
+        if (live > schema::latestVersion())
+            throw BackupError(BackupFailure::LiveNewer,
+                              QStringLiteral("The database is at schema step %1; this program knows up to %2.")
+                                  .arg(live)
+                                  .arg(schema::latestVersion()),
+                              live, schema::latestVersion());
+    }
     const QString mark = Database::newRestoreMark();
     const auto settleAndMark = [&settle, &mark](Database &rebuilt) {
         if (settle)

@@ -27,10 +27,16 @@
 // its schema steps make) are replaced: every other object of the schema
 // public is the firm's and stays with its rows, whoever owns it; what the
 // firm added to the program's tables (rights on tables and single columns,
-// row-level security and its policies, triggers, indexes, constraints) and
-// their owners are put back on the rebuilt ones; anything else of the
-// firm's built on them (a view, a key of another table) refuses the
-// restore, named, the database unchanged.
+// row-level security and its policies, triggers, indexes, constraints,
+// defaults, its sequences owned by their columns, their places in its
+// publications, statistics objects, comments) and their owners are put
+// back on the rebuilt ones; anything else of the firm's built on them (a
+// view, a key of another table, a column or rule of its own) refuses the
+// restore, named in the firm's words before the archive is read, the
+// database unchanged. On SQLite the firm's own tables (with their rows),
+// views, triggers and indexes in the file are carried into the rebuilt
+// one. A database at a later schema step than this program knows is
+// refused as it is.
 // A copy of a live SQLite file is read together with the log (-wal) beside
 // it, or refused when that log is damaged. A restore is refused while
 // other sessions use a PostgreSQL database.
@@ -118,6 +124,9 @@ enum class BackupFailure {
     Cancelled,       // the user stopped it (取消 in its wait window)
     Dependents,      // objects of the firm's own (a view, a key of another table) depend on the program's tables (they are named)
     BadValue,        // a row holds a value the program would never store (its table and column are named)
+    LiveNewer,       // the database is at a later schema step than this program knows (both are given)
+    FirmRule,        // the backup's rows break a rule the firm put on the program's tables (it is named)
+    RowSecurity,     // row-level security keeps rows of the program's tables from the backup (the tables are named)
 };
 
 class BackupError : public DbError {
@@ -125,8 +134,14 @@ public:
     BackupError(BackupFailure reason, const QString &message);
     // BadValue: where the value was found.
     BackupError(BackupFailure reason, const QString &message, const QString &table, const QString &column);
-    // Dependents: the objects, as the server names them.
+    // Dependents, FirmRule, RowSecurity: the objects, in the words the
+    // firm knows them by (the tables and columns as the program and the
+    // firm spell them).
     BackupError(BackupFailure reason, const QString &message, const QStringList &objects);
+    // LiveNewer: the database's step and the last one this program knows.
+    BackupError(BackupFailure reason, const QString &message, int found, int known);
+    int found() const { return m_found; }
+    int known() const { return m_known; }
     BackupFailure reason() const { return m_reason; }
     QString table() const { return m_table; }
     QString column() const { return m_column; }
@@ -137,6 +152,8 @@ private:
     QString m_table;
     QString m_column;
     QStringList m_objects;
+    int m_found = 0;
+    int m_known = 0;
 };
 
 // Removes what a backup or restore of a process that is gone left behind
@@ -148,8 +165,8 @@ void removeLeftovers(const QString &backupFolder = {});
 
 // Writes a copy of the whole database into file (which must not exist yet),
 // mode 0600. A failure (BackupError: Exists, DiskFull, NoPermission,
-// NoFolder, Other)
-// leaves no file behind.
+// NoFolder, RowSecurity with the program's tables whose rows row-level
+// security keeps from the login, Other) leaves no file behind.
 // progress, when given, is told how far it has come now and then (also
 // while the server's tool runs); answering false stops it (BackupError
 // Cancelled), no file written; so does 取消 of the calling thread's
@@ -159,11 +176,13 @@ void backupDatabase(Database &db, const QString &file, const std::function<bool(
 // Replaces the database by the firm's rows of the backup in file, in this
 // program's schema at its version (see above). Refused inside a
 // transaction and, on PostgreSQL, while other sessions are connected
-// (OtherSessionsError). A file that is missing, damaged or cut off, no
-// backup of this program, made by a newer version, a backup of the other
+// (OtherSessionsError), and when the database is at a later schema step
+// than this program (LiveNewer). A file that is missing, damaged or cut
+// off, no backup of this program, made by a newer version, a backup of the other
 // engine, one whose version rows disagree with its tables or an SQLite
 // copy with a damaged log beside it is refused (BackupError with that
-// reason) and the database stays exactly as it was. The schema caches of
+// reason), and so are rows that break a constraint the firm put on the
+// program's tables (FirmRule); the database stays exactly as it was. The schema caches of
 // the connection are dropped.
 // settle, when given, runs on the rebuilt database (inside the transaction
 // that fills it, before it replaces the live one): what the layers above

@@ -87,8 +87,13 @@ QString g_sessionUser;
 // data, instead of after the system's two hours.
 QString connectOptions()
 {
+    // The search path is set at the connect, over the database's own: the
+    // driver's first statements at the connect (and the check of the
+    // login, Database::refuseSuperuserLogin) find the server's functions,
+    // never one of the same name that the database holds.
     return QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
-                          "keepalives_count=3;tcp_user_timeout=15000;application_name='") +
+                          "keepalives_count=3;tcp_user_timeout=15000;options='-c search_path=public';"
+                          "application_name='") +
            Database::applicationName() + QLatin1Char('\'');
 }
 
@@ -134,6 +139,17 @@ DbError DbError::restoredElsewhere(const QString &sql)
     return DbError(QStringLiteral("数据库已由其它工作站从备份文件恢复，刚才的作业没有执行。"
                                   "已打开的单据和查询窗口显示的仍是恢复前的资料，请关闭后重新打开。"),
                    sql, QLatin1String(kRestoredElsewhereCode));
+}
+
+DbError DbError::superuserLogin(const QString &login, const QString &database, const QString &owner)
+{
+    DbError e(QStringLiteral("数据库用户【%1】是数据库服务器的超级用户，而数据库【%2】属于数据库用户【%3】："
+                                  "本系统不以超级用户的权限使用别人的数据库，以免库中另加的程序借此得到超级用户的权限。"
+                                  "请把工作站的数据库用户设为【%3】（该数据库的所有者）后再连接。")
+                  .arg(login, database, owner),
+              {}, QLatin1String(kSuperuserLoginCode));
+    e.m_owner = owner;
+    return e;
 }
 
 QString Database::sessionName()
@@ -293,7 +309,8 @@ std::unique_ptr<Database> Database::openAnother() const
         db = withWorkingUser(openSqlite(path), m_workingUser);
     } else {
         db = withWorkingUser(
-            openPostgres(q.hostName(), q.port() > 0 ? q.port() : 5432, q.databaseName(), q.userName(), q.password()),
+            openPostgres(q.hostName(), q.port() > 0 ? q.port() : 5432, q.databaseName(), q.userName(), q.password(),
+                         m_keepLoginRights),
             m_workingUser);
     }
     db->joinRestoreSeen(m_restoreSeen);
@@ -316,8 +333,9 @@ std::function<std::unique_ptr<Database>()> Database::anotherOpener() const
     }
     const QString host = q.hostName(), name = q.databaseName(), user = q.userName(), password = q.password();
     const int port = q.port() > 0 ? q.port() : 5432;
+    const bool keepLoginRights = m_keepLoginRights;
     return [=, worker = m_workingUser] {
-        auto db = withWorkingUser(openPostgres(host, port, name, user, password), worker);
+        auto db = withWorkingUser(openPostgres(host, port, name, user, password, keepLoginRights), worker);
         db->joinRestoreSeen(seen);
         return db;
     };
@@ -423,8 +441,8 @@ void Database::cancelStatementOf(const QVariant &key)
 {
     if (!isPostgres() || !key.isValid())
         return;
-    // A session of this program's user: the server lets it be stopped.
-    exec(QStringLiteral("SELECT pg_cancel_backend(:pid)"), {{QStringLiteral("pid"), key}});
+    // A session of this program's login: the server lets it be stopped.
+    exec(QStringLiteral("SELECT pg_catalog.pg_cancel_backend(CAST(:pid AS integer))"), {{QStringLiteral("pid"), key}});
 }
 
 void Database::splitServer(const QString &server, QString &host, int &port)
@@ -459,10 +477,11 @@ std::unique_ptr<Database> Database::openSqlite(const QString &path)
 }
 
 std::unique_ptr<Database> Database::openPostgres(const QString &host, int port, const QString &database,
-                                                 const QString &user, const QString &password)
+                                                 const QString &user, const QString &password, bool keepLoginRights)
 {
     const QString name = nextConnectionName();
     std::unique_ptr<Database> db(new Database(Engine::PostgreSQL, name));
+    db->m_keepLoginRights = keepLoginRights;
     QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     d.setHostName(host);
     d.setPort(port);
@@ -576,6 +595,7 @@ void Database::initConnection()
         // The watch of its statements asks the server about this session
         // when an answer is long in coming.
         AnswerWatch::describe(pgHandle(), applicationName().toUtf8());
+        refuseSuperuserLogin();
         exec(QStringLiteral("SET client_min_messages TO warning"));
         exec(QStringLiteral("SET standard_conforming_strings TO on"));
         // A statement whose workstation has gone (its connection cut for
@@ -586,6 +606,51 @@ void Database::initConnection()
             exec(QStringLiteral("SET client_connection_check_interval TO 2000"));
         applyReadOnlyOutside();
     }
+}
+
+void Database::refuseSuperuserLogin()
+{
+    if (m_keepLoginRights)
+        return;
+    // The first statement of the session, outside exec (which may first
+    // set the business date), every name spelt with its schema: nothing
+    // the database holds can answer in the catalog's place. The login is
+    // the session's, whatever role the database's settings make it take.
+    const QString sql = QStringLiteral(
+        "SELECT s.rolname, o.rolname FROM pg_catalog.pg_roles s, pg_catalog.pg_database d "
+        "JOIN pg_catalog.pg_roles o ON o.oid OPERATOR(pg_catalog.=) d.datdba "
+        "WHERE s.rolname OPERATOR(pg_catalog.=) session_user AND s.rolsuper AND NOT o.rolsuper "
+        "AND d.datname OPERATOR(pg_catalog.=) pg_catalog.current_database()");
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    bool ok = false;
+    {
+        const AnswerWatch watch(answerSocket(), currentAnswerBound());
+        ok = q.exec(sql);
+    }
+    if (!ok) {
+        log::dbError(driverErrorText(q.lastError()), sql, {});
+        if (connectionBroke(q.lastError()))
+            throw lostError(sql, false);
+        throw DbError(driverErrorText(q.lastError()), sql, errorCodeOf(q.lastError()));
+    }
+    if (q.next()) {
+        const DbError refused = DbError::superuserLogin(q.value(0).toString(), m_databaseName, q.value(1).toString());
+        log::dbError(refused.message(), sql, {});
+        throw refused;
+    }
+}
+
+QString Database::loginPassword()
+{
+    const QString given = qdb().password();
+    if (!given.isEmpty())
+        return given;
+    auto *c = static_cast<PGconn *>(pgConnection());
+    if (!c || !PQconnectionUsedPassword(c))
+        return {};
+    const char *used = PQpass(c);
+    return used ? QString::fromUtf8(used) : QString();
 }
 
 void Database::setWorkingUser(const WorkingUser &user)
@@ -873,7 +938,12 @@ void Database::reconnect()
     try {
         initConnection();
     } catch (...) {
+        // Never left open half set up (or refused): the next statement
+        // connects anew.
         m_reconnecting = false;
+        AnswerWatch::forget(pgHandle());
+        d.close();
+        m_lost = true;
         throw;
     }
     m_reconnecting = false;

@@ -80,11 +80,19 @@ public:
     static DbError restoredElsewhere(const QString &sql = {});
     bool isRestoredElsewhere() const { return m_code == QLatin1String(kRestoredElsewhereCode); }
     static constexpr const char *kRestoredElsewhereCode = "KR001";
+    // A superuser's login on a database that belongs to another role (see
+    // Database::openPostgres): nothing ran; the message says which login to
+    // use instead.
+    static DbError superuserLogin(const QString &login, const QString &database, const QString &owner);
+    bool isSuperuserLogin() const { return m_code == QLatin1String(kSuperuserLoginCode); }
+    QString owner() const { return m_owner; }  // the database's, for superuserLogin
+    static constexpr const char *kSuperuserLoginCode = "KR002";
 
 private:
     QString m_message;
     QString m_sql;
     QString m_code;
+    QString m_owner;
     bool m_outcomeUnknown = false;
     bool m_cancelled = false;
 };
@@ -113,8 +121,20 @@ public:
     // Throws DbError when the connection cannot be opened.
     static std::unique_ptr<Database> open(const ConnectionSettings &settings, const QString &baseDir = {});
     static std::unique_ptr<Database> openSqlite(const QString &path);
+    // A login that is a superuser of the server is refused (DbError::
+    // superuserLogin) on a database that belongs to a role that is none:
+    // whatever that role put in the database (functions, triggers, checks,
+    // defaults, index expressions) would run with the superuser's rights,
+    // and could keep them (the server lets any session of a superuser leave
+    // a role it took). It is asked right after the connect, before any
+    // statement of this program's, and again at every reconnect; the
+    // driver's own statements at the connect find only the server's
+    // functions (the search path is set at the connect).
+    // keepLoginRights: the server's administration (tests), which is not
+    // refused, nor are connections made from it.
     static std::unique_ptr<Database> openPostgres(const QString &host, int port, const QString &database,
-                                                  const QString &user, const QString &password = {});
+                                                  const QString &user, const QString &password = {},
+                                                  bool keepLoginRights = false);
     // Another connection to the same database with the same settings;
     // nullptr for an in-memory SQLite database. Throws DbError.
     std::unique_ptr<Database> openAnother() const;
@@ -236,6 +256,11 @@ public:
     QSqlDatabase qdb() const;
     QString connectionName() const { return m_name; }
     QString databaseName() const { return m_databaseName; }
+
+    // PostgreSQL: the password the connection logged in with, wherever it
+    // came from (the settings, PGPASSWORD, the user's password file); empty
+    // when the server asked for none.
+    QString loginPassword();
 
     // Runs one statement with bound named parameters; throws DbError.
     //
@@ -639,6 +664,8 @@ private:
     bool m_reconnecting = false;
     QVariant m_cancelKey;  // a statement runs again, or the new connection is set up
     WorkingUser m_workingUser;
+    bool m_keepLoginRights = false;
+    void refuseSuperuserLogin();
     // The restore mark seen by this connection's workstation (shared with
     // the connections made from it), and (SQLite) the file's data version
     // when this connection last looked.

@@ -26,6 +26,7 @@
 #include "platform/dbbusywait.h"
 #include "platform/frmwait.h"
 #include "platform/messagebox.h"
+#include "privatecluster.h"
 #include "testdb.h"
 #include "backuptesting.h"
 #include "waits.h"
@@ -296,32 +297,6 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(db::DbError, backup::restoreDatabase(t.db(), file));
         t.db().rollback();
         QCOMPARE(test::tablesRows(t.db(), kTables), before);
-    }
-
-    void olderBackupIsUpgradedAtTheNextStart()
-    {
-        test::TestDatabase t;
-        putData(t.db(), "1");
-        const QString file = QDir(dir.path()).filePath("older.bak");
-        QFile::remove(file);
-        backup::backupDatabase(t.db(), file);
-        // A later program adds a table; then the old backup comes back.
-        QList<db::schema::Step> later = db::schema::steps();
-        later.append({db::schema::latestVersion() + 1, "probe", "CREATE TABLE ProbeTable (ProbeNo $TEXT DEFAULT '');"});
-        db::schema::upgrade(t.db(), later);
-        t.db().forgetSchemaCache();
-        QVERIFY(t.db().hasTable("ProbeTable"));
-        putData(t.db(), "2");
-        backup::restoreDatabase(t.db(), file);
-        // The database is the backup's, as a whole: the later table is gone too.
-        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
-        QVERIFY(!t.db().hasTable("ProbeTable"));
-        QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 1);
-        // The next start upgrades it.
-        db::schema::upgrade(t.db(), later);
-        t.db().forgetSchemaCache();
-        QVERIFY(t.db().hasTable("ProbeTable"));
-        QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 1);
     }
 
     void restoreRefusesABadBackup_data()
@@ -847,14 +822,65 @@ private slots:
             rec.clear();
             w->Edit1ButtonClick();
             QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
-            QCOMPARE(rec.lastDetails(), QStringLiteral("数据库中有不属于本系统的对象依赖本系统的资料表：view firm_stores。"
+            QCOMPARE(rec.lastDetails(), QStringLiteral("数据库中有不属于本系统的对象依赖本系统的资料表：视图 firm_stores。"
                                                        "请先移除这些对象再恢复，数据库未作任何改动。"));
             QVERIFY(w->isVisible());
             QCOMPARE(t.db().scalar("SELECT count(*) FROM pg_views WHERE viewname = 'firm_stores'").toInt(), 1);
+            t.db().exec("DROP VIEW firm_stores");
+            // Rows of the backup that a check of the firm's own refuses.
+            putData(t.db(), "9");
+            const QString nine = QDir(exe.path()).filePath("nine.bak");
+            backup::backupDatabase(t.db(), nine);
+            t.db().exec("DELETE FROM WarehouseTable WHERE WarehouseNo = 'W9'");
+            t.db().exec("ALTER TABLE WarehouseTable ADD CONSTRAINT firm_no_w9 CHECK (WarehouseNo <> 'W9')");
+            TfrmBackupRestore::setOpenFileAsker([nine](QWidget *) { return nine; });
+            rec.clear();
+            w->Edit1ButtonClick();
+            QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
+            QCOMPARE(rec.lastDetails(), QStringLiteral("备份文件中的资料不符合数据库中另外加在本系统资料表上的约束："
+                                                       "资料表 WarehouseTable 的约束 firm_no_w9。"
+                                                       "请先移除或修改这些约束再恢复，数据库未作任何改动。"));
+            QCOMPARE(t.db().scalar("SELECT count(*) FROM WarehouseTable WHERE WarehouseNo = 'W9'").toInt(), 0);
         }
+        // A database a newer program brought to a later step.
+        QList<db::schema::Step> later = db::schema::steps();
+        later.append({db::schema::latestVersion() + 1, "probe", "CREATE TABLE ProbeTable (ProbeNo $TEXT DEFAULT '');"});
+        db::schema::upgrade(t.db(), later);
+        TfrmBackupRestore::setOpenFileAsker([cut](QWidget *) { return cut; });
+        rec.clear();
+        w->Edit1ButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
+        QCOMPARE(rec.lastDetails(), QStringLiteral("数据库已由较新版本的本系统升级到第 %1 步，本程序只认识到第 %2 步，"
+                                                   "不能恢复它：请用较新版本的程序恢复，数据库未作任何改动。")
+                                        .arg(db::schema::latestVersion() + 1)
+                                        .arg(db::schema::latestVersion()));
+        QVERIFY(w->isVisible());
         TfrmBackupRestore::setOpenFileAsker({});
         w.reset();
         closeAppDb();
+    }
+
+    // Row-level security forced on a table of the program: the backup
+    // names the table and what to do.
+    void windowBackupNamesForcedRowSecurity()
+    {
+        BackupWindowBed bed;
+        if (!bed.t.isPostgres())
+            QSKIP("a case of the server");
+        db::Database &db = bed.t.db();
+        db.exec("ALTER TABLE PaymentTypeTable ENABLE ROW LEVEL SECURITY");
+        db.exec("CREATE POLICY everyone ON PaymentTypeTable USING (true)");
+        db.exec("ALTER TABLE PaymentTypeTable FORCE ROW LEVEL SECURITY");
+        const QStringList rows = test::tablesRows(db, {"BackupTable"});
+        ui::MessageRecorder rec;
+        bed.w->AddButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("数据库备份时发生错误，错误内容为【资料表 PaymentTypeTable 启用了强制行级安全"
+                                            "（FORCE ROW LEVEL SECURITY），本系统的数据库用户读不到其全部资料，无法备份："
+                                            "请数据库管理员执行 ALTER TABLE PaymentTypeTable NO FORCE ROW LEVEL SECURITY; "
+                                            "后再备份】。"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
+        QCOMPARE(test::tablesRows(db, {"BackupTable"}), rows);
+        QCOMPARE(QDir(bed.w->backupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void windowDeletesOnlyInsideTheFolder()
@@ -1064,6 +1090,79 @@ private slots:
         backup::backupDatabase(*withPassword, file);
         QVERIFY(QFileInfo(file).size() > 0);
         QCOMPARE(QDir(temp.path()).entryList({"kelvo-pgpass-*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A login whose password came from PGPASSWORD (not from the settings
+    // or the user's password file) can back up: the tool gets the password
+    // the program logged in with in a password file of its own, readable by
+    // the program's user only and gone after the run; never on its command
+    // line or in its environment.
+    void passwordOfTheEnvironmentReachesTheTool()
+    {
+        if (!test::TestDatabase::postgresRequested())
+            QSKIP("the embedded database has no password");
+        const QString password = "pw:of\\the'env";
+        test::PrivateCluster pg({}, password);
+        QVERIFY2(pg.isUp(), qPrintable(pg.error()));
+        const QString name = pg.createProgramDatabase("kelvo_pw");
+        QTemporaryDir work;
+        const QDir w(work.path());
+        // pg_dump through a stand-in that writes down what it was given.
+        QString real = QStandardPaths::findExecutable("pg_dump");
+        if (real.isEmpty()) {
+            QStringList versions = QDir("/usr/lib/postgresql").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            std::sort(versions.begin(), versions.end(), [](const QString &a, const QString &b) { return a.toInt() > b.toInt(); });
+            QVERIFY(!versions.isEmpty());
+            real = "/usr/lib/postgresql/" + versions.first() + "/bin/pg_dump";
+        }
+        QVERIFY(w.mkdir("bin"));
+        const QString standIn = w.filePath("bin/pg_dump");
+        writeBytes(standIn, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nenv > '%2'\n"
+                                           "stat -c %a \"$PGPASSFILE\" > '%3'\ncat \"$PGPASSFILE\" > '%4'\n"
+                                           "exec '%5' \"$@\"\n")
+                                .arg(w.filePath("args"), w.filePath("env"), w.filePath("mode"), w.filePath("pass"), real)
+                                .toUtf8());
+        QVERIFY(QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray oldPath = qgetenv("PATH");
+        const std::optional<QByteArray> oldTemp =
+            qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+        const auto restoreEnvironment = qScopeGuard([&] {
+            qputenv("PATH", oldPath);
+            qunsetenv("PGPASSWORD");
+            if (oldTemp)
+                qputenv("TMPDIR", *oldTemp);
+            else
+                qunsetenv("TMPDIR");
+        });
+        qputenv("PATH", QFile::encodeName(w.filePath("bin")) + ':' + oldPath);
+        QVERIFY(w.mkdir("tmp"));
+        qputenv("TMPDIR", QFile::encodeName(w.filePath("tmp")));
+        // The settings hold no password: libpq takes it from PGPASSWORD.
+        qputenv("PGPASSWORD", password.toUtf8());
+        auto db = db::Database::openPostgres(pg.host(), pg.port(), name, pg.user(), {});
+        qunsetenv("PGPASSWORD");
+        putData(*db, "1");
+        const QStringList before = test::tablesRows(*db, kTables);
+        const QString file = w.filePath("Bck20260610120000.bak");
+        try {
+            backup::backupDatabase(*db, file);
+        } catch (const db::DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY(QFileInfo(file).size() > 0);
+        const QString args = QString::fromUtf8(fileBytes(w.filePath("args")));
+        const QString env = QString::fromUtf8(fileBytes(w.filePath("env")));
+        QVERIFY2(!args.contains(password) && !args.contains("pw:of"), qPrintable(args));
+        QVERIFY2(!env.contains("pw:of") && !env.contains("PGPASSWORD"), qPrintable(env));
+        QCOMPARE(fileBytes(w.filePath("mode")).trimmed(), QByteArray("600"));
+        QCOMPARE(QString::fromUtf8(fileBytes(w.filePath("pass")).trimmed()), QString("*:*:*:*:pw\\:of\\\\the'env"));
+        QVERIFY(!QFileInfo::exists(env.section("PGPASSFILE=", 1).section('\n', 0, 0)));
+        QCOMPARE(QDir(w.filePath("tmp")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // And the backup comes back through the same login.
+        putData(*db, "2");
+        qputenv("PATH", oldPath);
+        backup::restoreDatabase(*db, file);
+        QCOMPARE(test::tablesRows(*db, kTables), before);
     }
 
     void rightsEnableTheCommands()

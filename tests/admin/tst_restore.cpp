@@ -537,9 +537,11 @@ private slots:
         } catch (const backup::BackupError &e) {
             QVERIFY2(e.reason() == backup::BackupFailure::Dependents, qPrintable(e.message()));
             const QString named = e.objects().join('\n');
-            for (const QString &what : QStringList{"view firm_bi.stores", "view firm_payments",
-                                        "constraint firm_orders_warehouse on table firm_orders",
-                                        "column firm_shelf of itemtable", "rule firm_keep on backuptable"})
+            // In the firm's words: the program's tables as the program
+            // spells them, the firm's objects as the firm named them.
+            for (const QString &what : QStringList{"视图 firm_bi.stores", "视图 firm_payments",
+                                        "资料表 firm_orders 的约束 firm_orders_warehouse",
+                                        "资料表 ItemTable 的栏位 firm_shelf", "资料表 BackupTable 的规则 firm_keep"})
                 QVERIFY2(named.contains(what), qPrintable(what + " not in: " + named));
         }
         superuser.reset();
@@ -830,6 +832,249 @@ private slots:
         backup::restoreDatabase(db, good);
         QCOMPARE(db.scalar("SELECT count(*) FROM AccountTable").toInt(), 3001);
         QCOMPARE(db.scalar("SELECT count(*) FROM WarehouseTable WHERE WarehouseNo = 'W2'").toInt(), 0);
+    }
+
+    // What the firm keeps on the program's tables that goes with them on
+    // the server (a sequence of its own owned by a program column, with its
+    // value; the tables in its publication, with the columns it publishes;
+    // a statistics object; a default of its own on a program column;
+    // comments on a table and a column) comes back on the restored tables.
+    void serverRestoreBringsBackWhatGoesWithTheTables()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("a case of the server");
+        db::Database &db = t.db();
+        putData(db, "1");
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("kept.bak");
+        backup::backupDatabase(db, file);
+        const bool parts = db.scalar("SELECT current_setting('server_version_num')").toInt() >= 150000;
+        db.exec("CREATE SEQUENCE firm_ticket START 500");
+        db.exec("SELECT nextval('firm_ticket')");
+        db.exec("SELECT nextval('firm_ticket')");
+        db.exec("ALTER SEQUENCE firm_ticket OWNED BY WarehouseTable.WarehouseName");
+        db.exec("CREATE PUBLICATION firm_pub FOR TABLE UserTable WITH (publish = 'insert')");
+        db.exec(parts ? "ALTER PUBLICATION firm_pub ADD TABLE WarehouseTable (WarehouseNo, WarehouseName)"
+                      : "ALTER PUBLICATION firm_pub ADD TABLE WarehouseTable");
+        db.exec("CREATE STATISTICS firm_stats (ndistinct) ON WarehouseNo, WarehouseName FROM WarehouseTable");
+        db.exec("ALTER TABLE WarehouseTable ALTER COLUMN WarehouseName SET DEFAULT '未命名仓库'");
+        db.exec("COMMENT ON TABLE WarehouseTable IS '仓库（公司的说明）'");
+        db.exec("COMMENT ON COLUMN WarehouseTable.WarehouseName IS '仓库名称'");
+        auto state = [&db] {
+            return test::queryRows(db, "SELECT s.relname || ':' || COALESCE(pg_describe_object(d.refclassid, d.refobjid, d.refobjsubid), '-') "
+                                       "FROM pg_class s LEFT JOIN pg_depend d ON d.objid = s.oid AND d.deptype = 'a' "
+                                       "AND d.classid = CAST('pg_class' AS regclass) WHERE s.relname = 'firm_ticket'") +
+                   test::queryRows(db, "SELECT last_value FROM firm_ticket") +
+                   test::queryRows(db, "SELECT pubname || ':' || tablename FROM pg_publication_tables ORDER BY 1") +
+                   test::queryRows(db, "SELECT pg_get_statisticsobjdef(oid) FROM pg_statistic_ext WHERE stxname = 'firm_stats'") +
+                   test::queryRows(db, "SELECT column_name || ':' || COALESCE(column_default, '-') FROM information_schema.columns "
+                                       "WHERE table_schema = 'public' AND table_name = 'warehousetable' ORDER BY ordinal_position") +
+                   test::queryRows(db, "SELECT COALESCE(obj_description(CAST('warehousetable' AS regclass), 'pg_class'), '-'), "
+                                       "COALESCE(col_description(CAST('warehousetable' AS regclass), 2), '-')");
+        };
+        auto filters = [&db, parts] {
+            return parts ? test::queryRows(db, "SELECT pubname, tablename, attnames, rowfilter FROM pg_publication_tables ORDER BY 1, 2")
+                         : QStringList();
+        };
+        const QStringList before = state(), filtersBefore = filters();
+        QVERIFY2(before.join('\n').contains("firm_ticket:column warehousename of table warehousetable"), qPrintable(before.join('\n')));
+        QVERIFY(before.contains("firm_pub:warehousetable"));
+        QVERIFY(before.join('\n').contains("仓库名称"));
+        QVERIFY(before.join('\n').contains("warehousename:'未命名仓库'"));
+        putData(db, "2");
+        backup::restoreDatabase(db, file);
+        db.forgetSchemaCache();
+        const QStringList after = state();
+        QVERIFY2(after == before, objectDifference(after, before).constData());
+        QCOMPARE(filters(), filtersBefore);
+        QCOMPARE(db.scalar("SELECT nextval('firm_ticket')").toInt(), 502);
+        QCOMPARE(test::tablesRows(db, {"WarehouseTable"}).size(), 1);
+        db.exec("DROP PUBLICATION firm_pub");
+    }
+
+    // A database that a newer program brought to a later step is left as
+    // it is, with what the newer program made and the firm's own tables;
+    // the refusal names both steps. On both engines.
+    void restoreRefusesADatabaseOfALaterStep()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        putData(db, "1");
+        const QString file = QDir(dir.path()).filePath("later.bak");
+        QFile::remove(file);
+        backup::backupDatabase(db, file);
+        QList<db::schema::Step> later = db::schema::steps();
+        later.append({db::schema::latestVersion() + 1, "probe", "CREATE TABLE ProbeTable (ProbeNo $TEXT DEFAULT '');"});
+        db::schema::upgrade(db, later);
+        db.forgetSchemaCache();
+        db.exec("INSERT INTO ProbeTable (ProbeNo) VALUES ('P1')");
+        db.exec("CREATE TABLE firm_notes (n integer)");
+        db.exec("INSERT INTO firm_notes VALUES (1), (2)");
+        putData(db, "2");
+        const QStringList before = test::tablesRows(db, kTables + QStringList{"ProbeTable", "firm_notes", "SchemaVersion"});
+        const QStringList objectsBefore = objectsOf(db);
+        try {
+            backup::restoreDatabase(db, file);
+            QFAIL("the restore went through");
+        } catch (const backup::BackupError &e) {
+            QVERIFY2(e.reason() == backup::BackupFailure::LiveNewer, qPrintable(e.message()));
+            QCOMPARE(e.found(), db::schema::latestVersion() + 1);
+            QCOMPARE(e.known(), db::schema::latestVersion());
+        }
+        db.forgetSchemaCache();
+        QCOMPARE(test::tablesRows(db, kTables + QStringList{"ProbeTable", "firm_notes", "SchemaVersion"}), before);
+        QCOMPARE(objectsOf(db), objectsBefore);
+        QFile::remove(file);
+    }
+
+    // The embedded file keeps what the firm made in it, as the server
+    // does: its tables with their rows and counters, its views (also one
+    // on a table of the program), its triggers and indexes, also on the
+    // program's tables. On the server the same firm objects stay too (the
+    // view on a program table is the server's refusal, tested apart).
+    void restoreKeepsTheFirmsOwnObjects()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        putData(db, "1");
+        const QString file = QDir(dir.path()).filePath("firm.bak");
+        QFile::remove(file);
+        backup::backupDatabase(db, file);
+        db.exec(db.isSqlite() ? "CREATE TABLE firm_log (id INTEGER PRIMARY KEY AUTOINCREMENT, what TEXT)"
+                              : "CREATE TABLE firm_log (id integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, what text)");
+        db.exec("CREATE VIEW firm_log_count AS SELECT count(*) AS n FROM firm_log");
+        if (db.isSqlite()) {
+            db.exec("CREATE TRIGGER firm_log_warehouse AFTER INSERT ON WarehouseTable "
+                    "BEGIN INSERT INTO firm_log (what) VALUES (NEW.WarehouseNo); END");
+            db.exec("CREATE VIEW firm_stores AS SELECT WarehouseNo FROM WarehouseTable");
+        } else {
+            db.exec("CREATE FUNCTION firm_log_row() RETURNS trigger AS $$ BEGIN "
+                    "INSERT INTO firm_log (what) VALUES (NEW.WarehouseNo); RETURN NEW; END $$ LANGUAGE plpgsql");
+            db.exec("CREATE TRIGGER firm_log_warehouse AFTER INSERT ON WarehouseTable FOR EACH ROW "
+                    "EXECUTE FUNCTION firm_log_row()");
+        }
+        db.exec("CREATE INDEX firm_log_what ON firm_log (what)");
+        db.exec("CREATE INDEX firm_warehouse_name ON WarehouseTable (WarehouseName)");
+        putData(db, "2");
+        putData(db, "3");
+        db.exec("DELETE FROM firm_log WHERE what = 'W3'");
+        const QStringList firmRows = test::queryRows(db, "SELECT id, what FROM firm_log ORDER BY id");
+        QCOMPARE(firmRows, QStringList({"1|W2"}));
+        backup::restoreDatabase(db, file);
+        db.forgetSchemaCache();
+        QCOMPARE(test::queryRows(db, "SELECT id, what FROM firm_log ORDER BY id"), firmRows);
+        QCOMPARE(db.scalar("SELECT n FROM firm_log_count").toInt(), 1);
+        if (db.isSqlite())
+            QCOMPARE(db.scalar("SELECT count(*) FROM firm_stores").toInt(), 1);
+        const QString indexes = db.isSqlite() ? "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'firm%' ORDER BY 1"
+                                              : "SELECT indexname FROM pg_indexes WHERE indexname LIKE 'firm%' ORDER BY 1";
+        QCOMPARE(test::queryRows(db, indexes), db.isSqlite() ? QStringList({"firm_log_what", "firm_warehouse_name"})
+                                                             : QStringList({"firm_log_pkey", "firm_log_what", "firm_warehouse_name"}));
+        // The trigger fires, and the counter goes on after the highest row.
+        putData(db, "4");
+        QCOMPARE(test::queryRows(db, "SELECT id, what FROM firm_log ORDER BY id"), QStringList({"1|W2", "3|W4"}));
+        QFile::remove(file);
+    }
+
+    // A firm's check that the backup's rows do not meet refuses the
+    // restore naming it as the firm's check, the database unchanged.
+    void restoreRefusesRowsThatBreakTheFirmsCheck()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("the embedded file takes no check on the program's tables");
+        db::Database &db = t.db();
+        putData(db, "1");
+        putData(db, "2");
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("check.bak");
+        backup::backupDatabase(db, file);
+        db.exec("DELETE FROM WarehouseTable WHERE WarehouseNo = 'W1'");
+        db.exec("ALTER TABLE WarehouseTable ADD CONSTRAINT firm_no_w1 CHECK (WarehouseNo <> 'W1')");
+        const QStringList before = test::tablesRows(db, kTables);
+        try {
+            backup::restoreDatabase(db, file);
+            QFAIL("the restore went through");
+        } catch (const backup::BackupError &e) {
+            QVERIFY2(e.reason() == backup::BackupFailure::FirmRule, qPrintable(e.message()));
+            QCOMPARE(e.objects(), QStringList({"资料表 WarehouseTable 的约束 firm_no_w1"}));
+        }
+        QCOMPARE(test::tablesRows(db, kTables), before);
+    }
+
+    // What refuses the restore is found before any row of the backup is
+    // read: the server's tool has listed the archive at most.
+    void serverRestoreRefusesBeforeReadingRows()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("a case of the server");
+        db::Database &db = t.db();
+        putData(db, "1");
+        QTemporaryDir work;
+        const QDir w(work.path());
+        const QString file = w.filePath("early.bak");
+        backup::backupDatabase(db, file);
+        db.exec("CREATE VIEW firm_stores AS SELECT WarehouseNo FROM WarehouseTable");
+        QVERIFY(w.mkdir("bin"));
+        writeBytes(w.filePath("bin/pg_restore"),
+                   QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexit 1\n").arg(w.filePath("calls")).toUtf8());
+        QVERIFY(QFile::setPermissions(w.filePath("bin/pg_restore"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray oldPath = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+        qputenv("PATH", QFile::encodeName(w.filePath("bin")) + ':' + oldPath);
+        const QStringList before = test::tablesRows(db, kTables);
+        try {
+            backup::restoreDatabase(db, file);
+            QFAIL("the restore went through");
+        } catch (const backup::BackupError &e) {
+            QVERIFY2(e.reason() == backup::BackupFailure::Dependents, qPrintable(e.message()));
+            QCOMPARE(e.objects(), QStringList({"视图 firm_stores"}));
+        }
+        QVERIFY2(!QFileInfo::exists(w.filePath("calls")), fileBytes(w.filePath("calls")).constData());
+        QCOMPARE(test::tablesRows(db, kTables), before);
+    }
+
+    // Row-level security forced on a table of the program stops the
+    // backup, which names the table; on a table of the firm's own, the
+    // table is left out and the backup is made.
+    void serverBackupNamesForcedRowSecurity()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("a case of the server");
+        db::Database &db = t.db();
+        putData(db, "1");
+        QTemporaryDir work;
+        db.exec("CREATE TABLE firm_secret (n integer)");
+        db.exec("INSERT INTO firm_secret VALUES (1)");
+        db.exec("ALTER TABLE firm_secret ENABLE ROW LEVEL SECURITY");
+        db.exec("ALTER TABLE firm_secret FORCE ROW LEVEL SECURITY");
+        const QString made = QDir(work.path()).filePath("firmsecured.bak");
+        backup::backupDatabase(db, made);
+        QVERIFY(QFileInfo(made).size() > 0);
+        db.exec("ALTER TABLE PaymentTypeTable ENABLE ROW LEVEL SECURITY");
+        db.exec("CREATE POLICY everyone ON PaymentTypeTable USING (true)");
+        db.exec("ALTER TABLE PaymentTypeTable FORCE ROW LEVEL SECURITY");
+        const QString file = QDir(work.path()).filePath("secured.bak");
+        try {
+            backup::backupDatabase(db, file);
+            QFAIL("the backup went through");
+        } catch (const backup::BackupError &e) {
+            QVERIFY2(e.reason() == backup::BackupFailure::RowSecurity, qPrintable(e.message()));
+            QCOMPARE(e.objects(), QStringList({"PaymentTypeTable"}));
+        }
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList({"firmsecured.bak"}));
+        // The backup made with the firm's table left out comes back.
+        db.exec("ALTER TABLE PaymentTypeTable NO FORCE ROW LEVEL SECURITY");
+        putData(db, "2");
+        backup::restoreDatabase(db, made);
+        QCOMPARE(db.scalar("SELECT count(*) FROM WarehouseTable").toInt(), 1);
+        QVERIFY(db.scalar("SELECT relforcerowsecurity FROM pg_class WHERE relname = 'firm_secret'").toBool());
+        db.exec("ALTER TABLE firm_secret NO FORCE ROW LEVEL SECURITY");
+        QCOMPARE(db.scalar("SELECT count(*) FROM firm_secret").toInt(), 1);
     }
 
     void roundTripKeepsEveryTable()

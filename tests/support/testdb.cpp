@@ -106,7 +106,7 @@ void dropDatabase(db::Database &maint, const QString &name)
         // is still ending) may only be ended by that user.
         if (e.code() != QLatin1String("42501"))
             throw;
-        auto super = db::Database::openPostgres(pgHost(), pgPort(), QStringLiteral("postgres"), pgSuperuser());
+        auto super = db::Database::openPostgres(pgHost(), pgPort(), QStringLiteral("postgres"), pgSuperuser(), {}, true);
         db::dropServerDatabase(*super, name);
     }
 }
@@ -454,7 +454,7 @@ WHERE t.n > 0 OR pg_relation_size(CAST(t.name AS regclass)) > 0)"),
         } catch (const db::DbError &e) {
             if (e.code() != QLatin1String("42501"))
                 throw;
-            auto admin = db::Database::openPostgres(pgHost(), pgPort(), spare.name, pgSuperuser());
+            auto admin = db::Database::openPostgres(pgHost(), pgPort(), spare.name, pgSuperuser(), {}, true);
             empty(*admin);
         }
     }
@@ -566,7 +566,7 @@ std::unique_ptr<db::Database> openPostgresSuperuser(const QString &database)
     if (pgHost().isEmpty())
         throw db::DbError(QStringLiteral("KELVO_PG_HOST is not set: run the tests through scripts/test.sh"));
     return db::Database::openPostgres(pgHost(), pgPort(), database.isEmpty() ? QStringLiteral("postgres") : database,
-                                      pgSuperuser());
+                                      pgSuperuser(), {}, true);
 }
 
 bool postgresOwnerIsSuperuser() { return pgSuperuser() == pgUser(); }
@@ -637,7 +637,7 @@ std::unique_ptr<db::Database> TestDatabase::connectAsSuperuser() const
 {
     if (!m_pg)
         return connectAgain();
-    return db::Database::openPostgres(pgHost(), pgPort(), m_name, pgSuperuser());
+    return db::Database::openPostgres(pgHost(), pgPort(), m_name, pgSuperuser(), {}, true);
 }
 
 std::unique_ptr<db::Database> TestDatabase::connectAgain() const

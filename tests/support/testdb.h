@@ -28,7 +28,8 @@ public:
     // the user working on db() working on it too.
     std::unique_ptr<db::Database> connectAgain() const;
     // A connection to the same database as the server's own user (SQLite:
-    // another connection), for what the firm's login may not do.
+    // another connection), for what the firm's login may not do: it keeps
+    // the superuser's rights (Database::openPostgres's keepLoginRights).
     std::unique_ptr<db::Database> connectAsSuperuser() const;
     // Settings that reach this database, as the settings file holds them.
     db::ConnectionSettings settings() const;
