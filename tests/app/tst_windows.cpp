@@ -645,11 +645,11 @@ private slots:
         QCOMPARE(doc->currentNumber(), QStringLiteral("ZZ0003"));
         QCOMPARE(numbers(), (QStringList{"ZZ0001", "ZZ0002", "ZZ0003"}));
         // Deleted: the rest stays, B too.
-        db.exec(QStringLiteral("Delete From %1 Where %2 = 'ZZ0003'").arg(d->masterTable, d->keyColumn));
+        test::seedExec(db, QStringLiteral("Delete From %1 Where %2 = 'ZZ0003'").arg(d->masterTable, d->keyColumn));
         doc->requeryList(doc->listPosition());
         QCOMPARE(numbers(), (QStringList{"ZZ0001", "ZZ0002"}));
         QCOMPARE(doc->currentNumber(), QStringLiteral("ZZ0002"));
-        db.exec(QStringLiteral("Delete From %1 Where %2 = 'ZZ0002'").arg(d->masterTable, d->keyColumn));
+        test::seedExec(db, QStringLiteral("Delete From %1 Where %2 = 'ZZ0002'").arg(d->masterTable, d->keyColumn));
         doc->requeryList(doc->listPosition());
         QCOMPARE(numbers(), (QStringList{"ZZ0001"}));
         // A new search starts a new list.
@@ -658,7 +658,7 @@ private slots:
         doc->reopenOn(QStringLiteral("ZZ0009"));
         QCOMPARE(numbers(), (QStringList{"ZZ0009"}));
         w.reset();
-        db.exec(QStringLiteral("Delete From %1 Where %2 Like 'ZZ%'").arg(d->masterTable, d->keyColumn));
+        test::seedExec(db, QStringLiteral("Delete From %1 Where %2 Like 'ZZ%'").arg(d->masterTable, d->keyColumn));
     }
 
     // Every number box of every registered screen and dialog, and of the

@@ -57,7 +57,7 @@ private slots:
         QVERIFY(countPlace);
         constexpr qint64 kGate = 7361;
         const bool pg = t->isPostgres();
-        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+        test::seedExec(db(), "INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
                   "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
         QueryMember m;
         m.formName = "FrmFindBusy";
