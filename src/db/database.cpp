@@ -1112,7 +1112,7 @@ void Database::beganTransaction()
     m_exemptWhy.clear();
     m_changesAtBegin = isSqlite() ? sqliteChanges() : 0;
     m_schemaAtBegin = isSqlite() && s_writeChecksRequired ? sqliteSchemaVersion() : 0;
-    if (m_seedScopes > 0) {
+    if (testSeedHolds(*this)) {
         exemptAsSeed();
     } else if (m_nextExempt) {
         exemptWrites(*m_nextExempt);
@@ -1172,6 +1172,10 @@ void Database::exemptWrites(NoRightNeeded why)
     if (m_exemptWhy.isEmpty())
         m_exemptWhy = QLatin1String(noRightNeededName(why));
 }
+
+// The program's own: no seed ever holds. A test program links the test
+// support's definition in its place.
+__attribute__((weak)) bool testSeedHolds(const Database &) { return false; }
 
 void Database::exemptAsSeed()
 {

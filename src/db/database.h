@@ -539,15 +539,15 @@ private:
     friend class Prepared;
     // The core's right checks give a transaction's writes their authority.
     friend class ::kelvo::WriteAuthority;
-    // The test programs' seeds (defined in their support library only).
+    // The test programs' seeds (defined in their support library only, see
+    // testSeedHolds).
     friend class ::kelvo::test::SeedWrites;
     // The writes of this transaction (down to the level that called it, as
     // with markTransaction) act on a right that was checked in it.
     void authorizeWrites();
     // This transaction's writes need no right (see UncheckedWrites).
     void exemptWrites(NoRightNeeded why);
-    // The same for a test program's seed (while m_seedScopes > 0 every
-    // transaction begun is one).
+    // The same for a test program's seed.
     void exemptAsSeed();
     // Refuses a text the layer alone may send (see controlRefusedText).
     void refuseControlStatement(const QString &sql) const;
@@ -663,7 +663,6 @@ private:
     QString m_firstUnsure;       // SQLite: the first statement not read-only by SQLite's judgement
     QStringList m_watchedSql;    // PostgreSQL: the first statements of a watched transaction
     qint64 m_changesAtBegin = 0;  // SQLite: the change counter at BEGIN
-    int m_seedScopes = 0;         // live test seeds (test programs only)
     std::optional<NoRightNeeded> m_nextExempt;  // for the next transaction begun
     QString m_exemptWhy;
     // Writes outside a transaction (see setAutocommitWritesAllowed).
@@ -709,6 +708,12 @@ private:
     // SQLite: the thread that checkpoints the log of this file.
     std::shared_ptr<WalCheckpointer> m_walCheckpoints;
 };
+
+// Whether a seed of a test program holds for the connection: every
+// transaction begun on it is then exempt from the right check. The program
+// has no seeds: its own definition answers false; the test programs' support
+// library defines the one they link (tests/support/fixtures.cpp).
+bool testSeedHolds(const Database &db);
 
 // Rolls back unless commit() was called.
 class Transaction {

@@ -5,6 +5,8 @@
 #include "db/database.h"
 
 #include <QAtomicInt>
+#include <QHash>
+#include <QMutex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -13,13 +15,44 @@
 
 namespace kelvo::test {
 
+namespace {
+
+// The connections a seed holds for, and how many seeds each.
+QMutex g_seedMutex;
+QHash<const db::Database *, int> g_seeds;
+
+}  // namespace
+
 SeedWrites::SeedWrites(db::Database &db) : m_db(db)
 {
-    ++m_db.m_seedScopes;
+    {
+        const QMutexLocker lock(&g_seedMutex);
+        ++g_seeds[&db];
+    }
     m_db.exemptAsSeed();
 }
 
-SeedWrites::~SeedWrites() { --m_db.m_seedScopes; }
+SeedWrites::~SeedWrites()
+{
+    const QMutexLocker lock(&g_seedMutex);
+    if (--g_seeds[&m_db] <= 0)
+        g_seeds.remove(&m_db);
+}
+
+}  // namespace kelvo::test
+
+namespace kelvo::db {
+
+// The test programs' answer in place of the program's (see database.h).
+bool testSeedHolds(const Database &db)
+{
+    const QMutexLocker lock(&kelvo::test::g_seedMutex);
+    return kelvo::test::g_seeds.value(&db) > 0;
+}
+
+}  // namespace kelvo::db
+
+namespace kelvo::test {
 
 void seeded(db::Database &db, const std::function<void()> &work)
 {
