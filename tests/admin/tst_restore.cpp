@@ -42,11 +42,11 @@ private slots:
                                         "CAST('warehousetable' AS regclass) AND contype = 'p'")
                                 .toString();
         t.db().exec(QString("ALTER TABLE WarehouseTable DROP CONSTRAINT %1").arg(key));
-        t.db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
+        test::seedExec(t.db(), "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
         QTemporaryDir work;
         const QString file = QDir(work.path()).filePath("extra.bak");
         backup::backupDatabase(t.db(), file);
-        t.db().exec("DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
+        test::seedExec(t.db(), "DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
         t.db().exec("ALTER TABLE WarehouseTable ADD PRIMARY KEY (WarehouseNo)");
         putData(t.db(), "2");
         auto objects = [&t] {
@@ -102,7 +102,7 @@ private slots:
             QSKIP("a case of the other engine");
         db::Database &db = t.db();
         putData(db, "1");
-        db.exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptSummary) VALUES ('C1', 'open')");
+        test::seedExec(db, "INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptSummary) VALUES ('C1', 'open')");
         const QStringList tables = kTables + QStringList{"CustomerAcceptTable", "SetUserTable"};
         const QStringList program = programObjects();
         QTemporaryDir work;
@@ -129,7 +129,7 @@ private slots:
             db.exec("CREATE VIEW SetUserView AS SELECT SetUserNo, '' AS SetUserPassword FROM SetUserTable");
         } else if (kind == "foreign") {
             db.exec("CREATE TABLE EvilTable (x INTEGER)");
-            db.exec("INSERT INTO EvilTable (x) VALUES (1)");
+            test::seedExec(db, "INSERT INTO EvilTable (x) VALUES (1)");
             if (t.isPostgres()) {
                 db.exec("CREATE SCHEMA evil");
                 db.exec("CREATE TABLE evil.WarehouseTable (x integer)");
@@ -144,12 +144,12 @@ private slots:
                                           "AND contype = 'p'").toString();
             QVERIFY(!key.isEmpty());
             db.exec(QString("ALTER TABLE WarehouseTable DROP CONSTRAINT %1").arg(key));
-            db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
+            test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
         }
         if (kind == "version rows") {
             test::TestDatabase older;
             putData(older.db(), "9");
-            older->exec("DELETE FROM SchemaVersion WHERE Version > 1");
+            test::seedExec(older, "DELETE FROM SchemaVersion WHERE Version > 1");
             backup::backupDatabase(older.db(), file);
         } else {
             backup::backupDatabase(db, file);
@@ -222,7 +222,7 @@ private slots:
         } else if (kind == "contents") {
             db.exec("DROP VIEW kelvo_probe");
         } else if (kind == "duplicate keys" && t.isPostgres()) {
-            db.exec("DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
+            test::seedExec(db, "DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
             db.exec("ALTER TABLE WarehouseTable ADD PRIMARY KEY (WarehouseNo)");
         }
         if (t.isPostgres() && kind == "trigger")
@@ -237,7 +237,7 @@ private slots:
         if (kind == "foreign" && t.isPostgres()) {
             db.exec("CREATE SCHEMA firm_own");
             db.exec("CREATE TABLE firm_own.notes (n integer)");
-            db.exec("INSERT INTO firm_own.notes VALUES (7)");
+            test::seedExec(db, "INSERT INTO firm_own.notes VALUES (7)");
         }
 
         {
@@ -272,7 +272,7 @@ private slots:
             QCOMPARE(db.scalar("SELECT COALESCE(rolpassword, '-') FROM pg_authid WHERE rolname = current_user").toString(),
                      password);
         // Ordinary saves leave the receivables alone.
-        db.exec("INSERT INTO SalesMasterTable (SalesNo) VALUES ('S-after')");
+        test::seedExec(db, "INSERT INTO SalesMasterTable (SalesNo) VALUES ('S-after')");
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM CustomerAcceptTable").toInt(), 1);
         // The program starts on it.
         QVERIFY(programStarts(t));
@@ -333,7 +333,7 @@ private slots:
         // schema public, its audit trigger, index and check on a table of
         // the program; a table of another role there too.
         db.exec("CREATE TABLE firm_budget (year integer PRIMARY KEY, amount numeric(19,4))");
-        db.exec("INSERT INTO firm_budget VALUES (2024, 1000.5), (2025, 2000)");
+        test::seedExec(db, "INSERT INTO firm_budget VALUES (2024, 1000.5), (2025, 2000)");
         db.exec("CREATE VIEW firm_budget_total AS SELECT sum(amount) AS total FROM firm_budget");
         db.exec("CREATE SEQUENCE firm_seq START 40");
         db.exec("CREATE TYPE firm_mood AS ENUM ('ok', 'bad')");
@@ -348,18 +348,18 @@ private slots:
         db.exec("ALTER TABLE WarehouseTable ADD CONSTRAINT firm_no_blank CHECK (WarehouseNo <> '') NOT VALID");
         admin->exec(QString("CREATE TABLE public.firm_ledger (n integer)"));
         admin->exec(QString("ALTER TABLE public.firm_ledger OWNER TO %1").arg(clerk));
-        admin->exec("INSERT INTO public.firm_ledger VALUES (3)");
+        test::seedExec(admin, "INSERT INTO public.firm_ledger VALUES (3)");
         // A value that begins with a byte-order mark.
-        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('WB', :n)",
+        test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('WB', :n)",
                 {{"n", QString(QChar(0xfeff)) + "带标记的仓库"}});
         QCOMPARE(db.scalar("SELECT count(*) FROM firm_audit").toInt(), 1);
         // The firm's own report schema, and another tool's of another role.
         db.exec("CREATE SCHEMA firm_bi");
         db.exec("CREATE TABLE firm_bi.notes (n integer)");
-        db.exec("INSERT INTO firm_bi.notes VALUES (7)");
+        test::seedExec(db, "INSERT INTO firm_bi.notes VALUES (7)");
         admin->exec(QString("CREATE SCHEMA other_tool AUTHORIZATION %1").arg(clerk));
         admin->exec("CREATE TABLE other_tool.t (x integer)");
-        admin->exec("INSERT INTO other_tool.t VALUES (1), (2)");
+        test::seedExec(admin, "INSERT INTO other_tool.t VALUES (1), (2)");
         // What the reporting role may read.
         auto asClerk = [&admin, &clerk](const QString &sql) {
             admin->exec(QString("SET ROLE %1").arg(clerk));
@@ -405,7 +405,7 @@ private slots:
         const QStringList saved = test::tablesRows(db, kTables);
         putData(db, "2");
         // The firm's own rows after the backup stay as they are now.
-        db.exec("INSERT INTO firm_budget VALUES (2026, 3000)");
+        test::seedExec(db, "INSERT INTO firm_budget VALUES (2026, 3000)");
         // Forced on the owner too since the backup (which reads every row).
         db.exec("ALTER TABLE PaymentTypeTable FORCE ROW LEVEL SECURITY");
         const QStringList stateBefore = publicState(*admin);
@@ -444,9 +444,9 @@ private slots:
         // The reporting role reads as before; the audit trigger fires.
         QCOMPARE(clerkSees(), clerkSaw);
         const int audited = db.scalar("SELECT count(*) FROM firm_audit").toInt();
-        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W7', '七')");
+        test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W7', '七')");
         QCOMPARE(db.scalar("SELECT count(*) FROM firm_audit").toInt(), audited + 1);
-        db.exec("DELETE FROM WarehouseTable WHERE WarehouseNo = 'W7'");
+        test::seedExec(db, "DELETE FROM WarehouseTable WHERE WarehouseNo = 'W7'");
         QCOMPARE(db.scalar("SELECT n FROM firm_bi.notes").toInt(), 7);
         QCOMPARE(admin->scalar("SELECT count(*) FROM other_tool.t").toInt(), 2);
         // No schema of the restore's own stays behind.
@@ -489,7 +489,7 @@ private slots:
         db.exec("CREATE TABLE firm_orders AS SELECT 1 AS n, WarehouseNo AS warehouse FROM WarehouseTable WHERE false");
         db.exec("ALTER TABLE firm_orders ADD CONSTRAINT firm_orders_warehouse FOREIGN KEY (warehouse) "
                 "REFERENCES WarehouseTable (WarehouseNo)");
-        db.exec("INSERT INTO firm_orders VALUES (1, 'W1')");
+        test::seedExec(db, "INSERT INTO firm_orders VALUES (1, 'W1')");
         db.exec("ALTER TABLE ItemTable ADD COLUMN firm_shelf text");
         db.exec("CREATE RULE firm_keep AS ON DELETE TO BackupTable DO INSTEAD NOTHING");
         const QStringList before = test::tablesRows(db, kTables);
@@ -542,7 +542,7 @@ private slots:
                     auto late = t.connectAgain();
                     sawRunning = backup::restoreRunning(*late);
                     started.set_value(late->scalar("SELECT pg_backend_pid()").toLongLong());
-                    late->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('LATE', '晚到')");
+                    test::seedExec(late, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('LATE', '晚到')");
                     done.wait();
                     runningAfter = backup::restoreRunning(*late);
                 } catch (const db::DbError &e) {
@@ -602,7 +602,7 @@ private slots:
         db::Database &db = t.db();
         putData(db, "1");
         const bool amount = column == "accountbalance";
-        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES ('现金', :b, :n)",
+        test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES ('现金', :b, :n)",
                 {{"b", amount ? QString::fromLatin1(stored) : QString("1")},
                  {"n", amount ? QString("note") : QString::fromLatin1(stored)}});
         QTemporaryDir work;
@@ -673,7 +673,7 @@ private slots:
         QFile::remove(file);
         backup::backupDatabase(db, file);
         putData(db, "2");
-        db.exec("DELETE FROM ItemTable");
+        test::seedExec(db, "DELETE FROM ItemTable");
         QVERIFY(test::tablesRows(db, tables) != saved);
         backup::restoreDatabase(db, file);
         QCOMPARE(test::tablesRows(db, tables), saved);

@@ -617,8 +617,8 @@ private slots:
         // A and C are found by the search; B was saved afterwards; D is a
         // document of the business date.
         for (const char *no : {"ZZ0001", "ZZ0002", "ZZ0003"})
-            db.exec(insert, {{"k", QString::fromLatin1(no)}, {"d", SqlDate(kDocDate)}});
-        db.exec(insert, {{"k", QStringLiteral("ZZ0009")}, {"d", SqlDate(login().BusinessDate)}});
+            test::seedExec(db, insert, {{"k", QString::fromLatin1(no)}, {"d", SqlDate(kDocDate)}});
+        test::seedExec(db, insert, {{"k", QStringLiteral("ZZ0009")}, {"d", SqlDate(login().BusinessDate)}});
 
         doc->show();
         settle();

@@ -249,7 +249,7 @@ void TstAccounts::deleteRefusals()
         posting::MoneyPosting(t->db()).moneyOut(e);
         tx.commit();
     } else {
-        t->db().exec(insert);
+        test::seedExec(t->db(), insert);
     }
     l.SpeedButton1Click();  // read again
     const QStringList before = test::tablesRows(t->db(), {"AccountTable", "MoneyMoveTable"});

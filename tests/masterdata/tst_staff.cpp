@@ -499,7 +499,7 @@ void TstStaff::numberTakenMeanwhile()
     auto other = t->connectAgain();
     const QStringList before = test::tableRows(t->db(), table);
     const auto meanwhile = [&] {
-        other->exec(otherRow);
+        test::seedExec(other, otherRow);
     };
     TFrmWarehouse l(nullptr, &t->db());
     l.setAttribute(Qt::WA_DeleteOnClose, false);

@@ -511,8 +511,12 @@ private slots:
 
     void compoundBuilderSavedSets()
     {
+        // The sets are kept for the query window's users: its right opens
+        // their writes.
+        user->grant("FrmFindPrice");
         ui::MessageRecorder rec;
         TFrmAllQuery dlg;
+        dlg.RightsForm = "FrmFindPrice";
         dlg.TableName = "PriceView";
         dlg.SortFieldName = "ItemNo";
         dlg.show();
@@ -534,6 +538,13 @@ private slots:
         dlg.ComboBox3->setCurrentText("或者");
         dlg.SpeedButton1Click();
         const QList<QStringList> rows = dlg.conditionRows();
+        // For a window whose right the user lacks nothing is stored.
+        dlg.RightsForm = "FrmFindStockin";
+        rec.clear();
+        dlg.dxBarButton7Click();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM ConditionTable").toInt(), 0);
+        dlg.RightsForm = "FrmFindPrice";
         rec.clear();
         dlg.dxBarButton7Click();
         QVERIFY(rec.messages.isEmpty());
@@ -544,6 +555,7 @@ private slots:
         QCOMPARE(db().scalar("SELECT COUNT(*) FROM ConditionTable").toInt(), 2);
         {
             TFrmAllQuery other;
+            other.RightsForm = "FrmFindPrice";
             other.TableName = "StockinMasterView";
             other.show();
             QCOMPARE(other.ComboBox4->count(), 0);
@@ -559,6 +571,7 @@ private slots:
         QCOMPARE(db().scalar("SELECT COUNT(*) FROM ConditionTable WHERE ConditionName = '常用'").toInt(), 3);
         // Loading the set gives the rows back.
         TFrmAllQuery again;
+        again.RightsForm = "FrmFindPrice";
         again.TableName = "priceview";
         again.show();
         QCOMPARE(again.ComboBox4->count(), 1);

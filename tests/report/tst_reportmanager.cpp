@@ -213,7 +213,7 @@ void TestReportManager::emptyGroupOnlyWarns()
 
 void TestReportManager::documentDataThroughReportView()
 {
-    db().exec(db().ddl("CREATE TABLE RTestSales (SalesNo $TEXT, Itm $INT, ItemName $TEXT, Amount $FLOAT)"));
+    test::seedExec(db(), db().ddl("CREATE TABLE RTestSales (SalesNo $TEXT, Itm $INT, ItemName $TEXT, Amount $FLOAT)"));
     db().forgetSchemaCache();
     appDb().registerFieldNames({"SalesNo", "Itm", "ItemName", "Amount"});  // as the schema's own views are
     test::seedExec(db(), "Delete From DBFieldTable Where FieldNo = 'ItemName' Or FieldNo = 'Amount'");
@@ -611,6 +611,11 @@ void TestReportManager::defaultTemplatesForGroups()
     insertTemplate(QStringLiteral("测试单据"), QStringLiteral("我的"), oneTextTemplate("x"));
     // Groups the shipped database has no template for (but 测试单据 here).
     const QStringList groups = {QStringLiteral("测试送货单"), QStringLiteral("测试单据"), QStringLiteral("测试资料表")};
+    // Written for the screen that prints them: its right opens the writes.
+    QCOMPARE(test::refusal([&] { ensureDefaultTemplates(db(), "FrmFindCheckStocksReport", groups); }),
+             QStringLiteral("您不具备使用本程式的权限！"));
+    QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportType = '测试送货单'").toInt(), 0);
+    m_user->grant(QStringLiteral("FrmFindCheckStocksReport"));
     QCOMPARE(ensureDefaultTemplates(db(), "FrmFindCheckStocksReport", groups, TemplateStyle::Document), 2);
     QCOMPARE(ensureDefaultTemplates(db(), "FrmFindCheckStocksReport", groups), 0);
     QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportType = '测试单据'").toInt(), 1);

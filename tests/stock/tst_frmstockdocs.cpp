@@ -333,7 +333,7 @@ void TstFrmStockDocs::auditAndCancel()
     w->CheckButtonClick();
     QCOMPARE(msgs->last(), QString("当前月份帐务已被锁定，您无法进行审核作业。"));
     lockJune(false);
-    t->db().exec(out ? "Update OutStocksMasterTable Set OutStocksMasterNote = '另一台' Where OutStocksNo = :n"
+    test::seedExec(t->db(), out ? "Update OutStocksMasterTable Set OutStocksMasterNote = '另一台' Where OutStocksNo = :n"
                      : "Update InStocksMasterTable Set InStocksMasterNote = '另一台' Where InStocksNo = :n",
                  {{"n", no}});
     msgs->clear();
