@@ -406,7 +406,7 @@ public:
     // marks a transaction (BEGIN, START, COMMIT, END, ROLLBACK, ABORT,
     // SAVEPOINT, RELEASE, PREPARE TRANSACTION), sets or resets what guards
     // writes and transactions (transaction_read_only and its default, the
-    // isolation, SESSION CHARACTERISTICS, the role; RESET ALL) or attaches
+    // isolation, SESSION CHARACTERISTICS; RESET ALL) or attaches
     // a file (ATTACH, DETACH), assigns a PRAGMA, runs VACUUM, or holds more
     // than one statement is refused before it reaches the engine: DbError
     // with controlRefusedText() (code kControlRefusedCode). An ordinary

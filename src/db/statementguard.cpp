@@ -175,18 +175,15 @@ QString controlStatementRefusal(const QString &sql, bool sqlite)
     if (first == QLatin1String("PREPARE") && s.value(1) == QLatin1String("TRANSACTION"))
         return QStringLiteral("PREPARE TRANSACTION is the database layer's own");
     if (first == QLatin1String("SET") || first == QLatin1String("RESET")) {
-        // The settings that guard writes and transactions, the role the
-        // session acts as, and all at once (RESET ALL) are the layer's; an
-        // ordinary setting (a lock's wait, ...) is not.
+        // The settings that guard writes and transactions, and all at once
+        // (RESET ALL), are the layer's; an ordinary setting (a lock's wait,
+        // the server's own role checks) is not.
         static const QSet<QString> guarded{QStringLiteral("TRANSACTION"),
                                            QStringLiteral("SESSION"),
                                            QStringLiteral("TRANSACTION_READ_ONLY"),
                                            QStringLiteral("DEFAULT_TRANSACTION_READ_ONLY"),
                                            QStringLiteral("TRANSACTION_ISOLATION"),
                                            QStringLiteral("DEFAULT_TRANSACTION_ISOLATION"),
-                                           QStringLiteral("ROLE"),
-                                           QStringLiteral("SESSION_AUTHORIZATION"),
-                                           QStringLiteral("AUTHORIZATION"),
                                            QStringLiteral("CHARACTERISTICS"),
                                            QStringLiteral("CONSTRAINTS")};
         const int at = s.value(1) == QLatin1String("LOCAL") || s.value(1) == QLatin1String("SESSION") ? 2 : 1;

@@ -893,7 +893,7 @@ private slots:
             // A view of the firm's own over a table of the program: named.
             const QString whole = QDir(exe.path()).filePath("whole.bak");
             backup::backupDatabase(t.db(), whole);
-            t.db().exec("CREATE VIEW firm_stores AS SELECT WarehouseNo FROM WarehouseTable");
+            test::seedExec(t.db(), "CREATE VIEW firm_stores AS SELECT WarehouseNo FROM WarehouseTable");
             TfrmBackupRestore::setOpenFileAsker([whole](QWidget *) { return whole; });
             rec.clear();
             w->Edit1ButtonClick();

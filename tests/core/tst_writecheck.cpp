@@ -340,7 +340,6 @@ private slots:
             {"session read-only default, SESSION", PgOnly, "SET SESSION default_transaction_read_only = off"},
             {"session read-only default reset", PgOnly, "RESET default_transaction_read_only"},
             {"settings reset", PgOnly, "RESET ALL"},
-            {"role", PgOnly, "SET ROLE NONE"},
             {"two statements", Both, "SELECT 1; COMMIT"},
             {"a statement after a string with a semicolon", Both, "SELECT ';'; BEGIN"},
             {"attach another file", SqliteOnly, "ATTACH DATABASE ':memory:' AS other"},

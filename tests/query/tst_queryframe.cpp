@@ -261,7 +261,7 @@ class TestQueryFrame : public test::QueryScreenTest {
         countPlace = borrowSideConnection();
         test::seedExec(db(), "INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
                   "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
-        db().exec("CREATE TABLE planned_rows (n integer, tag varchar(10))");
+        test::seedExec(db(), "CREATE TABLE planned_rows (n integer, tag varchar(10))");
         test::seedExec(db(), "INSERT INTO planned_rows SELECT n, 'P' || n FROM generate_series(1, 30) n");
         db::Sql planned;
         planned.text = "SELECT " + select + " FROM planned_rows WHERE n <= " + planned.bind(30) + " ORDER BY n";
@@ -1070,7 +1070,7 @@ private slots:
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
         if (t->isPostgres())
-            db().exec("CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+            test::seedExec(db(), "CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                       "PERFORM pg_advisory_lock_shared(" + QString::number(kGate) +
                       "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) + "); RETURN n; END $$");
         QueryMember m = heldMember();
@@ -1411,8 +1411,8 @@ private slots:
         if (t->isPostgres()) {
             // gate(n) lets its first 300 calls through; later ones wait while
             // the test holds the lock.
-            db().exec("CREATE SEQUENCE gate_calls");
-            db().exec("CREATE FUNCTION gate(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+            test::seedExec(db(), "CREATE SEQUENCE gate_calls");
+            test::seedExec(db(), "CREATE FUNCTION gate(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                       "IF nextval('gate_calls') > 300 THEN PERFORM pg_advisory_lock_shared(" +
                       QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) +
                       "); END IF; RETURN n; END $$");
@@ -1518,7 +1518,7 @@ private slots:
         }
         // Closed while the sort waits: nothing is left running.
         if (pg)
-            db().exec("SELECT setval('gate_calls', 1)");
+            test::seedExec(db(), "SELECT setval('gate_calls', 1)");
         std::unique_ptr<test::AdvisoryLock> gateShut;
         if (pg) {
             gateShut = std::make_unique<test::AdvisoryLock>(*t, kGate);
@@ -1633,7 +1633,7 @@ private slots:
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
         QueryMember m = heldMember();
-        db().exec("CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+        test::seedExec(db(), "CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                   "PERFORM pg_advisory_lock_shared(" + QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" +
                   QString::number(kGate) + "); RETURN n; END $$");
         m.sql = [] { return db::Sql{"SELECT held(n) AS n FROM generate_series(1, 50) n ORDER BY n DESC", {}}; };
@@ -1708,8 +1708,8 @@ private slots:
         QueryMember m = heldMember();
         db::Sql next;
         if (pg) {
-            db().exec("CREATE SEQUENCE held_calls");
-            db().exec("CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+            test::seedExec(db(), "CREATE SEQUENCE held_calls");
+            test::seedExec(db(), "CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                       "IF nextval('held_calls') > 20 THEN PERFORM pg_advisory_lock_shared(" + QString::number(kGate) +
                       "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) + "); END IF; RETURN n; END $$");
             m.sql = [] { return db::Sql{"SELECT held(n) AS n FROM generate_series(1, 50) n", {}}; };
@@ -1775,7 +1775,7 @@ private slots:
         making->forget();
         returnReadConnections();
         if (pg)
-            db().exec("SELECT setval('held_calls', 1, false)");
+            test::seedExec(db(), "SELECT setval('held_calls', 1, false)");
         {
             QueryWindow g(m);
             heldWindow(g);
@@ -2041,20 +2041,20 @@ private slots:
         m.sqlFlag = "2";
         db::Sql search;
         if (pg) {
-            db().exec("CREATE SEQUENCE stubborn_calls");
+            test::seedExec(db(), "CREATE SEQUENCE stubborn_calls");
             // Once cancelled, the sort stops only when the second gate
             // opens, however often it is cancelled meanwhile: a reader that
             // stops a statement may send its cancel more than once (the
             // statement was still being declared, then a slice was asked
             // for), and a later cancel must not cut the stop short.
-            db().exec("CREATE FUNCTION stubborn(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+            test::seedExec(db(), "CREATE FUNCTION stubborn(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                       "IF nextval('stubborn_calls') > 300 THEN BEGIN PERFORM pg_advisory_lock_shared(" +
                       QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) +
                       "); EXCEPTION WHEN query_canceled THEN LOOP BEGIN PERFORM pg_advisory_lock_shared(" +
                       QString::number(kStopGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kStopGate) +
                       "); EXIT; EXCEPTION WHEN query_canceled THEN NULL; END; END LOOP; "
                       "RAISE EXCEPTION USING ERRCODE = 'query_canceled'; END; END IF; RETURN n; END $$");
-            db().exec("CREATE TABLE searched_rows (n integer, tag varchar(10))");
+            test::seedExec(db(), "CREATE TABLE searched_rows (n integer, tag varchar(10))");
             test::seedExec(db(), "INSERT INTO searched_rows SELECT n, 'S' || n FROM generate_series(1, 50) n");
             m.sql = [] {
                 return db::Sql{"SELECT stubborn(n) AS n, 'T' || (n % 7) AS tag FROM generate_series(1, 2000) n", {}};
