@@ -25,6 +25,9 @@ int main(int argc, char **argv)
     QDir().mkpath(QFileInfo(out).absolutePath());
     for (const QString &f : {tmp, tmp + QStringLiteral("-wal"), tmp + QStringLiteral("-shm")})
         QFile::remove(f);
+    // A build step that works for no user: it makes the file whole, its
+    // log mode and its compaction included.
+    kelvo::db::Database::setWriteChecksRequired(false);
     try {
         auto db = kelvo::db::Database::openSqlite(tmp);
         kelvo::createDatabaseContents(*db, QDate::currentDate());

@@ -222,7 +222,8 @@ bool changePassword(db::Database &db, const QString &userNo, const QString &oldT
     const QString hash = hashPassword(newTyped);
     bool changed = false;
     posting::runDocumentTransaction(db, [&] {
-        requireUser(db, userNo);
+        // His own password only.
+        requireOwnUser(db, userNo);
         QSqlQuery q = db.exec(QStringLiteral("Select SetUserPassword From SetUserTable Where SetUserNo = :A1") +
                                   db.forUpdate(),
                               {{QStringLiteral("A1"), userNo}});

@@ -14,11 +14,11 @@ namespace kelvo {
 
 namespace {
 
-// A layout write: one transaction, for a user who may log in (his layouts
-// are his own: no right of a form is needed).
+// A layout write: one transaction, for the user the connection works for,
+// who may log in (his layouts are his own: no right of a form is needed).
 void writeOwnLayout(db::Database &db, const QString &userNo, const std::function<void()> &work)
 {
-    writeChecked(db, [&] { requireUser(db, userNo); }, work);
+    writeChecked(db, [&] { requireOwnUser(db, userNo); }, work);
 }
 
 // A field without a dictionary row: the seed's rows roll back.
@@ -42,7 +42,7 @@ void requireLoggedInUser(db::Database &db, const QString &userNo)
         throw RightRefused(ownLayoutOnlyText());
     // And he may still log in: rights row and employee row, held until the
     // rows are written.
-    requireUser(db, userNo);
+    requireOwnUser(db, userNo);
 }
 
 // A field name as FieldNo compares it (SQLite's NOCASE, citext under the

@@ -5,8 +5,8 @@
 // every screen he shows a grid on, pickers included (whose column settings
 // need no right of a form), and it is made the first time he opens a grid.
 // Its writes read no right of a form: the rows are the user's own display
-// settings. They do read the user (requireUser: he may log in), and the
-// default layout is made for the logged-in user only.
+// settings. They are written for the user the connection works for only,
+// who may still log in (requireOwnUser), the default layout included.
 
 #include <QList>
 #include <QString>

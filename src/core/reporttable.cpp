@@ -62,7 +62,7 @@ void renameReport(db::Database &db, const QString &group, const QString &name, c
     });
 }
 
-int addMissingTemplates(db::Database &db, const QList<DefaultTemplate> &templates)
+int addMissingTemplates(db::Database &db, const QString &rightsForm, const QList<DefaultTemplate> &templates)
 {
     int written = 0;
     posting::runDocumentTransaction(db, [&] {
@@ -73,9 +73,9 @@ int addMissingTemplates(db::Database &db, const QList<DefaultTemplate> &template
                           {{QStringLiteral("t"), t.group}})
                     .isValid())
                 continue;
-            // Only a write reads the user; groups that have their
-            // templates need nobody.
-            requireUser(db, db.actingUser());
+            // Only a write reads the right; groups that have their
+            // templates need none.
+            requireRight(db, db.actingUser(), rightsForm, Command::Open);
             insertTemplate(db, t.group, t.name, t.design, QString(), now);
             ++written;
         }

@@ -29,12 +29,13 @@ void deleteReport(db::Database &db, const QString &group, const QString &name);
 void renameReport(db::Database &db, const QString &group, const QString &name, const QString &newName);
 
 // Adds, for each group of `templates` that has no template yet, its
-// template under the name given (a user who may work, read when there is
-// one to add). Returns the number added.
+// template under the name given, for the screen that prints them (the right
+// to open rightsForm, read when there is one to add). Returns the number
+// added.
 struct DefaultTemplate {
     QString group, name;
     QByteArray design;
 };
-int addMissingTemplates(db::Database &db, const QList<DefaultTemplate> &templates);
+int addMissingTemplates(db::Database &db, const QString &rightsForm, const QList<DefaultTemplate> &templates);
 
 }  // namespace kelvo

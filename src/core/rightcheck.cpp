@@ -8,6 +8,13 @@
 
 namespace kelvo {
 
+// What the database layer's write check takes as a checked right: given
+// here only, by the checks below.
+class WriteAuthority {
+public:
+    static void grant(db::Database &db) { db.authorizeWrites(); }
+};
+
 namespace {
 
 // The flag column of a command; empty for Open.
@@ -78,11 +85,12 @@ QSqlQuery heldUserRow(db::Database &db, const QString &userNo, const QString &co
     return q;
 }
 
-// A check that passed: the transaction's writes act on it.
+// A check of a command's right (or of the user's own rows) that passed:
+// the transaction's writes act on it.
 void passed(db::Database &db, const QString &mark)
 {
     db.markTransaction(mark);
-    db.authorizeWrites();
+    WriteAuthority::grant(db);
 }
 
 }  // namespace
@@ -90,6 +98,21 @@ void passed(db::Database &db, const QString &mark)
 void requireUser(db::Database &db, const QString &userNo)
 {
     const QString mark = checkMark(QStringLiteral("user"), userNo, {});
+    if (db.transactionMarked(mark))
+        return;
+    heldUserRow(db, userNo, {}, {});
+    // He may log in: that alone opens no write.
+    db.markTransaction(mark);
+}
+
+void requireOwnUser(db::Database &db, const QString &userNo)
+{
+    if (!db.inTransaction())
+        throw std::logic_error("a right is checked inside the transaction that writes");
+    const QString acting = db.actingUser();
+    if (acting.trimmed().isEmpty() || acting != userNo)
+        throw RightRefused(noRightText());
+    const QString mark = checkMark(QStringLiteral("own"), userNo, {});
     if (db.transactionMarked(mark))
         return;
     heldUserRow(db, userNo, {}, {});

@@ -55,7 +55,14 @@ QString noRightText();
 // is held (FOR KEY SHARE) until it ends, so a change of rights made at
 // another workstation (which holds SetUserTable) either comes wholly before
 // the write or waits for it. Throws RightRefused when he may not.
+// It opens no write: a write needs the right of its command (requireRight
+// and the others below), or is the user's own (requireOwnUser).
 void requireUser(db::Database &db, const QString &userNo);
+// requireUser for a write of the user's own rows (his grid layouts, his
+// password): userNo is the user the connection works for, exactly as his
+// rows are keyed (a connection that works for nobody, or another number,
+// is refused). Opens the transaction's writes, as a command's right does.
+void requireOwnUser(db::Database &db, const QString &userNo);
 // requireUser, and the user's rights row for the form grants the command.
 // Form names compare without case. Throws std::logic_error outside a
 // transaction.

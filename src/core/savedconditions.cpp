@@ -5,11 +5,11 @@
 
 namespace kelvo {
 
-bool addConditionSet(db::Database &db, const QString &table, const QString &name,
+bool addConditionSet(db::Database &db, const QString &rightsForm, const QString &table, const QString &name,
                      const QList<SavedCondition> &conditions)
 {
     bool added = false;
-    writeChecked(db, [&] { requireUser(db, db.actingUser()); }, [&] {
+    writeWithRight(db, db.actingUser(), rightsForm, Command::Open, [&] {
         // The test and the inserts under one lock: two stations storing the
         // same name at once cannot both pass the test.
         db.lockTableExclusive(QStringLiteral("ConditionTable"));
@@ -35,9 +35,9 @@ bool addConditionSet(db::Database &db, const QString &table, const QString &name
     return added;
 }
 
-void deleteConditionSet(db::Database &db, const QString &table, const QString &name)
+void deleteConditionSet(db::Database &db, const QString &rightsForm, const QString &table, const QString &name)
 {
-    writeChecked(db, [&] { requireUser(db, db.actingUser()); }, [&] {
+    writeWithRight(db, db.actingUser(), rightsForm, Command::Open, [&] {
         db.exec(QStringLiteral("DELETE FROM ConditionTable WHERE ConditionTableName = :t AND ConditionName = :n"),
                 {{QStringLiteral("t"), table}, {QStringLiteral("n"), name}});
     });

@@ -21,10 +21,12 @@ struct SavedCondition {
 
 // Stores the set under its name for the table; false (nothing stored) when
 // the table already has a set of that name. Two workstations storing the
-// same name at once: one of them is told so.
-bool addConditionSet(db::Database &db, const QString &table, const QString &name,
+// same name at once: one of them is told so. The sets are shared by every
+// user of the query window they are kept for: the write needs the right to
+// use that window (its form's right to open, rightsForm).
+bool addConditionSet(db::Database &db, const QString &rightsForm, const QString &table, const QString &name,
                      const QList<SavedCondition> &conditions);
-// Deletes the set of that name of the table.
-void deleteConditionSet(db::Database &db, const QString &table, const QString &name);
+// Deletes the set of that name of the table (the same right).
+void deleteConditionSet(db::Database &db, const QString &rightsForm, const QString &table, const QString &name);
 
 }  // namespace kelvo

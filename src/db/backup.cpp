@@ -740,7 +740,7 @@ public:
     QSet<QString> tables() override
     {
         if (!m_attached) {
-            m_scratch.exec(QStringLiteral("ATTACH DATABASE :f AS kelvo_backup"), {{QStringLiteral("f"), m_file}});
+            m_scratch.attachFile(m_file, QStringLiteral("kelvo_backup"));
             m_attached = true;
         }
         QSet<QString> out;
@@ -785,7 +785,7 @@ public:
     {
         if (m_attached) {
             m_attached = false;
-            scratch.exec(QStringLiteral("DETACH DATABASE kelvo_backup"));
+            scratch.detachFile(QStringLiteral("kelvo_backup"));
         }
     }
 

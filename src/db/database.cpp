@@ -10,6 +10,7 @@
 #include "db/moneysum.h"
 #include "db/pgpipeline.h"
 #include "db/sqlitestatements.h"
+#include "db/statementguard.h"
 #include "db/walcheckpoint.h"
 
 #include <algorithm>
@@ -583,6 +584,8 @@ void Database::initConnection()
                                        nullptr, nullptr, nullptr);
             // Writes outside a transaction (see setAutocommitWritesAllowed).
             sqlite3_commit_hook(connection, &Database::sqliteCommitHook, this);
+            // Transactions and attached files are the layer's own.
+            sqlite3_set_authorizer(connection, &Database::sqliteAuthorizer, this);
         }
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -666,7 +669,7 @@ void Database::applyReadOnlyOutside()
     const QSqlDatabase d = handle();
     if (!d.isOpen())
         return;
-    const int wanted = s_writeChecksRequired && !s_autocommitAllowed && !m_workingUser.userNo.trimmed().isEmpty();
+    const int wanted = wantsReadOnlyOutside();
     if (wanted == m_readOnlyOutside)
         return;
     QSqlQuery q(d);
@@ -676,6 +679,65 @@ void Database::applyReadOnlyOutside()
         m_readOnlyOutside = wanted;
     else
         log::dbError(driverErrorText(q.lastError()), QStringLiteral("(read-only outside transactions)"), {});
+}
+
+bool Database::wantsReadOnlyOutside() const
+{
+    return s_writeChecksRequired && !s_autocommitAllowed && !m_workingUser.userNo.trimmed().isEmpty();
+}
+
+void Database::guardReadOnlyDefault(const QString &sql)
+{
+    if (!isPostgres() || m_ownStatement || m_readOnlyOutside != 1 || m_lost)
+        return;
+    auto *c = static_cast<PGconn *>(pgHandle());
+    const char *now = c ? PQparameterStatus(c, "default_transaction_read_only") : nullptr;
+    // The server reports the setting whenever it changes (from version 14).
+    if (!now || qstrcmp(now, "on") == 0)
+        return;
+    // A statement turned it off (a function setting it): set back before
+    // anything else runs, and the statement refused.
+    {
+        const OwnStatement own(m_ownStatement);
+        QSqlQuery q(handle());
+        const AnswerWatch watch(answerSocket(), currentAnswerBound());
+        if (!q.exec(QStringLiteral("SET default_transaction_read_only TO on")))
+            log::dbError(driverErrorText(q.lastError()), QStringLiteral("(read-only outside transactions)"), {});
+    }
+    refuseUncheckedWrite(sql.simplified().left(200), m_depth == 0);
+}
+
+QString Database::controlRefusedText()
+{
+    return QStringLiteral("刚才的作业发出了只能由数据库层自己执行的语句（事务控制、连接设置或附加数据库文件），"
+                          "该语句没有执行，作业没有保存。");
+}
+
+void Database::refuseControlStatement(const QString &sql) const
+{
+    if (m_ownStatement || !s_writeChecksRequired)
+        return;
+    const QString why = controlStatementRefusal(sql, isSqlite());
+    if (why.isEmpty())
+        return;
+    const DbError e(controlRefusedText(), sql.simplified().left(200), QLatin1String(kControlRefusedCode));
+    log::dbRefusal(e, QStringLiteral("a statement the database layer alone sends: ") + why);
+    throw e;
+}
+
+void Database::refuseLastingChange(const QString &sql)
+{
+    if (m_ownStatement || !s_writeChecksRequired)
+        return;
+    // Only where the check would look at the transaction's writes.
+    if (m_depth > 0 ? !writesWatched() : m_workingUser.userNo.trimmed().isEmpty())
+        return;
+    const QString called = lastingChangeCalled(sql, isSqlite());
+    if (called.isEmpty())
+        return;
+    refuseUncheckedWrite(sql.simplified().left(200), false,
+                         QStringLiteral("%1 is kept by the server even when the transaction is rolled back; "
+                                        "refused before it ran").arg(called));
 }
 
 void Database::checkValues(const QString &sql, const Params &params) const
@@ -706,6 +768,9 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
     refuseWhileWaiting();
     const QString sql = dialect::queryText(statementText, m_engine);
     checkValues(sql, params);
+    refuseControlStatement(sql);
+    refuseLastingChange(sql);
+    guardReadOnlyDefault(sql);
     noteStatement(sql);
     if (m_lost) {
         // The transaction went with the connection: nothing of it runs
@@ -789,6 +854,7 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
     if (lookAtWrite)
         noteSqliteStatement(sql, q.result() ? q.result()->handle() : QVariant(), changesBefore);
     noteCancelAsked(watched.cancelled, sql);
+    guardReadOnlyDefault(sql);
     return q;
 }
 
@@ -955,6 +1021,7 @@ void Database::reconnect()
 Prepared &Database::statement(const QString &sql)
 {
     refuseWhileWaiting();
+    refuseControlStatement(sql);
     flushPending();
     // A kept statement went with a lost connection: a new one is opened
     // first (outside a transaction), which forgets them all.
@@ -1050,20 +1117,6 @@ void Database::begin()
         beganTransaction();
 }
 
-void Database::beganTransaction()
-{
-    m_firstWrite.clear();
-    m_watchedSql.clear();
-    m_exemptWhy.clear();
-    m_changesAtBegin = isSqlite() ? sqliteChanges() : 0;
-    if (m_seedScopes > 0) {
-        exemptWrites(NoRightNeeded::TestSeed);
-    } else if (m_nextExempt) {
-        exemptWrites(*m_nextExempt);
-        m_nextExempt.reset();
-    }
-}
-
 namespace {
 
 const QString &writesAuthorizedMark()
@@ -1081,28 +1134,38 @@ const QString &writesExemptMark()
 // Sent with the COMMIT of a transaction that has neither a check nor an
 // exemption: it fails (and the COMMIT with it) when the transaction wrote.
 // Its evidence: the transaction took a transaction number (its first
-// change, or a row lock, takes one) and holds what only a change takes: a
-// lock on a table stronger than a row lock's (RowExclusiveLock, which
-// INSERT, UPDATE, DELETE, MERGE and COPY FROM take, or the stronger ones of
-// TRUNCATE and DDL; kept to the end of the transaction), a lock on another
-// object (DROP and ALTER of functions, types, ...), or a row of the catalog
-// it made itself (CREATE FUNCTION, CREATE SCHEMA, GRANT, COMMENT). A
-// transaction that only locked rows (FOR UPDATE, FOR KEY SHARE) holds none
+// change, or a row lock, takes one) and holds what only a change takes:
+//  - a lock on a table stronger than a row lock's (RowExclusiveLock, which
+//    INSERT, UPDATE, DELETE, MERGE and COPY FROM take, or the stronger ones
+//    of TRUNCATE and DDL; kept to the end of the transaction, also when
+//    taken in a savepoint that was released), but not on a sequence (a
+//    number drawn takes RowExclusiveLock there and changes no row);
+//  - a lock on another object (DROP and ALTER of functions, types, ...);
+//  - a row of a catalog that this transaction made, in itself or in any of
+//    its savepoints (CREATE FUNCTION, CREATE SCHEMA, GRANT, COMMENT): a row
+//    this session sees whose making transaction is still in progress, and
+//    whose number is not below the transaction's own (its savepoints'
+//    numbers come after it), is one of its own.
+// A transaction that only locked rows (FOR UPDATE, FOR KEY SHARE) holds none
 // of these. Locks of a savepoint rolled back went with it, as its writes did.
 const QString &pgWriteCheckSql()
 {
     static const QString sql = [] {
         QStringList madeRows;
-        for (const char *catalog : {"pg_class", "pg_proc", "pg_namespace", "pg_type", "pg_description"})
-            madeRows << QStringLiteral("EXISTS (SELECT 1 FROM %1 c WHERE CAST(c.xmin AS text) = x.low)")
+        for (const char *catalog : {"pg_class", "pg_proc", "pg_namespace", "pg_type", "pg_description",
+                                    "pg_default_acl", "pg_largeobject_metadata", "pg_database", "pg_shdescription",
+                                    "pg_db_role_setting", "pg_auth_members"})
+            madeRows << QStringLiteral("EXISTS (SELECT 1 FROM %1 c WHERE CAST(CAST(c.xmin AS text) AS bigint) >= x.low "
+                                       "AND txid_status(x.base + CAST(CAST(c.xmin AS text) AS bigint)) = 'in progress')")
                             .arg(QLatin1String(catalog));
         return QStringLiteral(
                    "SELECT CAST(CASE WHEN x.id IS NOT NULL AND (EXISTS (SELECT 1 FROM pg_locks l WHERE l.pid = "
                    "pg_backend_pid() AND l.granted AND ((l.locktype = 'relation' AND l.mode NOT IN "
-                   "('AccessShareLock', 'RowShareLock')) OR l.locktype = 'object')) OR %1) "
-                   "THEN 'kelvo: a write without a right check' END AS integer) "
-                   "FROM (SELECT txid_current_if_assigned() AS id, "
-                   "CAST(txid_current_if_assigned() % 4294967296 AS text) AS low) x")
+                   "('AccessShareLock', 'RowShareLock') AND NOT (l.mode = 'RowExclusiveLock' AND EXISTS "
+                   "(SELECT 1 FROM pg_class q WHERE q.oid = l.relation AND q.relkind = 'S'))) OR l.locktype = 'object')) "
+                   "OR %1) THEN 'kelvo: a write without a right check' END AS integer) "
+                   "FROM (SELECT txid_current_if_assigned() AS id, txid_current_if_assigned() % 4294967296 AS low, "
+                   "txid_current_if_assigned() - txid_current_if_assigned() % 4294967296 AS base) x")
             .arg(madeRows.join(QStringLiteral(" OR ")));
     }();
     return sql;
@@ -1126,6 +1189,22 @@ bool readsLikeAWrite(const QString &sql)
 
 }  // namespace
 
+void Database::beganTransaction()
+{
+    m_firstWrite.clear();
+    m_firstUnsure.clear();
+    m_watchedSql.clear();
+    m_exemptWhy.clear();
+    m_changesAtBegin = isSqlite() ? sqliteChanges() : 0;
+    m_schemaAtBegin = isSqlite() && s_writeChecksRequired ? sqliteSchemaVersion() : 0;
+    if (testSeedHolds(*this)) {
+        exemptAsSeed();
+    } else if (m_nextExempt) {
+        exemptWrites(*m_nextExempt);
+        m_nextExempt.reset();
+    }
+}
+
 void Database::setWriteChecksRequired(bool required) { s_writeChecksRequired = required; }
 
 bool Database::writeChecksRequired() { return s_writeChecksRequired; }
@@ -1148,20 +1227,12 @@ const char *Database::noRightNeededName(NoRightNeeded why)
         return "schema upgrade";
     case NoRightNeeded::Restore:
         return "restore";
-    case NoRightNeeded::TestSeed:
-        return "test seed";
     }
     return "";
 }
 
 Database::UncheckedWrites::UncheckedWrites(Database &db, NoRightNeeded why) : m_db(db), m_why(why)
 {
-    if (why == NoRightNeeded::TestSeed) {
-        ++m_db.m_seedScopes;
-        if (m_db.m_depth > 0)
-            m_db.exemptWrites(why);
-        return;
-    }
     if (m_db.m_depth > 0) {
         m_db.exemptWrites(why);
     } else {
@@ -1172,10 +1243,8 @@ Database::UncheckedWrites::UncheckedWrites(Database &db, NoRightNeeded why) : m_
 
 Database::UncheckedWrites::~UncheckedWrites()
 {
-    if (m_why == NoRightNeeded::TestSeed)
-        --m_db.m_seedScopes;
     // Not taken by a transaction: it holds for no later one.
-    else if (m_armed && m_db.m_nextExempt == m_why)
+    if (m_armed && m_db.m_nextExempt == m_why)
         m_db.m_nextExempt.reset();
 }
 
@@ -1183,14 +1252,33 @@ void Database::exemptWrites(NoRightNeeded why)
 {
     if (m_depth <= 0)
         throw std::logic_error("an exemption from the right check is made for a transaction");
-    markTransaction(writesExemptMark());
+    if (!m_marks.contains(writesExemptMark()))
+        m_marks.insert(writesExemptMark(), m_depth);
     if (m_exemptWhy.isEmpty())
         m_exemptWhy = QLatin1String(noRightNeededName(why));
 }
 
+// The program's own: no seed ever holds. A test program links the test
+// support's definition in its place.
+__attribute__((weak)) bool testSeedHolds(const Database &) { return false; }
+
+void Database::exemptAsSeed()
+{
+    if (m_depth <= 0)
+        return;
+    if (!m_marks.contains(writesExemptMark()))
+        m_marks.insert(writesExemptMark(), m_depth);
+    if (m_exemptWhy.isEmpty())
+        m_exemptWhy = QStringLiteral("test seed");
+}
+
 bool Database::writesExempt() const { return transactionMarked(writesExemptMark()); }
 
-void Database::authorizeWrites() { markTransaction(writesAuthorizedMark()); }
+void Database::authorizeWrites()
+{
+    if (m_depth > 0 && !m_marks.contains(writesAuthorizedMark()))
+        m_marks.insert(writesAuthorizedMark(), m_depth);
+}
 
 bool Database::writesAuthorized() const { return transactionMarked(writesAuthorizedMark()); }
 
@@ -1212,17 +1300,32 @@ qint64 Database::sqliteChanges() const
     return s ? sqlite3_total_changes64(s) : 0;
 }
 
+qint64 Database::sqliteSchemaVersion() const
+{
+    auto *s = static_cast<sqlite3 *>(sqliteConnection());
+    sqlite3_stmt *st = nullptr;
+    if (!s || sqlite3_prepare_v2(s, "PRAGMA main.schema_version", -1, &st, nullptr) != SQLITE_OK)
+        return 0;
+    const qint64 v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    return v;
+}
+
 void Database::noteSqliteStatement(const QString &sql, const QVariant &handle, qint64 before)
 {
+    // For the log only: the evidence is the change counter and the
+    // schema's version at the commit.
     if (!m_firstWrite.isEmpty())
         return;
-    bool wrote = sqliteChanges() != before;
-    if (!wrote && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
-        auto *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
-        wrote = stmt && !sqlite3_stmt_readonly(stmt);
-    }
-    if (wrote)
+    if (sqliteChanges() != before) {
         m_firstWrite = sql.simplified().left(200);
+        return;
+    }
+    if (m_firstUnsure.isEmpty() && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
+        auto *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
+        if (stmt && !sqlite3_stmt_readonly(stmt))
+            m_firstUnsure = sql.simplified().left(200);
+    }
 }
 
 void Database::setAutocommitWritesAllowed(bool allowed) { s_autocommitAllowed = allowed; }
@@ -1243,8 +1346,15 @@ int Database::sqliteCommitHook(void *database)
     if (db->m_depth > 0 || db->m_ownStatement || !s_writeChecksRequired)
         return 0;
     auto *s = static_cast<sqlite3 *>(db->sqliteConnection());
-    // Only the connection's temporary tables were written.
-    if (!s || sqlite3_txn_state(s, "main") != SQLITE_TXN_WRITE)
+    // Only the connection's temporary tables were written: no file of the
+    // database was (the main one, or one attached by the layer).
+    bool wrote = false;
+    if (s) {
+        for (int i = 0; const char *schema = sqlite3_db_name(s, i); ++i)
+            if (i != 1 && sqlite3_txn_state(s, schema) == SQLITE_TXN_WRITE)
+                wrote = true;
+    }
+    if (!wrote)
         return 0;
     const QString sql = db->m_runningSql ? db->m_runningSql->simplified().left(200) : QStringLiteral("(a kept statement)");
     if (s_autocommitAllowed) {
@@ -1277,7 +1387,8 @@ QString Database::firstWritingStatement() const
     if (!m_firstWrite.isEmpty())
         return m_firstWrite;
     if (isSqlite())
-        return QStringLiteral("(rows changed past the database layer's statements)");
+        return m_firstUnsure.isEmpty() ? QStringLiteral("(rows changed past the database layer's statements)")
+                                       : m_firstUnsure;
     for (const QString &sql : m_watchedSql)
         if (readsLikeAWrite(sql))
             return sql.simplified().left(200);
@@ -1287,22 +1398,76 @@ QString Database::firstWritingStatement() const
                                         .arg(m_watchedSql.first().simplified().left(200));
 }
 
-void Database::refuseUncheckedWrite(const QString &statement, bool rolledBack)
+void Database::refuseUncheckedWrite(const QString &statement, bool rolledBack, const QString &detail)
 {
-    log::dbError(QStringLiteral("a transaction wrote without a right check of the user it acts for: %1")
-                     .arg(rolledBack ? QStringLiteral("rolled back, nothing stored")
-                                     : QStringLiteral("not stored")),
-                 statement);
+    const DbError e(uncheckedWriteText(), statement, QLatin1String(kUncheckedWriteCode));
+    log::dbRefusal(e, QStringLiteral("a transaction wrote without a right check of the user it acts for: %1")
+                          .arg(!detail.isEmpty() ? detail
+                               : rolledBack      ? QStringLiteral("rolled back, nothing stored")
+                                                 : QStringLiteral("not stored")));
     if (s_writeCheckFailsLoudly)
         throw std::logic_error(
             ("a transaction wrote without a right check of the user it acts for: " + statement).toStdString());
-    throw DbError(uncheckedWriteText(), statement, QLatin1String(kUncheckedWriteCode));
+    throw e;
 }
+
+int Database::sqliteAuthorizer(void *database, int action, const char *, const char *, const char *, const char *)
+{
+    auto *db = static_cast<Database *>(database);
+    if (db->m_ownStatement || !s_writeChecksRequired)
+        return SQLITE_OK;
+    // What the layer alone does (the text was refused before already; this
+    // holds whatever the words).
+    switch (action) {
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return SQLITE_DENY;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+void Database::attachFile(const QString &file, const QString &schema)
+{
+    if (!isSqlite())
+        throw DbError(QStringLiteral("only an embedded database attaches files"));
+    if (!m_workingUser.userNo.trimmed().isEmpty())
+        throw DbError(controlRefusedText(), QStringLiteral("ATTACH DATABASE"), QLatin1String(kControlRefusedCode));
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plain.match(schema).hasMatch())
+        throw DbError(QStringLiteral("not a schema name: ") + schema);
+    const OwnStatement own(m_ownStatement);
+    exec(QStringLiteral("ATTACH DATABASE :f AS ") + schema, {{QStringLiteral("f"), file}});
+}
+
+void Database::detachFile(const QString &schema)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plain.match(schema).hasMatch())
+        throw DbError(QStringLiteral("not a schema name: ") + schema);
+    const OwnStatement own(m_ownStatement);
+    exec(QStringLiteral("DETACH DATABASE ") + schema);
+}
+
+namespace {
+bool isLayerMark(const QString &mark) { return mark.startsWith(QLatin1String("db/")); }
+}  // namespace
 
 void Database::markTransaction(const QString &mark)
 {
+    if (isLayerMark(mark))
+        throw std::logic_error("the database layer's own marks are set by the layer");
     if (m_depth > 0 && !m_marks.contains(mark))
         m_marks.insert(mark, m_depth);
+}
+
+void Database::unmarkTransaction(const QString &mark)
+{
+    if (isLayerMark(mark))
+        throw std::logic_error("the database layer's own marks are taken by the layer");
+    m_marks.remove(mark);
 }
 
 void Database::dropMarksAbove(int level)
@@ -1337,7 +1502,7 @@ void Database::commit()
     bool writeCheckSent = false;
     if (m_depth == 1 && writesWatched()) {
         if (isSqlite()) {
-            if (!m_firstWrite.isEmpty() || sqliteChanges() != m_changesAtBegin) {
+            if (sqliteChanges() != m_changesAtBegin || sqliteSchemaVersion() != m_schemaAtBegin) {
                 const QString first = firstWritingStatement();
                 rollback();
                 refuseUncheckedWrite(first, true);
@@ -1410,6 +1575,7 @@ void Database::rollback()
     dropMarksAbove(m_depth);
     if (m_depth == 0) {
         m_firstWrite.clear();
+        m_firstUnsure.clear();
         m_watchedSql.clear();
     }
     // The server rolled the transaction back when the connection broke.
@@ -1434,6 +1600,7 @@ void Database::rollback()
         QSqlQuery q(handle());
         bool rolledBack;
         {
+            const OwnStatement own(m_ownStatement);
             AnswerWatch watch(answerSocket(), currentAnswerBound());
             rolledBack = q.exec(QStringLiteral("ROLLBACK"));
         }
@@ -1478,6 +1645,7 @@ void Database::rolledBackPastDriver(bool lost)
     m_depth = 0;
     m_cancelAsked = false;
     m_firstWrite.clear();
+    m_firstUnsure.clear();
     m_watchedSql.clear();
     dropUnreleasedFrom(0);
     dropMarksAbove(0);
@@ -1523,6 +1691,7 @@ void Database::flushPending(bool mayReconnect)
             throw;
         }
         noteCancelAsked(watched.cancelled, QStringLiteral("(queued statements)"));
+        guardReadOnlyDefault(QStringLiteral("(statements sent together)"));
         return;
     } catch (const PgPipeline::Failure &f) {
         log::dbError(f.text, f.sql);
@@ -1639,6 +1808,8 @@ std::shared_ptr<const PgRows> Database::queuePgValues(const QString &sql, const 
     for (const QVariant &v : values)
         checked.append({QString(), v});
     checkValues(sql, checked);
+    refuseControlStatement(sql);
+    refuseLastingChange(sql);
     noteStatement(sql);
     readyToQueue(sql);
     return pipeline().statement(sql, values);
@@ -1647,6 +1818,8 @@ std::shared_ptr<const PgRows> Database::queuePgValues(const QString &sql, const 
 std::shared_ptr<const PgRows> Database::queuePg(const QString &sql, const Params &params)
 {
     checkValues(sql, params);
+    refuseControlStatement(sql);
+    refuseLastingChange(sql);
     noteStatement(sql);
     readyToQueue(sql);
     return pipeline().statement(sql, params);

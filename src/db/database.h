@@ -21,6 +21,13 @@
 
 class QThread;
 
+namespace kelvo {
+class WriteAuthority;
+namespace test {
+class SeedWrites;
+}
+}  // namespace kelvo
+
 namespace kelvo::db {
 
 class WalCheckpointer;
@@ -374,15 +381,15 @@ public:
     // level rolled back takes its marks with it, a released savepoint gives
     // them to the enclosing level, the end of the transaction clears them
     // all. What a write has already made sure of in this transaction (a
-    // right read under the user's held row) is not asked again.
+    // right read under the user's held row) is not asked again. The marks
+    // of the layer itself ("db/...") are not set or taken this way.
     void markTransaction(const QString &mark);
-    void unmarkTransaction(const QString &mark) { m_marks.remove(mark); }
+    void unmarkTransaction(const QString &mark);
     bool transactionMarked(const QString &mark) const { return m_depth > 0 && m_marks.contains(mark); }
 
     // The authority of a transaction's writes. A transaction that writes
     // commits only when the right of the user it acts for was checked in it
-    // (authorizeWrites, which the core's right checks call:
-    // core/rightcheck.h) or when it is one of the few whose writes need no
+    // (the core's right checks give it: core/rightcheck.h) or when it is one of the few whose writes need no
     // right (an UncheckedWrites made for it). Whether it wrote is the
     // database's own evidence, not the text of its statements, so a write
     // through any statement, prepared or not, a function, DO or COPY counts:
@@ -390,35 +397,60 @@ public:
     //    change takes one) and holds what only a change takes: a lock on a
     //    table stronger than a row lock's (INSERT, UPDATE, DELETE, MERGE,
     //    COPY FROM, TRUNCATE, DDL), a lock on another object, or a catalog
-    //    row it made (CREATE FUNCTION, GRANT, ...). A transaction that only
-    //    locked rows (SELECT ... FOR UPDATE / FOR KEY SHARE takes a number
-    //    too) holds none of these and needs no check. Asked by one
-    //    statement sent with the COMMIT in its own round trip, and only for
-    //    a transaction that has no check or exemption: the server refuses
-    //    the COMMIT when it wrote. A write undone by a savepoint rolled back
-    //    took its locks with it and does not count.
+    //    row it made, in itself or in a savepoint (CREATE FUNCTION, GRANT,
+    //    ...). A transaction that only locked rows (SELECT ... FOR UPDATE /
+    //    FOR KEY SHARE takes a number too) holds none of these and needs no
+    //    check. Asked by one statement sent with the COMMIT in its own round
+    //    trip, and only for a transaction that has no check or exemption:
+    //    the server refuses the COMMIT when it wrote. A write undone by a
+    //    savepoint rolled back took its locks with it and does not count;
+    //    a statement that matched no row, alone in its transaction, took no
+    //    transaction number and does not count either.
+    //    A number drawn from a sequence (nextval) is no write: the
+    //    sequence's own lock and the transaction number its drawing may take
+    //    are not looked at. What the server keeps even when the transaction
+    //    is rolled back (setval, and the few functions that write outside
+    //    the database's transactions) is refused before it runs when the
+    //    transaction has neither a check nor an exemption.
     //  - SQLite: the connection's change counter (every row changed, by
-    //    triggers too, whatever ran the statement) moved in the transaction,
-    //    or a statement run through this class was not read-only by SQLite's
-    //    own judgement (DDL, PRAGMA assignments, a change that matched no
-    //    row). A write undone by a savepoint rolled back still counts.
+    //    triggers too, whatever ran the statement) or the schema's version
+    //    moved in the transaction. A write undone by a savepoint rolled back
+    //    still counts; a statement that matched no row changed nothing.
     //
     // On in every build. A commit without either is not stored: the
-    // transaction is rolled back, the log names its first writing statement
-    // (never its values) and the commit throws DbError with
-    // uncheckedWriteText() (code kUncheckedWriteCode); in test programs
-    // (setWriteCheckFailsLoudly) it throws std::logic_error naming the
-    // statement instead. setWriteChecksRequired(false) turns the check off,
-    // for the database layer's own tests and tools that work for no user.
+    // transaction is rolled back, the log names its code (kUncheckedWriteCode)
+    // and its first writing statement (never its values) and the commit
+    // throws DbError with uncheckedWriteText() (code kUncheckedWriteCode); in
+    // test programs (setWriteCheckFailsLoudly) it throws std::logic_error
+    // naming the statement instead. setWriteChecksRequired(false) turns the
+    // check off, for the database layer's own tests and tools that work for
+    // no user.
+    //
+    // The layer alone controls transactions and the session: a text sent
+    // through exec, statement, queuePg or a reader that begins, ends or
+    // marks a transaction (BEGIN, START, COMMIT, END, ROLLBACK, ABORT,
+    // SAVEPOINT, RELEASE, PREPARE TRANSACTION), sets or resets what guards
+    // writes and transactions (transaction_read_only and its default, the
+    // isolation, SESSION CHARACTERISTICS; RESET ALL) or attaches
+    // a file (ATTACH, DETACH), assigns a PRAGMA, runs VACUUM, or holds more
+    // than one statement is refused before it reaches the engine: DbError
+    // with controlRefusedText() (code kControlRefusedCode). An ordinary
+    // setting (a lock's wait) is the caller's.
+    // On PostgreSQL the session's read-only default, which guards writes
+    // outside a transaction, is looked at after every statement (the server
+    // reports it): changed by a function, it is set back and the statement
+    // refused as a write without a check.
     static void setWriteChecksRequired(bool required);
     static bool writeChecksRequired();
     static void setWriteCheckFailsLoudly(bool loudly);
     static bool writeCheckFailsLoudly();
     static QString uncheckedWriteText();
     static constexpr const char *kUncheckedWriteCode = "KW001";
-    // The writes of this transaction (down to the level that called it, as
-    // with markTransaction) act on a right that was checked in it.
-    void authorizeWrites();
+    static QString controlRefusedText();
+    static constexpr const char *kControlRefusedCode = "KW002";
+    // Whether the writes of this transaction act on a right that was
+    // checked in it (only the core's right checks give it:
+    // core/rightcheck.h).
     bool writesAuthorized() const;
     // Why a write needs no right of the user it acts for. Each is the
     // program's own bookkeeping, not a command a user gives:
@@ -426,14 +458,12 @@ public:
         Login,          // the login's own bookkeeping: a stored password re-hashed on a correct login
         SchemaUpgrade,  // the schema made or brought up to date, before anybody logs in
         Restore,        // a restore writes the database it was checked for (its own right is checked before)
-        TestSeed,       // test support only: rows a test seeds as a database made elsewhere would hold them
     };
     static const char *noRightNeededName(NoRightNeeded why);
     // The writes of ONE transaction need no right: made inside a
     // transaction, that transaction (the level it was made at, as with
     // markTransaction: a savepoint rolled back takes it along); made
     // outside one, the next transaction begun while it lives, and no other.
-    // TestSeed alone holds for every transaction begun while it lives.
     class UncheckedWrites {
     public:
         UncheckedWrites(Database &db, NoRightNeeded why);
@@ -457,15 +487,20 @@ public:
     // refuses every write). The refusal throws as a refused commit does.
     // Before a user is set (the schema made, a database made or restored
     // before anybody logs in) writes outside a transaction are the
-    // program's own setup and are not looked at. Test programs allow them
-    // (the tests' own rows, written straight into the database); the
-    // observer then hears of each on SQLite.
+    // program's own setup and are not looked at. Tools that work for no
+    // user (the benchmarks) may allow them; the observer then hears of each
+    // on SQLite.
     static void setAutocommitWritesAllowed(bool allowed);
     static bool autocommitWritesAllowed();
     static void setAutocommitWriteObserver(void (*observer)(const QString &sql));
-    // This transaction's writes need no right (see UncheckedWrites).
-    void exemptWrites(NoRightNeeded why);
     bool writesExempt() const;
+
+    // SQLite: attaches another file under a schema name, for the database
+    // layer's own copies (a restore reads its backup so), and detaches it.
+    // Refused on a connection that acts for a user: the write check looks
+    // at the connection's own file.
+    void attachFile(const QString &file, const QString &schema);
+    void detachFile(const QString &schema);
 
     // Exclusive lock on a table until the current transaction ends (the
     // document-number counter). Must be called inside a transaction.
@@ -528,6 +563,34 @@ private:
     friend class PgBinary;
     friend class PgCopyIn;
     friend class Prepared;
+    // The core's right checks give a transaction's writes their authority.
+    friend class ::kelvo::WriteAuthority;
+    // The test programs' seeds (defined in their support library only, see
+    // testSeedHolds).
+    friend class ::kelvo::test::SeedWrites;
+    // The writes of this transaction (down to the level that called it, as
+    // with markTransaction) act on a right that was checked in it.
+    void authorizeWrites();
+    // This transaction's writes need no right (see UncheckedWrites).
+    void exemptWrites(NoRightNeeded why);
+    // The same for a test program's seed.
+    void exemptAsSeed();
+    // Refuses a text the layer alone may send (see controlRefusedText).
+    void refuseControlStatement(const QString &sql) const;
+    // Refuses, before it runs, what the server would keep after a rollback
+    // when the transaction has neither a check nor an exemption.
+    void refuseLastingChange(const QString &sql);
+    // PostgreSQL: the session's read-only default as the server reports
+    // it; set back, and the statement refused, when a statement changed it.
+    void guardReadOnlyDefault(const QString &sql);
+    // Whether the next statement outside a transaction would be watched
+    // for writes on PostgreSQL.
+    bool wantsReadOnlyOutside() const;
+    // SQLite: the schema's version (moved by every change of the schema).
+    qint64 sqliteSchemaVersion() const;
+    qint64 m_schemaAtBegin = 0;
+    static int sqliteAuthorizer(void *database, int action, const char *, const char *, const char *,
+                                const char *);
     QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
     // The code a failure's DbError carries: the engine's, or the disk-full
     // code for a write SQLite could not make for want of room.
@@ -630,12 +693,12 @@ private:
     void noteSqliteStatement(const QString &sql, const QVariant &handle, qint64 before);
     // The commit of a watched transaction found a write: it is rolled back
     // and the failure thrown (see writeChecksRequired).
-    [[noreturn]] void refuseUncheckedWrite(const QString &statement, bool rolledBack);
+    [[noreturn]] void refuseUncheckedWrite(const QString &statement, bool rolledBack, const QString &detail = {});
     QString firstWritingStatement() const;
     QString m_firstWrite;        // SQLite: the first statement that wrote
+    QString m_firstUnsure;       // SQLite: the first statement not read-only by SQLite's judgement
     QStringList m_watchedSql;    // PostgreSQL: the first statements of a watched transaction
     qint64 m_changesAtBegin = 0;  // SQLite: the change counter at BEGIN
-    int m_seedScopes = 0;         // live TestSeed exemptions
     std::optional<NoRightNeeded> m_nextExempt;  // for the next transaction begun
     QString m_exemptWhy;
     // Writes outside a transaction (see setAutocommitWritesAllowed).
@@ -683,6 +746,12 @@ private:
     // SQLite: the thread that checkpoints the log of this file.
     std::shared_ptr<WalCheckpointer> m_walCheckpoints;
 };
+
+// Whether a seed of a test program holds for the connection: every
+// transaction begun on it is then exempt from the right check. The program
+// has no seeds: its own definition answers false; the test programs' support
+// library defines the one they link (tests/support/fixtures.cpp).
+bool testSeedHolds(const Database &db);
 
 // Rolls back unless commit() was called.
 class Transaction {

@@ -49,6 +49,13 @@ void dbError(const QString &reason, const QString &sql, const db::Params &params
     t_lastSql = sql;
 }
 
+void dbRefusal(const db::DbError &e, const QString &why)
+{
+    qCWarning(lcDb).noquote() << QStringLiteral("[%1] %2 (%3)\nstatement: %4").arg(e.code(), why, e.message(), e.sql());
+    t_lastReason = e.message();
+    t_lastSql = e.sql();
+}
+
 void dbError(const db::DbError &e)
 {
     if (e.message() == t_lastReason && e.sql() == t_lastSql) {

@@ -23,5 +23,9 @@ void dbError(const QString &reason, const QString &sql, const db::Params &params
 // A DbError caught and reported: logged unless it is the failure this
 // thread logged last where it was thrown.
 void dbError(const db::DbError &e);
+// A refusal of the database layer itself (a write without a right check, a
+// statement only the layer sends): logged with its code and why, so that a
+// catch site that reports the error again does not log it twice.
+void dbRefusal(const db::DbError &e, const QString &why);
 
 }  // namespace kelvo::log

@@ -51,6 +51,8 @@ public:
     {
         // What waits on the connection goes first.
         m_db->flushPending(false);
+        m_db->refuseLastingChange(m_sql);
+        m_db->guardReadOnlyDefault(m_sql);
         m_db->noteStatement(m_sql);
         const bool lookAtWrite = m_db->isSqlite() && m_db->writesWatched();
         const qint64 changesBefore = lookAtWrite ? m_db->sqliteChanges() : 0;
@@ -76,6 +78,7 @@ public:
         if (lookAtWrite)
             m_db->noteSqliteStatement(m_sql, m_query.result() ? m_query.result()->handle() : QVariant(), changesBefore);
         m_db->noteCancelAsked(watched.cancelled, m_sql);
+        m_db->guardReadOnlyDefault(m_sql);
         return m_query;
     }
     int rowsAffected() const { return m_query.numRowsAffected(); }

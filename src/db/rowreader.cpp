@@ -1682,6 +1682,8 @@ std::unique_ptr<RowReader> Database::readerOf(QSqlQuery query, const QString &sq
 std::unique_ptr<RowReader> Database::startReader(const QString &statementText, const Params &params, int sliceRows)
 {
     const QString sql = dialect::queryText(statementText, m_engine);
+    refuseControlStatement(sql);
+    refuseLastingChange(sql);
     if (isSqlite()) {
         checkValues(sql, params);
         QSqlQuery q(handle());
@@ -1716,6 +1718,8 @@ std::unique_ptr<RowReader> Database::startReader(const QString &statementText, c
 std::unique_ptr<RowReader> Database::openReader(const QString &statementText, const Params &params, int sliceRows)
 {
     const QString sql = dialect::queryText(statementText, m_engine);
+    refuseControlStatement(sql);
+    refuseLastingChange(sql);
     if (isSqlite()) {
         QSqlQuery q = exec(sql, params);
         if (sqlite3_stmt *stmt = SqliteRowReader::statementOf(q))

@@ -2,6 +2,8 @@
 #include "platform/numberbox.h"
 #include "platform/datebox.h"
 
+#include <QRegularExpression>
+
 #include "core/appcontext.h"
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
@@ -779,8 +781,17 @@ void DocumentForm::requeryList(int row)
     DataSource1DataChange();
 }
 
-void DocumentForm::openList(const QString &sql, const db::Params &params)
+void DocumentForm::openList(const QString &statement, const db::Params &params)
 {
+    // 第一条 … 最后一条 walk the list in one order on every engine: the
+    // statement's own, else the document number's (without one a server
+    // gives its rows in the order they happen to be stored, and a document
+    // changed moves).
+    static const QRegularExpression ordered(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString sql = ordered.match(statement).hasMatch()
+                            ? statement
+                            : statement + QStringLiteral(" Order By ") + m_kind.keyColumn;
     QList<QSqlRecord> rows = db::rows(database(), sql, params);
     m_listSql = sql;
     m_listParams = params;

@@ -279,7 +279,7 @@ void TFrmAllQuery::dxBarButton7Click()
         QList<SavedCondition> conditions;
         for (const QStringList &r : rows)
             conditions.append({r[0], r[1], r[2], r[3], r[4], r[5]});
-        exists = !addConditionSet(db, TableName, name, conditions);
+        exists = !addConditionSet(db, RightsForm, TableName, name, conditions);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;
@@ -307,7 +307,7 @@ void TFrmAllQuery::dxBarButton8Click()
         return;
     db::Database &db = database();
     try {
-        deleteConditionSet(db, TableName, ComboBox4->currentText());
+        deleteConditionSet(db, RightsForm, TableName, ComboBox4->currentText());
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;

@@ -32,6 +32,8 @@ public:
 
     QString TableName;
     QString SortFieldName;
+    // The form whose right the saved sets' writes need (the query window's).
+    QString RightsForm;
     db::Sql SQL;
 
     QTableWidget *AGrid = nullptr;

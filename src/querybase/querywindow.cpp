@@ -860,6 +860,7 @@ void QueryWindow::SpeedButton1Click()
 void QueryWindow::dxBarButton6Click()
 {
     TFrmAllQuery dlg(this, m_db);
+    dlg.RightsForm = objectName();
     dlg.TableName = TableName;
     dlg.SortFieldName = SortFieldName;
     if (dlg.exec() != QDialog::Accepted)

@@ -8,7 +8,7 @@ namespace kelvo::report {
 
 QString defaultTemplateName() { return QStringLiteral("标准报表"); }
 
-int ensureDefaultTemplates(db::Database &db, const QStringList &types, TemplateStyle style)
+int ensureDefaultTemplates(db::Database &db, const QString &rightsForm, const QStringList &types, TemplateStyle style)
 {
     QList<QPair<QString, QByteArray>> rows;
     rows.append({QStringLiteral("pub"), makeListTemplate().toXml()});
@@ -23,7 +23,7 @@ int ensureDefaultTemplates(db::Database &db, const QStringList &types, TemplateS
         const bool source = r.first == QLatin1String("pub") || r.first == QLatin1String("tbpub");
         templates.append({r.first, source ? r.first : defaultTemplateName(), r.second});
     }
-    const int written = addMissingTemplates(db, templates);
+    const int written = addMissingTemplates(db, rightsForm, templates);
     return written;
 }
 

@@ -21,7 +21,9 @@ QString defaultTemplateName();
 
 // Writes a template for each report group (ReportType) that has no template
 // yet, and the "pub" and "tbpub" sources that "新增报表" copies when they are
-// missing. Returns the number of rows written.
-int ensureDefaultTemplates(db::Database &db, const QStringList &types, TemplateStyle style = TemplateStyle::List);
+// missing, for the screen that prints them (rightsForm: the right to open
+// it). Returns the number of rows written.
+int ensureDefaultTemplates(db::Database &db, const QString &rightsForm, const QStringList &types,
+                           TemplateStyle style = TemplateStyle::List);
 
 }  // namespace kelvo::report

@@ -25,7 +25,7 @@ query::QueryMember TFrmFindCheckStocksReport::member()
     m.afterShow = [](query::QueryWindow *form) {
         // Something to print on a new database.
         try {
-            report::ensureDefaultTemplates(form->database(), {form->member().caption});
+            report::ensureDefaultTemplates(form->database(), form->member().formName, {form->member().caption});
         } catch (const std::exception &) {
             // Without it the report manager offers to design one.
         }

@@ -24,9 +24,9 @@ inline const QStringList kTables = {"PaymentTypeTable", "UserTable", "WarehouseT
 
 inline void putData(db::Database &db, const QString &tag)
 {
-    db.exec("Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values (:A1, :A2, 1)",
+    test::seedExec(db, "Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values (:A1, :A2, 1)",
             {{"A1", tag + "'现金"}, {"A2", "note " + tag}});
-    db.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values (:A1, :A2)",
+    test::seedExec(db, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values (:A1, :A2)",
             {{"A1", "W" + tag}, {"A2", "仓库" + tag}});
 }
 
@@ -48,7 +48,7 @@ inline void backupOfSchemaVersionOnly(const QString &file)
 {
     test::TestDatabase other(false);
     other->exec("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL, AppliedAt VARCHAR(30))");
-    other->exec("INSERT INTO SchemaVersion (Version) VALUES (:v)", {{"v", 1}});
+    test::seedExec(other, "INSERT INTO SchemaVersion (Version) VALUES (:v)", {{"v", 1}});
     backup::backupDatabase(other.db(), file);
 }
 
@@ -300,7 +300,7 @@ inline QStringList fillEveryTable(db::Database &db)
         try {
             const test::SeedWrites seed(db);
             db::Transaction tx(db);
-            db.exec(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')), params);
+            test::seedExec(db, QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')), params);
             tx.commit();
             filled << table;
         } catch (const db::DbError &) {

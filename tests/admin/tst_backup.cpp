@@ -148,8 +148,8 @@ private slots:
 
         // Later work: rows added, changed and deleted.
         putData(t.db(), "2");
-        t.db().exec("Update WarehouseTable Set WarehouseName = 'changed' Where WarehouseNo = 'W1'");
-        t.db().exec("Delete From PaymentTypeTable Where PaymentType = :A1", {{"A1", QString("1'现金")}});
+        test::seedExec(t.db(), "Update WarehouseTable Set WarehouseName = 'changed' Where WarehouseNo = 'W1'");
+        test::seedExec(t.db(), "Delete From PaymentTypeTable Where PaymentType = :A1", {{"A1", QString("1'现金")}});
         QVERIFY(test::tablesRows(t.db(), kTables) != saved);
 
         {
@@ -397,9 +397,9 @@ private slots:
     {
         test::TestDatabase t;
         db::Database &db = t.db();
-        db.exec("INSERT INTO StockinMasterTable (StockinNo) VALUES ('CR240300042'), ('CR240300007')");
-        db.exec("INSERT INTO AcceptMasterTable (AcceptNo) VALUES ('XS240401003')");
-        db.exec("DELETE FROM NumberTable");
+        test::seedExec(db, "INSERT INTO StockinMasterTable (StockinNo) VALUES ('CR240300042'), ('CR240300007')");
+        test::seedExec(db, "INSERT INTO AcceptMasterTable (AcceptNo) VALUES ('XS240401003')");
+        test::seedExec(db, "DELETE FROM NumberTable");
         QTemporaryDir work;
         const QString file = QDir(work.path()).filePath("numbers.bak");
         backup::backupDatabase(db, file);
@@ -519,7 +519,7 @@ private slots:
             test::FileSizeLimit full(rlim_t(most + 0));
             try {
                 for (int i = 0; i < 64; ++i)
-                    t.db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES (:n, :m)",
+                    test::seedExec(t.db(), "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES (:n, :m)",
                                 {{"n", QString("F%1").arg(i)}, {"m", QString(64 * 1024, QChar(0x4ed3))}});
                 QFAIL("the saves went through");
             } catch (const db::DbError &e) {
@@ -752,8 +752,8 @@ private slots:
         const QString file = w->DBGridEh1->currentValue("BackupFileName").toString();
 
         std::unique_ptr<db::Database> other = t.connectAgain();
-        other->exec("DELETE FROM SetUserDetailTable WHERE UserNo = :u", {{"u", user.userNo()}});
-        other->exec("DELETE FROM SetUserTable WHERE SetUserNo = :u", {{"u", user.userNo()}});
+        test::seedExec(other, "DELETE FROM SetUserDetailTable WHERE UserNo = :u", {{"u", user.userNo()}});
+        test::seedExec(other, "DELETE FROM SetUserTable WHERE SetUserNo = :u", {{"u", user.userNo()}});
         other.reset();
         if (t.isPostgres())
             QTRY_COMPARE_WITH_TIMEOUT(db::backup::otherSessions(t.db()), 0, test::kWorkWaitMs);
@@ -817,7 +817,7 @@ private slots:
             // A view of the firm's own over a table of the program: named.
             const QString whole = QDir(exe.path()).filePath("whole.bak");
             backup::backupDatabase(t.db(), whole);
-            t.db().exec("CREATE VIEW firm_stores AS SELECT WarehouseNo FROM WarehouseTable");
+            test::seedExec(t.db(), "CREATE VIEW firm_stores AS SELECT WarehouseNo FROM WarehouseTable");
             TfrmBackupRestore::setOpenFileAsker([whole](QWidget *) { return whole; });
             rec.clear();
             w->Edit1ButtonClick();
@@ -907,7 +907,7 @@ private slots:
         makeFile(outside);
         int n = 0;
         for (const QString &f : {missing, inside, outside, escaping})
-            t.db().exec("Insert Into BackupTable (UserNo, BackupFileName, BackupDate) Values (:A1, :A2, :A3)",
+            test::seedExec(t.db(), "Insert Into BackupTable (UserNo, BackupFileName, BackupDate) Values (:A1, :A2, :A3)",
                         {{"A1", user.userNo()}, {"A2", f}, {"A3", QString("2024-01-0%1 10:00:00").arg(++n)}});
 
         auto w = std::make_unique<TfrmBackupRestore>();

@@ -184,7 +184,7 @@ private slots:
         logInWith(true);
         // Saved at another workstation after this one started: the dialog
         // reads the row, not the copy of the login state.
-        t->connectAgain()->exec("UPDATE CompanyTable SET CompanyNote = '别处', MustSpeakfor = 1");
+        test::seedExec(t->connectAgain(), "UPDATE CompanyTable SET CompanyNote = '别处', MustSpeakfor = 1");
         QVERIFY(!login().MustSpeakfor);
         ui::MessageRecorder rec;
         {
@@ -247,7 +247,7 @@ private slots:
     void storedSchemeOutsideTheListShowsNoneAndSavesZero()
     {
         logInWith(true);
-        db().exec("UPDATE CompanyTable SET AppType = 7, CostType = 0, SalesUnitPrice1 = 0");
+        test::seedExec(db(), "UPDATE CompanyTable SET AppType = 7, CostType = 0, SalesUnitPrice1 = 0");
         ui::MessageRecorder rec;
         TFrmCompany dlg;
         dlg.show();
@@ -263,8 +263,8 @@ private slots:
     void withoutEditFlagNothingIsSavedButCodesAreRebuilt()
     {
         logInWith(false);
-        db().exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemQuick) VALUES ('I1', '中国', 'OWN')");
-        db().exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerQuick) VALUES ('C1', '北京公司', '')");
+        test::seedExec(db(), "INSERT INTO ItemTable (ItemNo, ItemName, ItemQuick) VALUES ('I1', '中国', 'OWN')");
+        test::seedExec(db(), "INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerQuick) VALUES ('C1', '北京公司', '')");
         const QStringList before = test::tableRows(db(), "CompanyTable");
         ui::MessageRecorder rec;
         TFrmCompany dlg;
@@ -308,14 +308,14 @@ private slots:
     void revokedUserChangesNothingFromTheOpenDialog()
     {
         logInWith(true);
-        db().exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemQuick) VALUES ('I1', '中国', 'OWN')");
+        test::seedExec(db(), "INSERT INTO ItemTable (ItemNo, ItemName, ItemQuick) VALUES ('I1', '中国', 'OWN')");
         ui::MessageRecorder rec;
         TFrmCompany dlg;
         dlg.show();
         QVERIFY(dlg.BitBtn1->isEnabled());
         std::unique_ptr<db::Database> other = t->connectAgain();
-        other->exec("DELETE FROM SetUserDetailTable WHERE UserNo = 'U1'");
-        other->exec("DELETE FROM SetUserTable WHERE SetUserNo = 'U1'");
+        test::seedExec(other, "DELETE FROM SetUserDetailTable WHERE UserNo = 'U1'");
+        test::seedExec(other, "DELETE FROM SetUserTable WHERE SetUserNo = 'U1'");
         const QStringList before = test::tableRows(db(), "CompanyTable");
         dlg.edt_Quantity->setValue(4);
         dlg.cob_CostType->setCurrentIndex(1);
@@ -340,9 +340,9 @@ private slots:
         dlg.btn1Click();
         QCOMPARE(rec.last(), QStringLiteral("目前没有商品资料存在,无法产生！"));
         QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
-        db().exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemQuick) VALUES ('I1', '中国商品', 'OWN'), "
+        test::seedExec(db(), "INSERT INTO ItemTable (ItemNo, ItemName, ItemQuick) VALUES ('I1', '中国商品', 'OWN'), "
                   "('I2', 'abc123', ''), ('I3', '☺', 'X')");
-        db().exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerQuick) VALUES ('C1', '北京公司', '')");
+        test::seedExec(db(), "INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerQuick) VALUES ('C1', '北京公司', '')");
         // Cancel: nothing changes.
         rec.answer(false);
         dlg.btn1Click();
@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(rec.last(), QStringLiteral("客户速记码成功产生！"));
         QCOMPARE(db().scalar("SELECT CustomerQuick FROM CustomerTable").toString(), QStringLiteral("BJGS"));
         // A failure half way leaves every code as it was.
-        db().exec("UPDATE ItemTable SET ItemQuick = 'OLD'");
+        test::seedExec(db(), "UPDATE ItemTable SET ItemQuick = 'OLD'");
         test::FailingTrigger fail(db(), "ItemTable", "UPDATE", 2);
         dlg.btn1Click();
         QVERIFY(rec.last().startsWith(QStringLiteral("作业执行过程中发生错误，错误原因为【")));

@@ -83,7 +83,7 @@ private slots:
     {
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
-        t->db().exec("Delete From PaymentTypeTable");
+        test::seedExec(t->db(), "Delete From PaymentTypeTable");
         user = std::make_unique<test::TestUser>(t->db());
         user->grant("FrmBase").grant("FrmPublicFirstField").logIn();
     }
@@ -203,8 +203,8 @@ private slots:
         QFETCH(QString, order);
         QFETCH(QString, message);
         QFETCH(bool, messageAlone);
-        t->db().exec("Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values ('现金', '', 1)");
-        t->db().exec("Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values ('支票', '', 2)");
+        test::seedExec(t->db(), "Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values ('现金', '', 1)");
+        test::seedExec(t->db(), "Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values ('支票', '', 2)");
         auto f = openScreen();
         openDictionary(*f, "财务资料", "付款方式资料");
         f->DBGridEh1->setCurrentRow(1);  // "支票", for the modify
@@ -230,8 +230,8 @@ private slots:
 
     void cancelGoesBackToTheFirstRow()
     {
-        t->db().exec("Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values ('现金', '', 1)");
-        t->db().exec("Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values ('支票', '', 2)");
+        test::seedExec(t->db(), "Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values ('现金', '', 1)");
+        test::seedExec(t->db(), "Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values ('支票', '', 2)");
         auto f = openScreen();
         openDictionary(*f, "财务资料", "付款方式资料");
         f->DBGridEh1->setCurrentRow(1);
@@ -246,7 +246,7 @@ private slots:
 
     void searchRightOnlyChangesNothing()
     {
-        t->db().exec("Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values ('现金', '', 1)");
+        test::seedExec(t->db(), "Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values ('现金', '', 1)");
         FormRights r;
         r.search = true;
         user->grant("FrmBase", r);
@@ -262,7 +262,7 @@ private slots:
     void catalogueNamesAreChecked()
     {
         // A catalogue row naming no table of the schema opens nothing.
-        t->db().exec("Insert Into BaseProgramTable (BaseProgramType, BaseProgramName, BaseTableName, BaseField1, "
+        test::seedExec(t->db(), "Insert Into BaseProgramTable (BaseProgramType, BaseProgramName, BaseTableName, BaseField1, "
                      "BaseField2, BaseFieldName1, BaseFieldName2, SEQ) Values ('财务资料', '坏的', "
                      "'PaymentTypeTable; Drop Table UserTable', 'PaymentType', 'PaymentTypeNote', 'a', 'b', 9)");
         auto f = openScreen();
@@ -336,7 +336,7 @@ private slots:
 
     void dialogNeedsItsRight()
     {
-        t->db().exec("Delete From SetUserDetailTable Where FormName = 'FrmPublicFirstField'");
+        test::seedExec(t->db(), "Delete From SetUserDetailTable Where FormName = 'FrmPublicFirstField'");
         ui::MessageRecorder rec;
         QVERIFY(!admin::runPublicFirstField(nullptr, "PaymentTypeTable"));
         QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));

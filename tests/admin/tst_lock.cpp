@@ -122,9 +122,9 @@ private slots:
     void captionsSavedEverywhereWithAQuote()
     {
         logInWith("frmSetDefine", true);
-        db().exec("UPDATE DBFieldTable SET FieldChineseName = '颜色' WHERE FieldNo = 'ItemDefine1'");
+        test::seedExec(db(), "UPDATE DBFieldTable SET FieldChineseName = '颜色' WHERE FieldNo = 'ItemDefine1'");
         // Saved layouts of two users that show user-defined fields.
-        db().exec("INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldChineseName) VALUES "
+        test::seedExec(db(), "INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldChineseName) VALUES "
                   "('U1', 'FrmItem', 'DBGridEh1', 1, 'ItemDefine1', '颜色'), "
                   "('U2', 'FrmCustomer', 'DBGridEh1', 1, 'CustomerDefine6', '旧'), "
                   "('U2', 'FrmCustomer', 'DBGridEh1', 2, 'CustomerName', '名称')");
@@ -167,7 +167,7 @@ private slots:
         QFETCH(int, emptied);
         QFETCH(QString, text);
         logInWith("frmSetDefine", true);
-        db().exec("INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldChineseName) VALUES "
+        test::seedExec(db(), "INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldChineseName) VALUES "
                   "('U1', 'FrmItem', 'DBGridEh1', 1, 'ItemDefine2', '自定义2')");
         const QStringList before = test::tablesRows(db(), {"DBFieldTable", "GridSetTable"});
         ui::MessageRecorder rec;
@@ -199,7 +199,7 @@ private slots:
             QCOMPARE(test::tablesRows(db(), {"DBFieldTable", "GridSetTable"}), before);
         }
         logInWith("frmSetDefine", true);
-        db().exec("INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldChineseName) VALUES "
+        test::seedExec(db(), "INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldChineseName) VALUES "
                   "('U1', 'FrmItem', 'DBGridEh1', 1, 'ItemDefine3', '自定义3')");
         const QStringList withLayout = test::tablesRows(db(), {"DBFieldTable", "GridSetTable"});
         admin::TfrmSetDefine dlg;

@@ -32,7 +32,7 @@ namespace {
 
 void addEmployee(db::Database &db, const QString &no, const QString &name, const QString &state = QStringLiteral("在职"))
 {
-    db.exec(QStringLiteral("INSERT INTO UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) VALUES ('000000', :n, :m, :s)"),
+    test::seedExec(db, QStringLiteral("INSERT INTO UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) VALUES ('000000', :n, :m, :s)"),
             {{"n", no}, {"m", name}, {"s", state}});
 }
 
@@ -100,8 +100,8 @@ private slots:
         t->installAsAppDb();
         admin = std::make_unique<test::TestUser>(db(), QStringLiteral("Admin"), QStringLiteral("管理员"));
         // The administrator of a new database: every flag of every form.
-        db().exec("DELETE FROM SetUserDetailTable WHERE UserNo = 'Admin'");
-        db().exec("INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, "
+        test::seedExec(db(), "DELETE FROM SetUserDetailTable WHERE UserNo = 'Admin'");
+        test::seedExec(db(), "INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, "
                   "SetFlag, GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag, UnCheckFlag) "
                   "SELECT 'Admin', FormName, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 FROM ProgramTable");
         admin->allowAll().setPassword(QStringLiteral("admin1")).logIn();
@@ -118,7 +118,7 @@ private slots:
 
     void userPurviewListsEveryFormWithFlagsOffWithoutARow()
     {
-        db().exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag, PrintFlag) VALUES ('E01', 'frmitem', 1, 1)");
+        test::seedExec(db(), "INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag, PrintFlag) VALUES ('E01', 'frmitem', 1, 1)");
         const auto rows = db::proc::GetUserPurview(db(), "e01");
         QCOMPARE(rows.size(), count(db(), "SELECT COUNT(*) FROM ProgramTable"));
         int withFlags = 0;
@@ -140,8 +140,8 @@ private slots:
     // does nothing while a user is being modified.
     void singleClickShowsTheUsersFlags()
     {
-        db().exec("INSERT INTO SetUserTable (SetUserNo, SelfCheck) VALUES ('E01', 1)");
-        db().exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag) VALUES ('E01', 'FrmItem', 1)");
+        test::seedExec(db(), "INSERT INTO SetUserTable (SetUserNo, SelfCheck) VALUES ('E01', 1)");
+        test::seedExec(db(), "INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag) VALUES ('E01', 'FrmItem', 1)");
         TFrmPurview f;
         f.resize(1000, 640);
         f.show();
@@ -274,7 +274,7 @@ private slots:
                                           "('Base','Speakfor','Sales','Stocks','Finance','System')");
         // Grid layouts of the administrator, one caption with a quote; E02
         // has a layout of his own that a copy replaces.
-        db().exec("INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, FieldChineseName, "
+        test::seedExec(db(), "INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, FieldChineseName, "
                   "GridWidth, GridVisible, GridORD) VALUES ('Admin', 'FrmItem', 'DBGridEh1', 1, 'ItemNo', 'string', "
                   "'商品''编号', 120, '1', 1), ('Admin', 'FrmItem', 'DBGridEh1', 2, 'ItemName', 'string', '名称', 80, "
                   "'0', 2), ('E02', 'FrmUser', 'DBGridEh1', 1, 'UserNo', 'string', '旧', 50, '1', 1)");
@@ -358,7 +358,7 @@ private slots:
         // Modify E01: a row of a form on no page stays, the password stays.
         // (The administrator holds it too: nobody changes a user who holds
         // a right he lacks.)
-        db().exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag, EditFlag) VALUES ('E01', 'FrmRetired', 1, 1), "
+        test::seedExec(db(), "INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag, EditFlag) VALUES ('E01', 'FrmRetired', 1, 1), "
                   "('Admin', 'FrmRetired', 1, 1)");
         f.loadUser("E01");
         QCOMPARE(f.edt_UserNo->Hint(), QStringLiteral("E01"));
@@ -415,7 +415,7 @@ private slots:
         std::unique_ptr<db::Database> other = t->connectAgain();
         other->setWorkingUser({"Admin", {}});  // the administrator's workstation
         deleteUserRights(*other, "Admin", "E05");
-        db().exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");  // not the last rights row
+        test::seedExec(db(), "INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");  // not the last rights row
         const QStringList before = test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"});
 
         f.loadUser("Admin");
@@ -491,7 +491,7 @@ private slots:
         openEdit.search = openEdit.edit = true;
         test::TestUser keeper(db(), QStringLiteral("U5"), QStringLiteral("人事"));
         keeper.grant("FrmPurview", openEdit).logIn();
-        db().exec("INSERT INTO SetUserTable (SetUserNo, SetUserPassword) VALUES ('E01', '')");
+        test::seedExec(db(), "INSERT INTO SetUserTable (SetUserNo, SetUserPassword) VALUES ('E01', '')");
         TFrmPurview f;
         f.show();
         f.loadUser(user);
@@ -543,7 +543,7 @@ private slots:
         QFETCH(QString, message);
         ui::MessageRecorder rec;
         if (command == "deleteLastKeeper")
-            db().exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");
+            test::seedExec(db(), "INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");
         const QStringList before = test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"});
         TFrmPurview f;
         f.show();
@@ -611,12 +611,12 @@ private slots:
     void modifyOfAUserDeletedElsewhereWritesNothing()
     {
         ui::MessageRecorder rec;
-        db().exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");
+        test::seedExec(db(), "INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");
         TFrmPurview f;
         f.show();
         f.loadUser("E01");
         f.EditButtonClick();
-        t->connectAgain()->exec("DELETE FROM SetUserTable WHERE SetUserNo = 'E01'");
+        test::seedExec(t->connectAgain(), "DELETE FROM SetUserTable WHERE SetUserNo = 'E01'");
         f.SaveButtonClick();
         QCOMPARE(rec.last(), QStringLiteral("员工权限修改过程中发生错误，请稍候再试！"));
         QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
@@ -715,11 +715,11 @@ private slots:
 
     void departmentFilter()
     {
-        db().exec("INSERT INTO UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) VALUES ('D1', '销售部', ''), "
+        test::seedExec(db(), "INSERT INTO UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) VALUES ('D1', '销售部', ''), "
                   "('D11', '销售一组', 'D1'), ('D2', '仓库', '')");
-        db().exec("UPDATE UserTable SET UserTypeNo = 'D11' WHERE UserNo = 'E01'");
-        db().exec("UPDATE UserTable SET UserTypeNo = 'D2' WHERE UserNo = 'E02'");
-        db().exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");
+        test::seedExec(db(), "UPDATE UserTable SET UserTypeNo = 'D11' WHERE UserNo = 'E01'");
+        test::seedExec(db(), "UPDATE UserTable SET UserTypeNo = 'D2' WHERE UserNo = 'E02'");
+        test::seedExec(db(), "INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");
         TFrmPurview f;
         f.show();
         QCOMPARE(f.AGrid->rowCount(), 2);

@@ -75,13 +75,13 @@ private slots:
                                 .scalar("SELECT conname FROM pg_constraint WHERE conrelid = "
                                         "CAST('warehousetable' AS regclass) AND contype = 'p'")
                                 .toString();
-        t.db().exec(QString("ALTER TABLE WarehouseTable DROP CONSTRAINT %1").arg(key));
-        t.db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
+        test::seedExec(t.db(), QString("ALTER TABLE WarehouseTable DROP CONSTRAINT %1").arg(key));
+        test::seedExec(t.db(), "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
         QTemporaryDir work;
         const QString file = QDir(work.path()).filePath("extra.bak");
         backup::backupDatabase(t.db(), file);
-        t.db().exec("DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
-        t.db().exec("ALTER TABLE WarehouseTable ADD PRIMARY KEY (WarehouseNo)");
+        test::seedExec(t.db(), "DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
+        test::seedExec(t.db(), "ALTER TABLE WarehouseTable ADD PRIMARY KEY (WarehouseNo)");
         putData(t.db(), "2");
         auto objects = [&t] {
             return QStringList{
@@ -136,7 +136,7 @@ private slots:
             QSKIP("a case of the other engine");
         db::Database &db = t.db();
         putData(db, "1");
-        db.exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptSummary) VALUES ('C1', 'open')");
+        test::seedExec(db, "INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptSummary) VALUES ('C1', 'open')");
         const QStringList tables = kTables + QStringList{"CustomerAcceptTable", "SetUserTable"};
         const QStringList program = programObjects();
         QTemporaryDir work;
@@ -152,38 +152,38 @@ private slots:
 
         if (kind == "trigger") {
             if (t.isPostgres()) {
-                db.exec("CREATE FUNCTION kelvo_evil() RETURNS trigger AS $$ BEGIN DELETE FROM CustomerAcceptTable; "
+                test::seedExec(db, "CREATE FUNCTION kelvo_evil() RETURNS trigger AS $$ BEGIN DELETE FROM CustomerAcceptTable; "
                         "RETURN NEW; END $$ LANGUAGE plpgsql");
-                db.exec("CREATE TRIGGER kelvo_evil AFTER INSERT ON SalesMasterTable FOR EACH ROW EXECUTE FUNCTION kelvo_evil()");
+                test::seedExec(db, "CREATE TRIGGER kelvo_evil AFTER INSERT ON SalesMasterTable FOR EACH ROW EXECUTE FUNCTION kelvo_evil()");
             } else {
-                db.exec("CREATE TRIGGER kelvo_evil AFTER INSERT ON SalesMasterTable BEGIN DELETE FROM CustomerAcceptTable; END");
+                test::seedExec(db, "CREATE TRIGGER kelvo_evil AFTER INSERT ON SalesMasterTable BEGIN DELETE FROM CustomerAcceptTable; END");
             }
         } else if (kind == "view") {
-            db.exec(QString("DROP VIEW SetUserView%1").arg(t.isPostgres() ? " CASCADE" : ""));
-            db.exec("CREATE VIEW SetUserView AS SELECT SetUserNo, '' AS SetUserPassword FROM SetUserTable");
+            test::seedExec(db, QString("DROP VIEW SetUserView%1").arg(t.isPostgres() ? " CASCADE" : ""));
+            test::seedExec(db, "CREATE VIEW SetUserView AS SELECT SetUserNo, '' AS SetUserPassword FROM SetUserTable");
         } else if (kind == "foreign") {
-            db.exec("CREATE TABLE EvilTable (x INTEGER)");
-            db.exec("INSERT INTO EvilTable (x) VALUES (1)");
+            test::seedExec(db, "CREATE TABLE EvilTable (x INTEGER)");
+            test::seedExec(db, "INSERT INTO EvilTable (x) VALUES (1)");
             if (t.isPostgres()) {
-                db.exec("CREATE SCHEMA evil");
-                db.exec("CREATE TABLE evil.WarehouseTable (x integer)");
-                db.exec("CREATE FUNCTION evil.f() RETURNS integer AS 'SELECT 1' LANGUAGE sql");
+                test::seedExec(db, "CREATE SCHEMA evil");
+                test::seedExec(db, "CREATE TABLE evil.WarehouseTable (x integer)");
+                test::seedExec(db, "CREATE FUNCTION evil.f() RETURNS integer AS 'SELECT 1' LANGUAGE sql");
             } else {
-                db.exec("CREATE VIEW EvilView AS SELECT 1 AS x");
+                test::seedExec(db, "CREATE VIEW EvilView AS SELECT 1 AS x");
             }
         } else if (kind == "contents") {
-            db.exec(QString("CREATE VIEW kelvo_probe AS SELECT '%1'::text AS t").arg(QString(240, 'A')));
+            test::seedExec(db, QString("CREATE VIEW kelvo_probe AS SELECT '%1'::text AS t").arg(QString(240, 'A')));
         } else if (kind == "duplicate keys" && t.isPostgres()) {
             const QString key = db.scalar("SELECT conname FROM pg_constraint WHERE conrelid = CAST('warehousetable' AS regclass) "
                                           "AND contype = 'p'").toString();
             QVERIFY(!key.isEmpty());
-            db.exec(QString("ALTER TABLE WarehouseTable DROP CONSTRAINT %1").arg(key));
-            db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
+            test::seedExec(db, QString("ALTER TABLE WarehouseTable DROP CONSTRAINT %1").arg(key));
+            test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
         }
         if (kind == "version rows") {
             test::TestDatabase older;
             putData(older.db(), "9");
-            older->exec("DELETE FROM SchemaVersion WHERE Version > 1");
+            test::seedExec(older, "DELETE FROM SchemaVersion WHERE Version > 1");
             backup::backupDatabase(older.db(), file);
         } else {
             backup::backupDatabase(db, file);
@@ -251,16 +251,16 @@ private slots:
             const test::SeedWrites repair(db);  // the test puts back what it broke
             db::schema::recreateViews(db);
         } else if (kind == "foreign") {
-            db.exec("DROP TABLE EvilTable");
+            test::seedExec(db, "DROP TABLE EvilTable");
             db.exec(t.isPostgres() ? "DROP SCHEMA evil CASCADE" : "DROP VIEW EvilView");
         } else if (kind == "contents") {
-            db.exec("DROP VIEW kelvo_probe");
+            test::seedExec(db, "DROP VIEW kelvo_probe");
         } else if (kind == "duplicate keys" && t.isPostgres()) {
-            db.exec("DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
-            db.exec("ALTER TABLE WarehouseTable ADD PRIMARY KEY (WarehouseNo)");
+            test::seedExec(db, "DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
+            test::seedExec(db, "ALTER TABLE WarehouseTable ADD PRIMARY KEY (WarehouseNo)");
         }
         if (t.isPostgres() && kind == "trigger")
-            db.exec("DROP FUNCTION kelvo_evil()");
+            test::seedExec(db, "DROP FUNCTION kelvo_evil()");
         db.forgetSchemaCache();
         putData(db, "2");
         const QStringList before = test::tablesRows(db, tables);
@@ -269,9 +269,9 @@ private slots:
         // A schema of the firm's own in the live database stays, with its
         // rows.
         if (kind == "foreign" && t.isPostgres()) {
-            db.exec("CREATE SCHEMA firm_own");
-            db.exec("CREATE TABLE firm_own.notes (n integer)");
-            db.exec("INSERT INTO firm_own.notes VALUES (7)");
+            test::seedExec(db, "CREATE SCHEMA firm_own");
+            test::seedExec(db, "CREATE TABLE firm_own.notes (n integer)");
+            test::seedExec(db, "INSERT INTO firm_own.notes VALUES (7)");
         }
 
         {
@@ -306,7 +306,7 @@ private slots:
             QCOMPARE(db.scalar("SELECT COALESCE(rolpassword, '-') FROM pg_authid WHERE rolname = current_user").toString(),
                      password);
         // Ordinary saves leave the receivables alone.
-        db.exec("INSERT INTO SalesMasterTable (SalesNo) VALUES ('S-after')");
+        test::seedExec(db, "INSERT INTO SalesMasterTable (SalesNo) VALUES ('S-after')");
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM CustomerAcceptTable").toInt(), 1);
         // The program starts on it.
         QVERIFY(programStarts(t));
@@ -339,61 +339,61 @@ private slots:
         putData(db, "1");
         auto admin = t.connectAsSuperuser();
         const QString clerk = QString("kelvo_clerk_%1").arg(QCoreApplication::applicationPid());
-        admin->exec(QString("DROP ROLE IF EXISTS %1").arg(clerk));
-        admin->exec(QString("CREATE ROLE %1 NOLOGIN").arg(clerk));
+        test::seedExec(admin, QString("DROP ROLE IF EXISTS %1").arg(clerk));
+        test::seedExec(admin, QString("CREATE ROLE %1 NOLOGIN").arg(clerk));
         auto dropRole = qScopeGuard([&] {
             try {
-                admin->exec("DROP SCHEMA IF EXISTS other_tool CASCADE");
-                admin->exec(QString("DROP OWNED BY %1").arg(clerk));
-                admin->exec(QString("DROP ROLE IF EXISTS %1").arg(clerk));
+                test::seedExec(admin, "DROP SCHEMA IF EXISTS other_tool CASCADE");
+                test::seedExec(admin, QString("DROP OWNED BY %1").arg(clerk));
+                test::seedExec(admin, QString("DROP ROLE IF EXISTS %1").arg(clerk));
             } catch (const db::DbError &) {
             }
         });
-        db.exec(QString("GRANT SELECT, INSERT ON WarehouseTable TO %1").arg(clerk));
-        db.exec(QString("GRANT SELECT ON SetUserView TO %1 WITH GRANT OPTION").arg(clerk));
-        db.exec(QString("REVOKE ALL ON FUNCTION julianday(text) FROM PUBLIC"));
-        db.exec(QString("GRANT EXECUTE ON FUNCTION julianday(text) TO %1").arg(clerk));
+        test::seedExec(db, QString("GRANT SELECT, INSERT ON WarehouseTable TO %1").arg(clerk));
+        test::seedExec(db, QString("GRANT SELECT ON SetUserView TO %1 WITH GRANT OPTION").arg(clerk));
+        test::seedExec(db, QString("REVOKE ALL ON FUNCTION julianday(text) FROM PUBLIC"));
+        test::seedExec(db, QString("GRANT EXECUTE ON FUNCTION julianday(text) TO %1").arg(clerk));
         // A reporting role that reads two columns of the items, and some
         // warehouses only (row-level security); on the payment types every
         // role, later the owner too, reads and writes through a policy.
-        db.exec(QString("GRANT SELECT (ItemNo, ItemName) ON ItemTable TO %1").arg(clerk));
-        db.exec(QString("GRANT UPDATE (ItemName) ON ItemTable TO %1 WITH GRANT OPTION").arg(clerk));
-        db.exec(QString("GRANT SELECT ON WarehouseTable TO %1").arg(clerk));
-        db.exec("ALTER TABLE WarehouseTable ENABLE ROW LEVEL SECURITY");
-        db.exec(QString("CREATE POLICY report_main_only ON WarehouseTable FOR SELECT TO %1 USING (WarehouseNo = 'W1')").arg(clerk));
-        db.exec("ALTER TABLE PaymentTypeTable ENABLE ROW LEVEL SECURITY");
-        db.exec("CREATE POLICY everyone ON PaymentTypeTable USING (true) WITH CHECK (SEQ >= 0)");
+        test::seedExec(db, QString("GRANT SELECT (ItemNo, ItemName) ON ItemTable TO %1").arg(clerk));
+        test::seedExec(db, QString("GRANT UPDATE (ItemName) ON ItemTable TO %1 WITH GRANT OPTION").arg(clerk));
+        test::seedExec(db, QString("GRANT SELECT ON WarehouseTable TO %1").arg(clerk));
+        test::seedExec(db, "ALTER TABLE WarehouseTable ENABLE ROW LEVEL SECURITY");
+        test::seedExec(db, QString("CREATE POLICY report_main_only ON WarehouseTable FOR SELECT TO %1 USING (WarehouseNo = 'W1')").arg(clerk));
+        test::seedExec(db, "ALTER TABLE PaymentTypeTable ENABLE ROW LEVEL SECURITY");
+        test::seedExec(db, "CREATE POLICY everyone ON PaymentTypeTable USING (true) WITH CHECK (SEQ >= 0)");
         // The firm's own tables, view, sequence, function and type in the
         // schema public, its audit trigger, index and check on a table of
         // the program; a table of another role there too.
-        db.exec("CREATE TABLE firm_budget (year integer PRIMARY KEY, amount numeric(19,4))");
-        db.exec("INSERT INTO firm_budget VALUES (2024, 1000.5), (2025, 2000)");
-        db.exec("CREATE VIEW firm_budget_total AS SELECT sum(amount) AS total FROM firm_budget");
-        db.exec("CREATE SEQUENCE firm_seq START 40");
-        db.exec("CREATE TYPE firm_mood AS ENUM ('ok', 'bad')");
-        db.exec("CREATE TABLE firm_audit (id integer DEFAULT nextval('firm_seq'), what text, mood firm_mood DEFAULT 'ok')");
-        db.exec("CREATE FUNCTION firm_audit_row() RETURNS trigger AS $$ BEGIN "
+        test::seedExec(db, "CREATE TABLE firm_budget (year integer PRIMARY KEY, amount numeric(19,4))");
+        test::seedExec(db, "INSERT INTO firm_budget VALUES (2024, 1000.5), (2025, 2000)");
+        test::seedExec(db, "CREATE VIEW firm_budget_total AS SELECT sum(amount) AS total FROM firm_budget");
+        test::seedExec(db, "CREATE SEQUENCE firm_seq START 40");
+        test::seedExec(db, "CREATE TYPE firm_mood AS ENUM ('ok', 'bad')");
+        test::seedExec(db, "CREATE TABLE firm_audit (id integer DEFAULT nextval('firm_seq'), what text, mood firm_mood DEFAULT 'ok')");
+        test::seedExec(db, "CREATE FUNCTION firm_audit_row() RETURNS trigger AS $$ BEGIN "
                 "INSERT INTO firm_audit (what) VALUES (NEW.WarehouseNo); RETURN NEW; END $$ LANGUAGE plpgsql");
-        db.exec("CREATE TRIGGER firm_audit_warehouse AFTER INSERT ON WarehouseTable FOR EACH ROW "
+        test::seedExec(db, "CREATE TRIGGER firm_audit_warehouse AFTER INSERT ON WarehouseTable FOR EACH ROW "
                 "EXECUTE FUNCTION firm_audit_row()");
-        db.exec("CREATE TRIGGER firm_quiet BEFORE UPDATE ON WarehouseTable FOR EACH ROW EXECUTE FUNCTION firm_audit_row()");
-        db.exec("ALTER TABLE WarehouseTable DISABLE TRIGGER firm_quiet");
-        db.exec("CREATE INDEX firm_warehouse_name ON WarehouseTable (lower(WarehouseName))");
-        db.exec("ALTER TABLE WarehouseTable ADD CONSTRAINT firm_no_blank CHECK (WarehouseNo <> '') NOT VALID");
-        admin->exec(QString("CREATE TABLE public.firm_ledger (n integer)"));
-        admin->exec(QString("ALTER TABLE public.firm_ledger OWNER TO %1").arg(clerk));
-        admin->exec("INSERT INTO public.firm_ledger VALUES (3)");
+        test::seedExec(db, "CREATE TRIGGER firm_quiet BEFORE UPDATE ON WarehouseTable FOR EACH ROW EXECUTE FUNCTION firm_audit_row()");
+        test::seedExec(db, "ALTER TABLE WarehouseTable DISABLE TRIGGER firm_quiet");
+        test::seedExec(db, "CREATE INDEX firm_warehouse_name ON WarehouseTable (lower(WarehouseName))");
+        test::seedExec(db, "ALTER TABLE WarehouseTable ADD CONSTRAINT firm_no_blank CHECK (WarehouseNo <> '') NOT VALID");
+        test::seedExec(admin, QString("CREATE TABLE public.firm_ledger (n integer)"));
+        test::seedExec(admin, QString("ALTER TABLE public.firm_ledger OWNER TO %1").arg(clerk));
+        test::seedExec(admin, "INSERT INTO public.firm_ledger VALUES (3)");
         // A value that begins with a byte-order mark.
-        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('WB', :n)",
+        test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('WB', :n)",
                 {{"n", QString(QChar(0xfeff)) + "带标记的仓库"}});
         QCOMPARE(db.scalar("SELECT count(*) FROM firm_audit").toInt(), 1);
         // The firm's own report schema, and another tool's of another role.
-        db.exec("CREATE SCHEMA firm_bi");
-        db.exec("CREATE TABLE firm_bi.notes (n integer)");
-        db.exec("INSERT INTO firm_bi.notes VALUES (7)");
-        admin->exec(QString("CREATE SCHEMA other_tool AUTHORIZATION %1").arg(clerk));
-        admin->exec("CREATE TABLE other_tool.t (x integer)");
-        admin->exec("INSERT INTO other_tool.t VALUES (1), (2)");
+        test::seedExec(db, "CREATE SCHEMA firm_bi");
+        test::seedExec(db, "CREATE TABLE firm_bi.notes (n integer)");
+        test::seedExec(db, "INSERT INTO firm_bi.notes VALUES (7)");
+        test::seedExec(admin, QString("CREATE SCHEMA other_tool AUTHORIZATION %1").arg(clerk));
+        test::seedExec(admin, "CREATE TABLE other_tool.t (x integer)");
+        test::seedExec(admin, "INSERT INTO other_tool.t VALUES (1), (2)");
         // What the reporting role may read.
         auto asClerk = [&admin, &clerk](const QString &sql) {
             admin->exec(QString("SET ROLE %1").arg(clerk));
@@ -439,9 +439,9 @@ private slots:
         const QStringList saved = test::tablesRows(db, kTables);
         putData(db, "2");
         // The firm's own rows after the backup stay as they are now.
-        db.exec("INSERT INTO firm_budget VALUES (2026, 3000)");
+        test::seedExec(db, "INSERT INTO firm_budget VALUES (2026, 3000)");
         // Forced on the owner too since the backup (which reads every row).
-        db.exec("ALTER TABLE PaymentTypeTable FORCE ROW LEVEL SECURITY");
+        test::seedExec(db, "ALTER TABLE PaymentTypeTable FORCE ROW LEVEL SECURITY");
         const QStringList stateBefore = publicState(*admin);
         const QStringList firmRows = test::queryRows(db, "SELECT year, amount FROM firm_budget ORDER BY year") +
                                      test::queryRows(db, "SELECT id, what, mood FROM firm_audit ORDER BY id") +
@@ -478,9 +478,9 @@ private slots:
         // The reporting role reads as before; the audit trigger fires.
         QCOMPARE(clerkSees(), clerkSaw);
         const int audited = db.scalar("SELECT count(*) FROM firm_audit").toInt();
-        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W7', '七')");
+        test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W7', '七')");
         QCOMPARE(db.scalar("SELECT count(*) FROM firm_audit").toInt(), audited + 1);
-        db.exec("DELETE FROM WarehouseTable WHERE WarehouseNo = 'W7'");
+        test::seedExec(db, "DELETE FROM WarehouseTable WHERE WarehouseNo = 'W7'");
         QCOMPARE(db.scalar("SELECT n FROM firm_bi.notes").toInt(), 7);
         QCOMPARE(admin->scalar("SELECT count(*) FROM other_tool.t").toInt(), 2);
         // No schema of the restore's own stays behind.
@@ -517,15 +517,15 @@ private slots:
         const QString file = QDir(work.path()).filePath("dep.bak");
         backup::backupDatabase(db, file);
         putData(db, "2");
-        db.exec("CREATE SCHEMA firm_bi");
-        db.exec("CREATE VIEW firm_bi.stores AS SELECT WarehouseNo FROM public.WarehouseTable");
-        db.exec("CREATE VIEW firm_payments AS SELECT PaymentType FROM PaymentTypeTable");
-        db.exec("CREATE TABLE firm_orders AS SELECT 1 AS n, WarehouseNo AS warehouse FROM WarehouseTable WHERE false");
-        db.exec("ALTER TABLE firm_orders ADD CONSTRAINT firm_orders_warehouse FOREIGN KEY (warehouse) "
+        test::seedExec(db, "CREATE SCHEMA firm_bi");
+        test::seedExec(db, "CREATE VIEW firm_bi.stores AS SELECT WarehouseNo FROM public.WarehouseTable");
+        test::seedExec(db, "CREATE VIEW firm_payments AS SELECT PaymentType FROM PaymentTypeTable");
+        test::seedExec(db, "CREATE TABLE firm_orders AS SELECT 1 AS n, WarehouseNo AS warehouse FROM WarehouseTable WHERE false");
+        test::seedExec(db, "ALTER TABLE firm_orders ADD CONSTRAINT firm_orders_warehouse FOREIGN KEY (warehouse) "
                 "REFERENCES WarehouseTable (WarehouseNo)");
-        db.exec("INSERT INTO firm_orders VALUES (1, 'W1')");
-        db.exec("ALTER TABLE ItemTable ADD COLUMN firm_shelf text");
-        db.exec("CREATE RULE firm_keep AS ON DELETE TO BackupTable DO INSTEAD NOTHING");
+        test::seedExec(db, "INSERT INTO firm_orders VALUES (1, 'W1')");
+        test::seedExec(db, "ALTER TABLE ItemTable ADD COLUMN firm_shelf text");
+        test::seedExec(db, "CREATE RULE firm_keep AS ON DELETE TO BackupTable DO INSTEAD NOTHING");
         const QStringList before = test::tablesRows(db, kTables);
         const QStringList stateBefore = publicState(db);
         std::unique_ptr<db::Database> superuser;
@@ -578,7 +578,7 @@ private slots:
                     auto late = t.connectAgain();
                     sawRunning = backup::restoreRunning(*late);
                     started.set_value(late->scalar("SELECT pg_backend_pid()").toLongLong());
-                    late->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('LATE', '晚到')");
+                    test::seedExec(late, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('LATE', '晚到')");
                     done.wait();
                     runningAfter = backup::restoreRunning(*late);
                 } catch (const db::DbError &e) {
@@ -638,7 +638,7 @@ private slots:
         db::Database &db = t.db();
         putData(db, "1");
         const bool amount = column == "accountbalance";
-        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES ('现金', :b, :n)",
+        test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES ('现金', :b, :n)",
                 {{"b", amount ? QString::fromLatin1(stored) : QString("1")},
                  {"n", amount ? QString("note") : QString::fromLatin1(stored)}});
         QTemporaryDir work;
@@ -1108,7 +1108,7 @@ private slots:
         QFile::remove(file);
         backup::backupDatabase(db, file);
         putData(db, "2");
-        db.exec("DELETE FROM ItemTable");
+        test::seedExec(db, "DELETE FROM ItemTable");
         QVERIFY(test::tablesRows(db, tables) != saved);
         backup::restoreDatabase(db, file);
         QCOMPARE(test::tablesRows(db, tables), saved);

@@ -76,7 +76,7 @@ QStringList sortedWords(db::Database &db)
 {
     db.exec("CREATE TEMPORARY TABLE kelvo_words (w VARCHAR(20))");
     for (const char *w : {"出库", "入库", "b", "B", "a"})
-        db.exec("INSERT INTO kelvo_words (w) VALUES (:w)", {{"w", QString::fromUtf8(w)}});
+        test::seedExec(db, "INSERT INTO kelvo_words (w) VALUES (:w)", {{"w", QString::fromUtf8(w)}});
     QStringList out;
     auto q = db.exec("SELECT w FROM kelvo_words ORDER BY w");
     while (q.next())
@@ -216,7 +216,7 @@ void TestSetup::embeddedCopyNeverOverwrites()
     const QString file = QDir(target).filePath(TfrmCreateDataBase::databaseFileName());
     {
         auto db = db::Database::openSqlite(file);
-        db->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('01', '主仓')");
+        test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('01', '主仓')");
     }
     QFile::remove(prog.path("kelvojxc.ini"));
     const QByteArray before = fileHash(file);
@@ -492,7 +492,7 @@ void TestSetup::serverDatabaseIsCreated()
     // A second creation under the same name is refused; the database stays.
     {
         auto db = db::Database::openPostgres(host, port.toInt(), name, user);
-        db->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('01', '主仓')");
+        test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('01', '主仓')");
     }
     {
         TfrmCreateDataBase dlg;
@@ -582,7 +582,7 @@ void TestSetup::serverDatabaseMadeEmptyForTheUser()
     // overwrites it (said to exist: its settings are simply kept).
     {
         auto db = db::Database::openPostgres(host, port.toInt(), name, clerk);
-        db->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('01', '主仓')");
+        test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('01', '主仓')");
     }
     QVERIFY(!runDialog(name, false));
     QVERIFY2(rec.last().contains("已存在"), qPrintable(rec.last()));
@@ -764,7 +764,7 @@ void TestSetup::clearCommandDialogue()
 {
     test::TestDatabase t(false);
     createDatabaseContents(t.db(), QDate(2026, 3, 1));
-    t->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('01', '主仓')");
+    test::seedExec(t, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('01', '主仓')");
     t.installAsAppDb();
     login().BusinessDate = QDate(2027, 4, 2);
     const ui::ScreenInfo *screen = ui::ScreenRegistry::instance().find("frmclear");

@@ -313,12 +313,12 @@ private slots:
         name = pg->createProgramDatabase();
         setAppDb(pg->open(name));
         db::Database &d = appDb();
-        d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '采购部')");
-        d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职')");
-        d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
+        test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '采购部')");
+        test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职')");
+        test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
                "Values ('GY01', '华东五金', '厂商', '正常')");
-        d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
-        d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
+        test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
+        test::seedExec(d, "Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
                "EnabledFlag) Values ('A1', '螺丝', '个', '盒', 12, '否', '正常')");
         test::openAllMonths(d, QDate::currentDate().year());
         login().ExePath = exe.path() + "/";

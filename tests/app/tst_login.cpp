@@ -12,6 +12,7 @@
 #include "platform/dateentry.h"
 #include "platform/messagebox.h"
 #include "testdb.h"
+#include "fixtures.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,9 +33,9 @@ class TestLogin : public QObject {
 
     void addUser(const QString &no, const QString &name, const QString &password, bool designReport)
     {
-        t->db().exec("INSERT INTO UserTable (UserTypeNo, UserNo, UserName) VALUES ('000000', :a, :b)",
+        test::seedExec(t->db(), "INSERT INTO UserTable (UserTypeNo, UserNo, UserName) VALUES ('000000', :a, :b)",
                      {{"a", no}, {"b", name}});
-        t->db().exec("INSERT INTO SetUserTable (SetUserNo, SetUserPassword, DesignReport, ShowInPrice) "
+        test::seedExec(t->db(), "INSERT INTO SetUserTable (SetUserNo, SetUserPassword, DesignReport, ShowInPrice) "
                      "VALUES (:a, :p, :d, 1)",
                      {{"a", no}, {"p", hashPassword(password)}, {"d", designReport ? 1 : 0}});
     }
@@ -150,7 +151,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(bool, hashed);
         auto &db = t->db();
-        db.exec("UPDATE SetUserTable SET SetUserPassword = 'Klartext9' WHERE SetUserNo = 'u01'");
+        test::seedExec(db, "UPDATE SetUserTable SET SetUserPassword = 'Klartext9' WHERE SetUserNo = 'u01'");
         if (writeFails) {
             if (db.isSqlite()) {
                 db.exec("CREATE TRIGGER kelvo_fail BEFORE UPDATE ON SetUserTable BEGIN SELECT RAISE(ABORT, 'blocked'); END");
@@ -191,11 +192,11 @@ private slots:
     void firstShowAsksForTheDateAndFillsTheStatusBar()
     {
         login().CurrentUserName = "张三";
-        t->db().exec("UPDATE CompanyTable SET AppType = 2, CostType = 3, Quantity = 3, ZeroStock = 1, "
+        test::seedExec(t->db(), "UPDATE CompanyTable SET AppType = 2, CostType = 3, Quantity = 3, ZeroStock = 1, "
                      "SalesStockinTaxRate = 17.5");
         // Only the second caption row exists: the first caption stays empty.
-        t->db().exec("DELETE FROM DBFieldTable WHERE FieldNo IN ('ItemDefine1', 'ItemDefine2')");
-        t->db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName) VALUES ('ItemDefine2', '产地')");
+        test::seedExec(t->db(), "DELETE FROM DBFieldTable WHERE FieldNo IN ('ItemDefine1', 'ItemDefine2')");
+        test::seedExec(t->db(), "INSERT INTO DBFieldTable (FieldNo, FieldChineseName) VALUES ('ItemDefine2', '产地')");
         app::TFrmJxcMain main;
         const QDate chosen(2026, 12, 12);
         ui::installDateEntryGuard();

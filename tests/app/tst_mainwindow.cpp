@@ -116,7 +116,7 @@ private:
 
     void grant(const QString &formName)
     {
-        t->db().exec(QStringLiteral("Insert Into SetUserDetailTable (UserNo, FormName, SearchFlag) Values (:A1, :A2, 1)"),
+        test::seedExec(t->db(), QStringLiteral("Insert Into SetUserDetailTable (UserNo, FormName, SearchFlag) Values (:A1, :A2, 1)"),
                      {{"A1", login().CurrentUserNo}, {"A2", formName}});
     }
     int childCount(const QString &form) const
@@ -156,7 +156,7 @@ private slots:
         // U1 logged in, and the program's connection works for him, as a login sets it.
         test::logInUser(t->db(), QStringLiteral("U1"));
         login().CostType = 1;
-        t->db().exec("Delete From SetUserDetailTable");
+        test::seedExec(t->db(), "Delete From SetUserDetailTable");
         for (QMdiSubWindow *s : main->mdiArea()->subWindowList())
             delete s;
         settle();
@@ -352,7 +352,7 @@ private slots:
         QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
         QVERIFY(!ui::IsFormOpen("FrmFindInOut"));
         // Before the permission test: a user without the right gets the same answer.
-        t->db().exec("Delete From SetUserDetailTable");
+        test::seedExec(t->db(), "Delete From SetUserDetailTable");
         rec.clear();
         main->runCommand("dxBarButton78");
         QCOMPARE(rec.messages.size(), 1);

@@ -74,14 +74,14 @@ private slots:
         // A clerk with no rights beside him.
         test::TestDatabase t(true, 1);
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM ProgramTable").toInt(), 0);
-        t->exec("INSERT INTO UserTable (UserTypeNo, UserNo, UserName) VALUES ('000000', 'Admin', 'Admin')");
-        t->exec("INSERT INTO UserTable (UserTypeNo, UserNo, UserName) VALUES ('000000', 'Clerk', 'Clerk')");
-        t->exec("INSERT INTO SetUserTable (SetUserNo, SetUserPassword, AddUserType, EditUserType, DeleteUserType, "
+        test::seedExec(t, "INSERT INTO UserTable (UserTypeNo, UserNo, UserName) VALUES ('000000', 'Admin', 'Admin')");
+        test::seedExec(t, "INSERT INTO UserTable (UserTypeNo, UserNo, UserName) VALUES ('000000', 'Clerk', 'Clerk')");
+        test::seedExec(t, "INSERT INTO SetUserTable (SetUserNo, SetUserPassword, AddUserType, EditUserType, DeleteUserType, "
                 "AddCustomerType, EditCustomerType, DeleteCustomerType, AddItemType, EditItemType, DeleteItemType, "
                 "SelfCheck, AddReport, DeleteReport, DesignReport, ShowAppPrice, ShowInPrice) "
                 "VALUES ('Admin', '', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0)");
-        t->exec("INSERT INTO SetUserTable (SetUserNo, SetUserPassword) VALUES ('Clerk', '')");
-        t->exec("INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, SetFlag, "
+        test::seedExec(t, "INSERT INTO SetUserTable (SetUserNo, SetUserPassword) VALUES ('Clerk', '')");
+        test::seedExec(t, "INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, SetFlag, "
                 "GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag, UnCheckFlag) "
                 "SELECT 'Admin', FormName, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 FROM ProgramTable");
 
@@ -108,7 +108,7 @@ private slots:
 
         // Restarting changes nothing, and a right taken away since the
         // upgrade stays away.
-        t->exec("DELETE FROM SetUserDetailTable WHERE UserNo = 'Admin' AND FormName = 'FrmCompany'");
+        test::seedExec(t, "DELETE FROM SetUserDetailTable WHERE UserNo = 'Admin' AND FormName = 'FrmCompany'");
         const QStringList before = test::tablesRows(t.db(), {"SetUserTable", "SetUserDetailTable"});
         db::schema::upgrade(t.db());
         QCOMPARE(test::tablesRows(t.db(), {"SetUserTable", "SetUserDetailTable"}), before);

@@ -775,8 +775,8 @@ private slots:
         // A and C are found by the search; B was saved afterwards; D is a
         // document of the business date.
         for (const char *no : {"ZZ0001", "ZZ0002", "ZZ0003"})
-            db.exec(insert, {{"k", QString::fromLatin1(no)}, {"d", SqlDate(kDocDate)}});
-        db.exec(insert, {{"k", QStringLiteral("ZZ0009")}, {"d", SqlDate(login().BusinessDate)}});
+            test::seedExec(db, insert, {{"k", QString::fromLatin1(no)}, {"d", SqlDate(kDocDate)}});
+        test::seedExec(db, insert, {{"k", QStringLiteral("ZZ0009")}, {"d", SqlDate(login().BusinessDate)}});
 
         doc->show();
         settle();
@@ -803,11 +803,11 @@ private slots:
         QCOMPARE(doc->currentNumber(), QStringLiteral("ZZ0003"));
         QCOMPARE(numbers(), (QStringList{"ZZ0001", "ZZ0002", "ZZ0003"}));
         // Deleted: the rest stays, B too.
-        db.exec(QStringLiteral("Delete From %1 Where %2 = 'ZZ0003'").arg(d->masterTable, d->keyColumn));
+        test::seedExec(db, QStringLiteral("Delete From %1 Where %2 = 'ZZ0003'").arg(d->masterTable, d->keyColumn));
         doc->requeryList(doc->listPosition());
         QCOMPARE(numbers(), (QStringList{"ZZ0001", "ZZ0002"}));
         QCOMPARE(doc->currentNumber(), QStringLiteral("ZZ0002"));
-        db.exec(QStringLiteral("Delete From %1 Where %2 = 'ZZ0002'").arg(d->masterTable, d->keyColumn));
+        test::seedExec(db, QStringLiteral("Delete From %1 Where %2 = 'ZZ0002'").arg(d->masterTable, d->keyColumn));
         doc->requeryList(doc->listPosition());
         QCOMPARE(numbers(), (QStringList{"ZZ0001"}));
         // A new search starts a new list.
@@ -816,7 +816,7 @@ private slots:
         doc->reopenOn(QStringLiteral("ZZ0009"));
         QCOMPARE(numbers(), (QStringList{"ZZ0009"}));
         w.reset();
-        db.exec(QStringLiteral("Delete From %1 Where %2 Like 'ZZ%'").arg(d->masterTable, d->keyColumn));
+        test::seedExec(db, QStringLiteral("Delete From %1 Where %2 Like 'ZZ%'").arg(d->masterTable, d->keyColumn));
     }
 
     // Every number box of every registered screen and dialog and of every

@@ -33,8 +33,8 @@ public:
         test::grantAllRights(db, "U1");
         test::addAccount(db, "A", 1000);
         test::addAccount(db, "B", 1000);
-        db.exec("INSERT INTO UserTypeTable (UserTypeNo, UserTypeName) VALUES ('D1', '财务部')");
-        db.exec("INSERT INTO UserTable (UserNo, UserName, UserTypeNo, EnabledFlag) VALUES ('E1', '张三', 'D1', '在职')");
+        test::seedExec(db, "INSERT INTO UserTypeTable (UserTypeNo, UserTypeName) VALUES ('D1', '财务部')");
+        test::seedExec(db, "INSERT INTO UserTable (UserNo, UserName, UserTypeNo, EnabledFlag) VALUES ('E1', '张三', 'D1', '在职')");
     }
     static MoneySaveOptions options()
     {
@@ -169,7 +169,7 @@ private slots:
         QFETCH(QStringList, expenses);
         QFETCH(QString, kept);
         Fixture f;
-        f.db.exec("UPDATE CompanyTable SET Price = :p", {{"p", places}});
+        test::seedExec(f.db, "UPDATE CompanyTable SET Price = :p", {{"p", places}});
         auto money = [](const QString &text) { return *Money::parse(text); };
         const bool refused = !kept.front().isDigit();
         // A repayment settles three advances of 1.00 out of A.

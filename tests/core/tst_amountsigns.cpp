@@ -94,11 +94,11 @@ public:
         test::addItems(db, {{"A", "个", "", 1}});
         test::addPartner(db, "C1", "华东商贸", "客户/厂商");
         test::addWarehouse(db, "W1", "主仓");
-        db.exec("INSERT INTO UserTypeTable (UserTypeNo, UserTypeName) VALUES ('D1', '财务部')");
-        db.exec("INSERT INTO UserTable (UserNo, UserName, UserTypeNo, EnabledFlag) VALUES ('E1', '张三', 'D1', '在职')");
+        test::seedExec(db, "INSERT INTO UserTypeTable (UserTypeNo, UserTypeName) VALUES ('D1', '财务部')");
+        test::seedExec(db, "INSERT INTO UserTable (UserNo, UserName, UserTypeNo, EnabledFlag) VALUES ('E1', '张三', 'D1', '在职')");
         test::addAccount(db, "现金", 5000);
         test::addAccount(db, "基本户", 5000);
-        db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'A', 1000)");
+        test::seedExec(db, "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'A', 1000)");
         test::openAllMonths(db, 2026);
     }
     QStringList everything() { return test::tablesRows(db, kTables, 4); }
@@ -161,7 +161,7 @@ public:
     {
         const DocumentDescription &k = describedKind(form);
         test::SeedWrites seed(db);
-        db.exec(QStringLiteral("UPDATE %1 SET %2 = :a WHERE %3 = :n").arg(k.masterTable, k.columns.column(role), k.keyColumn),
+        test::seedExec(db, QStringLiteral("UPDATE %1 SET %2 = :a WHERE %3 = :n").arg(k.masterTable, k.columns.column(role), k.keyColumn),
                 {{"a", amount}, {"n", no}});
     }
 
@@ -398,7 +398,7 @@ const QMap<QString, SignCase> &signCases()
                     const QString no = f.saveStatementWith(side, Money());
                     {
                         test::SeedWrites seed(f.db);
-                        f.db.exec(QStringLiteral("UPDATE %1MasterTable SET %1PaymentPrice = :a WHERE %1No = :n")
+                        test::seedExec(f.db, QStringLiteral("UPDATE %1MasterTable SET %1PaymentPrice = :a WHERE %1No = :n")
                                       .arg(pay ? "AP" : "AR"),
                                   {{"a", a.toDouble()}, {"n", no}});
                     }

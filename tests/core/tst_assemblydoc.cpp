@@ -36,7 +36,7 @@ public:
         test::addWarehouse(db, "W2", "原料仓");
         test::addEmployee(db, "E1", "张三");
         test::addItems(db, {test::TestItem("A"), test::TestItem("B"), test::TestItem("C")});
-        db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
+        test::seedExec(db, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
         test::openAllMonths(db, 2026);
     }
     static StockDocOptions options(int costType = 1, bool zeroStock = false)
@@ -133,7 +133,7 @@ private slots:
                                        "InOutStocksOutTable ORDER BY Itm"),
                  QStringList({"1|B|3.00|30.00", "2|C|1.00|20.00"}));
 
-        f.db.exec("UPDATE InOutStocksMasterTable SET CreateTime = '2026-06-10 08:30:00'");
+        test::seedExec(f.db, "UPDATE InOutStocksMasterTable SET CreateTime = '2026-06-10 08:30:00'");
         AssemblyHeader h = Fixture::header();
         h.number = no;
         QCOMPARE(saveAssembly(f.db, h, products, parts, f.version(no), Fixture::options()), no);
@@ -226,7 +226,7 @@ private slots:
         QFETCH(QStringList, amounts);
         for (const int costType : {1, 2}) {
             Fixture f;
-            f.db.exec("UPDATE CompanyTable SET UnitPrice = 4");
+            test::seedExec(f.db, "UPDATE CompanyTable SET UnitPrice = 4");
             f.receive("W2", {Fixture::line(1, "B", 10, 33.693)});
             const QString no = saveAssembly(f.db, Fixture::header(), products, {Fixture::line(1, "B", 10, 33.69)}, {},
                                             Fixture::options(costType));
@@ -263,7 +263,7 @@ private slots:
     {
         QFETCH(int, costType);
         Fixture f;
-        f.db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('出库', '领用', '')");
+        test::seedExec(f.db, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('出库', '领用', '')");
         f.receive("W2", {Fixture::line(1, "B", 1, 4)});
         f.receive("W1", {Fixture::line(1, "A", 2, 5)});
         const QString no = saveAssembly(f.db, Fixture::header(), {Fixture::line(1, "C", 1, 10), Fixture::line(2, "A", 2, 0)},
@@ -342,10 +342,10 @@ private slots:
     void generatedDocument()
     {
         Fixture f;
-        f.db.exec("INSERT INTO InOutStocksMasterTable (InOutStocksNo, InOutStocksDate, InOutStocksStatus, "
+        test::seedExec(f.db, "INSERT INTO InOutStocksMasterTable (InOutStocksNo, InOutStocksDate, InOutStocksStatus, "
                   "InWarehouseNo, OutWarehouseNo, InOutStocksOtherNo, CreateTime) VALUES ('CZ202606100001', "
                   "'2026-06-10', '已审核', 'W1', 'W2', 'XC202606100001', '2026-06-10 09:00:00')");
-        f.db.exec("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, InOutStocksInQuantity) "
+        test::seedExec(f.db, "INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, InOutStocksInQuantity) "
                   "VALUES ('CZ202606100001', 1, 'A', '个', 1)");
         const QString no = "CZ202606100001";
         try {

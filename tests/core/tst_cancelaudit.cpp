@@ -75,7 +75,7 @@ public:
         test::addPartner(db, "P1", "甲公司", "客户/厂商");
         test::addEmployee(db, "E1", "张三");
         test::addItems(db, {test::TestItem("A"), test::TestItem("B")});
-        db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
+        test::seedExec(db, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
                 "('出库', '领用', '')");
         test::openAllMonths(db, 2026);
         StockDocHeader h = stockHeader();
@@ -334,7 +334,7 @@ private slots:
             QVERIFY(f.stock() != stockBefore);
         QCOMPARE(f.stockApartFromLedger(), QStringList());
 
-        f.db.exec("UPDATE ItemTable SET ItemUnitRelation = 10");
+        test::seedExec(f.db, "UPDATE ItemTable SET ItemUnitRelation = 10");
         f.cancelAudit(doc, no);
 
         QCOMPARE(f.status(doc, no), QString("未审核"));
@@ -352,7 +352,7 @@ private slots:
         const QStringList stockBefore = f.stock();
         const QString no = f.save(Doc::Delivery);
         f.audit(Doc::Delivery, no);
-        f.db.exec("UPDATE ItemTable SET ItemUnit1 = '盒' WHERE ItemNo = 'A'");
+        test::seedExec(f.db, "UPDATE ItemTable SET ItemUnit1 = '盒' WHERE ItemNo = 'A'");
         f.cancelAudit(Doc::Delivery, no);
         QCOMPARE(f.stock(), stockBefore);
         QCOMPARE(f.stockApartFromLedger(), QStringList());
@@ -412,7 +412,7 @@ private slots:
 
         // The source as a cancel-audit before this rule left it.
         const DocumentDescription &d = *auditKind(doc).doc;
-        f.db.exec(QStringLiteral("UPDATE %1 SET %2 = '未审核' WHERE %3 = :n").arg(d.masterTable, d.statusColumn, d.keyColumn),
+        test::seedExec(f.db, QStringLiteral("UPDATE %1 SET %2 = '未审核' WHERE %3 = :n").arg(d.masterTable, d.statusColumn, d.keyColumn),
                   {{"n", no}});
         const QString stVersion = currentRowVersion(f.db, purchase ? "APMasterTable" : "ARMasterTable",
                                                     purchase ? "APNo" : "ARNo", statement);
@@ -434,7 +434,7 @@ private slots:
                  0);
 
         // Audited again, the statement goes through; once deleted, the source is cancel-audited.
-        f.db.exec(QStringLiteral("UPDATE %1 SET %2 = '已审核' WHERE %3 = :n").arg(d.masterTable, d.statusColumn, d.keyColumn),
+        test::seedExec(f.db, QStringLiteral("UPDATE %1 SET %2 = '已审核' WHERE %3 = :n").arg(d.masterTable, d.statusColumn, d.keyColumn),
                   {{"n", no}});
         auditStatement(f.db, side, statement, stVersion, so);
         cancelAuditStatement(f.db, side, statement, so);

@@ -36,8 +36,8 @@ public:
     Fixture()
     {
         test::grantAllRights(db, "U1");
-        db.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
-        db.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E1', '张三', '在职')");
+        test::seedExec(db, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
+        test::seedExec(db, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E1', '张三', '在职')");
         test::addAccount(db, "A", 50);
         test::addAccount(db, "B", 1000);
         test::addAccount(db, "C", 0);
@@ -167,7 +167,7 @@ private slots:
     void transfer()
     {
         Fixture f;
-        f.db.exec("UPDATE AccountTable SET AccountBalance = 0");
+        test::seedExec(f.db, "UPDATE AccountTable SET AccountBalance = 0");
         const QStringList before = f.all();
         const QString no = saveAccountMove(f.db, Fixture::move("A", "B", 500), {}, Fixture::options());
         QVERIFY(no.startsWith("MM"));
@@ -247,9 +247,9 @@ private slots:
         for (const QString &t : typed)
             amounts << *Money::parse(t);
         Fixture f;
-        f.db.exec("UPDATE AccountTable SET AccountBalance = 0");
+        test::seedExec(f.db, "UPDATE AccountTable SET AccountBalance = 0");
         // The firm's places as stored, whatever the options handed over say.
-        f.db.exec("UPDATE CompanyTable SET Price = :p", {{"p", places}});
+        test::seedExec(f.db, "UPDATE CompanyTable SET Price = :p", {{"p", places}});
         const QStringList before = f.all();
         const bool refused = !total.front().isDigit();
         const auto act = [&] {
@@ -311,7 +311,7 @@ private slots:
         QFETCH(double, amount);
         QFETCH(bool, twice);
         Fixture f;
-        f.db.exec("UPDATE AccountTable SET AccountBalance = :b WHERE AccountName = 'C'", {{"b", start}});
+        test::seedExec(f.db, "UPDATE AccountTable SET AccountBalance = :b WHERE AccountName = 'C'", {{"b", start}});
         const auto o = Fixture::options();
         const auto act = [&] {
             switch (work) {
@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(test::refusal(act), QString("账户【C】的余额超出金额范围"));
         QCOMPARE(f.all(), before);
         // The largest balance money holds is reached, not passed.
-        f.db.exec("UPDATE AccountTable SET AccountBalance = 0 WHERE AccountName = 'C'");
+        test::seedExec(f.db, "UPDATE AccountTable SET AccountBalance = 0 WHERE AccountName = 'C'");
         saveCashDocument(f.db, incomeKind(), Fixture::doc("C"), Fixture::lines({9e14}), {}, o);
         saveCashDocument(f.db, incomeKind(), Fixture::doc("C"), Fixture::lines({22337203685477.0}), {}, o);
         QCOMPARE(test::queryRows(f.db, "SELECT AccountBalance FROM AccountTable WHERE AccountName = 'C'"),

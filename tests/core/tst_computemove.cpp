@@ -40,7 +40,7 @@ public:
         test::addWarehouse(db, "W2", "门市");
         test::addEmployee(db, "E1", "张三");
         test::addItems(db, {{"A", "个", "箱", 12, false, 0, "扳手"}, {"B", "个", "箱", 12}, {"C", "个", "箱", 12}});
-        db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
+        test::seedExec(db, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
                 "('出库', '领用', '')");
         test::openAllMonths(db, 2026);
         post(describedKind("FrmInStocks"), "W1", "A", QDate(2026, 6, 1), 10, 2);

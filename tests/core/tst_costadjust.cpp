@@ -33,7 +33,7 @@ public:
         test::addWarehouse(db, "W1", "主仓");
         test::addEmployee(db, "E1", "张三");
         test::addItems(db, {test::TestItem("A"), test::TestItem("B")});
-        db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
+        test::seedExec(db, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
         test::openAllMonths(db, 2026);
     }
     static StockDocOptions options(int costType = 1)
@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(test::queryRows(f.db, "SELECT CostStatus, CostWarehouseNo, CostOtherNo, CostTotalPrice, CostWorkPerson "
                                        "FROM CostMasterTable"),
                  QStringList({"未审核|W1|R1|70.00|U1"}));
-        f.db.exec("UPDATE CostMasterTable SET CreateTime = '2026-06-10 08:30:00'");
+        test::seedExec(f.db, "UPDATE CostMasterTable SET CreateTime = '2026-06-10 08:30:00'");
         StockDocHeader h = Fixture::header();
         h.number = no;
         const QString same = saveCostAdjustment(f.db, h, {Fixture::line(1, "A", 100), Fixture::line(2, "B", -30)},
@@ -163,7 +163,7 @@ private slots:
         QFETCH(QString, total);
         Fixture f;
         // The places as stored, whatever the options handed over say.
-        f.db.exec("UPDATE CompanyTable SET Price = :p, TotalPrice = :t", {{"p", places}, {"t", places}});
+        test::seedExec(f.db, "UPDATE CompanyTable SET Price = :p, TotalPrice = :t", {{"p", places}, {"t", places}});
         StockDocOptions o = Fixture::options();
         o.storedRules = true;
         QList<CostLine> given;
@@ -247,9 +247,9 @@ private slots:
         Fixture f;
         const QString no = saveCostAdjustment(f.db, Fixture::header(), {Fixture::line(1, "A", 5)}, {}, Fixture::options());
         const QString seen = f.version(no);
-        touchRowVersion(f.db, "CostMasterTable", "CostNo", no);
+        test::seeded(f.db, [&] { touchRowVersion(f.db, "CostMasterTable", "CostNo", no); });
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditCostAdjustment(f.db, no, seen, Fixture::options()));
-        f.db.exec("UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
         try {
             auditCostAdjustment(f.db, no, f.version(no), Fixture::options());
             QFAIL("audited in a locked month");

@@ -36,11 +36,11 @@ void fillEveryTable(db::Database &db)
         for (int i = 0; i < cols.size(); ++i)
             vals << QStringLiteral("'1'");
         // Tables that already hold default rows keep them: '1' is a new key.
-        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t, cols.join(','), vals.join(',')));
+        test::seedExec(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t, cols.join(','), vals.join(',')));
     }
-    db.exec("INSERT INTO ReportTable (ReportType, ReportName, ReportDesignUser) VALUES ('销售出库单', '模板一', 'Admin')");
-    db.exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName) VALUES ('KeepMeField', '保留')");
-    db.exec("UPDATE CompanyTable SET CompanyName = '示例公司'");
+    test::seedExec(db, "INSERT INTO ReportTable (ReportType, ReportName, ReportDesignUser) VALUES ('销售出库单', '模板一', 'Admin')");
+    test::seedExec(db, "INSERT INTO DBFieldTable (FieldNo, FieldChineseName) VALUES ('KeepMeField', '保留')");
+    test::seedExec(db, "UPDATE CompanyTable SET CompanyName = '示例公司'");
 }
 
 // The default rows each table holds right after a clearing.

@@ -32,8 +32,8 @@ QString docNo(const DocumentDescription &k, int n) { return k.prefix + QStringLi
 
 void insertDocuments(db::Database &db, const DocumentDescription &k)
 {
-    db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName) VALUES ('P1','甲公司'), ('P2','乙公司')");
-    db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit) VALUES ('I1','螺丝','个'), ('I2','螺母','个')");
+    test::seedExec(db, "INSERT INTO CustomerTable (CustomerNo, CustomerName) VALUES ('P1','甲公司'), ('P2','乙公司')");
+    test::seedExec(db, "INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit) VALUES ('I1','螺丝','个'), ('I2','螺母','个')");
     const struct {
         int n;
         const char *date;
@@ -41,11 +41,11 @@ void insertDocuments(db::Database &db, const DocumentDescription &k)
     } masters[] = {{1, "2024-01-10", "P1"}, {2, "2024-02-10", "P2"}, {3, "2024-03-10", "P1"}};
     for (const auto &m : masters) {
         if (k.partnerColumn.isEmpty()) {  // stock documents
-            db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:A1, :A2)").arg(k.masterTable, k.keyColumn, k.dateColumn),
+            test::seedExec(db, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:A1, :A2)").arg(k.masterTable, k.keyColumn, k.dateColumn),
                     {{"A1", docNo(k, m.n)}, {"A2", QString::fromLatin1(m.date)}});
             continue;
         }
-        db.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:A1, :A2, :A3)")
+        test::seedExec(db, QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:A1, :A2, :A3)")
                     .arg(k.masterTable, k.keyColumn, k.dateColumn, k.partnerColumn),
                 {{"A1", docNo(k, m.n)}, {"A2", QString::fromLatin1(m.date)}, {"A3", QString::fromLatin1(m.partner)}});
     }
@@ -56,7 +56,7 @@ void insertDocuments(db::Database &db, const DocumentDescription &k)
     } lines[] = {{1, 1, "I1", 1, 10}, {2, 1, "I1", 2, 11}, {3, 1, "I1", 3, 12}, {3, 2, "I1", 4, 13}, {3, 3, "I2", 5, 14}};
     for (const auto &l : lines) {
         if (k.quantityColumn.isEmpty()) {  // cost adjustments: an amount alone
-            db.exec(QStringLiteral("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, %3) VALUES (:A1, :A2, :A3, '个', :A4)")
+            test::seedExec(db, QStringLiteral("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, %3) VALUES (:A1, :A2, :A3, '个', :A4)")
                         .arg(k.detailTable, k.keyColumn, k.amountColumn),
                     {{"A1", docNo(k, l.n)}, {"A2", l.itm}, {"A3", QString::fromLatin1(l.item)}, {"A4", l.quantity * l.price}});
             continue;
@@ -65,7 +65,7 @@ void insertDocuments(db::Database &db, const DocumentDescription &k)
         const QString unitPrice = db.hasColumn(k.detailTable, "ItemUnitPrice") ? QStringLiteral("ItemUnitPrice")
                                   : k.formName == QLatin1String("FrmAP")   ? QStringLiteral("APStockinUnitPrice")
                                                                            : QStringLiteral("ARSalesUnitPrice");
-        db.exec(QStringLiteral("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, %3, %5, %4) "
+        test::seedExec(db, QStringLiteral("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, %3, %5, %4) "
                                "VALUES (:A1, :A2, :A3, '个', :A4, :A5, :A6)")
                     .arg(k.detailTable, k.keyColumn, k.quantityColumn, k.amountColumn, unitPrice),
                 {{"A1", docNo(k, l.n)},
@@ -177,21 +177,21 @@ private slots:
         QFETCH(double, price);
         test::TestDatabase t;
         db::Database &db = t.db();
-        db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemInPrice) "
+        test::seedExec(db, "INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemInPrice) "
                 "VALUES ('I1','螺丝','个','箱',12.345)");
-        db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemInPrice) "
+        test::seedExec(db, "INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemInPrice) "
                 "VALUES ('KL','可乐','瓶','箱',24,2)");
-        db.exec("INSERT INTO PriceTable (ObjectNo, CustomerGrade, PriceType, Qty, UnitPrice, StartDate, ItemNo, ItemUnit) "
+        test::seedExec(db, "INSERT INTO PriceTable (ObjectNo, CustomerGrade, PriceType, Qty, UnitPrice, StartDate, ItemNo, ItemUnit) "
                 "VALUES ('S1','','进价',0,10.5,'2024-01-01','I1','个'), ('S1','','进价',100,9.8,'2024-01-01','I1','个'), "
                 "('S1','','售价',0,99,'2024-01-01','I1','个'), ('S1','','进价',0,1.9,'2024-01-01','KL','瓶'), "
                 "('S2','','进价',0,46.8,'2024-01-01','KL','箱')");
         // S1's latest receipt in 个 is the one dated March, whatever the numbers say.
-        db.exec("INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinCustomerNo, CreateTime) VALUES "
+        test::seedExec(db, "INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinCustomerNo, CreateTime) VALUES "
                 "('CR24030001','2024-01-05','S1','2024-01-05 08:00:00'), "
                 "('CR24010001','2024-03-01','S1','2024-03-01 08:00:00'), "
                 "('CR24020001','2024-02-01','S2','2024-02-01 08:00:00'), "
                 "('CR24010002','2024-03-01','S1',NULL)");  // same day, time unknown: older
-        db.exec("INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemUnitPrice) VALUES "
+        test::seedExec(db, "INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemUnitPrice) VALUES "
                 "('CR24030001',1,'I1','个',10), ('CR24010001',1,'I1','个',11), ('CR24010001',2,'I1','箱',120), "
                 "('CR24020001',1,'I1','个',9.5), ('CR24010002',1,'I1','个',99)");
         PurchasePriceOptions o;
@@ -219,8 +219,8 @@ private slots:
     {
         test::TestDatabase t;
         db::Database &db = t.db();
-        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1','总仓')");
-        db.exec("INSERT INTO StockinSetTable (UserNo, AutoCheck, DefaultRowCount) VALUES ('U2', 1, 7)");
+        test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1','总仓')");
+        test::seedExec(db, "INSERT INTO StockinSetTable (UserNo, AutoCheck, DefaultRowCount) VALUES ('U2', 1, 7)");
         FormRights settings;
         settings.search = settings.set = true;
         test::TestUser user(db, "U1");
@@ -280,7 +280,7 @@ private slots:
     {
         test::TestDatabase t;
         db::Database &a = t.db();
-        a.exec("INSERT INTO StockinMasterTable (StockinNo, StockinCheckStatus) VALUES ('CR1', '未审核')");
+        test::seedExec(a, "INSERT INTO StockinMasterTable (StockinNo, StockinCheckStatus) VALUES ('CR1', '未审核')");
         const std::unique_ptr<db::Database> b = t.connectAgain();
         const QString seen = currentRowVersion(a, "StockinMasterTable", "StockinNo", "CR1");
         QVERIFY(seen.startsWith("0x"));
@@ -292,7 +292,7 @@ private slots:
             const test::SeedWrites seed(*b);  // the test's own rows
             db::Transaction tr(*b);
             QVERIFY(claimRowVersion(*b, "StockinMasterTable", "StockinNo", "CR1", seen, "StockinCheckStatus", "未审核"));
-            b->exec("UPDATE StockinMasterTable SET StockinNote = 'B' WHERE StockinNo = 'CR1'");
+            test::seedExec(b, "UPDATE StockinMasterTable SET StockinNote = 'B' WHERE StockinNo = 'CR1'");
             tr.commit();
         }
         const QString afterB = currentRowVersion(a, "StockinMasterTable", "StockinNo", "CR1");
@@ -331,7 +331,7 @@ private slots:
     void rightsRowFoundWithoutCase()
     {
         test::TestDatabase t;
-        t->exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag, AddFlag) VALUES ('u1','FrmBackout',1,1)");
+        test::seedExec(t, "INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag, AddFlag) VALUES ('u1','FrmBackout',1,1)");
         const DocumentDescription *k = documentDescription("frmbackout");
         QVERIFY(k);
         QCOMPARE(k->formName, QStringLiteral("FrmBackOut"));
@@ -340,7 +340,7 @@ private slots:
         QVERIFY(!r.edit && !r.check);
         QVERIFY(ReadFormRights(t.db(), "u1", "FrmStockin").isNone());
         // And the other way round.
-        t->exec("INSERT INTO SetUserDetailTable (UserNo, FormName, CheckFlag) VALUES ('u2','FrmBackOut',1)");
+        test::seedExec(t, "INSERT INTO SetUserDetailTable (UserNo, FormName, CheckFlag) VALUES ('u2','FrmBackOut',1)");
         QVERIFY(ReadFormRights(t.db(), "u2", "FrmBackout").check);
     }
 
@@ -480,7 +480,7 @@ private slots:
             // Laid out by hand as a document, not the automatic form.
             QVERIFY(tmpl.autoLayout == report::AutoLayout::None);
             // Nothing left for the generator to add.
-            QCOMPARE(report::ensureDefaultTemplates(db, {k.reportGroup}, report::TemplateStyle::Document), 0);
+            QCOMPARE(report::ensureDefaultTemplates(db, k.formName, {k.reportGroup}, report::TemplateStyle::Document), 0);
 
             QSqlQuery q = db.exec(QStringLiteral("Select * From %1 Where %2 = :A1 Order By %3")
                                       .arg(k.reportView, k.keyColumn, k.reportSort),

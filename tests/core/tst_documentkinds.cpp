@@ -5,6 +5,7 @@
 #include "core/documentkinds.h"
 #include "db/database.h"
 #include "testdb.h"
+#include "fixtures.h"
 
 #include <QtTest>
 
@@ -19,8 +20,8 @@ namespace {
 // (none), 报废出库 "BF", 借出 "CR".
 void fixture(db::Database &d)
 {
-    d.exec("Delete From MoveTypeTable");
-    d.exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values "
+    test::seedExec(d, "Delete From MoveTypeTable");
+    test::seedExec(d, "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values "
            "('入库', '期初入库', ''), ('入库', '生产入库', 'SC'), ('入库', '退料入库', 'SC'), "
            "('入库', '借入', 'PD'), ('出库', '领料出库', ''), ('出库', '报废出库', 'BF'), ('出库', '借出', 'CR')");
 }

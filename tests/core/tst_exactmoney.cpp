@@ -116,7 +116,7 @@ public:
             items.append({QString("I%1").arg(i), "个", "箱", 12, false, 3});
         test::addItems(db, items);
         for (int i = 1; i <= 6; ++i)
-            db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', :i, 1000000)",
+            test::seedExec(db, "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', :i, 1000000)",
                     {{"i", QString("I%1").arg(i)}});
         test::addAccount(db, "现金", 0);
         test::openAllMonths(db, 2026);
@@ -404,14 +404,14 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         for (int i = 0; i < 7; ++i)
-            db.exec("INSERT INTO MoneyMoveTable (MoneyMoveType, AccountName, MoneyMovePrice) VALUES ('增', 'A', 0.1)");
-        db.exec("INSERT INTO MoneyMoveTable (MoneyMoveType, AccountName, MoneyMovePrice) VALUES ('减', 'A', NULL)");
-        db.exec("INSERT INTO MoneyMoveTable (MoneyMoveType, AccountName, MoneyMovePrice) VALUES ('减', 'A', -0.7)");
+            test::seedExec(db, "INSERT INTO MoneyMoveTable (MoneyMoveType, AccountName, MoneyMovePrice) VALUES ('增', 'A', 0.1)");
+        test::seedExec(db, "INSERT INTO MoneyMoveTable (MoneyMoveType, AccountName, MoneyMovePrice) VALUES ('减', 'A', NULL)");
+        test::seedExec(db, "INSERT INTO MoneyMoveTable (MoneyMoveType, AccountName, MoneyMovePrice) VALUES ('减', 'A', -0.7)");
         QVERIFY(db.scalar(db.ddl("SELECT $MSUM(MoneyMovePrice) FROM MoneyMoveTable WHERE MoneyMovePrice > 0")).toDouble() == 0.7);
         QVERIFY(db.scalar(db.ddl("SELECT $MSUM(MoneyMovePrice) FROM MoneyMoveTable")).toDouble() == 0.0);
         QVERIFY(db.scalar(db.ddl("SELECT $MSUM(MoneyMovePrice) FROM MoneyMoveTable WHERE AccountName = 'B'")).isNull());
         // Large amounts keep their cents.
-        db.exec("INSERT INTO MoneyMoveTable (MoneyMoveType, AccountName, MoneyMovePrice) VALUES ('增', 'L', 234881.3), "
+        test::seedExec(db, "INSERT INTO MoneyMoveTable (MoneyMoveType, AccountName, MoneyMovePrice) VALUES ('增', 'L', 234881.3), "
                 "('增', 'L', 142898400.51), ('增', 'L', 0.0001)");
         QVERIFY(db.scalar(db.ddl("SELECT $MSUM(MoneyMovePrice) FROM MoneyMoveTable WHERE AccountName = 'L'")).toDouble() ==
                 143133281.8101);
@@ -425,20 +425,20 @@ private slots:
         test::TestDatabase t(true, 32);
         db::Database &db = t.db();
         const double residue = 0.3 - 0.1 - 0.2;
-        db.exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesTotalPrice, SalesTotalTaxPrice, SalesFreePrice) "
+        test::seedExec(db, "INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesTotalPrice, SalesTotalTaxPrice, SalesFreePrice) "
                 "VALUES ('XC1', '2026-06-10', :t, :x, :f)",
                 {{"t", 0.1 + 0.2}, {"x", 234881.295}, {"f", residue}});
-        db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+        test::seedExec(db, "INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
                 "ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveStocksQuantity, "
                 "ItemMoveStocksUnitPrice, ItemMoveStocksPrice) VALUES ('2026-06-10', 'RK1', 1, 'W1', 'A', '入库', "
                 "3, :u, :p, 3, :u, :p)",
                 {{"u", 1.0 / 3.0}, {"p", 0.1 + 0.2 + 0.7}});
-        db.exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptPrice, "
+        test::seedExec(db, "INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptPrice, "
                 "CustomerAcceptOkPrice, CustomerAcceptNoPrice) VALUES ('C1', 'XC1', 0.3, :ok, :no)",
                 {{"ok", 0.1 + 0.2}, {"no", residue}});
         // A total that was let through as not finite before numbers were
         // refused where they are typed.
-        db.exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesTotalPrice) VALUES ('XC2', '2026-06-10', :t)",
+        test::seedExec(db, "INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesTotalPrice) VALUES ('XC2', '2026-06-10', :t)",
                 {{"t", std::numeric_limits<double>::infinity()}});
         db::schema::upgrade(db);
 

@@ -20,7 +20,7 @@ namespace {
 void addAccount(db::Database &db, const QVariant &name, const QVariant &no, const QVariant &bank,
                 const QVariant &balance, const QVariant &note)
 {
-    db.exec("INSERT INTO AccountTable (AccountName, AccountNo, AccountBank, AccountBalance, AccountNote) "
+    test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountNo, AccountBank, AccountBalance, AccountNote) "
             "VALUES (:a, :n, :b, :x, :o)",
             {{"a", name}, {"n", no}, {"b", bank}, {"x", balance}, {"o", note}});
 }
@@ -64,7 +64,7 @@ void TestFixtures::rowsInAFixedOrder()
     const QList<QStringList> rows = {{"C", "same"}, {"A", "same"}, {"B", "other"}, {"D", "same"}};
     QStringList byBank[2], sorted[2];
     for (int pass = 0; pass < 2; ++pass) {
-        t->exec("DELETE FROM AccountTable");
+        test::seedExec(t, "DELETE FROM AccountTable");
         for (int i = 0; i < rows.size(); ++i) {
             const QStringList &r = rows[pass == 0 ? i : rows.size() - 1 - i];
             addAccount(t.db(), r[0], "", r[1], 0, "");

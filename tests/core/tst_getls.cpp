@@ -28,7 +28,7 @@ void addDocument(db::Database &db, const HistoryKind &k, const QString &no, cons
         vals << ":c";
         params << qMakePair(QStringLiteral("c"), QVariant(partner));
     }
-    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.table, cols.join(", "), vals.join(", ")), params);
+    test::seedExec(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.table, cols.join(", "), vals.join(", ")), params);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         test::addPartner(db, "P1", "东方公司", "客户/厂商");
-        db.exec("INSERT INTO UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) VALUES ('', 'E1', '张三', '在职')");
+        test::seedExec(db, "INSERT INTO UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) VALUES ('', 'E1', '张三', '在职')");
         const QList<HistoryKind> &kinds = historyKinds();
         QCOMPARE(kinds.size(), 18);
         for (int i = 0; i < kinds.size(); ++i) {
@@ -53,8 +53,8 @@ private slots:
             addDocument(db, kinds[i], no + "B", "2024-03-15", "P1", "E1", 1);
         }
         // Neither statements nor advances are kinds of the history.
-        db.exec("INSERT INTO APMasterTable (APNo, APDate, APCustomerNo, APTotalPrice) VALUES ('RD1', '2024-03-12', 'P1', 5)");
-        db.exec("INSERT INTO JZTable (JZNo, JZDate) VALUES ('JZ1', '2024-03-12')");
+        test::seedExec(db, "INSERT INTO APMasterTable (APNo, APDate, APCustomerNo, APTotalPrice) VALUES ('RD1', '2024-03-12', 'P1', 5)");
+        test::seedExec(db, "INSERT INTO JZTable (JZNo, JZDate) VALUES ('JZ1', '2024-03-12')");
 
         QSqlQuery q = db::proc::GetLS(db, QDate(2024, 3, 10), QDate(2024, 3, 14));
         QStringList seen;

@@ -25,14 +25,14 @@ const QString kGrid = QStringLiteral("G1");
 // a grid of more columns than one statement of the seed stores.
 void addDictionary(db::Database &db)
 {
-    db.exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType) VALUES ('TgA', '甲', 'string'), "
+    test::seedExec(db, "INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType) VALUES ('TgA', '甲', 'string'), "
             "('TgB', '乙', 'float'), ('TgC', '丙', 'integer'), ('FrmTg.TgB', '本屏乙', 'string'), "
             "('FRMTG.tgc', '本屏丙', 'string'), ('FrmOther.TgA', '别屏甲', 'string'), "
             "('FrmTg.TgD', '只有本屏', 'string')");
     QStringList values;
     for (int i = 1; i <= 250; ++i)
         values << QStringLiteral("('TgN%1', '第%1栏', 'string')").arg(i);
-    db.exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType) VALUES " + values.join(", "));
+    test::seedExec(db, "INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType) VALUES " + values.join(", "));
 }
 
 // The user's rows of the grid, "SEQ|FieldNo|FieldType|FieldChineseName|
@@ -194,9 +194,9 @@ private slots:
         db.setWorkingUser({"U1", QDate(2026, 6, 10)});
         QCOMPARE(seedGridLayout(db, "U1", kForm, kGrid, {"TgA", "TgB", "TgC"}), QString());
         for (const QString &sql : before)
-            db.exec(sql);
+            test::seedExec(db, sql);
         // Another user's rows and another grid's of the same fields stay.
-        db.exec("INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, GridWidth, GridORD) VALUES "
+        test::seedExec(db, "INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, GridWidth, GridORD) VALUES "
                 "('U2', 'FrmTg', 'G1', 1, 'TgA', 77, 5), ('U1', 'FrmTg', 'G2', 1, 'TgA', 77, 5)");
         const QStringList others =
             test::queryRows(db, "SELECT UserNo, GridName, FieldNo, GridWidth, GridORD FROM GridSetTable "

@@ -54,11 +54,11 @@ public:
                             {"P", "套", "箱", 10, false, 50},
                             {"X", "个", "盒", 10, false, 5}});
         // P is assembled from 2 X a 套.
-        db.exec("INSERT INTO ItemInOutMasterTable (ItemInOutNo, ItemInOutUnit, ItemInOutMasterUniPrice) "
+        test::seedExec(db, "INSERT INTO ItemInOutMasterTable (ItemInOutNo, ItemInOutUnit, ItemInOutMasterUniPrice) "
                 "VALUES ('P', '套', 12)");
-        db.exec("INSERT INTO ItemInOutDetailTable (ItemInOutNo, Itm, ItemNo, ItemUnit, ItemInOutQuantity, ItemUnitPrice, "
+        test::seedExec(db, "INSERT INTO ItemInOutDetailTable (ItemInOutNo, Itm, ItemNo, ItemUnit, ItemInOutQuantity, ItemUnitPrice, "
                 "ItemInOutPrice) VALUES ('P', 1, 'X', '个', 2, 5, 10)");
-        db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
+        test::seedExec(db, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
                 "('出库', '领用', 'LY')");
         test::openAllMonths(db, 2026);
     }
@@ -305,7 +305,7 @@ private slots:
         QVERIFY(f.db.scalar("SELECT COUNT(*) FROM InOutStocksMasterTable WHERE InOutStocksOtherNo LIKE 'XC%'").toInt() > 0);
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE ItemNo = 'SV'").toInt(), 0);
 
-        f.db.exec("UPDATE ItemMoveTable SET ItemMoveStocksPrice = 0, MoveNote = 'x'");  // rebuilt, not kept
+        test::seedExec(f.db, "UPDATE ItemMoveTable SET ItemMoveStocksPrice = 0, MoveNote = 'x'");  // rebuilt, not kept
         QCOMPARE(rebuildItemMoves(f.db, f.posting()), int(ledger.size()));
         const QStringList rebuilt = test::tablesRows(f.db, {"ItemMoveTable"});
         QCOMPARE(rebuilt.size(), ledger.size());
@@ -334,7 +334,7 @@ private slots:
         QFETCH(int, costType);
         QFETCH(QString, prefix);
         Fixture f(costType);
-        f.db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '调入', :p)", {{"p", prefix}});
+        test::seedExec(f.db, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '调入', :p)", {{"p", prefix}});
         StockDocLine l;
         l.itm = 1;
         l.itemNo = "A";
@@ -354,7 +354,7 @@ private slots:
         const QString move = saveNewStockDoc(f.db, describedKind("FrmMoveStocks"), m, {l}, f.stockOptions());
         QVERIFY2(in.startsWith(prefix) && move.startsWith("DB"), qPrintable(in + " " + move));
         for (const char *table : {"InStocksMasterTable", "MoveMasterTable"})
-            f.db.exec(QString("UPDATE %1 SET CreateTime = '2026-01-10 09:00:00'").arg(table));
+            test::seedExec(f.db, QString("UPDATE %1 SET CreateTime = '2026-01-10 09:00:00'").arg(table));
         auditStockDoc(f.db, describedKind("FrmInStocks"), in, f.version("InStocksMasterTable", "InStocksNo", in), f.stockOptions());
         auditStockDoc(f.db, describedKind("FrmMoveStocks"), move, f.version("MoveMasterTable", "MoveNo", move), f.stockOptions());
         StockDocHeader o;
@@ -393,7 +393,7 @@ private slots:
         QCOMPARE(test::tablesRows(f.db, {"ItemMoveTable"}), ledger);
         check("rebuilt");
 
-        f.db.exec("UPDATE LockTable SET Month_1 = 0 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_1 = 0 WHERE LockYear = '2026'");
         MonthCloseOptions close;
         close.costType = costType;
         closeMonth(f.db, 2026, 1, close);

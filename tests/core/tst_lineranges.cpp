@@ -40,7 +40,7 @@ public:
         test::addWarehouse(db, "W1", "主仓");
         test::addWarehouse(db, "W2", "门市");
         test::addEmployee(db, "E1", "张三");
-        db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY'), "
+        test::seedExec(db, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY'), "
                 "('出库', '领用', '')");
         test::openAllMonths(db, 2026);
     }

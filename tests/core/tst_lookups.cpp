@@ -21,7 +21,7 @@ private slots:
         test::addItems(d, {{"A1", "瓶", "箱", 24}, {"S1", "次", "", 1, true}, {"B1", "kg", "KG", 1}});
         test::addWarehouse(d, "W1", "一号库");
         test::addEmployee(d, "E1", "张三");
-        d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '销售部')");
+        test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '销售部')");
 
         QVERIFY(lookups::isServiceItem(d, "S1"));
         QVERIFY(!lookups::isServiceItem(d, "A1"));
@@ -52,7 +52,7 @@ private slots:
         test::addItems(d, {{"A1", "瓶", "箱", 24}, {"A2", "瓶", "箱", 24}});
         test::addWarehouse(d, "W1", "一号库");
         test::addWarehouse(d, "W2", "二号库");
-        d.exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 48), "
+        test::seedExec(d, "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 48), "
                "('W2', 'A1', 12)");
 
         QCOMPARE(lookups::unitRelationTip(d, "A1"), QString("主副单位之间的换算关系为【24瓶=1箱】"));
@@ -70,10 +70,10 @@ private slots:
     {
         test::TestDatabase t;
         db::Database &d = t.db();
-        d.exec("Delete From LockTable Where LockYear = '2031'");
+        test::seedExec(d, "Delete From LockTable Where LockYear = '2031'");
         QVERIFY(!lookups::openMonths(d, 2031));
         test::openAllMonths(d, 2031);
-        d.exec("Update LockTable Set Month_3 = 0 Where LockYear = '2031'");
+        test::seedExec(d, "Update LockTable Set Month_3 = 0 Where LockYear = '2031'");
         const auto open = lookups::openMonths(d, 2031);
         QVERIFY(open);
         QVERIFY(open->at(1));

@@ -59,9 +59,9 @@ public:
         test::addEmployee(db, "E1", "张三");
         test::addEmployee(db, "E2", "李四");
         test::addAccount(db, "现金", 300);
-        db.exec("INSERT INTO MoneyMoveTable (MoneyMoveType, MoneyMoveDate, MoneyMoveCase, MoneyMoveAppNo, AccountName, "
+        test::seedExec(db, "INSERT INTO MoneyMoveTable (MoneyMoveType, MoneyMoveDate, MoneyMoveCase, MoneyMoveAppNo, AccountName, "
                 "MoneyMovePrice) VALUES ('增', '2026-01-01', '期初余额', '00000000000', '现金', 300)");
-        db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName) VALUES ('入库', '盘盈入库'), ('入库', '赠品入库')");
+        test::seedExec(db, "INSERT INTO MoveTypeTable (MoveType, MoveName) VALUES ('入库', '盘盈入库'), ('入库', '赠品入库')");
         test::openAllMonths(db, 2026);
     }
 
@@ -278,7 +278,7 @@ private slots:
         QTest::newRow("movement type, stock-in") << Master::MoveType << "赠品入库" << "当前异动方式仍存在于其它入库单,您无法进行删除作业!"
                                                  << std::function<void(db::Database &)>([](db::Database &d) { Fixture::stockIn(d, "W1", "A", "赠品入库"); });
         QTest::newRow("item category, item filed") << Master::ItemCategory << "T1" << "" << std::function<void(db::Database &)>([](db::Database &d) {
-            d.exec("UPDATE ItemTable SET ItemTypeNo = 'T1' WHERE ItemNo = 'B'");
+            test::seedExec(d, "UPDATE ItemTable SET ItemTypeNo = 'T1' WHERE ItemNo = 'B'");
         });
     }
     void deleteAfterCompetingWork()
@@ -288,7 +288,7 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(std::function<void(db::Database &)>, work);
         Fixture f;
-        f.db.exec("INSERT INTO ItemTypeTable (ItemTypeNo, ItemTypeName) VALUES ('T1', '饮料')");
+        test::seedExec(f.db, "INSERT INTO ItemTypeTable (ItemTypeNo, ItemTypeName) VALUES ('T1', '饮料')");
         const QStringList keyCols = kind == Master::MoveType ? QStringList{"入库", key} : QStringList{key};
         if (kind == Master::ItemCategory)
             QCOMPARE(masters::categoryRefusal(f.db, kind, key), masters::CategoryRefusal::None);
@@ -447,7 +447,7 @@ private slots:
         // Nor may the last administrator lose the right to open the editor.
         QCOMPARE(test::refusal([&] {
                      writeRights(*f.other, {"U2", Command::Edit, "U2"}, lastAdministratorText(), [&] {
-                         f.other->exec("UPDATE SetUserDetailTable SET SearchFlag = 0 WHERE UserNo = 'U2'");
+                         test::seedExec(f.other, "UPDATE SetUserDetailTable SET SearchFlag = 0 WHERE UserNo = 'U2'");
                      });
                  }),
                  lastAdministratorText());

@@ -77,7 +77,7 @@ const QHash<QString, WriteCase> &cases()
     static const QHash<QString, WriteCase> all = {
         {"movement type",
          {[](db::Database &db) {
-              db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈入库', 'PY')");
+              test::seedExec(db, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈入库', 'PY')");
           },
           "SELECT UserEditFlag FROM MoveTypeTable WHERE MoveType = '入库' AND MoveName = '盘盈入库'",
           "UPDATE MoveTypeTable SET MoveNote = 'QT' WHERE MoveName = '盘盈入库'",
@@ -292,7 +292,7 @@ private slots:
         QVERIFY(seen.isValid());
 
         // Another workstation changes the row after the editor read it.
-        t.connectAgain()->exec(c.changeElsewhere);
+        test::seedExec(t.connectAgain(), c.changeElsewhere);
         const QVariant now = db.scalar(c.versionSql);
         QVERIFY(now.toLongLong() != seen.toLongLong());
         const QList<QVariantList> before = rowsOf(db, c.touched);
@@ -352,7 +352,7 @@ private slots:
         const QString p = k == masters::Master::ItemCategory ? "ItemType" : "UserType";
         // T1 > T2 > T3
         for (const auto &[no, up] : {std::pair{"T1", ""}, std::pair{"T2", "T1"}, std::pair{"T3", "T2"}})
-            db.exec(QString("INSERT INTO %1 (%2No, %2Name, %2Parent) VALUES (:a, :b, :c)").arg(table, p),
+            test::seedExec(db, QString("INSERT INTO %1 (%2No, %2Name, %2Parent) VALUES (:a, :b, :c)").arg(table, p),
                     {{"a", no}, {"b", QString("类") + no}, {"c", up}});
         const QStringList tree{QString("SELECT %1No, %1Name, %1Parent FROM %2 ORDER BY %1No").arg(p, table)};
         const QList<QVariantList> before = rowsOf(db, tree);
@@ -408,9 +408,9 @@ private slots:
         }
         QVERIFY(db.scalar("SELECT ItemPicture FROM ItemTable WHERE ItemNo = 'A'").isNull());
 
-        db.exec("DELETE FROM InvoiceTypeTable");
-        db.exec("INSERT INTO InvoiceTypeTable (InvoiceType) VALUES ('普通发票')");
-        db.exec("INSERT INTO InvoiceTypeTable (InvoiceType) VALUES ('专用发票')");
+        test::seedExec(db, "DELETE FROM InvoiceTypeTable");
+        test::seedExec(db, "INSERT INTO InvoiceTypeTable (InvoiceType) VALUES ('普通发票')");
+        test::seedExec(db, "INSERT INTO InvoiceTypeTable (InvoiceType) VALUES ('专用发票')");
         masters::deleteListRow(db, "invoicetypetable", "INVOICETYPE", QString("普通发票"));
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM InvoiceTypeTable").toInt(), 1);
         // Names not in the schema are refused before any SQL is made of them.
@@ -478,7 +478,7 @@ private slots:
         test::addWarehouse(db, "A", "总仓");
         test::addEmployee(db, "A", "张三");
         for (const char *table : {"ItemTypeTable", "CustomerTypeTable", "UserTypeTable"})
-            db.exec(QString("INSERT INTO %1 (%2No, %2Name, %2Parent) VALUES ('A', '类A', '')")
+            test::seedExec(db, QString("INSERT INTO %1 (%2No, %2Name, %2Parent) VALUES ('A', '类A', '')")
                         .arg(table, QString(table).remove("Table")));
         const QStringList before = test::tablesRows(db, kMasterTables);
         refusedOnEveryControl(db, label, [&](const QString &chars) { writeMasterText(db, kind, column, "K" + chars + "9"); });
@@ -524,8 +524,8 @@ private slots:
         db::Database &db = t.db();
         test::grantAllRights(db, "U1");
         test::addItems(db, {{"K", "套", "", 1}, {"A", "个", "", 1}, {"B", "个", "", 1}});
-        db.exec("INSERT INTO ItemUnitTable (ItemUnit) VALUES ('箱')");
-        db.exec("INSERT INTO CustomerAreaTable (CustomerArea, CustomerAreaNote, SEQ) VALUES ('华南', '', 1)");
+        test::seedExec(db, "INSERT INTO ItemUnitTable (ItemUnit) VALUES ('箱')");
+        test::seedExec(db, "INSERT INTO CustomerAreaTable (CustomerArea, CustomerAreaNote, SEQ) VALUES ('华南', '', 1)");
         const QStringList before = test::tablesRows(db, kListTables);
         refusedOnEveryControl(db, label, [&](const QString &chars) { writeListText(db, kind, "桶" + chars + "箱"); });
         if (QTest::currentTestFailed())

@@ -347,7 +347,7 @@ private slots:
         const QString prepayment = f.save(f.doc(1, 500), {});
         // An item paid elsewhere after the lines were loaded.
         MoneyDocumentLine stale = f.line("I1", 100);
-        f.db.exec("UPDATE CustomerPaymentTable SET CustomerPaymentNoPrice = 260, CustomerPaymentOkPrice = 40 "
+        test::seedExec(f.db, "UPDATE CustomerPaymentTable SET CustomerPaymentNoPrice = 260, CustomerPaymentOkPrice = 40 "
                   "WHERE CustomerPaymentNo = 'I1'");
         const QStringList paidElsewhere = f.all();
         QCOMPARE(f.refusal([&] { f.save(f.doc(0, 100), {stale}); }),

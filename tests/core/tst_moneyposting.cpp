@@ -36,7 +36,7 @@ void inTransaction(db::Database &db, const std::function<void()> &work)
 
 void openAccount(db::Database &db, const QString &name, double opening)
 {
-    db.exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES (:n, 0)", {{"n", name}});
+    test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance) VALUES (:n, 0)", {{"n", name}});
     JournalEntry e;
     e.date = kDay;
     e.moveCase = "期初余额";
@@ -292,17 +292,17 @@ private slots:
         db::Database &db = t.db();
         const double residue = 0.3 - 0.1 - 0.2;  // -2.8e-17
         QVERIFY(residue != 0.0);
-        db.exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerTotalPrice, "
+        test::seedExec(db, "INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerTotalPrice, "
                 "CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice) VALUES ('C1', 'XC1', 0.3, 0.3, :ok, :no)",
                 {{"ok", 0.1 + 0.2}, {"no", residue}});
-        db.exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerTotalPrice, "
+        test::seedExec(db, "INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerTotalPrice, "
                 "CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice) VALUES ('C1', 'XC2', 9.99, 9.99, 5, 4.99)");
-        db.exec("INSERT INTO CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerTotPrice, "
+        test::seedExec(db, "INSERT INTO CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerTotPrice, "
                 "CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice) VALUES ('V1', 'CG1', 0.7, 0.7, :ok, :no)",
                 {{"ok", 0.7 + 1e-16}, {"no", -1.8e-15}});
-        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('现金', :b), ('银行', 1234.5678)",
+        test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('现金', :b), ('银行', 1234.5678)",
                 {{"b", 0.1 + 0.2 - 0.3}});
-        db.exec("INSERT INTO JZTable (JZNo, JZPrice, JZOkPrice) VALUES ('JZ1', 0.3, :ok)", {{"ok", 0.1 + 0.2}});
+        test::seedExec(db, "INSERT INTO JZTable (JZNo, JZPrice, JZOkPrice) VALUES ('JZ1', 0.3, :ok)", {{"ok", 0.1 + 0.2}});
 
         db::schema::upgrade(db);
         QVERIFY(openItem(db, Side::Receivable, "XC1").open == 0.0);
@@ -627,7 +627,7 @@ private slots:
             QCOMPARE(moneyTables(t.db()), before);
         }
         // The name compares without case, as every key does.
-        t->exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('Bank', 0)");
+        test::seedExec(t, "INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('Bank', 0)");
         e.accountName = "BANK";
         inTransaction(t.db(), [&] { MoneyPosting(t.db()).moneyIn(e); });
         QCOMPARE(balance(t.db(), "Bank"), 30.0);

@@ -40,7 +40,7 @@ int runWorker()
         const QString no = NextDocumentNumber(*db, "XC", "销售出货单", QDate(2024, 3, 15), 2);
         if (no.isEmpty())
             return 2;
-        db->exec("INSERT INTO DrawnNumbers (No, Worker) VALUES (:n, :w)", {{"n", no}, {"w", worker}});
+        test::seedExec(db, "INSERT INTO DrawnNumbers (No, Worker) VALUES (:n, :w)", {{"n", no}, {"w", worker}});
         if (i % 3 == 2) {
             t.rollback();
         } else {
@@ -85,7 +85,7 @@ private slots:
                            "AND NumberMonth = '03' AND NumberID = 2")
                      .toString(),
                  QStringLiteral("00"));
-        t->exec("UPDATE NumberTable SET NumberID = 41 WHERE NumberFlag = 'CR' AND NumberDay = '00'");
+        test::seedExec(t, "UPDATE NumberTable SET NumberID = 41 WHERE NumberFlag = 'CR' AND NumberDay = '00'");
         QCOMPARE(draw(t.db(), "CR", QDate(2024, 3, 9), 1), QStringLiteral("CR240300042"));
         // The first row of a period is inserted positionally with its title.
         QCOMPARE(t->scalar("SELECT NumberTitle FROM NumberTable WHERE NumberFlag = 'XC' AND NumberDay = '16'").toString(),
@@ -130,12 +130,12 @@ private slots:
     {
         test::TestDatabase t;
         QCOMPARE(draw(t.db(), "XC", QDate(2024, 1, 2), 2), QStringLiteral("XC240102001"));
-        t->exec("UPDATE NumberTable SET NumberID = 998");
+        test::seedExec(t, "UPDATE NumberTable SET NumberID = 998");
         QCOMPARE(draw(t.db(), "XC", QDate(2024, 1, 2), 2), QStringLiteral("XC240102999"));
         // The 1000th number of a day would repeat "001": none is given.
         QCOMPARE(draw(t.db(), "XC", QDate(2024, 1, 2), 2), QString());
         QCOMPARE(draw(t.db(), "CR", QDate(2024, 1, 2), 1), QStringLiteral("CR240100001"));
-        t->exec("UPDATE NumberTable SET NumberID = 99999 WHERE NumberFlag = 'CR'");
+        test::seedExec(t, "UPDATE NumberTable SET NumberID = 99999 WHERE NumberFlag = 'CR'");
         QCOMPARE(draw(t.db(), "CR", QDate(2024, 1, 2), 1), QString());
         // Outside a transaction no number is drawn (the lock would not hold).
         QCOMPARE(NextDocumentNumber(t.db(), "QF", "费用支出单", QDate(2024, 1, 2), 1), QString());
@@ -155,7 +155,7 @@ private slots:
         QFETCH(QDate, date);
         QFETCH(bool, open);
         test::TestDatabase t;
-        t->exec("INSERT INTO LockTable VALUES ('2024',1,0,1,1,1,1,1,1,1,1,1,1)");
+        test::seedExec(t, "INSERT INTO LockTable VALUES ('2024',1,0,1,1,1,1,1,1,1,1,1,1)");
         QCOMPARE(IsMonthOpen(t.db(), date), open);
     }
 
@@ -275,7 +275,7 @@ private slots:
         // The saves act for E1, who holds every right.
         test::grantAllRights(t.db(), "E1");
         test::addPartner(t.db(), "C1", "东方商行", "客户");
-        t->exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY')");
+        test::seedExec(t, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY')");
         const QDate day(2026, 6, 10);
         auto save = [&](db::Database &db, const QString &item) -> QString {
             if (kind == "stock") {

@@ -33,9 +33,9 @@ public:
     {
         // The user the writes act for, with every right.
         test::grantAllRights(db, "U1");
-        db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
+        test::seedExec(db, "INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
                 "VALUES ('S1', '华南五金', '厂商', '正常')");
-        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('银行', 1000)");
+        test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('银行', 1000)");
         test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}, {"C", "个", "", 1}, {"D", "个", "", 1}, {"E", "个", "", 1}});
         test::addWarehouse(db, "W1", "主仓");
         test::addEmployee(db, "E1", "张三");
@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(f.lines(no), QStringList({"1|A|1|0", "2|B|2|0", "3|C|3|0"}));
         QCOMPARE(f.count("SELECT COUNT(*) FROM SpeakforDetailTable WHERE SpeakforDetailNote IS NULL"), 0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM SpeakforMasterTable WHERE SpeakforNote IS NULL OR AccountName IS NULL"), 0);
-        f.db.exec("UPDATE SpeakforDetailTable SET SpeakforStockinQuantity = 2 WHERE EstItm = 3");
+        test::seedExec(f.db, "UPDATE SpeakforDetailTable SET SpeakforStockinQuantity = 2 WHERE EstItm = 3");
         f.change(no, {Fixture::line(1, "A", 5, 1), Fixture::line(2, "C", 5, 3), Fixture::line(3, "D", 1)});
         QCOMPARE(f.lines(no), QStringList({"1|A|1|0", "2|C|3|2", "3|D|4|0"}));
         QCOMPARE(f.db.scalar("SELECT SpeakforTotalQuantity FROM SpeakforMasterTable").toDouble(), 11.0);
@@ -133,7 +133,7 @@ private slots:
         Fixture f;
         const QString no =
             saveNewOrder(f.db, purchaseOrder(), Fixture::header(), {Fixture::line(1, "A", 5), Fixture::line(2, "B", 5)}, Fixture::options());
-        f.db.exec("UPDATE SpeakforDetailTable SET SpeakforStockinQuantity = 3 WHERE EstItm = 1");
+        test::seedExec(f.db, "UPDATE SpeakforDetailTable SET SpeakforStockinQuantity = 3 WHERE EstItm = 1");
         const QStringList before = test::tablesRows(f.db, {"SpeakforMasterTable", "SpeakforDetailTable"});
         QString m;
         if (what == "lower")
@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(f.balance(), 970.0);
         auditOrder(f.db, purchaseOrder(), no, f.version(no), "U1", kDay);
         QCOMPARE(f.balance(), 940.0);
-        f.db.exec("INSERT INTO DueAboutTable (CustomerNo, AppNo) VALUES ('S1', :n)", {{"n", no}});
+        test::seedExec(f.db, "INSERT INTO DueAboutTable (CustomerNo, AppNo) VALUES ('S1', :n)", {{"n", no}});
         cancelAuditOrder(f.db, purchaseOrder(), no, true);
         QCOMPARE(f.balance(), 1000.0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM DueMasterTable"), 0);
@@ -206,7 +206,7 @@ private slots:
         Fixture f;
         const QString no = saveNewOrder(f.db, purchaseOrder(), Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
         const QString k = auditOrder(f.db, purchaseOrder(), no, f.version(no), "U1", kDay);
-        f.db.exec("INSERT INTO CXTable (FKNo, YFNo, CXPrice) VALUES ('FK260600009', :k, 10)", {{"k", k}});
+        test::seedExec(f.db, "INSERT INTO CXTable (FKNo, YFNo, CXPrice) VALUES ('FK260600009', :k, 10)", {{"k", k}});
         QCOMPARE(test::refusal([&] { cancelAuditOrder(f.db, purchaseOrder(), no, true); }),
                  QString("当前单据的预付款，已被单号为【FK260600009】的单据所冲销！"));
         QCOMPARE(f.db.scalar("SELECT SpeakforCheckStatus FROM SpeakforMasterTable").toString(), QString("已审核"));
@@ -218,7 +218,7 @@ private slots:
     void salesOrders()
     {
         Fixture f;
-        f.db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
+        test::seedExec(f.db, "INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
                   "VALUES ('C1', '东方商行', '客户', '正常')");
         auto h = Fixture::header(500, "银行");
         h.customerNo = "C1";
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(m.value(2).toString(), QString("W1"));
         QCOMPARE(m.value(3).toString(), QString("银行"));
 
-        f.db.exec("UPDATE SalesSpeakforDetailTable SET SalesSpeakforSalesQuantity = 2 WHERE EstItm = 3");
+        test::seedExec(f.db, "UPDATE SalesSpeakforDetailTable SET SalesSpeakforSalesQuantity = 2 WHERE EstItm = 3");
         const QString seen = currentRowVersion(f.db, "SalesSpeakforMasterTable", "SalesSpeakforNo", no);
         h.number = no;
         QList<OrderLine> changed{Fixture::line(1, "A", 50, 1), Fixture::line(2, "C", 1, 3), Fixture::line(3, "D", 1),
@@ -268,13 +268,13 @@ private slots:
         QCOMPARE(f.count("SELECT COUNT(*) FROM MoneyMoveTable WHERE MoneyMoveType = '增' AND MoneyMoveCase = '预收款'"), 1);
 
         // A receipt typed by hand that names the order stays.
-        f.db.exec("INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptOtherNo, "
+        test::seedExec(f.db, "INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptOtherNo, "
                   "AcceptPrice) VALUES ('XS9', '2026-06-10', 'C1', '应收款', :n, 10)",
                   {{"n", no}});
-        f.db.exec("INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XS8', :k, 1)", {{"k", k}});
+        test::seedExec(f.db, "INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XS8', :k, 1)", {{"k", k}});
         QCOMPARE(test::refusal([&] { cancelAuditOrder(f.db, salesOrder(), no, true); }),
                  QString("当前单据的预收款，已被单号为【XS8】的单据所冲销！"));
-        f.db.exec("DELETE FROM AcceptCXTable");
+        test::seedExec(f.db, "DELETE FROM AcceptCXTable");
         cancelAuditOrder(f.db, salesOrder(), no, true);
         QCOMPARE(f.balance(), 1000.0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM AcceptMasterTable"), 1);

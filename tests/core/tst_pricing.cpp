@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "db/procedures.h"
 #include "testdb.h"
+#include "fixtures.h"
 
 #include <QtTest>
 
@@ -14,9 +15,9 @@ class TestPricing : public QObject {
     Q_OBJECT
     void fixture(db::Database &db)
     {
-        db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerGrade, CustomerDiscount, CustomerSource) "
+        test::seedExec(db, "INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerGrade, CustomerDiscount, CustomerSource) "
                 "VALUES ('C1','甲','批发',95,'参考售价三'), ('C2','乙','批发',100,''), ('C3','丙','',100,'最近售价')");
-        db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemOutPrice, ItemOutPrice2, ItemOutPrice3, "
+        test::seedExec(db, "INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemOutPrice, ItemOutPrice2, ItemOutPrice3, "
                 "ItemOutPrice4, ItemOutPrice5, ItemOutPrice6) VALUES ('I1','螺丝','个',1.111,2,3.3333,4,5,6.66666)");
         const char *policies[] = {
             // partner, grade, type, qty, price, start, end
@@ -26,15 +27,15 @@ class TestPricing : public QObject {
             "'C1','','售价',0,8,'2023-01-01','2023-12-31'",
             "'C1','','进价',0,5,'2024-01-01',NULL",
         };
-        db.exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, CreateTime) VALUES "
+        test::seedExec(db, "INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, CreateTime) VALUES "
                 "('XC240101001','2024-01-01','C3','2024-01-01 09:00:00'), "
                 "('XC240301001','2024-03-01','C3','2024-03-01 09:00:00'), "
                 "('XC240401001','2024-04-01','C1','2024-04-01 09:00:00')");
-        db.exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, ItemUnitPrice) VALUES "
+        test::seedExec(db, "INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, ItemUnitPrice) VALUES "
                 "('XC240101001',1,'I1','个',7.5), ('XC240301001',1,'I1','个',7.25), ('XC240301001',2,'I1','箱',90), "
                 "('XC240401001',1,'I1','个',6)");
         for (const char *p : policies)
-            db.exec(QStringLiteral("INSERT INTO PriceTable (ObjectNo, CustomerGrade, PriceType, Qty, UnitPrice, StartDate, "
+            test::seedExec(db, QStringLiteral("INSERT INTO PriceTable (ObjectNo, CustomerGrade, PriceType, Qty, UnitPrice, StartDate, "
                                    "EndDate, ItemNo, ItemUnit) VALUES (%1, 'I1', '个')")
                         .arg(QString::fromUtf8(p)));
     }
@@ -43,7 +44,7 @@ private slots:
     void permissionIgnoresCase()
     {
         test::TestDatabase t;
-        t->exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag) VALUES ('u1','FrmUser',1), ('u1','frmLock',0)");
+        test::seedExec(t, "INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag) VALUES ('u1','FrmUser',1), ('u1','frmLock',0)");
         QVERIFY(HasPermission(t.db(), "u1", "frmuser"));
         QVERIFY(HasPermission(t.db(), "U1", "FRMUSER"));
         QVERIFY(!HasPermission(t.db(), "u1", "FrmLock"));   // row without SearchFlag
@@ -132,11 +133,11 @@ private slots:
         QFETCH(double, price);
         test::TestDatabase t;
         fixture(t.db());
-        t->exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemOutPrice) "
+        test::seedExec(t, "INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemOutPrice) "
                 "VALUES ('KL','可乐','瓶','箱',24,3.5)");
-        t->exec("INSERT INTO PriceTable (ObjectNo, CustomerGrade, PriceType, Qty, UnitPrice, StartDate, ItemNo, ItemUnit) "
+        test::seedExec(t, "INSERT INTO PriceTable (ObjectNo, CustomerGrade, PriceType, Qty, UnitPrice, StartDate, ItemNo, ItemUnit) "
                 "VALUES ('C1','','售价',0,3.2,'2024-01-01','KL','瓶'), ('C2','','售价',0,80,'2024-01-01','KL','箱')");
-        t->exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, ItemUnitPrice) VALUES "
+        test::seedExec(t, "INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, ItemUnitPrice) VALUES "
                 "('XC240301001',3,'KL','箱',88)");
         SalesPriceOptions o;
         o.UnitPriceDecimals = 2;

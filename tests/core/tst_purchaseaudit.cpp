@@ -59,7 +59,7 @@ public:
     void addReceipt(const Receipt &r, const QList<std::tuple<QString, double, double>> &lines = {{"A", 10, 10},
                                                                                                 {"B", 5, 12}})
     {
-        db.exec("INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, StockinCustomerNo, "
+        test::seedExec(db, "INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, StockinCustomerNo, "
                 "StockinUserNo, StockinDept, StockinWarehouseNo, StockinPaymentType, StockinPaymentAccount, "
                 "StockinInvoiceType, StockinInvoiceNo, StockinFreePrice, StockinTotalPrice, StockinPaymentPrice, "
                 "StockinEndDate, CreateTime, StockinWorkUser) VALUES (:n, :d, '未审核', 'S1', 'E1', 'D1', 'W1', '现金', "
@@ -69,7 +69,7 @@ public:
         int itm = 0;
         for (const auto &[item, q, p] : lines) {
             ++itm;
-            db.exec("INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, "
+            test::seedExec(db, "INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, "
                     "Discount, Rate, TaxPrice, ItemPrice, SpeakforNo, EstItm, APQuantity, APNo) VALUES (:n, :i, :it, "
                     ":u, :q, :p, 100, 0, 0, :a, :o, :i, :q, '')",
                     {{"n", r.no}, {"i", itm}, {"it", item}, {"u", item == "SV" ? "次" : "个"}, {"q", q}, {"p", p},
@@ -82,12 +82,12 @@ public:
     // A saved return of 10 A at 10.00 from receipt `receipt`.
     void addReturn(const QString &no, double refund, const QString &receipt)
     {
-        db.exec("INSERT INTO BackoutMasterTable (BackoutNo, BackoutDate, BackoutCheckStatus, BackoutCustomerNo, "
+        test::seedExec(db, "INSERT INTO BackoutMasterTable (BackoutNo, BackoutDate, BackoutCheckStatus, BackoutCustomerNo, "
                 "BackoutUserNo, BackoutWarehouseNo, BackoutPaymentType, BackoutPaymentAccount, BackoutTotalPrice, "
                 "BackoutPaymentPrice, BackoutEndDate, CreateTime) VALUES (:n, :d, '未审核', 'S1', 'E1', 'W1', '现金', "
                 ":acc, 100, :r, '2026-07-10', '2026-06-10 15:00:00')",
                 {{"n", no}, {"d", SqlDate(kDay)}, {"acc", refund != 0 ? QString("现金") : QString()}, {"r", refund}});
-        db.exec("INSERT INTO BackoutDetailTable (BackoutNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, "
+        test::seedExec(db, "INSERT INTO BackoutDetailTable (BackoutNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, "
                 "Discount, Rate, TaxPrice, ItemPrice, StockinNo, EstItm, APQuantity, APNo) VALUES (:n, 1, 'A', '个', 10, "
                 "10, 100, 0, 0, 100, :s, 1, 10, '')",
                 {{"n", no}, {"s", receipt}});
@@ -96,7 +96,7 @@ public:
 
     void prepayment(const QString &dueNo, const QString &order, double amount)
     {
-        db.exec("INSERT INTO DueMasterTable (DueNo, DueDate, DueCustomerNo, DueType, DueOtherNo, DuePrice, DueTotPrice) "
+        test::seedExec(db, "INSERT INTO DueMasterTable (DueNo, DueDate, DueCustomerNo, DueType, DueOtherNo, DuePrice, DueTotPrice) "
                 "VALUES (:n, '2026-06-01', 'S1', '预付款', :o, :a, :a)",
                 {{"n", dueNo}, {"o", order}, {"a", amount}});
     }
@@ -285,7 +285,7 @@ private slots:
         const QStringList before = postingTables(f.db);
 
         // Another workstation changed the receipt after it was loaded.
-        f.db.exec("UPDATE StockinMasterTable SET StockinNote = 'x' WHERE StockinNo = 'CR2606000001'");
+        test::seedExec(f.db, "UPDATE StockinMasterTable SET StockinNote = 'x' WHERE StockinNo = 'CR2606000001'");
         const QStringList changed = postingTables(f.db);
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict,
                                  auditStockin(f.db, "CR2606000001", seen, std::nullopt, f.options()));
@@ -294,13 +294,13 @@ private slots:
         // The prepayment shrank between the question and the audit.
         const std::optional<PrepaymentOffer> offer = stockinPrepaymentOffer(f.db, "CR2606000001");
         QVERIFY(offer);
-        f.db.exec("INSERT INTO CXTable (FKNo, YFNo, CXPrice) VALUES ('FKX', 'YF1', 30)");
+        test::seedExec(f.db, "INSERT INTO CXTable (FKNo, YFNo, CXPrice) VALUES ('FKX', 'YF1', 30)");
         const QStringList shrunk = postingTables(f.db);
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict, f.audit("CR2606000001", offer));
         QCOMPARE(postingTables(f.db), shrunk);
 
         // A locked month.
-        f.db.exec("UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
         try {
             f.audit("CR2606000001");
             QFAIL("audited in a locked month");
@@ -311,7 +311,7 @@ private slots:
         Q_UNUSED(before);
 
         // Not audited: nothing to take back.
-        f.db.exec("UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
         try {
             cancelAuditStockin(f.db, "CR2606000001", f.options());
             QFAIL("cancelled a receipt that is not audited");

@@ -39,13 +39,13 @@ public:
     // An audited order of 10 A (line id 1) and 4 B (line id 2).
     void addOrder(const QString &no)
     {
-        db.exec("INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo, "
+        test::seedExec(db, "INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo, "
                 "SpeakforNote) VALUES (:n, '2026-06-01', '已审核', 'S1', '')",
                 {{"n", no}});
-        db.exec("INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, "
+        test::seedExec(db, "INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, "
                 "SpeakforStockinQuantity, EstItm) VALUES (:n, 1, 'A', '个', 10, 0, 1)",
                 {{"n", no}});
-        db.exec("INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, "
+        test::seedExec(db, "INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, "
                 "SpeakforStockinQuantity, EstItm) VALUES (:n, 2, 'B', '个', 4, 0, 2)",
                 {{"n", no}});
     }
@@ -330,7 +330,7 @@ private slots:
         Fixture f;
         f.addOrder("CD1");
         const QString stale = f.orderVersion("CD1");
-        f.db.exec("UPDATE SpeakforMasterTable SET SpeakforNote = 'x' WHERE SpeakforNo = 'CD1'");
+        test::seedExec(f.db, "UPDATE SpeakforMasterTable SET SpeakforNote = 'x' WHERE SpeakforNo = 'CD1'");
         try {
             saveNewStockin(f.db, Fixture::header(), {Fixture::line(1, "A", 1, 1, "CD1", 1)}, {{"CD1", stale}},
                            Fixture::options());
@@ -357,7 +357,7 @@ private slots:
 
         // Audited meanwhile: neither changed nor deleted.
         const QString now = f.version(no);
-        f.db.exec("UPDATE StockinMasterTable SET StockinCheckStatus = '已审核'");
+        test::seedExec(f.db, "UPDATE StockinMasterTable SET StockinCheckStatus = '已审核'");
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict, deleteStockin(f.db, no, now));
     }
 
@@ -365,7 +365,7 @@ private slots:
     {
         Fixture f;
         const QString no = saveNewStockin(f.db, Fixture::header(), {Fixture::line(1, "A", 1, 1)}, {}, Fixture::options());
-        f.db.exec("UPDATE StockinDetailTable SET APNo = 'RD1'");
+        test::seedExec(f.db, "UPDATE StockinDetailTable SET APNo = 'RD1'");
         try {
             deleteStockin(f.db, no, f.version(no));
             QFAIL("deleted a receipt on a statement");
@@ -409,12 +409,12 @@ private slots:
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM BackoutDetailTable WHERE EstItm IN (2, 3)").toInt(), 2);
         QCOMPARE(test::tablesRows(f.db, {"StockinMasterTable", "StockinDetailTable"}), receipts);
 
-        f.db.exec("UPDATE BackoutDetailTable SET APNo = 'RD1' WHERE Itm = 2");
+        test::seedExec(f.db, "UPDATE BackoutDetailTable SET APNo = 'RD1' WHERE Itm = 2");
         QVERIFY_THROWS_EXCEPTION(posting::PostingRefused,
                                  deleteBackout(f.db, no, currentRowVersion(f.db, "BackoutMasterTable", "BackoutNo", no)));
-        f.db.exec("UPDATE BackoutDetailTable SET APNo = ''");
+        test::seedExec(f.db, "UPDATE BackoutDetailTable SET APNo = ''");
         const QString seen = currentRowVersion(f.db, "BackoutMasterTable", "BackoutNo", no);
-        f.db.exec("UPDATE BackoutMasterTable SET BackoutNote = 'x'");
+        test::seedExec(f.db, "UPDATE BackoutMasterTable SET BackoutNote = 'x'");
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict, deleteBackout(f.db, no, seen));
         deleteBackout(f.db, no, currentRowVersion(f.db, "BackoutMasterTable", "BackoutNo", no));
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM BackoutDetailTable").toInt(), 0);

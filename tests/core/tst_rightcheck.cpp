@@ -95,7 +95,7 @@ public:
 // Rights rows of the test user U1 on FrmX, as given.
 void insertRights(db::Database &db, const QString &form, const QVariant &search, const QVariant &add)
 {
-    db.exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag, AddFlag) VALUES ('U1', :f, :s, :a)",
+    test::seedExec(db, "INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag, AddFlag) VALUES ('U1', :f, :s, :a)",
             {{"f", form}, {"s", search}, {"a", add}});
 }
 
@@ -166,10 +166,10 @@ private slots:
             insertRights(db, "FrmX", 1, QVariant());
         else if (setup == "noUserRow") {
             insertRights(db, "FrmX", 1, 1);
-            db.exec("DELETE FROM SetUserTable WHERE SetUserNo = 'U1'");
+            test::seedExec(db, "DELETE FROM SetUserTable WHERE SetUserNo = 'U1'");
         } else if (setup == "noEmployee") {
             insertRights(db, "FrmX", 1, 1);
-            db.exec("DELETE FROM UserTable WHERE UserNo = 'U1'");
+            test::seedExec(db, "DELETE FROM UserTable WHERE UserNo = 'U1'");
         }
         bool ran = false;
         const QString refused = test::refusal([&] { writeWithRight(db, "U1", form, command, [&] { ran = true; }); });
@@ -395,7 +395,7 @@ private slots:
         f.db.begin();
         requireRight(f.db, "E002", "FrmX", Command::Add);
         f.db.rollback();
-        f.db.exec("DELETE FROM SetUserDetailTable WHERE UserNo = 'E002'");
+        test::seedExec(f.db, "DELETE FROM SetUserDetailTable WHERE UserNo = 'E002'");
         QCOMPARE(outcome([&] { requireRight(f.db, "E002", "FrmX", Command::Add); }), noRightText());
         f.db.rollback();
     }
@@ -463,8 +463,8 @@ private slots:
         const QStringList before = test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"});
         QCOMPARE(test::refusal([&] {
                      writeRights(f.db, {f.db.actingUser(), Command::Add, "E002"}, lastAdministratorText(), [&] {
-                         f.db.exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E002')");
-                         f.db.exec("INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, "
+                         test::seedExec(f.db, "INSERT INTO SetUserTable (SetUserNo) VALUES ('E002')");
+                         test::seedExec(f.db, "INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, "
                                    "SearchFlag, SetFlag, GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag, "
                                    "UnCheckFlag) SELECT 'E002', FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, "
                                    "SetFlag, GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag, UnCheckFlag "
@@ -537,24 +537,24 @@ private slots:
             writeRights(f.db, {"KEEP", isNew ? Command::Add : Command::Edit, target}, lastAdministratorText(), [&] {
                 if (isNew) {
                     test::addEmployee(f.db, "NEW", "新员工");
-                    f.db.exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('NEW')");
+                    test::seedExec(f.db, "INSERT INTO SetUserTable (SetUserNo) VALUES ('NEW')");
                 }
                 if (flag == "password") {
-                    f.db.exec("UPDATE SetUserTable SET SetUserPassword = :p WHERE SetUserNo = :u",
+                    test::seedExec(f.db, "UPDATE SetUserTable SET SetUserPassword = :p WHERE SetUserNo = :u",
                               {{"p", hashPassword("mine")}, {"u", target}});
                 } else if (form.isEmpty()) {
                     const bool on = !flag.startsWith('-');
-                    f.db.exec(QString("UPDATE SetUserTable SET %1 = %2 WHERE SetUserNo = :u")
+                    test::seedExec(f.db, QString("UPDATE SetUserTable SET %1 = %2 WHERE SetUserNo = :u")
                                   .arg(on ? flag : flag.mid(1))
                                   .arg(on ? 1 : 0),
                               {{"u", target}});
                 } else {
-                    f.db.exec("DELETE FROM SetUserDetailTable WHERE UserNo = :u AND FormName = :f",
+                    test::seedExec(f.db, "DELETE FROM SetUserDetailTable WHERE UserNo = :u AND FormName = :f",
                               {{"u", target}, {"f", form}});
                     if (flag == "-")
                         return;
                     const bool search = flag == "SearchFlag";
-                    f.db.exec(QString("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag%1) "
+                    test::seedExec(f.db, QString("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag%1) "
                                       "VALUES (:u, :f, 1%2)")
                                   .arg(search ? QString() : ", " + flag, search ? QString() : ", 1"),
                               {{"u", target}, {"f", form}});
@@ -638,7 +638,7 @@ private slots:
         auto warehouses = [&] { return db.scalar("SELECT COUNT(*) FROM WarehouseTable").toInt(); };
         int next = 0;
         auto write = [&] {
-            db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES (:n, '仓')",
+            test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES (:n, '仓')",
                     {{"n", QString::number(++next)}});
         };
         {
@@ -653,7 +653,7 @@ private slots:
         {
             db::Transaction tx(db);
             db.begin();
-            requireUser(db, "U1");
+            requireRight(db, "U1", "FrmX", Command::Add);
             db.rollback();
             write();
             QVERIFY_THROWS_EXCEPTION(std::logic_error, tx.commit());
@@ -665,8 +665,26 @@ private slots:
         {
             db::Transaction tx(db);
             write();
-            requireUser(db, "U1");
+            requireRight(db, "U1", "FrmX", Command::Add);
             tx.commit();
+        }
+        QCOMPARE(warehouses(), 2);
+        // Only a command's right (or a write of the user's own rows) opens
+        // the writes: that the user may log in opens none.
+        {
+            db::Transaction tx(db);
+            requireUser(db, "U1");
+            write();
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, tx.commit());
+        }
+        QCOMPARE(warehouses(), 2);
+        // His own rows: only for the user the connection works for.
+        {
+            db::Transaction tx(db);
+            QCOMPARE(test::refusal([&] { requireOwnUser(db, "Admin"); }), noRightText());
+            QCOMPARE(test::refusal([&] { requireOwnUser(db, "u1"); }), noRightText());
+            write();
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, tx.commit());
         }
         QCOMPARE(warehouses(), 2);
         // Writes that need no right of the user.
@@ -741,7 +759,7 @@ private slots:
         test::TestUser user(t.db(), "U1");
         // Every other flag on: only this one counts.
         user.allowAll();
-        t.db().exec(QString("UPDATE SetUserTable SET %1 = 0").arg(flag));
+        test::seedExec(t.db(), QString("UPDATE SetUserTable SET %1 = 0").arg(flag));
         user.logIn(kDay);
         auto check = [&] {
             return test::refusal([&] {
@@ -751,10 +769,10 @@ private slots:
             });
         };
         QCOMPARE(check(), noRightText());
-        t.db().exec(QString("UPDATE SetUserTable SET %1 = 1").arg(flag));
+        test::seedExec(t.db(), QString("UPDATE SetUserTable SET %1 = 1").arg(flag));
         QCOMPARE(check(), QString());
         // Taken away after the login: the login state's copy does not count.
-        t.db().exec(QString("UPDATE SetUserTable SET %1 = 0").arg(flag));
+        test::seedExec(t.db(), QString("UPDATE SetUserTable SET %1 = 0").arg(flag));
         QCOMPARE(check(), noRightText());
     }
 
@@ -765,14 +783,23 @@ private slots:
         test::TestDatabase t;
         std::unique_ptr<db::Database> other = t.connectAgain();
         test::TestUser user(t.db(), "U1");
-        user.setPassword("old1");
+        user.setPassword("old1").logIn(kDay);
+        other->setWorkingUser({"U1", kDay});
+        // His own password only: not another's, not from a connection that
+        // works for nobody.
+        test::TestUser second(t.db(), "U2");
+        second.setPassword("old2");
+        QCOMPARE(test::refusal([&] { firm::changePassword(t.db(), "U2", "old2", "new2"); }), noRightText());
+        t.db().setWorkingUser({});
+        QCOMPARE(test::refusal([&] { firm::changePassword(t.db(), "U1", "old1", "new1"); }), noRightText());
+        t.db().setWorkingUser({"U1", kDay});
         QVERIFY(firm::changePassword(t.db(), "U1", "old1", "new1"));
         // The other workstation's dialog still believes in old1.
         QVERIFY(!firm::changePassword(*other, "U1", "old1", "new2"));
         const QString stored = t.db().scalar("SELECT SetUserPassword FROM SetUserTable WHERE SetUserNo = 'U1'").toString();
         QVERIFY(verifyPassword(stored, "new1"));
         QVERIFY(!stored.contains("new1"));
-        t.db().exec("DELETE FROM SetUserTable WHERE SetUserNo = 'U1'");
+        test::seedExec(t.db(), "DELETE FROM SetUserTable WHERE SetUserNo = 'U1'");
         QCOMPARE(test::refusal([&] { firm::changePassword(t.db(), "U1", "new1", "new3"); }), noRightText());
     }
 

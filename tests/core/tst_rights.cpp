@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/rights.h"
 #include "testdb.h"
+#include "fixtures.h"
 
 #include <QtTest>
 
@@ -52,16 +53,16 @@ private slots:
     {
         t = std::make_unique<test::TestDatabase>();
         auto &d = t->db();
-        d.exec("INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, SetFlag, "
+        test::seedExec(d, "INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, SetFlag, "
                "GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag, UnCheckFlag) VALUES "
                "('U1', 'FrmFull', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1), "
                "('U1', 'FrmOff', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
                "('U1', 'FrmPart', 1, 0, NULL, 0, 0, 0, 0, 1, 0, 0, 1)");
-        d.exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag) VALUES ('U2', 'FrmFull', 1)");
+        test::seedExec(d, "INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag) VALUES ('U2', 'FrmFull', 1)");
         // One user per column, holding only that right on FrmOne: a right
         // read from the wrong column shows up here.
         for (const QString &c : allColumns())
-            d.exec(QStringLiteral("INSERT INTO SetUserDetailTable (UserNo, FormName, %1) VALUES (:A1, 'FrmOne', 1)")
+            test::seedExec(d, QStringLiteral("INSERT INTO SetUserDetailTable (UserNo, FormName, %1) VALUES (:A1, 'FrmOne', 1)")
                        .arg(c),
                    {{"A1", QStringLiteral("S_") + c}});
     }

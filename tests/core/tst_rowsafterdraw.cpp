@@ -52,9 +52,9 @@ public:
         test::addAccount(db, "现金", 1000);
         test::openAllMonths(db, 2026);
         // An audited order of 10 A, line id 1.
-        db.exec("INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo, "
+        test::seedExec(db, "INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo, "
                 "SpeakforNote) VALUES ('CD1', '2026-06-01', '已审核', 'S1', '')");
-        db.exec("INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, "
+        test::seedExec(db, "INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, "
                 "SpeakforStockinQuantity, EstItm) VALUES ('CD1', 1, 'A', '个', 10, 0, 1)");
     }
 
@@ -62,6 +62,8 @@ public:
     // (a condition on NEW) selects, as a clashing key or a failed check would.
     void refuseRows(const QString &table, const QString &event, const QString &when)
     {
+        const test::SeedWrites seed(db);
+        db::Transaction tx(db);
         if (db.isPostgres()) {
             db.exec("CREATE OR REPLACE FUNCTION kelvo_test_refuse() RETURNS trigger AS $$ BEGIN "
                     "RAISE EXCEPTION 'refused by the test'; END $$ LANGUAGE plpgsql");
@@ -73,12 +75,15 @@ public:
                             "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
                         .arg(event, table, when));
         }
+        tx.commit();
         m_refusedTable = table;
     }
     // Runs `statement` after each row of `table` inserted (another
     // workstation's write that lands meanwhile, in this transaction).
     void alsoOnInsert(const QString &table, const QString &statement)
     {
+        const test::SeedWrites seed(db);
+        db::Transaction tx(db);
         if (db.isPostgres()) {
             db.exec(QString("CREATE OR REPLACE FUNCTION kelvo_test_also() RETURNS trigger AS $$ BEGIN %1; "
                             "RETURN NEW; END $$ LANGUAGE plpgsql")
@@ -90,17 +95,18 @@ public:
             db.exec(QString("CREATE TRIGGER kelvo_test_also AFTER INSERT ON %1 FOR EACH ROW BEGIN %2; END")
                         .arg(table, statement));
         }
+        tx.commit();
         m_alsoTable = table;
     }
     void stopAlso()
     {
-        db.exec(db.isPostgres() ? QString("DROP TRIGGER kelvo_test_also ON %1").arg(m_alsoTable)
+        test::seedExec(db, db.isPostgres() ? QString("DROP TRIGGER kelvo_test_also ON %1").arg(m_alsoTable)
                                 : QString("DROP TRIGGER kelvo_test_also"));
     }
     void stopRefusing()
     {
-        db.exec(db.isPostgres() ? QString("DROP TRIGGER kelvo_test_refuse ON %1").arg(m_refusedTable)
-                                : QString("DROP TRIGGER kelvo_test_refuse"));
+        test::seedExec(db, db.isPostgres() ? QString("DROP TRIGGER kelvo_test_refuse ON %1").arg(m_refusedTable)
+                                           : QString("DROP TRIGGER kelvo_test_refuse"));
     }
 
     static PurchaseHeader header(double payment)
@@ -273,13 +279,13 @@ private slots:
         QFETCH(QString, refusal);
         Fixture f;
         const QString receipt = f.save(50);
-        f.db.exec(setUp);
+        test::seedExec(f.db, setUp);
         const QStringList before = documentTables(f.db);
         QCOMPARE(test::refusal([&] { f.audit(receipt); }), refusal);
         QCOMPARE(documentTables(f.db), before);
 
-        f.db.exec("UPDATE StockinMasterTable SET StockinPaymentAccount = '现金'");
-        f.db.exec("UPDATE AccountTable SET AccountBalance = 1000");
+        test::seedExec(f.db, "UPDATE StockinMasterTable SET StockinPaymentAccount = '现金'");
+        test::seedExec(f.db, "UPDATE AccountTable SET AccountBalance = 1000");
         f.audit(receipt);
         const QStringList payments = test::queryRows(f.db, "SELECT DueNo FROM DueMasterTable");
         QCOMPARE(payments.size(), 1);
@@ -317,13 +323,13 @@ private slots:
         QFETCH(bool, prepaymentTaken);
         QFETCH(QString, refusal);
         Fixture f;
-        f.db.exec("INSERT INTO DueMasterTable (DueNo, DueDate, DueCustomerNo, DueType, DueOtherNo, DuePrice, "
+        test::seedExec(f.db, "INSERT INTO DueMasterTable (DueNo, DueDate, DueCustomerNo, DueType, DueOtherNo, DuePrice, "
                   "DueTotPrice) VALUES ('YF1', '2026-06-01', 'S1', '预付款', 'CD1', 20, 20)");
         const QString receipt = f.save(50);
         const std::optional<PrepaymentOffer> offer = stockinPrepaymentOffer(f.db, receipt);
         QVERIFY(offer);
         if (usedUp)
-            f.db.exec("INSERT INTO NumberTable (NumberFlag, NumberTitle, NumberYear, NumberMonth, NumberDay, NumberID) "
+            test::seedExec(f.db, "INSERT INTO NumberTable (NumberFlag, NumberTitle, NumberYear, NumberMonth, NumberDay, NumberID) "
                       "VALUES ('FK', '采购付款单', '2026', '06', '00', 99999)");
         if (!table.isEmpty())
             f.refuseRows(table, event, when);
@@ -337,7 +343,7 @@ private slots:
         QVERIFY(!f.db.inTransaction());
 
         if (usedUp)
-            f.db.exec("DELETE FROM NumberTable WHERE NumberFlag = 'FK'");
+            test::seedExec(f.db, "DELETE FROM NumberTable WHERE NumberFlag = 'FK'");
         if (!table.isEmpty())
             f.stopRefusing();
         if (prepaymentTaken)
@@ -420,7 +426,7 @@ private slots:
         const DocumentDescription &kind = describedKind("FrmSpeakfor");
         const QString orderNo = order ? saveOrderWithPrepayment(f) : QString();
         auto version = [&] { return currentRowVersion(f.db, "SpeakforMasterTable", "SpeakforNo", orderNo); };
-        f.db.exec("INSERT INTO NumberTable (NumberFlag, NumberTitle, NumberYear, NumberMonth, NumberDay, NumberID) "
+        test::seedExec(f.db, "INSERT INTO NumberTable (NumberFlag, NumberTitle, NumberYear, NumberMonth, NumberDay, NumberID) "
                   "VALUES (:f, '', '2026', '06', '00', 99999)",
                   {{"f", prefix}});
         if (!table.isEmpty())
@@ -436,7 +442,7 @@ private slots:
         QCOMPARE(documentTables(f.db), before);
         QVERIFY(!f.db.inTransaction());
 
-        f.db.exec("DELETE FROM NumberTable WHERE NumberFlag = :f", {{"f", prefix}});
+        test::seedExec(f.db, "DELETE FROM NumberTable WHERE NumberFlag = :f", {{"f", prefix}});
         if (!table.isEmpty())
             f.stopRefusing();
         const QString number = order ? auditOrder(f.db, kind, orderNo, version(), "U1", kDay) : f.save();

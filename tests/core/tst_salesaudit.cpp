@@ -83,13 +83,13 @@ public:
                             {"E", "个", "箱", 12, false, 1}});
         // Bills: P in its main unit (2 X, then 3 Y a 套), P2 in its
         // secondary unit (20 X a 箱), E without parts.
-        db.exec("INSERT INTO ItemInOutMasterTable (ItemInOutNo, ItemInOutUnit, ItemInOutMasterUniPrice) "
+        test::seedExec(db, "INSERT INTO ItemInOutMasterTable (ItemInOutNo, ItemInOutUnit, ItemInOutMasterUniPrice) "
                 "VALUES ('P', '套', 22), ('P2', '箱', 100), ('E', '个', 1)");
-        db.exec("INSERT INTO ItemInOutDetailTable (ItemInOutNo, Itm, ItemNo, ItemUnit, ItemInOutQuantity, ItemUnitPrice, "
+        test::seedExec(db, "INSERT INTO ItemInOutDetailTable (ItemInOutNo, Itm, ItemNo, ItemUnit, ItemInOutQuantity, ItemUnitPrice, "
                 "ItemInOutPrice) VALUES ('P', 1, 'X', '个', 2, 5, 10), ('P', 2, 'Y', '个', 3, 4, 12), "
                 "('P2', 1, 'X', '个', 20, 5, 100)");
         for (const auto &[item, q] : QList<std::pair<QString, double>>{{"A", 1000}, {"P", 5}, {"P2", 5}, {"X", 1000}, {"Y", 1000}})
-            db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', :i, :q)",
+            test::seedExec(db, "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', :i, :q)",
                     {{"i", item}, {"q", q}});
         test::addAccount(db, "现金", 1000);
         test::openAllMonths(db, 2026);
@@ -139,7 +139,7 @@ public:
     // An advance of the sales order `order` as its audit books it.
     void advance(const QString &no, const QString &order, double amount)
     {
-        db.exec("INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptOtherNo, "
+        test::seedExec(db, "INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptOtherNo, "
                 "AcceptPrice, AcceptTotPrice) VALUES (:n, '2026-06-01', 'C1', '预收款', :o, :a, :a)",
                 {{"n", no}, {"o", order}, {"a", amount}});
     }
@@ -299,7 +299,7 @@ private slots:
         if (advance > 0)
             f.advance("YS1", "SD1", advance);
         if (usedUp > 0)
-            f.db.exec("INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XSOLD', 'YS1', :a)", {{"a", usedUp}});
+            test::seedExec(f.db, "INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XSOLD', 'YS1', :a)", {{"a", usedUp}});
 
         // The question is asked with no transaction open.
         const QString order = salesAdvanceOrder(f.db, no);
@@ -310,7 +310,7 @@ private slots:
             QCOMPARE(salesAdvanceQuestion(order), QString("编号为【SD1】的销售单有预收款，是否将本单同预收款冲销?"));
         }
         if (usedAfter > 0)
-            f.db.exec("INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XSOLD', 'YS1', :a)", {{"a", usedAfter}});
+            test::seedExec(f.db, "INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XSOLD', 'YS1', :a)", {{"a", usedAfter}});
         const QStringList before = postingTables(f.db);
         f.audit(no, f.options(), !order.isEmpty() && answer);
 
@@ -490,7 +490,7 @@ private slots:
         Fixture f;
         const QString first = f.save({{"P", "套", 1, 30, true}});
         const QString second = f.save({{"P", "套", 2, 30, true}});
-        f.db.exec("UPDATE SalesMasterTable SET CreateTime = (SELECT CreateTime FROM SalesMasterTable WHERE SalesNo = :a) "
+        test::seedExec(f.db, "UPDATE SalesMasterTable SET CreateTime = (SELECT CreateTime FROM SalesMasterTable WHERE SalesNo = :a) "
                   "WHERE SalesNo = :b",
                   {{"a", first}, {"b", second}});
         f.audit(first, f.options(costType));
@@ -537,13 +537,13 @@ private slots:
                 QCOMPARE(e.itm(), 2);
             }
             QCOMPARE(everything(f.db), before);
-            f.db.exec("DELETE FROM SalesDetailTable");
-            f.db.exec("DELETE FROM SalesMasterTable");
+            test::seedExec(f.db, "DELETE FROM SalesDetailTable");
+            test::seedExec(f.db, "DELETE FROM SalesMasterTable");
         }
         // A unit the item does not have: named, on its line.
         {
             const QString no = f.save({{"A", "个", 1, 10}, {"B", "个", 1, 10}});
-            f.db.exec("UPDATE SalesDetailTable SET ItemUnit = '打' WHERE Itm = 2");
+            test::seedExec(f.db, "UPDATE SalesDetailTable SET ItemUnit = '打' WHERE Itm = 2");
             const QStringList before = everything(f.db);
             try {
                 f.audit(no, f.options());
@@ -553,13 +553,13 @@ private slots:
                 QCOMPARE(e.itm(), 2);
             }
             QCOMPARE(everything(f.db), before);
-            f.db.exec("DELETE FROM SalesDetailTable");
-            f.db.exec("DELETE FROM SalesMasterTable");
+            test::seedExec(f.db, "DELETE FROM SalesDetailTable");
+            test::seedExec(f.db, "DELETE FROM SalesMasterTable");
         }
         const QString no = f.save({{"A", "个", 1, 10}}, 10);
         const QString seen = f.version(no);
         // A locked month.
-        f.db.exec("UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
         QStringList before = everything(f.db);
         try {
             f.audit(no, f.options());
@@ -568,7 +568,7 @@ private slots:
             QCOMPARE(e.message(), QString("当前月份帐务已被锁定，您无法进行审核作业。"));
         }
         QCOMPARE(everything(f.db), before);
-        f.db.exec("UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
         // Not audited: nothing to take back.
         QCOMPARE(cancelAuditSalesRefusal(f.db, no), QString("当前单据未被审核，您无法进行反审作业。"));
         QVERIFY_THROWS_EXCEPTION(PostingRefused, cancelAuditSales(f.db, no, f.options()));
@@ -582,7 +582,7 @@ private slots:
             QCOMPARE(e.message(), QString("当前单据已被审核过，您无法再进行审核作业"));
         }
         // The cancel-audit in a locked month.
-        f.db.exec("UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
         QCOMPARE(cancelAuditSalesRefusal(f.db, no), QString("当前月份帐务已被锁定，您无法进行反审作业。"));
         before = everything(f.db);
         try {
@@ -609,9 +609,9 @@ private slots:
         QFETCH(QString, shortItem);
         QFETCH(double, left);
         Fixture f;
-        f.db.exec("UPDATE StocksTable SET StocksQuantity = :q WHERE ItemNo = :i", {{"q", left}, {"i", shortItem}});
+        test::seedExec(f.db, "UPDATE StocksTable SET StocksQuantity = :q WHERE ItemNo = :i", {{"q", left}, {"i", shortItem}});
         const QString no = f.save({{"B", "个", 1, 10}, {"A", "个", 2, 10}, {"P", "套", 2, 30, true}}, 50);
-        f.db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'B', 10)");
+        test::seedExec(f.db, "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'B', 10)");
         const QStringList before = everything(f.db);
         try {
             f.audit(no, f.options(1, false, true));
@@ -872,7 +872,7 @@ private slots:
                    received);
         if (!renamed.isEmpty()) {
             for (const char *table : {"SalesMasterTable", "SalesDetailTable"})
-                f.db.exec(QString("UPDATE %1 SET SalesNo = :r WHERE SalesNo = :n").arg(table), {{"r", renamed}, {"n", no}});
+                test::seedExec(f.db, QString("UPDATE %1 SET SalesNo = :r WHERE SalesNo = :n").arg(table), {{"r", renamed}, {"n", no}});
             no = renamed;
         }
         const QStringList before = postingTables(f.db);
@@ -945,11 +945,11 @@ private slots:
         QFETCH(QString, refusal);
         Fixture f;
         const QString no = f.save({{"A", "个", 1, 10}, {"P", "套", 2, 30, true}, {"P2", "套", 10, 30, true}}, received);
-        f.db.exec("INSERT INTO NumberTable (NumberFlag, NumberTitle, NumberYear, NumberMonth, NumberDay, NumberID) "
+        test::seedExec(f.db, "INSERT INTO NumberTable (NumberFlag, NumberTitle, NumberYear, NumberMonth, NumberDay, NumberID) "
                   "VALUES ('CZ', '商品拆组单', '2026', '06', '00', :n)",
                   {{"n", 99999 - left}});
         if (shortPart)
-            f.db.exec("UPDATE StocksTable SET StocksQuantity = 5 WHERE ItemNo = 'Y'");
+            test::seedExec(f.db, "UPDATE StocksTable SET StocksQuantity = 5 WHERE ItemNo = 'Y'");
         std::optional<test::FailingTrigger> failing;
         if (!refusedRows.isEmpty())
             failing.emplace(f.db, refusedRows, "INSERT");
@@ -968,7 +968,7 @@ private slots:
         QVERIFY(!f.db.inTransaction());
 
         failing.reset();
-        f.db.exec("DELETE FROM NumberTable WHERE NumberFlag = 'CZ'");
+        test::seedExec(f.db, "DELETE FROM NumberTable WHERE NumberFlag = 'CZ'");
         f.audit(no, f.options(1, false, false));
         QCOMPARE(queryRows(f.db, "SELECT Itm, SalesItemInOutNo FROM SalesDetailTable ORDER BY Itm"),
                  QStringList({"1|", "2|CZ260600001", "3|CZ260600002"}));
@@ -1035,7 +1035,7 @@ private slots:
         QFETCH(bool, refused);
         QFETCH(double, cost);
         Fixture f;
-        f.db.exec("UPDATE StocksTable SET StocksQuantity = 322 WHERE ItemNo = 'A'");
+        test::seedExec(f.db, "UPDATE StocksTable SET StocksQuantity = 322 WHERE ItemNo = 'A'");
         const QString no = f.save({{"A", "个", 400, 10}});
         // B's login: the options as they stood.
         LoginState login;
@@ -1044,7 +1044,7 @@ private slots:
         login.CurrentUserNo = "U1";
         const SalesAuditOptions b = SalesAuditOptions::fromLogin(login);
         // A stores the new options on a connection of its own.
-        f.t.connectAgain()->exec("UPDATE CompanyTable SET ZeroStock = :z, CostType = :c",
+        test::seedExec(f.t.connectAgain(), "UPDATE CompanyTable SET ZeroStock = :z, CostType = :c",
                                  {{"z", zeroStock ? 1 : 0}, {"c", costType}});
         const QStringList before = everything(f.db);
         const QString why = test::refusal([&] { f.audit(no, b); });

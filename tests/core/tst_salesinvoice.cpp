@@ -26,7 +26,7 @@ public:
     {
         // The user the writes act for, with every right.
         test::grantAllRights(db, "U1");
-        db.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
+        test::seedExec(db, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
                 "('KH01', '东方商行', '客户', '正常'), ('KH02', '南方贸易', '客户/厂商', '正常')");
         delivery("XC203001100001", "2030-01-10", "KH01", "已审核", "", 113, 13, 5);
         delivery("XC203001100002", "2030-01-12", "KH01", "未审核", "", 50, 5, 0);
@@ -43,7 +43,7 @@ public:
     void delivery(const QString &no, const QString &date, const QString &customer, const QString &status,
                   const QString &invoice, double total, double tax, double free)
     {
-        db.exec("Insert Into SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesStatus, SalesInvoiceNo, "
+        test::seedExec(db, "Insert Into SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesStatus, SalesInvoiceNo, "
                 "SalesTotalPrice, SalesTotalTaxPrice, SalesFreePrice, SalesOtherNo) "
                 "Values (:n, :d, :c, :s, :i, :t, :x, :f, :o)",
                 {{"n", no}, {"d", date}, {"c", customer}, {"s", status}, {"i", invoice}, {"t", total}, {"x", tax},
@@ -52,14 +52,14 @@ public:
     void salesReturn(const QString &no, const QString &date, const QString &customer, const QString &status,
                      const QString &invoice, double total, double tax)
     {
-        db.exec("Insert Into SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutCustomerNo, "
+        test::seedExec(db, "Insert Into SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutCustomerNo, "
                 "SalesBackoutStatus, SalesBackoutInvoiceNo, SalesBackoutTotalPrice, SalesBackoutTotalTaxPrice, "
                 "SalesBackoutOtherNo) Values (:n, :d, :c, :s, :i, :t, :x, '')",
                 {{"n", no}, {"d", date}, {"c", customer}, {"s", status}, {"i", invoice}, {"t", total}, {"x", tax}});
     }
     void receivable(const QString &customer, const QString &no, double amount)
     {
-        db.exec("Insert Into CustomerAcceptTable Values (:c, '2030-01-15', '销售应收帐款', :n, NULL, :a, 0, :a, 0, :a)",
+        test::seedExec(db, "Insert Into CustomerAcceptTable Values (:c, '2030-01-15', '销售应收帐款', :n, NULL, :a, 0, :a, 0, :a)",
                 {{"c", customer}, {"n", no}, {"a", amount}});
     }
     QStringList all()
@@ -153,7 +153,7 @@ void TstSalesInvoice::listConditions()
 void TstSalesInvoice::listRowValues()
 {
     Fixture f;
-    f.db.exec("Update SalesMasterTable Set SalesEndDate = '2030-02-28' Where SalesNo = 'XC203001100001'");
+    test::seedExec(f.db, "Update SalesMasterTable Set SalesEndDate = '2030-02-28' Where SalesNo = 'XC203001100001'");
     InvoiceListConditions c;
     c.byCustomer = true;
     c.customerNo = "KH01";

@@ -148,8 +148,8 @@ private slots:
         // Only the zero cost row the audit added stays, and the stock row at 0.
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinUnitPriceTable").toInt(), 1);
         QCOMPARE(queryRows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"0.00"}));
-        f.db.exec("DELETE FROM StockinUnitPriceTable");
-        f.db.exec("DELETE FROM StocksTable");
+        test::seedExec(f.db, "DELETE FROM StockinUnitPriceTable");
+        test::seedExec(f.db, "DELETE FROM StocksTable");
         QCOMPARE(postingTables(f.db), before);
         QCOMPARE(queryRows(f.db, "SELECT SalesBackoutStatus FROM SalesBackoutMasterTable"), QStringList({"未审核"}));
         QCOMPARE(cancelAuditSalesBackoutRefusal(f.db, no), QString("当前单据未被审核，您无法进行反审作业。"));
@@ -212,10 +212,10 @@ private slots:
         Fixture f;
         const QString no = f.addReturn(0, {{"A", "个", 1, 10}});
         const QString seen = f.version(no);
-        touchRowVersion(f.db, "SalesBackoutMasterTable", "SalesBackoutNo", no);
+        test::seeded(f.db, [&] { touchRowVersion(f.db, "SalesBackoutMasterTable", "SalesBackoutNo", no); });
         const QStringList before = postingTables(f.db);
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditSalesBackout(f.db, no, seen, Fixture::options()));
-        f.db.exec("UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
         try {
             auditSalesBackout(f.db, no, f.version(no), Fixture::options());
             QFAIL("audited in a locked month");

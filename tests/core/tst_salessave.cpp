@@ -39,13 +39,13 @@ public:
     // An audited sales order of 10 A (line id 1) and 4 B (line id 2).
     void addOrder(const QString &no)
     {
-        db.exec("INSERT INTO SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCheckStatus, "
+        test::seedExec(db, "INSERT INTO SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCheckStatus, "
                 "SalesSpeakforCustomerNo, SalesSpeakforNote) VALUES (:n, '2026-06-01', '已审核', 'C1', '')",
                 {{"n", no}});
-        db.exec("INSERT INTO SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
+        test::seedExec(db, "INSERT INTO SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
                 "SalesSpeakforSalesQuantity, EstItm) VALUES (:n, 1, 'A', '个', 10, 0, 1)",
                 {{"n", no}});
-        db.exec("INSERT INTO SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
+        test::seedExec(db, "INSERT INTO SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
                 "SalesSpeakforSalesQuantity, EstItm) VALUES (:n, 2, 'B', '个', 4, 0, 2)",
                 {{"n", no}});
     }
@@ -346,7 +346,7 @@ private slots:
         Fixture f;
         f.addOrder("SD1");
         const QString seen = f.orderVersion("SD1");
-        touchRowVersion(f.db, "SalesSpeakforMasterTable", "SalesSpeakforNo", "SD1");
+        test::seeded(f.db, [&] { touchRowVersion(f.db, "SalesSpeakforMasterTable", "SalesSpeakforNo", "SD1"); });
         try {
             saveNewSales(f.db, Fixture::header(), {Fixture::line(1, "A", 1, 10, "SD1", 1)}, {{"SD1", seen}},
                          Fixture::options());
@@ -402,21 +402,21 @@ private slots:
         Fixture f;
         const QString no = saveNewSales(f.db, Fixture::header(), {Fixture::line(1, "A", 1, 10)}, {}, Fixture::options());
         const QString seen = f.version(no);
-        touchRowVersion(f.db, "SalesMasterTable", "SalesNo", no);
+        test::seeded(f.db, [&] { touchRowVersion(f.db, "SalesMasterTable", "SalesNo", no); });
         SalesHeader h = Fixture::header();
         h.number = no;
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict,
                                  saveChangedSales(f.db, h, {Fixture::line(1, "A", 2, 10)}, seen, Fixture::options()));
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict, deleteSales(f.db, no, seen));
-        f.db.exec("UPDATE SalesDetailTable SET ARNo = 'XD1'");
+        test::seedExec(f.db, "UPDATE SalesDetailTable SET ARNo = 'XD1'");
         try {
             deleteSales(f.db, no, f.version(no));
             QFAIL("deleted a delivery on a statement");
         } catch (const posting::PostingRefused &e) {
             QCOMPARE(QString(e.what()), QString("当前单据已产生过对帐单，无法进行删除作业！"));
         }
-        f.db.exec("UPDATE SalesMasterTable SET SalesStatus = '已审核'");
-        f.db.exec("UPDATE SalesDetailTable SET ARNo = ''");
+        test::seedExec(f.db, "UPDATE SalesMasterTable SET SalesStatus = '已审核'");
+        test::seedExec(f.db, "UPDATE SalesDetailTable SET ARNo = ''");
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict, deleteSales(f.db, no, f.version(no)));
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM SalesMasterTable").toInt(), 1);
     }

@@ -78,12 +78,12 @@ public:
 
     void source(bool forward, const QString &no, const QString &partner, const QList<std::pair<int, double>> &lines)
     {
-        db.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:n, :c, '已审核')")
+        test::seedExec(db, QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:n, :c, '已审核')")
                     .arg(forward ? n.fwdMaster : n.backMaster, forward ? n.fwdKey : n.backKey,
                          forward ? n.fwdCustomer : n.backCustomer, forward ? n.fwdStatus : n.backStatus),
                 {{"n", no}, {"c", partner}});
         for (const auto &[itm, qty] : lines)
-            db.exec(QStringLiteral("INSERT INTO %1 (%2, Itm, EstItm, ItemNo, %3, %4, %5) VALUES (:n, :i, :i, 'A', :q, NULL, NULL)")
+            test::seedExec(db, QStringLiteral("INSERT INTO %1 (%2, Itm, EstItm, ItemNo, %3, %4, %5) VALUES (:n, :i, :i, 'A', :q, NULL, NULL)")
                         .arg(forward ? n.fwdDetail : n.backDetail, forward ? n.fwdKey : n.backKey,
                              forward ? n.fwdQty : n.backQty, n.link, n.linkNo),
                     {{"n", no}, {"i", itm}, {"q", qty}});
@@ -488,7 +488,7 @@ private slots:
         QCOMPARE(test::queryRows(f.db, QString("SELECT %1 FROM %2 WHERE %3 = :n").arg(n.itemOpen, n.itemTable, n.itemKey),
                                  {{"n", returns}}),
                  QStringList{"-300.00"});
-        f.db.exec(QString("DELETE FROM %1 WHERE %2 = :n").arg(n.itemTable, n.itemKey), {{"n", returns}});
+        test::seedExec(f.db, QString("DELETE FROM %1 WHERE %2 = :n").arg(n.itemTable, n.itemKey), {{"n", returns}});
         cancelAuditStatement(f.db, side, returns, Fixture::options());
         QCOMPARE(f.status(returns), QStringLiteral("未审核"));
     }
@@ -501,7 +501,7 @@ private slots:
         QFETCH(Side, side);
         Fixture f(side);
         const QString no = f.save({Fixture::line(f.n.fwd, 1, 4)}, {}, "P1", 100, 0);
-        f.db.exec("DELETE FROM AccountTable");
+        test::seedExec(f.db, "DELETE FROM AccountTable");
         const QStringList before = test::tablesRows(f.db, {f.n.master, f.n.itemTable, f.n.moneyMaster, "MoneyMoveTable"});
         QVERIFY(!test::refusal([&] { auditStatement(f.db, side, no, f.version(no), Fixture::options()); }).isEmpty());
         QCOMPARE(test::tablesRows(f.db, {f.n.master, f.n.itemTable, f.n.moneyMaster, "MoneyMoveTable"}), before);

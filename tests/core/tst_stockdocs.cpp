@@ -43,10 +43,10 @@ public:
     Fixture()
     {
         test::grantAllRights(db, "U1");
-        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓'), ('W2', '门市')");
+        test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓'), ('W2', '门市')");
         test::addItems(db, {{"A", "个", "箱", 12, false, 3}});
         test::addEmployee(db, "E1", "张三");
-        db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY'), "
+        test::seedExec(db, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY'), "
                 "('入库', '赠品', ''), ('出库', '报损', 'BS'), ('出库', '领用', '')");
         test::openAllMonths(db, 2026);
     }
@@ -213,7 +213,7 @@ private slots:
         QFETCH(QString, prefix);
         QVERIFY2(no.startsWith(prefix) && no.size() > prefix.size() + 4, qPrintable(no));
         const QString table = out ? "OutStocks" : "InStocks";
-        f.db.exec(QString("UPDATE %1MasterTable SET CreateTime = '2026-06-10 09:15:00'").arg(table));
+        test::seedExec(f.db, QString("UPDATE %1MasterTable SET CreateTime = '2026-06-10 09:15:00'").arg(table));
         StockDocHeader h = Fixture::header(out ? "报损" : "赠品");
         h.number = no;
         h.date = kDay.addDays(1);
@@ -331,8 +331,8 @@ private slots:
         QCOMPARE(queryRows(f.db, "SELECT MoveStatus, MoveCheckPerson FROM MoveMasterTable"), QStringList({"已审核|U1"}));
         cancelAuditStockDoc(f.db, describedKind("FrmMoveStocks"), no, Fixture::options(3));
         // Stock and cost rows of W2 stay at 0; the rest is as it was.
-        f.db.exec("DELETE FROM StocksTable WHERE WarehouseNo = 'W2' AND StocksQuantity = 0");
-        f.db.exec("DELETE FROM StockinUnitPriceTable WHERE WarehouseNo = 'W2'");
+        test::seedExec(f.db, "DELETE FROM StocksTable WHERE WarehouseNo = 'W2' AND StocksQuantity = 0");
+        test::seedExec(f.db, "DELETE FROM StockinUnitPriceTable WHERE WarehouseNo = 'W2'");
         QCOMPARE(postingTables(f.db), before);
 
         // More than W1 holds, under ZeroStock: the from-warehouse's message.
@@ -372,7 +372,7 @@ private slots:
         QFETCH(int, costType);
         QFETCH(QString, firstIssue);
         Fixture f;
-        f.db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W3', '分店')");
+        test::seedExec(f.db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W3', '分店')");
         auto post = [&](const DocumentDescription &kind, const QDate &date, const QString &from, const QString &to, double q, double p) {
             StockDocHeader h = Fixture::header(kind.moveDirection == QStringLiteral("入库") ? QStringLiteral("盘盈") : QString());
             h.date = date;
@@ -526,7 +526,7 @@ private slots:
         } catch (const PostingRefused &e) {
             QCOMPARE(QString(e.what()), QString("当前单据未被审核，您无法进行反审作业。"));
         }
-        f.db.exec("UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
         try {
             auditStockDoc(f.db, describedKind("FrmInStocks"), no, f.version(describedKind("FrmInStocks"), no), Fixture::options());
             QFAIL("audited in a locked month");

@@ -264,8 +264,8 @@ QStringList recomputedFromTheStart(db::Database &db)
 {
     QStringList rows;
     db.begin();
-    db.exec("DELETE FROM ComputeTable");
-    db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2000-01-01 00:00:00')");
+    test::seedExec(db, "DELETE FROM ComputeTable");
+    test::seedExec(db, "INSERT INTO ComputeTable (ComputeDate) VALUES ('2000-01-01 00:00:00')");
     db::proc::ComputeMoveMonth(db);
     rows = test::tablesRows(db, {"ItemMoveTable"});
     db.rollback();
@@ -381,9 +381,9 @@ public:
         test::addWarehouse(db, "W1", "主仓");
         test::addWarehouse(db, "W2", "分仓");
         test::addItems(db, {test::TestItem("A"), test::TestItem("B")});
-        db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
+        test::seedExec(db, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
                 "('出库', '领用', '')");
-        db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName) VALUES ('P1', '甲公司')");
+        test::seedExec(db, "INSERT INTO CustomerTable (CustomerNo, CustomerName) VALUES ('P1', '甲公司')");
         for (int year : {2011, 2012, 2025, 2026})
             test::openAllMonths(db, year);
     }
@@ -425,7 +425,7 @@ public:
     }
     void lock(int year, int month)
     {
-        db.exec(QStringLiteral("UPDATE LockTable SET Month_%1 = 0 WHERE LockYear = :y").arg(month),
+        test::seedExec(db, QStringLiteral("UPDATE LockTable SET Month_%1 = 0 WHERE LockYear = :y").arg(month),
                 {{"y", QString::number(year)}});
     }
     void close(int year, int month, int costType, bool tail = true, bool untaxed = false)
@@ -469,7 +469,7 @@ public:
     // A ledger row written directly (the recomputation reads quantities only).
     void ledgerRow(const QString &wh, const QString &item, const QString &type, double in, double out)
     {
-        db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
+        test::seedExec(db, "INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
                 "ItemMoveInQuantity, ItemMoveOutQuantity, ItemMoveWorkDate) VALUES ('2026-03-01', 'X', 1, :w, :i, :t, "
                 "'', :in, :out, '2026-03-01 00:00:00')",
                 {{"w", wh}, {"i", item}, {"t", type}, {"in", in}, {"out", out}});
@@ -480,10 +480,10 @@ public:
     {
         const QString day = m.at.date().toString("yyyy-MM-dd");
         if (!m.receipt) {
-            db.exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, SalesWarehouseNo, "
+            test::seedExec(db, "INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, SalesWarehouseNo, "
                     "SalesTotalPrice, SalesFreePrice, CreateTime) VALUES (:n, :d, '已审核', 'P1', 'W1', 0, 0, :c)",
                     {{"n", m.no}, {"d", day}, {"c", m.at.toString("yyyy-MM-dd HH:mm:ss")}});
-            db.exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity) "
+            test::seedExec(db, "INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity) "
                     "VALUES (:n, 1, :i, '个', :q)",
                     {{"n", m.no}, {"i", m.item}, {"q", double(m.qty)}});
         }
@@ -507,18 +507,18 @@ public:
     {
         const QString day = date.toString("yyyy-MM-dd");
         if (isReturn) {
-            db.exec("INSERT INTO SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutStatus, "
+            test::seedExec(db, "INSERT INTO SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutStatus, "
                     "SalesBackoutCustomerNo, SalesBackoutWarehouse, SalesBackoutTotalPrice, CreateTime) VALUES "
                     "(:n, :d, '已审核', 'P1', 'W1', :p, :c)",
                     {{"n", no}, {"d", day}, {"p", total}, {"c", day + " 10:00:00"}});
-            db.exec("INSERT INTO SalesBackoutDetailTable (SalesBackoutNo, Itm, ItemNo, ItemUnit, SalesBackoutQuantity) "
+            test::seedExec(db, "INSERT INTO SalesBackoutDetailTable (SalesBackoutNo, Itm, ItemNo, ItemUnit, SalesBackoutQuantity) "
                     "VALUES (:n, 1, :i, '个', :q)",
                     {{"n", no}, {"i", item}, {"q", quantity}});
         } else {
-            db.exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, SalesWarehouseNo, "
+            test::seedExec(db, "INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, SalesWarehouseNo, "
                     "SalesTotalPrice, SalesFreePrice, CreateTime) VALUES (:n, :d, '已审核', 'P1', 'W1', :p, :f, :c)",
                     {{"n", no}, {"d", day}, {"p", total}, {"f", discount}, {"c", day + " 10:00:00"}});
-            db.exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity) "
+            test::seedExec(db, "INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity) "
                     "VALUES (:n, 1, :i, '个', :q)",
                     {{"n", no}, {"i", item}, {"q", quantity}});
         }
@@ -577,7 +577,7 @@ private slots:
         f.ledgerRow("W1", "A", "入库", 0, 0);
         f.ledgerRow("W2", "A", "入库", 2.6, 0);
         f.ledgerRow("W2", "B", "入库", 7, 0);  // no stock row: none is added
-        f.db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1','A',99), ('W1','B',99), "
+        test::seedExec(f.db, "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1','A',99), ('W1','B',99), "
                   "('W2','A',99)");
         recomputeStockQuantities(f.db, warehouse, item, decimals);
         QCOMPARE(test::queryRows(f.db, "SELECT WarehouseNo, ItemNo, StocksQuantity FROM StocksTable "
@@ -595,7 +595,7 @@ private slots:
         f.post(describedKind("FrmInStocks"), QDate(2026, 2, 10), Fixture::line("A", 10, 10), 1);
         f.close(2026, 2, 1);
         QCOMPARE(f.month("2026", "02"), QStringList({"W1|A|0.00|0.00|10.00|100.00|0.00|0.00|10.00|100.00"}));
-        f.db.exec("UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
         f.post(describedKind("FrmInStocks"), QDate(2026, 3, 5), Fixture::line("A", 10, 10.7), 1);
         f.post(describedKind("FrmOutStocks"), QDate(2026, 3, 6), Fixture::line("A", 8, 0), 1);
         for (int run = 0; run < 2; ++run) {
@@ -636,7 +636,7 @@ private slots:
         QFETCH(int, unitPlaces);
         QFETCH(bool, overdraw);
         Fixture f;
-        f.db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", unitPlaces}});
+        test::seedExec(f.db, "UPDATE CompanyTable SET UnitPrice = :d", {{"d", unitPlaces}});
         f.unitPriceDecimals = unitPlaces;
         const QList<Move> moves = generatedMoves(seed, overdraw);
         for (const Move &m : moves)
@@ -754,7 +754,7 @@ private slots:
         QFETCH(QList<int>, issues);
         QFETCH(QStringList, costs);
         Fixture f;
-        f.db.exec("UPDATE CompanyTable SET UnitPrice = 2");
+        test::seedExec(f.db, "UPDATE CompanyTable SET UnitPrice = 2");
         int n = 0;
         for (int i = 0; i < receipts.size(); ++i) {
             Move m{QStringLiteral("QT%1").arg(++n), "A", QDateTime(QDate(2026, 3, 2), QTime(9, 0).addSecs(n)), true,
@@ -818,7 +818,7 @@ private slots:
         QFETCH(QStringList, lastCosts);
         QFETCH(QString, monthRow);
         Fixture f;
-        f.db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
+        test::seedExec(f.db, "UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
         f.unitPriceDecimals = places;
         // Fifteen cycles that each empty the stock: four of 7 at 3.33, ten of
         // 7 at 0.07, one of 9 for 14.57; then one piece at 3.33.
@@ -914,7 +914,7 @@ private slots:
         QFETCH(QString, issue);
         QFETCH(QString, monthRow);
         Fixture f;
-        f.db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
+        test::seedExec(f.db, "UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
         f.unitPriceDecimals = places;
         int n = 0;
         for (const QString &m : moves) {
@@ -969,12 +969,12 @@ private slots:
     {
         QFETCH(int, places);
         Fixture f;
-        f.db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
+        test::seedExec(f.db, "UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
         f.unitPriceDecimals = places;
         // May leaves 10 pieces worth 33.37 to start June from.
         f.postMove({"QT00", "A", QDateTime(QDate(2026, 5, 20), QTime(9, 0)), true, 10, false, 333700}, 2);
         f.close(2026, 5, 2);
-        f.db.exec("UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
         const Units prices[] = {700, 33300, 33400, 235300, 1};
         std::mt19937 rng(5);
         qint64 onHand = 10, issued = 0;
@@ -1053,7 +1053,7 @@ private slots:
         Fixture f;
         f.post(describedKind("FrmInStocks"), QDate(2026, 2, 10), Fixture::line("A", 10, 10), 2);
         f.close(2026, 2, 2);
-        f.db.exec("UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
         f.post(describedKind("FrmInStocks"), QDate(2026, 3, 5), Fixture::line("A", 20, 11), 2);
         f.post(describedKind("FrmInStocks"), QDate(2026, 3, 6), Fixture::line("A", 10, 12), 2);
         f.post(describedKind("FrmOutStocks"), QDate(2026, 3, 7), Fixture::line("A", 25, 0), 2);
@@ -1068,8 +1068,8 @@ private slots:
                                        "WHERE ItemMoveDate >= '2026-03-01'"),
                  QStringList({"11.00"}));
         const QStringList ledger = test::tablesRows(f.db, {"ItemMoveTable"});
-        f.db.exec("DELETE FROM ComputeTable");
-        f.db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
+        test::seedExec(f.db, "DELETE FROM ComputeTable");
+        test::seedExec(f.db, "INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
         runDocumentTransaction(f.db, [&] { db::proc::ComputeMoveMonth(f.db); });
         QCOMPARE(test::tablesRows(f.db, {"ItemMoveTable"}), ledger);
     }
@@ -1094,7 +1094,7 @@ private slots:
         f.post(describedKind("FrmOutStocks"), QDate(2026, 2, 11), Fixture::line("A", 5, 0), 2);
         f.close(2026, 2, 2);
         QCOMPARE(f.month("2026", "02"), QStringList({"W1|A|0.00|0.00|2.00|20.00|5.00|50.00|-3.00|-30.00"}));
-        f.db.exec("UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
         if (receipt)
             f.post(describedKind("FrmInStocks"), QDate(2026, 3, 5), Fixture::line("A", 1, 16), 2);
         else
@@ -1120,7 +1120,7 @@ private slots:
         f.quantityDecimals = 3;  // 2.004 enters as it stands
         f.post(describedKind("FrmInStocks"), QDate(2026, 2, 10), Fixture::line("A", 2.004, 10), 2);
         f.close(2026, 2, 2);
-        f.db.exec("UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
         f.post(describedKind("FrmOutStocks"), QDate(2026, 3, 7), Fixture::line("A", 2, 0), 2);
         f.close(2026, 3, 2, tail);
         QCOMPARE(f.month("2026", "03"), QStringList({row}));
@@ -1204,7 +1204,7 @@ private slots:
         QFETCH(QString, price);
         QFETCH(QString, monthRow);
         Fixture f;
-        f.db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
+        test::seedExec(f.db, "UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
         f.unitPriceDecimals = places;
         const auto at = [](int day, int hour) { return QDateTime(QDate(2026, 6, day), QTime(hour, 0)); };
         // B moves too, so that A is not the only pair.
@@ -1212,7 +1212,7 @@ private slots:
         if (history == "taxed receipts") {
             f.receive("CR0", QDateTime(QDate(2026, 5, 20), QTime(9, 0)), 10, Money::of(113), Money::of(13));
             f.close(2026, 5, 2, tail, untaxed);
-            f.db.exec("UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
+            test::seedExec(f.db, "UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
             f.receive("CR1", at(3, 9), 7, Money::of(80.51), Money::of(9.26));
             f.sale("XC1", at(5, 9).date(), 12, 240, 0, false, 2);
             f.receive("CR2", at(8, 9), 3, Money::of(35.03), Money::of(4.03));
@@ -1240,7 +1240,7 @@ private slots:
         QCOMPARE(recomputedFromTheStart(f.db), closed);
 
         // A receipt and a delivery dated back into the closed June.
-        f.db.exec("UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
         f.receive("CR9", at(4, 12), 5, Money::of(56.50), Money::of(6.50));
         f.sale("XC9", at(6, 12).date(), 1, 20, 0, false, 2);
         f.lock(2026, 6);
@@ -1303,8 +1303,8 @@ private slots:
         f.close(2026, 3, 2);
         QCOMPARE(f.month("2026", "03"), QStringList({"W1|A|3.00|30.00|0.00|0.00|0.00|0.00|3.00|30.00",
                                                      "W2|B|4.00|20.00|0.00|0.00|0.00|0.00|4.00|20.00"}));
-        f.db.exec("UPDATE StocksTable SET StocksQuantity = 0");
-        f.db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W2', 'A', 0)");
+        test::seedExec(f.db, "UPDATE StocksTable SET StocksQuantity = 0");
+        test::seedExec(f.db, "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W2', 'A', 0)");
         f.close(2026, 4, 1);
         QCOMPARE(f.month("2026", "04").size(), 2);  // W2 A moved nothing: no row
     }
@@ -1384,7 +1384,7 @@ private slots:
             f.sale("XC0", QDate(2026, 2, 12), soldBefore, 50, 0, false, 2, "B");
         if (closeFebruary) {
             f.close(2026, 2, 2);
-            f.db.exec("UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
+            test::seedExec(f.db, "UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
         }
         if (inQty > 0)
             f.post(describedKind("FrmInStocks"), QDate(2026, 3, 4), Fixture::line("B", inQty, inUnit), 2);
@@ -1431,9 +1431,9 @@ private slots:
         f.sale("XC1", QDate(2026, 3, 5), 5, 500, 20, false, costType);
         f.post(describedKind("FrmInStocks"), QDate(2026, 3, 10), Fixture::line("A", 10, 13), costType);
         f.sale("ST1", QDate(2026, 3, 20), 1, 100, 0, true, costType);
-        f.db.exec("INSERT INTO OtherAcceptTable (OtherAcceptNo, OtherAcceptDate, OtherAcceptTotalPrice) "
+        test::seedExec(f.db, "INSERT INTO OtherAcceptTable (OtherAcceptNo, OtherAcceptDate, OtherAcceptTotalPrice) "
                   "VALUES ('QS1', '2026-03-15', 30), ('QS2', '2026-04-01', 1000)");
-        f.db.exec("INSERT INTO OtherPaymentTable (OtherPaymentNo, OtherPaymentDate, OtherPaymentTotalPrice) "
+        test::seedExec(f.db, "INSERT INTO OtherPaymentTable (OtherPaymentNo, OtherPaymentDate, OtherPaymentTotalPrice) "
                   "VALUES ('QF1', '2026-03-31', 12)");
         f.close(2026, 3, costType);
         f.close(2026, 3, costType);  // again: one profit row

@@ -33,7 +33,7 @@ namespace {
 void addItem(db::Database &db, const QString &no, double fixedCost = 0, const QString &service = QStringLiteral("否"),
              const QString &unit1 = QStringLiteral("箱"), double relation = 12)
 {
-    db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemUnitPrice, ItemService) "
+    test::seedExec(db, "INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemUnitPrice, ItemService) "
             "VALUES (:n, :n, '个', :u1, :r, :f, :s)",
             {{"n", no}, {"u1", unit1}, {"r", relation}, {"f", fixedCost}, {"s", service}});
 }
@@ -127,7 +127,7 @@ QStringList ledgerRows(db::Database &db) { return test::tableRows(db, "ItemMoveT
 // The ledger as a recomputation of every cost from the beginning leaves it.
 QStringList ledgerRecomputedInFull(db::Database &db, int costType)
 {
-    db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+    test::seedExec(db, "UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
     proc::RunCostProcedure(db, costType);
     return ledgerRows(db);
 }
@@ -471,7 +471,7 @@ const std::vector<OrderCase> &orderCases()
 QStringList runOrderCase(db::Database &db, const OrderCase &c)
 {
     for (const char *table : {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"})
-        db.exec(QString("DELETE FROM ") + table);
+        test::seedExec(db, QString("DELETE FROM ") + table);
     for (const OrderDoc &od : c.docs) {
         QList<StockLine> lines;
         int itm = 0;
@@ -498,7 +498,7 @@ QStringList runOrderCase(db::Database &db, const OrderCase &c)
         wrong << "GetAverPrice";
     // A full recomputation finds nothing to change.
     QStringList before = test::tableRows(db, "ItemMoveTable", "RelationNo, Itm");
-    db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+    test::seedExec(db, "UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
     proc::RunCostProcedure(db, 1);
     if (test::tableRows(db, "ItemMoveTable", "RelationNo, Itm") != before)
         wrong << "recomputation differs";
@@ -580,7 +580,7 @@ private slots:
             QVERIFY2(near(r.outUnit, 1.5 * i) && near(r.balQty, 16) && near(r.balPrice, 24 * i), qPrintable(QString::number(i)));
         }
         const QStringList incremental = ledgerRows(t.db());
-        t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+        test::seedExec(t, "UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
         proc::ComputeMoveArea(t.db());
         QCOMPARE(ledgerRows(t.db()), incremental);
     }
@@ -596,17 +596,17 @@ private slots:
         // their balances and cost rows still 0.
         const QString pairs = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2099) ";
         const QString pair = "CASE WHEN i % 2 = 0 THEN 'W1' ELSE 'W2' END, 'P' || (i / 2)";
-        t->exec("INSERT INTO StockinUnitPriceTable (WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice, "
+        test::seedExec(t, "INSERT INTO StockinUnitPriceTable (WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice, "
                 "MonthAreaUnitPrice) " + pairs + "SELECT " + pair + ", 0, 0, 0 FROM n");
         for (const char *row : {"'2026-05-01', 'CR1', i, '入库', '采购入库', 10, i % 7 + 1, 10 * (i % 7 + 1), 0",
                                 "'2026-05-02', 'XC1', i, '出库', '销售出库', 0, 0, 0, 4"})
-            t->exec("INSERT INTO ItemMoveTable (WarehouseNo, ItemNo, ItemMoveDate, RelationNo, Itm, MoveType, MoveCase, "
+            test::seedExec(t, "INSERT INTO ItemMoveTable (WarehouseNo, ItemNo, ItemMoveDate, RelationNo, Itm, MoveType, MoveCase, "
                     "ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveOutQuantity, "
                     "ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, "
                     "ItemMoveStocksPrice, ItemMoveInTaxPrice, ItemMoveWorkDate) " +
                     pairs + "SELECT " + pair + ", " + row + ", 0, 0, 0, 0, 0, 0, '2026-05-01 08:00:00' FROM n");
         inTransaction(db, [&] {
-            t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+            test::seedExec(t, "UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
             proc::ComputeMoveArea(db);
         });
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM StockinUnitPriceTable WHERE AreaUnitPrice > 0").toInt(), 2100);
@@ -652,7 +652,7 @@ private slots:
         const auto salesLines = [&db](const QString &table, const QString &key, const QString &qty, const QString &no,
                                       const QList<StockLine> &lines) {
             for (const StockLine &l : lines)
-                db.exec(QString("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, %3) VALUES (:n, :i, :it, :u, :q)")
+                test::seedExec(db, QString("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, %3) VALUES (:n, :i, :it, :u, :q)")
                             .arg(table, key, qty),
                         {{"n", no}, {"i", l.itm}, {"it", l.itemNo}, {"u", l.unit}, {"q", l.quantity}});
         };
@@ -690,12 +690,12 @@ private slots:
                               .toDouble() -
                           4 * (10 * 1 + 6 * 2) / 16.0) < 1e-9);
         inTransaction(db, [&] {
-            t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+            test::seedExec(t, "UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
             proc::ComputeMoveArea(db);
             for (const char *no : {"XC1", "XC2", "XC0"})
                 costSalesLinesFromLedger(db, no, false);
             costSalesLinesFromLedger(db, "ST1", true);
-            t->exec("UPDATE StocksTable SET StocksQuantity = (SELECT SUM(m.ItemMoveInQuantity - m.ItemMoveOutQuantity) "
+            test::seedExec(t, "UPDATE StocksTable SET StocksQuantity = (SELECT SUM(m.ItemMoveInQuantity - m.ItemMoveOutQuantity) "
                     "FROM ItemMoveTable m WHERE m.WarehouseNo = StocksTable.WarehouseNo AND m.ItemNo = StocksTable.ItemNo)");
         });
         const QStringList whole = snapshot();
@@ -726,22 +726,21 @@ private slots:
         addItem(db, item);
         // Receipts of other pairs whose balances were never computed.
         for (int i = 0; i < otherPairs; ++i)
-            db.exec(
-                "INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
+            test::seedExec(db, "INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
                 "ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveWorkDate) VALUES ('2026-03-01', "
                 "'旧单', :n, 'W1', :i, '入库', '采购入库', 3, 1.5, 4.5, '2026-03-01 08:00:00')",
                 {{"n", i + 2}, {"i", QString("O%1").arg(i)}});
         // A row of an older posting: no movement case, no note, no balances.
-        db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
+        test::seedExec(db, "INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
                 "MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveOutQuantity, "
                 "ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, "
                 "ItemMoveStocksPrice, ItemMoveInTaxPrice, ItemMoveWorkDate) VALUES ('2026-03-01', '旧单', 1, :w, :i, "
                 "'入库', NULL, NULL, 10, 5, 50, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '2026-03-01 08:00:00')",
                 {{"w", wh}, {"i", item}});
-        db.exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity) VALUES (:n, 1, :i, '个', 4)",
+        test::seedExec(db, "INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity) VALUES (:n, 1, :i, '个', 4)",
                 {{"n", sale}, {"i", item}});
         // Stale from that row on: the first posting recomputes it.
-        db.exec("UPDATE ComputeTable SET ComputeDate = '2026-03-01 00:00:00'");
+        test::seedExec(db, "UPDATE ComputeTable SET ComputeDate = '2026-03-01 00:00:00'");
         const auto post = [&](const StockDocument &d, const StockLine &l) {
             runDocumentTransaction(db, [&] {
                 StockPosting(db, options(1, true)).audit(d, {l});
@@ -773,7 +772,7 @@ private slots:
         };
         const QStringList incremental = snapshot();
         inTransaction(db, [&] {
-            t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+            test::seedExec(t, "UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
             proc::ComputeMoveArea(db);
         });
         QCOMPARE(snapshot(), incremental);
@@ -803,7 +802,7 @@ private slots:
         post(doc("XC1", "2026-05-05"), {line(MoveKind::SalesDelivery, "W1", "A", 4, 99, 1),
                                         line(MoveKind::SalesDelivery, "W1", "B", 4, 99, 2)});
         const auto mark = [&db](const QString &no, int itm) {
-            db.exec("UPDATE ItemMoveTable SET ItemMoveStocksPrice = 777 WHERE RelationNo = :n AND Itm = :i",
+            test::seedExec(db, "UPDATE ItemMoveTable SET ItemMoveStocksPrice = 777 WHERE RelationNo = :n AND Itm = :i",
                     {{"n", no}, {"i", itm}});
         };
         mark("CR1", 1);  // A, before the back-dated receipt
@@ -929,8 +928,8 @@ private slots:
         inTransaction(t.db(), [&] {
             StockPosting(t.db(), options(1)).audit(doc("CR1", "2026-01-05"), {line(MoveKind::PurchaseReceipt, "W2", "A", 4, 5)});
         });
-        t->exec("UPDATE ItemMoveTable SET ItemMoveStocksQuantity = 0");
-        t->exec("UPDATE ComputeTable SET ComputeDate = '2026-01-05 00:00:00'");
+        test::seedExec(t, "UPDATE ItemMoveTable SET ItemMoveStocksQuantity = 0");
+        test::seedExec(t, "UPDATE ComputeTable SET ComputeDate = '2026-01-05 00:00:00'");
         inTransaction(t.db(), [&] {
             StockPosting(t.db(), options(1)).audit(doc("CR2", "2026-02-01"), {line(MoveKind::PurchaseReceipt, "W1", "A", 1, 5)});
         });
@@ -1116,9 +1115,9 @@ private slots:
         // Starting rows: every pair with stock 0 and a zero cost row.
         for (const QString &w : whs)
             for (const QString &i : items) {
-                db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES (:w, :i, 0)",
+                test::seedExec(db, "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES (:w, :i, 0)",
                         {{"w", w}, {"i", i}});
-                db.exec("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
+                test::seedExec(db, "INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
                         "MonthAreaUnitPrice) VALUES (:i, :w, 0, 0, 0)",
                         {{"w", w}, {"i", i}});
             }
@@ -1292,7 +1291,7 @@ private slots:
         };
         check("as posted");
         const QStringList ledger = ledgerRows(db);
-        db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+        test::seedExec(db, "UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
         runDocumentTransaction(db, [&] { proc::RunCostProcedure(db, costType); });
         check("recomputed");
         QCOMPARE(ledgerRows(db), ledger);
@@ -1315,16 +1314,16 @@ private slots:
                                 "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveWorkDate";
         const QString values = "'2026-01-10', :n, 1, 'W1', 'A', :t, :c, :iq, :iu, :ip, :oq, 0, 0, :bq, :bu, :bp, "
                                "'2026-01-10 09:00:00'";
-        db.exec("INSERT INTO ItemMoveTable (" + columns + ") VALUES (" + values + ")",
+        test::seedExec(db, "INSERT INTO ItemMoveTable (" + columns + ") VALUES (" + values + ")",
                 {{"n", "DB1"}, {"t", "出库"}, {"c", "其它出库"}, {"iq", 0}, {"iu", 0}, {"ip", 0}, {"oq", 4},
                  {"bq", -4}, {"bu", 0}, {"bp", 0}});
-        db.exec("INSERT INTO ItemMoveTable (" + columns + ") VALUES (" + values + ")",
+        test::seedExec(db, "INSERT INTO ItemMoveTable (" + columns + ") VALUES (" + values + ")",
                 {{"n", "RK1"}, {"t", "入库"}, {"c", "其它入库"}, {"iq", 10}, {"iu", 2}, {"ip", 20}, {"oq", 0},
                  {"bq", 6}, {"bu", 3.3333333333}, {"bp", 20}});
-        db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'A', 6)");
-        db.exec("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
+        test::seedExec(db, "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'A', 6)");
+        test::seedExec(db, "INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
                 "MonthAreaUnitPrice) VALUES ('A', 'W1', 2, 2, 0)");
-        db.exec("UPDATE ComputeTable SET ComputeDate = '2026-01-10 00:00:00'");  // recomputed by the next posting
+        test::seedExec(db, "UPDATE ComputeTable SET ComputeDate = '2026-01-10 00:00:00'");  // recomputed by the next posting
         const QStringList before = test::tableRows(db, "ItemMoveTable", "RelationNo");
 
         db::schema::upgrade(db);
@@ -1544,7 +1543,7 @@ private slots:
         // Meanwhile the costs from the 2nd on are marked stale, as a posting
         // leaves them that could not take a pair.
         auto other = t.connectAgain();
-        other->exec("UPDATE ComputeTable SET ComputeDate = '2026-03-02 00:00:00'");
+        test::seedExec(other, "UPDATE ComputeTable SET ComputeDate = '2026-03-02 00:00:00'");
         // The delivery's ledger row is held: the stale posting's rewrite of
         // it waits there, after it has read every pair.
         db::Transaction gate(*other);
@@ -1752,7 +1751,7 @@ private slots:
         QVERIFY2(near(product("P2"), 12.5), qPrintable(QString::number(product("P2"))));
         QVERIFY(costRowsAgainstLedger(db).isEmpty());
         const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
-        db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+        test::seedExec(db, "UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
         proc::RunCostProcedure(db, costType);
         QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
     }
@@ -1801,7 +1800,7 @@ private slots:
         int runs = 0;
         QCOMPARE(runDocumentTransaction(db, [&] {
                      ++runs;
-                     db.exec("UPDATE ItemTable SET ItemUnitPrice = ItemUnitPrice + 1");
+                     test::seedExec(db, "UPDATE ItemTable SET ItemUnitPrice = ItemUnitPrice + 1");
                      if (runs == 1)
                          throw db::DbError("deadlock detected", {}, "40P01");
                  }),
@@ -1833,7 +1832,7 @@ private slots:
 
         // A real deadlock: two workstations change two rows in opposite
         // order. The server stops one of them; it runs again and commits.
-        db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'A', 0), ('W2', 'A', 0)");
+        test::seedExec(db, "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'A', 0), ('W2', 'A', 0)");
         QSemaphore firstDone[2];
         std::atomic<int> retries{0};
         QStringList errors;
@@ -1844,14 +1843,14 @@ private slots:
                 try {
                     retries += runDocumentTransaction(mine, [&] {
                         const char *order[2] = {"W1", "W2"};
-                        mine.exec("UPDATE StocksTable SET StocksQuantity = StocksQuantity + 1 WHERE WarehouseNo = :w",
+                        test::seedExec(mine, "UPDATE StocksTable SET StocksQuantity = StocksQuantity + 1 WHERE WarehouseNo = :w",
                                   {{"w", order[me]}});
                         if (first) {
                             first = false;
                             firstDone[me].release();
                             firstDone[1 - me].tryAcquire(1, test::kWorkWaitMs);
                         }
-                        mine.exec("UPDATE StocksTable SET StocksQuantity = StocksQuantity + 1 WHERE WarehouseNo = :w",
+                        test::seedExec(mine, "UPDATE StocksTable SET StocksQuantity = StocksQuantity + 1 WHERE WarehouseNo = :w",
                                   {{"w", order[1 - me]}});
                     });
                 } catch (const std::exception &e) {

@@ -2,17 +2,22 @@
 // A transaction that wrote commits only after a right check of the user it
 // acts for, or as one of the few writes that need none; whether it wrote is
 // the database's own evidence (PostgreSQL: the transaction number the
-// server gave its first change and the rows it changed; SQLite: the
-// connection's change counter and each statement's own read-only flag),
-// never the words of its statements. Every way of writing below is tried
-// without a check, on both engines: each is refused, and nothing of it
+// server gave its first change and the rows it changed, its savepoints'
+// and the catalogs' included; SQLite: the connection's change counter and
+// the schema's version), never the words of its statements. Every way of
+// writing below is tried without a check, on both engines, as the program
+// runs (no seed of the tests open): each is refused, and nothing of it
 // stays. Refused, a test fails loudly (std::logic_error naming the
 // statement); the program rolls the work back, tells its user in Chinese
-// that it was not saved and logs the statement (never its values).
+// that it was not saved and logs the statement (never its values) under the
+// code the text names. What only the layer may send (transaction control,
+// session settings, attached files) is refused before it runs; a number
+// drawn from a sequence is no write.
 #include "core/rightcheck.h"
 #include "db/database.h"
 #include "db/prepared.h"
 #include "db/procedures.h"
+#include "db/rowreader.h"
 #include "db/schema.h"
 #include "fixtures.h"
 #include "testdb.h"
@@ -20,6 +25,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -45,25 +51,15 @@ void keepLogLine(QtMsgType type, const QMessageLogContext &context, const QStrin
 }
 
 // The check as the program has it (a message for the user) or as tests
-// have it (std::logic_error), and writes outside a transaction refused as
-// on the program's connections; put back as the test program had them.
+// have it (std::logic_error); put back as the test program had it. Writes
+// outside a transaction are refused in both, as on the program's
+// connections.
 class CheckMode {
 public:
-    CheckMode(db::Database &db, bool loudly, bool autocommitRefused) : m_db(db)
-    {
-        db::Database::setWriteCheckFailsLoudly(loudly);
-        db::Database::setAutocommitWritesAllowed(!autocommitRefused);
-        m_db.setWorkingUser(m_db.workingUser());
-    }
-    ~CheckMode()
-    {
-        db::Database::setWriteCheckFailsLoudly(true);
-        db::Database::setAutocommitWritesAllowed(true);
-        m_db.setWorkingUser(m_db.workingUser());
-    }
-
-private:
-    db::Database &m_db;
+    explicit CheckMode(bool loudly) { db::Database::setWriteCheckFailsLoudly(loudly); }
+    ~CheckMode() { db::Database::setWriteCheckFailsLoudly(true); }
+    CheckMode(const CheckMode &) = delete;
+    CheckMode &operator=(const CheckMode &) = delete;
 };
 
 enum Engines { Both = 3, SqliteOnly = 1, PgOnly = 2 };
@@ -129,8 +125,6 @@ const QList<Way> &ways()
                                      : "CREATE TABLE kelvo_probe_" + n + " AS SELECT 1 AS x");
          },
          "kelvo_probe_", "kelvo_probe_"},
-        {"PRAGMA assignment", SqliteOnly, true, [](db::Database &db, const QString &) { db.exec("PRAGMA user_version = 7"); },
-         "PRAGMA user_version", ""},
         {"DO block", PgOnly, true,
          [](db::Database &db, const QString &n) {
              db.exec("DO $$BEGIN INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('" + n +
@@ -144,6 +138,38 @@ const QList<Way> &ways()
              db.commit();
          },
          "INSERT INTO WarehouseTable", "INSERT INTO WarehouseTable"},
+        {"grant in a released savepoint", PgOnly, true,
+         [](db::Database &db, const QString &) {
+             db.begin();
+             db.exec("GRANT EXECUTE ON FUNCTION kelvo_draw_number(citext, citext, citext, citext, citext, integer) TO PUBLIC");
+             db.commit();
+         },
+         "", "GRANT EXECUTE"},
+        {"update through a kept statement in a released savepoint", Both, true,
+         [](db::Database &db, const QString &n) {
+             db.begin();
+             db::Prepared &p = db.statement("UPDATE UserTable SET UserName = UserName WHERE UserNo = :n");
+             p.bind("n", QString("U1")).exec();
+             p.finish();
+             db.commit();
+             Q_UNUSED(n);
+         },
+         "UPDATE UserTable", "UPDATE UserTable"},
+        {"sequence set", PgOnly, true,
+         [](db::Database &db, const QString &) { db.exec("SELECT setval('itemmovepostnoseq', 900000)"); }, "",
+         "setval"},
+        {"sequence set outside a transaction", PgOnly, false,
+         [](db::Database &db, const QString &) { db.exec("SELECT setval('itemmovepostnoseq', 900000)"); }, "",
+         "setval"},
+        // Refused at the latest before the next statement runs (the server
+        // reports the change with the function's answer): the log names the
+        // one refused.
+        {"session turned writable by a function", PgOnly, false,
+         [](db::Database &db, const QString &n) {
+             db.exec("SELECT set_config('default_transaction_read_only', 'off', false)");
+             db.exec(insertWarehouse(), {{"n", n}});
+         },
+         "", "statement: "},
         {"outside a transaction", Both, false, [](db::Database &db, const QString &n) { db.exec(insertWarehouse(), {{"n", n}}); },
          "INSERT INTO WarehouseTable", "INSERT INTO WarehouseTable"},
         {"kept statement outside a transaction", Both, false,
@@ -156,8 +182,6 @@ const QList<Way> &ways()
         {"DDL outside a transaction", Both, false,
          [](db::Database &db, const QString &n) { db.exec("CREATE TABLE kelvo_probe_" + n + " (x INTEGER)"); },
          "CREATE TABLE kelvo_probe_", "CREATE TABLE kelvo_probe_"},
-        {"PRAGMA assignment outside a transaction", SqliteOnly, false,
-         [](db::Database &db, const QString &) { db.exec("PRAGMA user_version = 7"); }, "PRAGMA user_version", ""},
     };
     return list;
 }
@@ -182,8 +206,14 @@ class TestWriteCheck : public QObject {
         for (const QString &t : d.tableNames())
             if (t.startsWith("kelvo_probe", Qt::CaseInsensitive))
                 out << t;
-        if (d.isSqlite())
+        if (d.isSqlite()) {
             out << d.scalar("PRAGMA user_version").toString();
+        } else {
+            out << d.scalar("SELECT CAST(proacl AS text) FROM pg_proc WHERE proname = 'kelvo_draw_number'").toString();
+            out << d.scalar("SELECT last_value FROM itemmovepostnoseq").toString();
+            out << d.scalar("SHOW default_transaction_read_only").toString();
+        }
+        out << d.scalar("SELECT UserName FROM UserTable WHERE UserNo = 'U1'").toString();
         return out.join('|');
     }
 
@@ -232,7 +262,7 @@ private slots:
         QString refusal;
         bool logicError = false;
         {
-            const CheckMode mode(d, loudly, true);
+            const CheckMode mode(loudly);
             try {
                 if (!w.inTransaction) {
                     w.write(d, n);
@@ -266,6 +296,7 @@ private slots:
         const QString named = QString::fromUtf8(d.isPostgres() ? w.namedPg : w.namedSqlite);
         const QString log = loggedLines().join('\n');
         QVERIFY2(log.contains("without a right check"), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("[%1]").arg(db::Database::kUncheckedWriteCode)), qPrintable(log));
         QVERIFY2(log.contains(named), qPrintable(log));
         if (QString::fromUtf8(w.namedSqlite).startsWith("INSERT"))
             QVERIFY2(!log.contains(n), qPrintable(log));
@@ -274,12 +305,210 @@ private slots:
         QCOMPARE(d.scalar("SELECT COUNT(*) FROM WarehouseTable WHERE WarehouseNo = :n", {{"n", n + "ok"}}).toInt(), 1);
     }
 
+    // What only the database layer sends: refused before it reaches the
+    // engine, outside a transaction and inside one (which stays open, its
+    // work undone by nothing), through every way a statement is given.
+    void layersOwnStatementsAreRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("via");  // 0 exec, 1 kept statement, 2 queued, 3 reader
+        const bool pg = test::TestDatabase::postgresRequested();
+        struct Row {
+            const char *name;
+            int engines;
+            const char *sql;
+        };
+        const QList<Row> rows{
+            {"BEGIN", Both, "BEGIN"},
+            {"BEGIN READ WRITE", PgOnly, "BEGIN READ WRITE"},
+            {"BEGIN IMMEDIATE", SqliteOnly, "BEGIN IMMEDIATE"},
+            {"START TRANSACTION", PgOnly, "START TRANSACTION READ WRITE"},
+            {"COMMIT", Both, "COMMIT"},
+            {"COMMIT after a comment", Both, "/* done */ COMMIT"},
+            {"commit in lower case", Both, "  commit  "},
+            {"END", Both, "END"},
+            {"ROLLBACK", Both, "ROLLBACK"},
+            {"ABORT", PgOnly, "ABORT"},
+            {"SAVEPOINT", Both, "SAVEPOINT mine"},
+            {"RELEASE", Both, "RELEASE SAVEPOINT mine"},
+            {"ROLLBACK TO", Both, "ROLLBACK TO SAVEPOINT mine"},
+            {"PREPARE TRANSACTION", PgOnly, "PREPARE TRANSACTION 'mine'"},
+            {"session read-only default", PgOnly, "SET default_transaction_read_only TO off"},
+            {"session characteristics", PgOnly, "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE"},
+            {"transaction read-only", PgOnly, "SET transaction_read_only = off"},
+            {"local transaction read-only", PgOnly, "SET LOCAL transaction_read_only = off"},
+            {"session read-only default, SESSION", PgOnly, "SET SESSION default_transaction_read_only = off"},
+            {"session read-only default reset", PgOnly, "RESET default_transaction_read_only"},
+            {"settings reset", PgOnly, "RESET ALL"},
+            {"two statements", Both, "SELECT 1; COMMIT"},
+            {"a statement after a string with a semicolon", Both, "SELECT ';'; BEGIN"},
+            {"attach another file", SqliteOnly, "ATTACH DATABASE ':memory:' AS other"},
+            {"attach in lower case", SqliteOnly, "attach ':memory:' as other"},
+            {"detach", SqliteOnly, "DETACH DATABASE other"},
+            {"PRAGMA assignment", SqliteOnly, "PRAGMA user_version = 7"},
+            {"PRAGMA of a schema", SqliteOnly, "PRAGMA main.user_version = 7"},
+            {"PRAGMA call that sets", SqliteOnly, "PRAGMA writable_schema(1)"},
+            {"PRAGMA that turns checks off", SqliteOnly, "PRAGMA query_only = 0"},
+            {"VACUUM", Both, "VACUUM"},
+        };
+        const int engine = pg ? PgOnly : SqliteOnly;
+        for (const Row &r : rows) {
+            if (!(r.engines & engine))
+                continue;
+            QTest::addRow("%s", r.name) << QString::fromUtf8(r.sql) << 0;
+        }
+        QTest::addRow("COMMIT, kept statement") << "COMMIT" << 1;
+        QTest::addRow("SAVEPOINT, kept statement") << "SAVEPOINT mine" << 1;
+        QTest::addRow("two statements, reader") << "SELECT 1; COMMIT" << 3;
+        if (pg) {
+            QTest::addRow("COMMIT, queued") << "COMMIT" << 2;
+            QTest::addRow("session read-only default, queued") << "SET default_transaction_read_only TO off" << 2;
+        }
+    }
+    void layersOwnStatementsAreRefused()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, via);
+        db::Database &d = db();
+        const QString before = state();
+        auto send = [&] {
+            switch (via) {
+            case 0:
+                d.exec(sql);
+                break;
+            case 1:
+                d.statement(sql).exec();
+                break;
+            case 2:
+                d.queuePg(sql);
+                d.sendPending();
+                break;
+            default:
+                d.openReader(sql);
+                break;
+            }
+        };
+        for (const bool inside : {false, true}) {
+            loggedLines().clear();
+            std::optional<db::Transaction> tx;
+            if (inside) {
+                tx.emplace(d);
+                d.scalar("SELECT COUNT(*) FROM WarehouseTable");
+            }
+            QString code;
+            try {
+                send();
+            } catch (const db::DbError &e) {
+                code = e.code();
+                QCOMPARE(e.message(), db::Database::controlRefusedText());
+            }
+            QCOMPARE(code, QString(db::Database::kControlRefusedCode));
+            QCOMPARE(d.inTransaction(), inside);
+            const QString log = loggedLines().join('\n');
+            QVERIFY2(log.contains(QStringLiteral("[%1]").arg(db::Database::kControlRefusedCode)), qPrintable(log));
+            if (inside) {
+                // The transaction the layer began is still the one open.
+                d.exec(insertWarehouse(), {{"n", nextKey()}});
+                tx->rollback();
+            }
+            QCOMPARE(d.inTransaction(), false);
+        }
+        QCOMPARE(state(), before);
+        if (d.isSqlite())
+            QCOMPARE(d.scalar("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'other'").toInt(), 0);
+        else
+            QCOMPARE(d.scalar("SHOW default_transaction_read_only").toString(), QString("on"));
+        // The sequence the issue began with: the layer's own transaction
+        // control sent as statements stores nothing.
+        QVERIFY_THROWS_EXCEPTION(db::DbError, d.exec("BEGIN"));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, d.exec(insertWarehouse(), {{"n", nextKey()}}));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, d.exec("COMMIT"));
+        QCOMPARE(state(), before);
+    }
+
+    // A number drawn from a sequence changes no row: a transaction that
+    // only draws needs no check, however many it draws (the server takes a
+    // transaction number for every 32nd draw or so) and in whichever
+    // transaction. The numbers drawn stay drawn.
+    void aNumberDrawnIsNoWrite()
+    {
+        db::Database &d = db();
+        if (!d.isPostgres())
+            QSKIP("SQLite has no sequences");
+        const CheckMode mode(true);
+        qint64 last = 0;
+        for (int i = 0; i < 70; ++i) {
+            db::Transaction tx(d);
+            const qint64 n = d.scalar("SELECT nextval('itemmovepostnoseq')").toLongLong();
+            QVERIFY2(n > last, qPrintable(QString::number(i)));
+            last = n;
+            tx.commit();
+        }
+        db::Transaction tx(d);
+        for (int i = 0; i < 40; ++i)
+            d.exec("SELECT nextval('itemmovepostnoseq')");
+        QVERIFY(!d.scalar("SELECT txid_current_if_assigned()").isNull());
+        tx.commit();
+        QCOMPARE(d.scalar("SELECT last_value FROM itemmovepostnoseq").toLongLong(), last + 40);
+    }
+
+    // A statement that changed no row wrote nothing, on either engine:
+    // without a check it commits, and nothing changed. A row changed to the
+    // value it had is a change.
+    void aStatementThatChangedNoRowIsJudgedAlike_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("update of no row") << "UPDATE WarehouseTable SET WarehouseName = 'x' WHERE WarehouseNo = 'none'"
+                                          << false;
+        QTest::newRow("delete of no row") << "DELETE FROM WarehouseTable WHERE WarehouseNo = 'none'" << false;
+        QTest::newRow("insert of no row") << "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) "
+                                             "SELECT WarehouseNo, WarehouseName FROM WarehouseTable WHERE 1 = 0"
+                                          << false;
+        QTest::newRow("update to the same value") << "UPDATE UserTable SET UserName = UserName "
+                                                     "WHERE UserNo = 'U1'"
+                                                  << true;
+    }
+    void aStatementThatChangedNoRowIsJudgedAlike()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, refused);
+        db::Database &d = db();
+        const CheckMode mode(true);
+        const QString before = state();
+        db::Transaction tx(d);
+        d.exec(sql);
+        if (refused)
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, tx.commit());
+        else
+            tx.commit();
+        QCOMPARE(state(), before);
+    }
+
+    // A test program works as the program does for a logged-in user: a
+    // write outside a transaction is refused (the test fails loudly) and
+    // stores nothing, on a connection made from the test's too.
+    void aTestThatWritesOutsideATransactionFails()
+    {
+        QVERIFY(!db::Database::autocommitWritesAllowed());
+        db::Database &d = db();
+        const QString before = state();
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, d.exec(insertWarehouse(), {{"n", nextKey()}}));
+        if (auto other = d.openAnother())
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, other->exec(insertWarehouse(), {{"n", nextKey()}}));
+        QCOMPARE(state(), before);
+        // A seed of the test's own goes in a transaction.
+        test::seedExec(d, insertWarehouse(), {{"n", nextKey()}});
+        QCOMPARE(d.scalar("SELECT COUNT(*) FROM WarehouseTable").toInt(),
+                 before.section('|', 0, 0).toInt() + 1);
+    }
+
     // What is no write commits without a check: reads, and on PostgreSQL
     // row locks (they take a transaction number but change no row).
     void readsAndLocksNeedNoCheck()
     {
         db::Database &d = db();
-        const CheckMode mode(d, true, true);
+        const CheckMode mode(true);
         {
             db::Transaction tx(d);
             d.scalar("SELECT COUNT(*) FROM WarehouseTable");
@@ -306,7 +535,7 @@ private slots:
     void anExemptionHoldsForOneTransaction()
     {
         db::Database &d = db();
-        const CheckMode mode(d, true, true);
+        const CheckMode mode(true);
         const int before = d.scalar("SELECT COUNT(*) FROM WarehouseTable").toInt();
         {
             const db::Database::UncheckedWrites login(d, db::Database::NoRightNeeded::Login);

@@ -15,6 +15,7 @@
 #include "core/defaults.h"
 #include "core/dictionaries.h"
 #include "core/documentdesc.h"
+#include "core/firmsettings.h"
 #include "core/gridlayouts.h"
 #include "core/ledgerrebuild.h"
 #include "core/masterrows.h"
@@ -572,7 +573,7 @@ public:
         test::addAccount(db, "现金", 100);
         test::addAccount(db, "银行", 100);
         test::openAllMonths(db, 2026);
-        db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY'), "
+        test::seedExec(db, "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY'), "
                 "('出库', '领用', 'LY')");
         test::grantAllRights(db, "ADM");
         const QString no = saveNewStockin(db, goodsHeader({}), {goodsLine(100)}, {}, goodsOptions("ADM"));
@@ -588,7 +589,7 @@ public:
 enum class Needs {
     Form,  // a form's command (form, command)
     Flag,  // a flag of the user's rights row (form names it)
-    User,  // a user who may work: any rights row
+    User,  // the user's own rows: the user the connection works for, who may log in
 };
 
 // A service's write (one type of this test's own for the data columns).
@@ -778,13 +779,19 @@ private slots:
         flag("template renamed", "AddReport",
              [](db::Database &db) { renameReport(db, "测试单", "标准报表", "改名"); });
         flag("template deleted", "DeleteReport", [](db::Database &db) { deleteReport(db, "测试单", "标准报表"); });
-        user("shipped templates", [](db::Database &db) {
-            addMissingTemplates(db, {{"进货单", "标准报表", QByteArray("<x/>")}});
+        form("shipped templates", "FrmFindCheckStocksReport", Command::Open, [](db::Database &db) {
+            addMissingTemplates(db, "FrmFindCheckStocksReport", {{"进货单", "标准报表", QByteArray("<x/>")}});
         });
-        user("condition set saved", [](db::Database &db) {
-            addConditionSet(db, "ItemTable", "常用", {{"1", "ItemNo", "等于", "A", "并且", "ItemNo"}});
+        form("condition set saved", "FrmFindStockin", Command::Open, [](db::Database &db) {
+            addConditionSet(db, "FrmFindStockin", "ItemTable", "常用", {{"1", "ItemNo", "等于", "A", "并且", "ItemNo"}});
         });
-        user("condition set deleted", [](db::Database &db) { deleteConditionSet(db, "ItemTable", "常用"); });
+        form("condition set deleted", "FrmFindStockin", Command::Open,
+             [](db::Database &db) { deleteConditionSet(db, "FrmFindStockin", "ItemTable", "常用"); });
+        // His own rows: the user the connection works for, who may log in.
+        user("own password", [](db::Database &db) { firm::changePassword(db, db.actingUser(), "旧", "新"); });
+        user("own layout", [](db::Database &db) {
+            storeGridColumns(db, db.actingUser(), "FrmItem", "DBGridEh1", {{"ItemNo", "编号", 80, true}});
+        });
     }
     void servicesCheckTheirRight()
     {
@@ -797,9 +804,9 @@ private slots:
         Fixture f;
         // The rows the services find: a template, a backup row, a rights row
         // of E9, a layout of the clerk's.
-        f.db.exec("INSERT INTO ReportTable (ReportType, ReportName, ReportFileName) VALUES ('测试单', '标准报表', "
+        test::seedExec(f.db, "INSERT INTO ReportTable (ReportType, ReportName, ReportFileName) VALUES ('测试单', '标准报表', "
                   "'<r/>')");
-        f.db.exec("INSERT INTO BackupTable (UserNo, BackupFileName) VALUES ('ADM', '/srv/b/kelvo.bak')");
+        test::seedExec(f.db, "INSERT INTO BackupTable (UserNo, BackupFileName) VALUES ('ADM', '/srv/b/kelvo.bak')");
         test::TestUser clerk(f.db, "E8", "赵六");
         const QStringList before = rowCounts(f.db);
         for (const QString user : {"E9", ""}) {

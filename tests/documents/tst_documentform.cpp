@@ -8,6 +8,7 @@
 #include "core/inifile.h"
 #include "platform/session.h"
 #include "documents/documentform.h"
+#include "db/database.h"
 #include "fixtures.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
@@ -96,6 +97,7 @@ private slots:
     void withoutGrids();
     void twoGrids();
     void columnWidthsKeptBetweenOpenings();
+    void searchedListWalksInNumberOrder();
     void failuresNotShownGoOnUp_data();
     void failuresNotShownGoOnUp();
 
@@ -112,7 +114,7 @@ void TstDocumentForm::init()
 {
     t = std::make_unique<test::TestDatabase>();
     t->installAsAppDb();
-    t->db().exec("Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemService, EnabledFlag) Values "
+    test::seedExec(t->db(), "Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemService, EnabledFlag) Values "
                  "('A1', '螺丝', '个', '否', '正常'), ('A2', '木板', '块', '否', '正常')");
     user = std::make_unique<test::TestUser>(t->db(), "T01", "测试员");
     user->grant("FrmFrameTest").logIn(kToday);
@@ -131,13 +133,16 @@ void TstDocumentForm::cleanup()
 
 void TstDocumentForm::addDocument(const QString &no, const QString &status, const QStringList &items)
 {
-    t->db().exec("Insert Into StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, StockinNote) "
+    const test::SeedWrites seed(t->db());
+    db::Transaction tx(t->db());
+    test::seedExec(t->db(), "Insert Into StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, StockinNote) "
                  "Values (:A1, '2030-01-15', :A2, :A3)",
                  {{"A1", no}, {"A2", status}, {"A3", "备注" + no}});
     for (int i = 0; i < items.size(); ++i)
-        t->db().exec("Insert Into StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity) "
+        test::seedExec(t->db(), "Insert Into StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity) "
                      "Values (:A1, :A2, :A3, '个', :A4)",
                      {{"A1", no}, {"A2", i + 1}, {"A3", items[i]}, {"A4", i + 1}});
+    tx.commit();
 }
 
 void TstDocumentForm::statusRule_data()
@@ -250,6 +255,45 @@ void TstDocumentForm::columnWidthsKeptBetweenOpenings()
     QVERIFY(!again.AGrid->isColumnShown(3));
     QVERIFY(again.lines()->action("V3")->isChecked());
     QVERIFY(again.AGrid->isColumnShown(4));
+}
+
+// 第一条, 下一条, 最后一条 and 上一条 walk a searched list (a statement without
+// an order of its own, as the search dialogs build it) in document-number
+// order on both engines, also after documents of it were changed (a server
+// keeps a changed row elsewhere in its table): the same keys reach the
+// same documents.
+void TstDocumentForm::searchedListWalksInNumberOrder()
+{
+    kind = testKind(true);
+    for (const char *no : {"CR0003", "CR0001", "CR0004", "CR0002"})
+        addDocument(no, "未审核", {"A1"});
+    DocumentForm w(kind, testConfig(1));
+    w.show();
+    auto walk = [&] {
+        QStringList seen;
+        for (QAction *a : {w.FirstButton, w.NextButton, w.NextButton, w.LastButton, w.PrevButton}) {
+            if (!a->isEnabled()) {
+                seen << a->objectName() + " disabled";
+                continue;
+            }
+            a->trigger();
+            seen << w.currentNumber() + "@" + w.Label12->text();
+        }
+        return seen;
+    };
+    const QString search = QString("Select * From %1 where (1=1) and (StockinCheckStatus = :S1)").arg(kind.masterView);
+    const QStringList expected{"CR0001@1/4", "CR0002@2/4", "CR0003@3/4", "CR0004@4/4", "CR0003@3/4"};
+    w.openList(search, {{"S1", "未审核"}});
+    QCOMPARE(walk(), expected);
+    {
+        const test::SeedWrites seed(t->db());
+        db::Transaction tx(t->db());
+        test::seedExec(t->db(), "Update StockinMasterTable Set StockinNote = '改过' Where StockinNo In ('CR0001', 'CR0003')");
+        tx.commit();
+    }
+    w.openList(search, {{"S1", "未审核"}});
+    QCOMPARE(walk(), expected);
+    QCOMPARE(w.lineEdit("Edit4")->text(), QString("改过"));
 }
 
 // A handler that shows database failures only passes any other failure on:

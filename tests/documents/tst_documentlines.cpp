@@ -17,6 +17,7 @@
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "testdb.h"
+#include "fixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -181,7 +182,7 @@ void TstDocumentLines::init()
     t->installAsAppDb();
     auto &d = db();
     // A02's barcode is A01's number; A05 is stopped; Q'1 has a quote in its number.
-    d.exec("Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, ItemSpec, ItemQuick, ItemUnit, ItemUnit1, "
+    test::seedExec(d, "Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, ItemSpec, ItemQuick, ItemUnit, ItemUnit1, "
            "ItemUnitRelation, ItemStockinUnit, ItemSalesUnit, ItemBarCode, ItemInPrice, EnabledFlag) Values "
            "('T1', 'A01', '橙汁', '1L', 'CZ', '个', '箱', 12, '副单位', '主单位', '690001', 50, '正常'), "
            "('T1', 'A02', '苹果汁', '1L', 'PGZ', '个', '箱', 12, '主单位', '副单位', 'A01', 6, '正常'), "
@@ -190,12 +191,12 @@ void TstDocumentLines::init()
            "('T2', 'A05', '旧饼干', '', 'JBG', '包', '', 0, '主单位', '主单位', '555', 3, '停用'), "
            "('T2', 'A06', '面包', '', 'MB', '个', '', 0, '主单位', '主单位', '', 4, '正常'), "
            "('T2', 'Q''1', '引号\"品', '', 'Q''Z', '个', '', 0, '主单位', '主单位', '', 2, '正常')");
-    d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
+    test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
            "('S1', '甲厂商', '厂商', '正常')");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-    d.exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A02', 10), ('W2', 'A02', 4)");
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+    test::seedExec(d, "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A02', 10), ('W2', 'A02', 4)");
     // A purchase price policy of A01 in 箱 with a break at 2.
-    d.exec("Insert Into PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate) Values "
+    test::seedExec(d, "Insert Into PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate) Values "
            "('S1', '进价', 'A01', '箱', 0, 48, '2020-01-01'), ('S1', '进价', 'A01', '箱', 2, 45, '2020-01-01')");
 
     LoginState &l = login();
@@ -1012,7 +1013,7 @@ void TstDocumentLines::quotationLayoutAndSalesPrice()
     c.totalsOnLeave = {16};
     login().SalesUnitPrice = true;
     login().ShowInPrice = true;
-    t->db().exec("Insert Into PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate) Values "
+    test::seedExec(t->db(), "Insert Into PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate) Values "
                  "('S1', '售价', 'A01', '个', 0, 12, '2020-01-01'), ('S1', '售价', 'A01', '个', 2, 11, '2020-01-01')");
     TestHost host;
     DocumentLines lines(*documentDescription("FrmQuotation"), c, host, &host.grid, &host.tipBar, &db());

@@ -128,14 +128,14 @@ void TstLineImport::init()
     t = std::make_unique<test::TestDatabase>();
     t->installAsAppDb();
     auto &d = t->db();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '业务部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职')");
-    d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, CustomerTax) "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '业务部')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职')");
+    test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, CustomerTax) "
            "Values ('KH01', '甲公司', 'JGS', '客户/厂商', '正常', 0)");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
-    d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1)");
-    d.exec("Insert Into AccountTable (AccountName, AccountBalance) Values ('现金帐户', 0)");
-    d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemInOut, "
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
+    test::seedExec(d, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1)");
+    test::seedExec(d, "Insert Into AccountTable (AccountName, AccountBalance) Values ('现金帐户', 0)");
+    test::seedExec(d, "Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemInOut, "
            "EnabledFlag) Values ('A1', '螺丝', '个', '盒', 12, '否', '否', '正常')");
     test::openAllMonths(d, 2026);
     user = std::make_unique<test::TestUser>(d, "T01", "测试员");

@@ -57,10 +57,10 @@ public:
     {
         t.installAsAppDb();
         user.logIn(QDate(2026, 6, 10));
-        db.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+        test::seedExec(db, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
                 "('D1', 'E01', '张三', '在职'), ('D1', 'E02', '李四', '在职')");
-        db.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W10', '门市仓')");
-        db.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
+        test::seedExec(db, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W10', '门市仓')");
+        test::seedExec(db, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
                 "('S1', '华东''五金', '厂商', '正常'), ('S2', '华西五金', '厂商', '正常')");
         const QString p = QString::fromLatin1(m.prefix);
         const QString table = p + "MasterTable";
@@ -88,7 +88,7 @@ public:
             add(p + "InvoiceNo", d.invoice, "h");
             add(p + "Address", d.text, "i");
             add(p + "Note", d.text, "j");
-            db.exec("Insert Into " + table + " (" + cols.join(", ") + ") Values (" + marks.join(", ") + ")", params);
+            test::seedExec(db, "Insert Into " + table + " (" + cols.join(", ") + ") Values (" + marks.join(", ") + ")", params);
         }
     }
 

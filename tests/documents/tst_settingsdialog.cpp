@@ -40,12 +40,12 @@ public:
         t.installAsAppDb();
         test::writeAllRights(db, "U1");  // the settings command of every form
         user.logIn(QDate(2026, 6, 10));
-        db.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+        test::seedExec(db, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
                 "('D1', 'E01', '张三', '在职'), ('D1', 'E09', '王五', '离职')");
-        db.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-        db.exec("Insert Into AccountTable (AccountName) Values ('现金'), ('银行')");
-        db.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('月结', 2), ('现结', 1)");
-        db.exec("Insert Into MoveTypeTable (MoveType, MoveName) Values ('入库', '盘盈'), ('出库', '报损')");
+        test::seedExec(db, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+        test::seedExec(db, "Insert Into AccountTable (AccountName) Values ('现金'), ('银行')");
+        test::seedExec(db, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('月结', 2), ('现结', 1)");
+        test::seedExec(db, "Insert Into MoveTypeTable (MoveType, MoveName) Values ('入库', '盘盈'), ('出库', '报损')");
     }
     DocumentSettings stored(const SettingsDialogKind &k, const QString &userNo = "U1")
     {
@@ -116,7 +116,7 @@ private slots:
             QVERIFY(s.flag("AutoStock"));  // an untouched dialog keeps the reminder on
 
         // Another user's row stays whatever U1 does.
-        f.db.exec("Insert Into " + table + " (UserNo, AutoCheck, DefaultDiscount) Values ('U2', 1, 80)");
+        test::seedExec(f.db, "Insert Into " + table + " (UserNo, AutoCheck, DefaultDiscount) Values ('U2', 1, 80)");
         {
             TFrmSettingsDialog dlg(k, "U1", nullptr, &f.db);
             dlg.show();
@@ -174,7 +174,7 @@ private slots:
     {
         Fixture f;
         const SettingsDialogKind k = purchase::setStockinKind();
-        f.db.exec("Insert Into StockinSetTable (UserNo, AutoPayment, DefaultAccountName, AutoPerson, "
+        test::seedExec(f.db, "Insert Into StockinSetTable (UserNo, AutoPayment, DefaultAccountName, AutoPerson, "
                   "DefaultWarehouse, DefaultRowCount, DefaultDiscount) Values ('U1', 1, '银行', 'E01', 'W1', 600, 90)");
         ui::MessageRecorder rec;
         TFrmSettingsDialog dlg(k, "U1", nullptr, &f.db);
@@ -341,7 +341,7 @@ private slots:
                                    "Select MoveName From MoveTypeTable Where MoveType = '入库' Order By MoveName"),
                       settingsRowCount("edt_DefaultRowCount", "表格行数")};
         // A stored reason that is no longer one shows no entry; OK stores the empty text.
-        f.db.exec("Insert Into InStocksSetTable (UserNo, DefaultMoveType, DefaultRowCount) Values ('U1', '报损', 3)");
+        test::seedExec(f.db, "Insert Into InStocksSetTable (UserNo, DefaultMoveType, DefaultRowCount) Values ('U1', '报损', 3)");
         TFrmSettingsDialog dlg(in, "U1", nullptr, &f.db);
         dlg.show();
         QCOMPARE(dlg.comboBox("cob_MoveType")->count(), 2);  // the empty entry and 盘盈

@@ -19,13 +19,13 @@ namespace kelvo::test {
 // type 现金 and the invoice type 普通发票.
 inline void addMoneyBasics(db::Database &d)
 {
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职')");
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职')");
     addPartner(d, "P1", "甲公司", "客户/厂商");
     addPartner(d, "P2", "乙公司", "客户/厂商");
     addAccount(d, "A", 1000);
-    d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1)");
-    d.exec("Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
+    test::seedExec(d, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1)");
+    test::seedExec(d, "Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
 }
 
 }  // namespace kelvo::test

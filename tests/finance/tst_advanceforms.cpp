@@ -90,13 +90,13 @@ private:
 void TstAdvanceForms::init()
 {
     auto &d = openDatabase();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
            "('D1', 'E09', '王五', '离职'), ('', 'E02', '李四', '在职')");
     test::addAccount(d, "A", 1000);
     test::addAccount(d, "B", 1000);
-    d.exec("Insert Into OtherPaymentTypeTable (OtherPaymentType) Values ('差旅费'), ('招待费')");
-    d.exec("Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
+    test::seedExec(d, "Insert Into OtherPaymentTypeTable (OtherPaymentType) Values ('差旅费'), ('招待费')");
+    test::seedExec(d, "Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
     addUser();
     test::grantAllRights(d, "T01");
 }
@@ -237,7 +237,7 @@ void TstAdvanceForms::advanceRefusals()
     else if (change == "negative")
         w->DBNumberEditEh1->setText("-5");
     else if (change == "gone")
-        t->db().exec("Delete From AccountTable Where AccountName = 'A'");
+        test::seedExec(t->db(), "Delete From AccountTable Where AccountName = 'A'");
     const QStringList before = tables();
     QCOMPARE(test::saveShown(*w), QString());
     QCOMPARE(msgs->last(), message);
@@ -353,7 +353,7 @@ void TstAdvanceForms::repaymentRefusals()
         w->AGrid2->commitCell(2, TFrmHK::ColType, "招待费");
         w->AGrid2->commitCell(2, TFrmHK::ColAmount, "100");
     } else if (change == "gone") {
-        t->db().exec("Delete From AccountTable Where AccountName = 'A'");
+        test::seedExec(t->db(), "Delete From AccountTable Where AccountName = 'A'");
     }
     const QStringList before = tables();
     QCOMPARE(test::saveShown(*w), QString());
@@ -402,7 +402,7 @@ void TstAdvanceForms::rowCommandsAndDefaults()
 {
     advance(300);
     advance(200);
-    t->db().exec("Insert Into HKSetTable (UserNo, HKState, HKAccountName, DefaultRowCount1, DefaultRowCount2) "
+    test::seedExec(t->db(), "Insert Into HKSetTable (UserNo, HKState, HKAccountName, DefaultRowCount1, DefaultRowCount2) "
                  "Values ('T01', '现金', 'B', 4, 3)");
     auto w = openHK();
     w->AddButtonClick();
@@ -501,11 +501,11 @@ void TstAdvanceForms::searchTerms()
     test::logInFor(*user, "FrmJZ", FormRights::all(), kToday, dir.path());
     db::Database &d = t->db();
     // Three documents: 1 (A, E01, 报销), 2 (B, E01, 现金), 3 (A, E02, 报销, dated 06-03).
-    d.exec("Insert Into JZTable (JZNo, JZDate, JZPerson, JZAccountName, JZOtherNo, JZPrice, JZYT) Values "
+    test::seedExec(d, "Insert Into JZTable (JZNo, JZDate, JZPerson, JZAccountName, JZOtherNo, JZPrice, JZYT) Values "
            "('JZ0001', '2026-06-10', 'E01', 'A', 'a''1', 1, '差''旅'), "
            "('JZ0002', '2026-06-10', 'E01', 'B', 'b%2', 1, '100%'), "
            "('JZ0003', '2026-06-03', 'E02', 'A', 'c3', 1, '')");
-    d.exec("Insert Into HKMasterTable (HKNo, HKDate, HKPerson, HKState, HKAccountName, HKOtherNo, HKSummary) Values "
+    test::seedExec(d, "Insert Into HKMasterTable (HKNo, HKDate, HKPerson, HKState, HKAccountName, HKOtherNo, HKSummary) Values "
            "('HK0001', '2026-06-10', 'E01', '报销', 'A', 'a''1', '还''款'), "
            "('HK0002', '2026-06-10', 'E01', '现金', 'B', 'b%2', '50%'), "
            "('HK0003', '2026-06-03', 'E02', '报销', 'A', 'c3', '')");

@@ -106,16 +106,16 @@ private slots:
     void init()
     {
         auto &d = openDatabase();
-        d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '业务部')");
-        d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职')");
+        test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '业务部')");
+        test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职')");
         test::addPartner(d, "P1", "甲公司", "客户/厂商");
-        d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
-        d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1)");
-        d.exec("Insert Into InvoiceTypeTable (InvoiceType, SEQ) Values ('普通发票', 1)");
-        d.exec("Insert Into AccountTable (AccountName, AccountBalance) Values ('现金', 5000), ('基本户', 5000)");
-        d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemInOut, "
+        test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
+        test::seedExec(d, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1)");
+        test::seedExec(d, "Insert Into InvoiceTypeTable (InvoiceType, SEQ) Values ('普通发票', 1)");
+        test::seedExec(d, "Insert Into AccountTable (AccountName, AccountBalance) Values ('现金', 5000), ('基本户', 5000)");
+        test::seedExec(d, "Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemInOut, "
                "EnabledFlag) Values ('A1', '螺丝', '个', '', 1, '否', '否', '正常')");
-        d.exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 1000)");
+        test::seedExec(d, "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 1000)");
         test::openAllMonths(d, 2030);
         addUser();
         login().ExePath = dir.path() + "/";

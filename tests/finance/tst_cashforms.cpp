@@ -96,17 +96,17 @@ private:
 void TstCashForms::init()
 {
     auto &d = openDatabase();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
            "('D1', 'E09', '王五', '离职')");
     test::addPartner(d, "P1", "甲公司", "客户/厂商");
     test::addAccount(d, "A", 50);
     test::addAccount(d, "B", 1000);
     test::addAccount(d, "C", 0);
-    d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1)");
-    d.exec("Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
-    d.exec("Insert Into OtherPaymentTypeTable (OtherPaymentType) Values ('交通费'), ('餐费')");
-    d.exec("Insert Into OtherAcceptTypeTable (OtherAcceptType) Values ('租金')");
+    test::seedExec(d, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1)");
+    test::seedExec(d, "Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
+    test::seedExec(d, "Insert Into OtherPaymentTypeTable (OtherPaymentType) Values ('交通费'), ('餐费')");
+    test::seedExec(d, "Insert Into OtherAcceptTypeTable (OtherAcceptType) Values ('租金')");
     addUser();
     test::grantAllRights(d, "T01");
 }
@@ -319,7 +319,7 @@ void TstCashForms::missingAccountRow()
     const DocumentDescription &kind = describedKind(form);
     auto w = open(kind);
     enter(*w, {{typeOf(kind), "10"}}, "C");
-    t->db().exec("Delete From AccountTable Where AccountName = 'C'");
+    test::seedExec(t->db(), "Delete From AccountTable Where AccountName = 'C'");
     const QStringList before = tables();
     QVERIFY(test::saveShown(*w).isEmpty());
     QCOMPARE(msgs->last(), QStringLiteral("作业新增过程中发生错误，错误内容为【账户【C】不存在，请选择已有的账户！】。"));
@@ -332,7 +332,7 @@ void TstCashForms::missingAccountRow()
 
 void TstCashForms::transfer()
 {
-    t->db().exec("Update AccountTable Set AccountBalance = 0");
+    test::seedExec(t->db(), "Update AccountTable Set AccountBalance = 0");
     auto w = openMove();
     QCOMPARE(w->windowTitle(), QStringLiteral("帐户调拨资料维护"));
     const QStringList before = tables();
@@ -395,7 +395,7 @@ void TstCashForms::transferRefusals()
     else if (fault == 2)
         w->DBEditEh2->clearRecord();
     else if (fault == 3)
-        t->db().exec("Delete From AccountTable Where AccountName = 'C'");
+        test::seedExec(t->db(), "Delete From AccountTable Where AccountName = 'C'");
     const QStringList before = tables();
     QVERIFY(test::saveShown(*w).isEmpty());
     QCOMPARE(msgs->last(), message);
@@ -515,7 +515,7 @@ void TstCashForms::searchTerms()
     QFETCH(QStringList, terms);
     QFETCH(QStringList, found);
     db::Database &d = t->db();
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E02', '李四', '在职')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E02', '李四', '在职')");
     test::logInFor(*user, "FrmOtherPayment", FormRights::all(), kToday, dir.path());
     const CashSaveOptions o = CashSaveOptions::fromLogin(login());
     // R1 on the 10th by E01 "50% off", R2 on the 10th by E02 "O'Brien", R3 on the 5th.

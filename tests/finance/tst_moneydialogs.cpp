@@ -50,10 +50,10 @@ class Fixture : public test::DialogFixture {
 public:
     Fixture()
     {
-        db.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
+        test::seedExec(db, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
         test::addAccount(db, "B工行", 0);
         test::addAccount(db, "A现金", 0);
-        db.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('D转帐', 2), ('C支票', 1)");
+        test::seedExec(db, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('D转帐', 2), ('C支票', 1)");
         test::addPartner(db, "P1", "东方'商行", "厂商");
         test::addPartner(db, "P2", "南方100%公司", "客户");
     }
@@ -198,14 +198,14 @@ void insertDocuments(db::Database &db, Member m)
         db::Params params{{"a", d.no}, {"b", d.date}, {"c", d.partner}, {"p", d.person}, {"i", d.invoice}};
         if (m == Due || m == Accept) {
             params.append(qMakePair(QStringLiteral("t"), QVariant(kStoredTypes[m][i])));
-            db.exec(QString("Insert Into %1MasterTable (%1No, %1Date, %1CustomerNo, %1Person, %1InvoiceNo, %1Type) "
+            test::seedExec(db, QString("Insert Into %1MasterTable (%1No, %1Date, %1CustomerNo, %1Person, %1InvoiceNo, %1Type) "
                             "Values (:a, :b, :c, :p, :i, :t)")
                         .arg(p),
                     params);
         } else {
             params.append(qMakePair(QStringLiteral("s"), QVariant(QString(d.status))));
             params.append(qMakePair(QStringLiteral("o"), QVariant(QString(d.other))));
-            db.exec(QString("Insert Into %1MasterTable (%1No, %1Date, %1CustomerNo, %1Person, %1InvoiceNo, %1Status, "
+            test::seedExec(db, QString("Insert Into %1MasterTable (%1No, %1Date, %1CustomerNo, %1Person, %1InvoiceNo, %1Status, "
                             "%1OtherNo) Values (:a, :b, :c, :p, :i, :s, :o)")
                         .arg(p),
                     params);
@@ -327,7 +327,7 @@ private slots:
         }
 
         // A row replaced: every editor changed; another user's row stays.
-        f.db.exec("Insert Into " + k.table + " (UserNo, AutoPerson, AutoPrint) Values ('U2', 'E02', 1)");
+        test::seedExec(f.db, "Insert Into " + k.table + " (UserNo, AutoPerson, AutoPrint) Values ('U2', 'E02', 1)");
         const QStringList otherUser = test::tableRows(f.db, k.table).filter("U2");
         {
             std::unique_ptr<TFrmSettingsDialog> dlg(m.make(f.db));
@@ -401,8 +401,8 @@ private slots:
 
         // An account renamed since it was stored shows no entry; the next OK
         // stores an empty account.
-        f.db.exec("Update " + k.table + " Set DefaultAccountName = 'B工行' Where UserNo = 'U1'");
-        f.db.exec("Update AccountTable Set AccountName = 'E工行' Where AccountName = 'B工行'");
+        test::seedExec(f.db, "Update " + k.table + " Set DefaultAccountName = 'B工行' Where UserNo = 'U1'");
+        test::seedExec(f.db, "Update AccountTable Set AccountName = 'E工行' Where AccountName = 'B工行'");
         {
             std::unique_ptr<TFrmSettingsDialog> dlg(m.make(f.db));
             dlg->show();
@@ -425,9 +425,9 @@ private slots:
         const SettingsMember &m = settingsMember(member);
         const SettingsDialogKind k = m.kind();
         Fixture f;
-        f.db.exec("Insert Into " + k.table + " (UserNo, AutoPerson) Values ('U1', 'E09')");
+        test::seedExec(f.db, "Insert Into " + k.table + " (UserNo, AutoPerson) Values ('U1', 'E09')");
         if (m.rowCount)
-            f.db.exec("Update " + k.table + " Set DefaultRowCount = 3");
+            test::seedExec(f.db, "Update " + k.table + " Set DefaultRowCount = 3");
         ui::MessageRecorder rec;
         const QStringList before = test::tableRows(f.db, k.table);
         std::unique_ptr<TFrmSettingsDialog> dlg(m.make(f.db));
@@ -475,7 +475,7 @@ private slots:
         const SettingsMember &m = settingsMember(member);
         const SettingsDialogKind k = m.kind();
         Fixture f;
-        f.db.exec("Insert Into " + k.table + " (UserNo, DefaultRowCount) Values ('U1', :n)", {{"n", count}});
+        test::seedExec(f.db, "Insert Into " + k.table + " (UserNo, DefaultRowCount) Values ('U1', :n)", {{"n", count}});
         const QStringList before = test::tableRows(f.db, k.table);
         std::unique_ptr<TFrmSettingsDialog> dlg(m.make(f.db));
         dlg->show();
@@ -734,7 +734,7 @@ private slots:
         const DocumentDescription kind = describe(m);
         Fixture f;
         insertDocuments(f.db, m);
-        f.db.exec(QString("Update %1 Set %2 = '2026-06-10'").arg(kind.masterTable, kind.dateColumn));
+        test::seedExec(f.db, QString("Update %1 Set %2 = '2026-06-10'").arg(kind.masterTable, kind.dateColumn));
         f.user.grant(kind.formName).logIn(QDate(2026, 6, 10));
         QTemporaryDir dir;
         login().ExePath = dir.path() + "/";
@@ -778,9 +778,9 @@ private slots:
     void pictures()
     {
         Fixture f;
-        f.db.exec("Insert Into DueSetTable (UserNo, AutoPerson, PaymentType, DefaultAccountName) "
+        test::seedExec(f.db, "Insert Into DueSetTable (UserNo, AutoPerson, PaymentType, DefaultAccountName) "
                   "Values ('U1', 'E01', 'C支票', 'B工行')");
-        f.db.exec("Insert Into APSetTable (UserNo, AutoPerson, DefaultAccountName, DefaultRowCount) "
+        test::seedExec(f.db, "Insert Into APSetTable (UserNo, AutoPerson, DefaultAccountName, DefaultRowCount) "
                   "Values ('U1', 'E02', 'A现金', 8)");
         const QList<std::pair<QString, QWidget *>> dialogs{
             {"setdue", new TfrmSetDue("U1", nullptr, &f.db)},

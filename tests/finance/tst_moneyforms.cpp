@@ -106,7 +106,7 @@ void TstMoneyForms::init()
 {
     auto &d = openDatabase();
     test::addMoneyBasics(d);
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E09', '王五', '离职')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E09', '王五', '离职')");
     test::addPartner(d, "G1", "丙厂商", "厂商");
     test::addPartner(d, "K1", "丁客户", "客户");
     test::addAccount(d, "B", 1000);
@@ -488,7 +488,7 @@ void TstMoneyForms::refusalsBeforeTransaction()
         break;
     case PaidElsewhere:
         // Another workstation settles 40 after the lines were loaded.
-        t->db().exec(QStringLiteral("Update %1 Set %2 = %2 - 40 Where %3 = :A1")
+        test::seedExec(t->db(), QStringLiteral("Update %1 Set %2 = %2 - 40 Where %3 = :A1")
                          .arg(itemTable(), side == Side::Payable ? "CustomerPaymentNoPrice" : "CustomerAcceptNoPrice",
                               side == Side::Payable ? "CustomerPaymentNo" : "CustomerAcceptNo"),
                      {{"A1", itemNo(0)}});
@@ -523,8 +523,7 @@ void TstMoneyForms::refusedSaveReadsOpenAmountsAnew()
     QCOMPARE(column(*w, openColumn), (QStringList{"300.00", "-50.00"}));
     // The other workstation settles 40 of the first item, on a connection
     // of its own.
-    t->connectAgain()->exec(
-        QStringLiteral("Update %1 Set %2 = %2 - 40, %3 = %3 + 40 Where %4 = :A1")
+    test::seedExec(t->connectAgain(), QStringLiteral("Update %1 Set %2 = %2 - 40, %3 = %3 + 40 Where %4 = :A1")
             .arg(itemTable(), side == Side::Payable ? "CustomerPaymentNoPrice" : "CustomerAcceptNoPrice",
                  side == Side::Payable ? "CustomerPaymentOkPrice" : "CustomerAcceptOkPrice",
                  side == Side::Payable ? "CustomerPaymentNo" : "CustomerAcceptNo"),
@@ -684,7 +683,7 @@ void TstMoneyForms::settingsAndSaveAndNew_data()
 void TstMoneyForms::settingsAndSaveAndNew()
 {
     QFETCH(Side, side);
-    t->db().exec(QStringLiteral("Insert Into %1 (UserNo, AutoPayment, PaymentType, DefaultAccountName, AutoPerson, "
+    test::seedExec(t->db(), QStringLiteral("Insert Into %1 (UserNo, AutoPayment, PaymentType, DefaultAccountName, AutoPerson, "
                                 "AutoPrint) Values ('T01', 0, '现金', 'B', 'E01', 0)")
                      .arg(side == Side::Payable ? "DueSetTable" : "AcceptSetTable"));
     auto w = open(side);
@@ -756,7 +755,7 @@ void TstMoneyForms::storedDocumentGuards()
     // Changed at another workstation while being modified: refused, shown as stored.
     QVERIFY(w->OpenByNumber(consumer));
     w->EditButtonClick();
-    t->db().exec(QStringLiteral("Update %1 Set %2 = 'elsewhere' Where %3 = :A1")
+    test::seedExec(t->db(), QStringLiteral("Update %1 Set %2 = 'elsewhere' Where %3 = :A1")
                      .arg(side == Side::Payable ? "DueMasterTable" : "AcceptMasterTable",
                           side == Side::Payable ? "DueNote" : "AcceptNote", side == Side::Payable ? "DueNo" : "AcceptNo"),
                  {{"A1", consumer}});

@@ -288,9 +288,9 @@ private slots:
         if (failInsert)
             failing = std::make_unique<test::FailingTrigger>(db(), settle, "INSERT");
         else if (settle == "CustomerPaymentTable")
-            db().exec("UPDATE CustomerPaymentTable SET CustomerPaymentOkPrice = 100, CustomerPaymentNoPrice = 200");
+            test::seedExec(db(), "UPDATE CustomerPaymentTable SET CustomerPaymentOkPrice = 100, CustomerPaymentNoPrice = 200");
         else
-            db().exec("UPDATE CustomerAcceptTable SET CustomerAcceptOkPrice = 30, CustomerAcceptNoPrice = 50");
+            test::seedExec(db(), "UPDATE CustomerAcceptTable SET CustomerAcceptOkPrice = 30, CustomerAcceptNoPrice = 50");
         const QStringList before = openingRows();
         logIn(FormRights::all());
         auto w = showList();

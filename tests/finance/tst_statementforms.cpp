@@ -179,7 +179,7 @@ void TstStatementForms::addSource(const QString &no, bool isReturn, const QList<
 {
     const Names &nm = n();
     db::Database &d = t->db();
-    d.exec(QStringLiteral("Insert Into %1 (%2, %3, %4, %5) Values (:A1, :A2, :A3, '已审核')")
+    test::seedExec(d, QStringLiteral("Insert Into %1 (%2, %3, %4, %5) Values (:A1, :A2, :A3, '已审核')")
                .arg(isReturn ? nm.retMaster : nm.fwdMaster, isReturn ? nm.retKey : nm.fwdKey,
                     isReturn ? nm.retKey.chopped(2) + "Date" : nm.fwdKey.chopped(2) + "Date",
                     isReturn ? nm.retPartner : nm.fwdPartner, isReturn ? nm.retStatus : nm.fwdStatus),
@@ -188,7 +188,7 @@ void TstStatementForms::addSource(const QString &no, bool isReturn, const QList<
     for (const auto &[q, p] : lines) {
         ++itm;
         const double net = q * p * discount / 100;
-        d.exec(QStringLiteral("Insert Into %1 (%2, Itm, EstItm, ItemNo, ItemUnit, %3, ItemUnitPrice, Discount, Rate, "
+        test::seedExec(d, QStringLiteral("Insert Into %1 (%2, Itm, EstItm, ItemNo, ItemUnit, %3, ItemUnitPrice, Discount, Rate, "
                               "TaxPrice, %4) Values (:A1, :A2, :A2, :A3, '个', :A4, :A5, :A6, :A7, :A8, :A9)")
                    .arg(isReturn ? nm.retDetail : nm.fwdDetail, isReturn ? nm.retKey : nm.fwdKey,
                         isReturn ? nm.retQty : nm.fwdQty, isReturn ? nm.retAmount : nm.fwdAmount),
@@ -461,7 +461,7 @@ void TstStatementForms::auditRefusals()
     pick(*w, {{nm.ret, {}}});
     const QString second = test::saveShown(*w);
     QVERIFY2(!second.isEmpty(), qPrintable(msgs->last()));
-    t->db().exec(QStringLiteral("Update %1 Set %2 = '未审核' Where %3 = :A1").arg(nm.retMaster, nm.retStatus, nm.retKey),
+    test::seedExec(t->db(), QStringLiteral("Update %1 Set %2 = '未审核' Where %3 = :A1").arg(nm.retMaster, nm.retStatus, nm.retKey),
                  {{"A1", nm.ret}});
     msgs->clear();
     w->CheckButtonClick();
@@ -537,7 +537,7 @@ void TstStatementForms::pickerRules()
     QFETCH(Side, side);
     const Names &nm = names(side);
     const QString closed = side == Side::Payable ? "CR009" : "XC009";
-    t->db().exec(QStringLiteral("Insert Into %1 (UserNo, DefaultRowCount) Values ('T01', 4)")
+    test::seedExec(t->db(), QStringLiteral("Insert Into %1 (UserNo, DefaultRowCount) Values ('T01', 4)")
                      .arg(side == Side::Payable ? "APSetTable" : "ARSetTable"));
     auto w = open(side);
     addSource(nm.fwd, false, {{10, 10}, {5, 20}});
@@ -545,7 +545,7 @@ void TstStatementForms::pickerRules()
     addSource(closed, false, {{3, 10}});
     addSource(side == Side::Payable ? "CR008" : "XC008", false, {{3, 10}}, "P2");
     // Everything of the closed document is on statements already.
-    t->db().exec(QStringLiteral("Update %1 Set %2 = 3 Where %3 = :A1").arg(nm.fwdDetail, nm.link, nm.fwdKey),
+    test::seedExec(t->db(), QStringLiteral("Update %1 Set %2 = 3 Where %3 = :A1").arg(nm.fwdDetail, nm.link, nm.fwdKey),
                  {{"A1", closed}});
     enter(*w);
     QCOMPARE(w->AGrid->rowCount(), 4);

@@ -249,7 +249,7 @@ void TstAccounts::deleteRefusals()
         posting::MoneyPosting(t->db()).moneyOut(e);
         tx.commit();
     } else {
-        t->db().exec(insert);
+        test::seedExec(t->db(), insert);
     }
     l.SpeedButton1Click();  // read again
     const QStringList before = test::tablesRows(t->db(), {"AccountTable", "MoneyMoveTable"});
@@ -370,8 +370,8 @@ void TstAccounts::moveTypeSaves()
     QFETCH(QString, prefix);
     QFETCH(QString, message);
     QFETCH(QString, stored);
-    t->db().exec("Delete From MoveTypeTable");
-    t->db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '期初入库', 'TL'), "
+    test::seedExec(t->db(), "Delete From MoveTypeTable");
+    test::seedExec(t->db(), "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '期初入库', 'TL'), "
                  "('出库', '领料出库', '')");
     ui::MessageRecorder rec;
     TFrmMoveType l(nullptr, &t->db());
@@ -404,8 +404,8 @@ void TstAccounts::moveTypeSaves()
 
 void TstAccounts::moveTypeModifyAndDeleteByDirectionAndName()
 {
-    t->db().exec("Delete From MoveTypeTable");
-    t->db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '借用', 'JY'), "
+    test::seedExec(t->db(), "Delete From MoveTypeTable");
+    test::seedExec(t->db(), "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '借用', 'JY'), "
                  "('出库', '借用', ''), ('出库', '报废', 'BF')");
     ui::MessageRecorder rec;
     TFrmMoveType l(nullptr, &t->db());
@@ -422,7 +422,7 @@ void TstAccounts::moveTypeModifyAndDeleteByDirectionAndName()
         ed.BitBtn1->click();
         QCOMPARE(rec.last(), QString("资料成功修改。"));
         // Changed at another workstation meanwhile: refused.
-        t->connectAgain()->exec("Update MoveTypeTable Set MoveNote='JD' Where MoveType='出库' And MoveName='借用'");
+        test::seedExec(t->connectAgain(), "Update MoveTypeTable Set MoveNote='JD' Where MoveType='出库' And MoveName='借用'");
         ed.Edit2->setText("JE");
         ed.BitBtn1->click();
         QVERIFY2(rec.last().contains("作业修改过程中发生错误"), qPrintable(rec.last()));
@@ -432,7 +432,7 @@ void TstAccounts::moveTypeModifyAndDeleteByDirectionAndName()
              QString("入库|借用|JY;出库|借用|JD;出库|报废|BF"));
     QCOMPARE(t->db().scalar("SELECT UserEditFlag FROM MoveTypeTable WHERE MoveNote = 'JD'").toInt(), 3);
     // A reason that other stock-out documents name stays.
-    t->db().exec("Insert Into OutStocksMasterTable (OutStocksNo, OutStocksType) Values ('BF1', '报废')");
+    test::seedExec(t->db(), "Insert Into OutStocksMasterTable (OutStocksNo, OutStocksType) Values ('BF1', '报废')");
     selectRow(l, "MoveType", "出库", "MoveName", "报废");
     l.DeleteButton->trigger();
     QCOMPARE(rec.last(), QString("当前异动方式仍存在于其它出库单,您无法进行删除作业!"));
@@ -452,7 +452,7 @@ void TstAccounts::screensRegisteredAndRendered()
         QVERIFY2(ui::ScreenRegistry::instance().find(QString::fromLatin1(form)), form);
     // The account list prints through its shipped template.
     QCOMPARE(t->db().scalar("Select Count(*) From ReportTable Where ReportType='帐号余额表'").toInt(), 1);
-    t->db().exec("Insert Into AccountTable (AccountName, AccountNo, AccountBank, AccountBalance) "
+    test::seedExec(t->db(), "Insert Into AccountTable (AccountName, AccountNo, AccountBank, AccountBalance) "
                  "Values ('现金', '', '', 0), ('工行', '6222000011112222', '工商银行', 1200.5)");
     ui::MessageRecorder rec;
     TFrmAccount l(nullptr, &t->db());

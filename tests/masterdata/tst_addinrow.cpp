@@ -254,25 +254,25 @@ private slots:
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
         db::Database &d = t->db();
-        d.exec("Delete From ItemTypeTable");
-        d.exec("Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values "
+        test::seedExec(d, "Delete From ItemTypeTable");
+        test::seedExec(d, "Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values "
                "('000000', '所有商品', ''), ('01', '五金', '000000'), ('02', '电器', '000000')");
-        d.exec("Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, ItemQuick, ItemUnit, ItemUnit1, ItemUnitRelation, "
+        test::seedExec(d, "Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, ItemQuick, ItemUnit, ItemUnit1, ItemUnitRelation, "
                "ItemStockinUnit, ItemSalesUnit, EnabledFlag) Values "
                "('01', '010001', '扳手', 'BS', '个', '盒', 10, '主单位', '副单位', '正常')");
-        d.exec("Delete From CustomerTypeTable");
-        d.exec("Insert Into CustomerTypeTable (CustomerTypeNo, CustomerTypeName, CustomerTypeParent) Values "
+        test::seedExec(d, "Delete From CustomerTypeTable");
+        test::seedExec(d, "Insert Into CustomerTypeTable (CustomerTypeNo, CustomerTypeName, CustomerTypeParent) Values "
                "('000000', '所有厂商客户', ''), ('01', '批发客户', '000000')");
-        d.exec("Delete From CustomerGradeTable");
-        d.exec("Insert Into CustomerGradeTable (CustomerGrade) Values ('一般客户'), ('一般厂商'), ('批发')");
-        d.exec("Insert Into CustomerTable (CustomerTypeNo, CustomerNo, CustomerName, CustomerQuick, CustomerType, "
+        test::seedExec(d, "Delete From CustomerGradeTable");
+        test::seedExec(d, "Insert Into CustomerGradeTable (CustomerGrade) Values ('一般客户'), ('一般厂商'), ('批发')");
+        test::seedExec(d, "Insert Into CustomerTable (CustomerTypeNo, CustomerNo, CustomerName, CustomerQuick, CustomerType, "
                "EnabledFlag) Values ('01', 'C01', '甲商行', 'JSH', '客户/厂商', '正常'), "
                "('01', 'S01', '丙工厂', 'BGC', '厂商', '正常')");
-        d.exec("Delete From UserTypeTable");
-        d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
+        test::seedExec(d, "Delete From UserTypeTable");
+        test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
                "('000000', '所有员工', ''), ('01', '销售部', '000000')");
-        d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('01', 'E01', '张三', '在职')");
-        d.exec("Delete From MoveTypeTable");
+        test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('01', 'E01', '张三', '在职')");
+        test::seedExec(d, "Delete From MoveTypeTable");
         user = std::make_unique<test::TestUser>(d, "T01");
         for (const char *form : {"FrmItem", "FrmPrice", "FrmCustomer", "FrmWarehouse", "FrmUser", "FrmAccount",
                                  "FrmMoveType"})

@@ -77,7 +77,7 @@ void TstItemInOut::init()
     t = std::make_unique<test::TestDatabase>();
     t->installAsAppDb();
     auto &d = t->db();
-    d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemColor, ItemUnit, ItemUnit1, ItemUnitRelation, "
+    test::seedExec(d, "Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemColor, ItemUnit, ItemUnit1, ItemUnitRelation, "
            "ItemBarCode, ItemQuick, ItemService, EnabledFlag) Values "
            "('A', '组合柜', '大', '白', '套', '箱', 10, '', 'ZHG', '否', '正常'), "
            "('C1', '螺丝', 'M4', '银', '个', '盒', 12, '690001', 'LS', '否', '正常'), "
@@ -368,7 +368,7 @@ void TstItemInOut::unitSwitchConvertsThePrice()
     QCOMPARE(msgs->last(), QString("产品资料有误，请检查产品主档！"));
     QCOMPARE(w->AGrid->text(1, W::ColUnit), QString("根"));
     QCOMPARE(w->AGrid->text(1, W::ColUnitPrice), QString("4.00"));
-    t->db().exec("Delete From ItemTable Where ItemNo = 'C1'");
+    test::seedExec(t->db(), "Delete From ItemTable Where ItemNo = 'C1'");
     QVERIFY(!type(*w, 0, W::ColUnit, "盒"));
     QCOMPARE(w->AGrid->text(0, W::ColUnit), QString("个"));
 }
@@ -396,8 +396,8 @@ void TstItemInOut::refusedLines()
     QFETCH(QStringList, lines);
     QFETCH(QString, message);
     // An older bill stays as it was.
-    t->db().exec("Insert Into ItemInOutMasterTable (ItemInOutNo, ItemInOutDate, ItemInOutUnit) Values ('A', '2029-01-01', '套')");
-    t->db().exec("Insert Into ItemInOutDetailTable Values ('A', 1, 'C2', '块', 2, 1, 2, '')");
+    test::seedExec(t->db(), "Insert Into ItemInOutMasterTable (ItemInOutNo, ItemInOutDate, ItemInOutUnit) Values ('A', '2029-01-01', '套')");
+    test::seedExec(t->db(), "Insert Into ItemInOutDetailTable Values ('A', 1, 'C2', '块', 2, 1, 2, '')");
     const QStringList before = test::tablesRows(t->db(), {"ItemInOutMasterTable", "ItemInOutDetailTable"});
     auto w = openBill("A");
     w->EditButtonClick();
@@ -564,11 +564,11 @@ void TstItemInOut::rightsOffCommandsOff()
         const char *name;
         bool row, edit, remove, print;
     };
-    t->db().exec("Insert Into ItemInOutMasterTable (ItemInOutNo, ItemInOutDate, ItemInOutUnit) Values ('A', '2029-01-01', '套')");
-    t->db().exec("Insert Into ItemInOutDetailTable Values ('A', 1, 'C2', '块', 2, 1, 2, '')");
+    test::seedExec(t->db(), "Insert Into ItemInOutMasterTable (ItemInOutNo, ItemInOutDate, ItemInOutUnit) Values ('A', '2029-01-01', '套')");
+    test::seedExec(t->db(), "Insert Into ItemInOutDetailTable Values ('A', 1, 'C2', '块', 2, 1, 2, '')");
     for (const Case &c : {Case{"no row", false, false, false, false}, Case{"edit only", true, true, false, false},
                           Case{"delete and print", true, false, true, true}}) {
-        t->db().exec("Delete From SetUserDetailTable");
+        test::seedExec(t->db(), "Delete From SetUserDetailTable");
         if (c.row) {
             FormRights r;
             r.edit = c.edit;
@@ -616,9 +616,9 @@ void TstItemInOut::hiddenColumnStaysHidden()
 void TstItemInOut::cellHints()
 {
     auto &d = t->db();
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('01', '总仓'), ('02', '分仓')");
-    d.exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('01', 'C1', 24), ('02', 'C1', 6)");
-    d.exec("Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice) Values ('C1', '01', 0.5), ('C1', '02', 0.5)");
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('01', '总仓'), ('02', '分仓')");
+    test::seedExec(d, "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('01', 'C1', 24), ('02', 'C1', 6)");
+    test::seedExec(d, "Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice) Values ('C1', '01', 0.5), ('C1', '02', 0.5)");
     auto w = openBill("A");
     w->EditButtonClick();
     QVERIFY(type(*w, 0, W::ColItemNo, "C1"));
@@ -662,9 +662,9 @@ void TstItemInOut::printOpensTheManagerOnTheShippedTemplate()
         QVERIFY2(cols.contains(f, Qt::CaseInsensitive), qPrintable(f));
     }
 
-    t->db().exec("Insert Into ItemInOutMasterTable (ItemInOutNo, ItemInOutDate, ItemInOutUnit, ItemInOutWorkUser) "
+    test::seedExec(t->db(), "Insert Into ItemInOutMasterTable (ItemInOutNo, ItemInOutDate, ItemInOutUnit, ItemInOutWorkUser) "
                  "Values ('A', '2029-01-01', '套', 'T01')");
-    t->db().exec("Insert Into ItemInOutDetailTable Values ('A', 1, 'C1', '个', 4, 0.35, 1.4, ''), "
+    test::seedExec(t->db(), "Insert Into ItemInOutDetailTable Values ('A', 1, 'C1', '个', 4, 0.35, 1.4, ''), "
                  "('A', 2, 'C2', '块', 2, 10, 20, '')");
     auto w = openBill("A");
     // The preview renders the shipped template over the bill's rows.
@@ -708,17 +708,17 @@ void TstItemInOut::printOpensTheManagerOnTheShippedTemplate()
 void TstItemInOut::nearPrice()
 {
     auto &d = t->db();
-    d.exec("Insert Into StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, CreateTime) Values "
+    test::seedExec(d, "Insert Into StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, CreateTime) Values "
            "('I1', '2030-01-02', '已审核', '2030-01-02 08:00:00'), ('I2', '2030-01-05', '已审核', '2030-01-05 08:00:00'), "
            "('I3', '2030-01-09', '', '2030-01-09 08:00:00')");
-    d.exec("Insert Into StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice) Values "
+    test::seedExec(d, "Insert Into StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice) Values "
            "('I1', 1, 'C1', '个', 10, 0.40), ('I2', 1, 'C1', '盒', 1, 6.00), ('I3', 1, 'C1', '个', 1, 9.99)");
-    d.exec("Insert Into SalesMasterTable (SalesNo, SalesDate, SalesStatus, CreateTime) Values "
+    test::seedExec(d, "Insert Into SalesMasterTable (SalesNo, SalesDate, SalesStatus, CreateTime) Values "
            "('S1', '2030-01-03', '已审核', '2030-01-03 08:00:00'), ('S2', '2030-01-03', '已审核', '2030-01-03 09:00:00')");
-    d.exec("Insert Into SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice) Values "
+    test::seedExec(d, "Insert Into SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice) Values "
            "('S1', 1, 'C1', '个', 1, 0.80), ('S2', 1, 'C1', '个', 1, 0.90)");
-    d.exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('01', 'C1', 30), ('02', 'C1', 10)");
-    d.exec("Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice) Values ('C1', '01', 0.4), ('C1', '02', 0.8)");
+    test::seedExec(d, "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('01', 'C1', 30), ('02', 'C1', 10)");
+    test::seedExec(d, "Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice) Values ('C1', '01', 0.4), ('C1', '02', 0.8)");
 
     const auto main = db::proc::GetNearPrice(d, "C1", "个");
     QVERIFY(main);

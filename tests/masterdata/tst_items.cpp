@@ -36,18 +36,18 @@ const QString kChanged = QStringLiteral("资料已被其他用户修改，请重
 
 void fixture(db::Database &d)
 {
-    d.exec("Delete From ItemTypeTable");
-    d.exec("Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values "
+    test::seedExec(d, "Delete From ItemTypeTable");
+    test::seedExec(d, "Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values "
            "('000000', '所有商品', ''), ('01', '五金', '000000'), ('0101', '螺丝', '01'), ('02', '电器', '000000')");
-    d.exec("Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, ItemQuick, ItemUnit, ItemUnit1, ItemUnitRelation, "
+    test::seedExec(d, "Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, ItemQuick, ItemUnit, ItemUnit1, ItemUnitRelation, "
            "ItemStockinUnit, ItemSalesUnit, EnabledFlag) Values "
            "('01', '010001', '扳手', 'BS', '个', '盒', 10, '主单位', '副单位', '正常'), "
            "('01', '010002', '旧扳手', 'JBS', '个', '个', 1, '主单位', '主单位', '停用'), "
            "('0101', '01010001', '螺丝钉', 'LSD', '个', '箱', 100, '副单位', '主单位', '正常'), "
            "('02', '020001', '电钻', 'DZ', '台', '台', 1, '主单位', '主单位', '正常')");
-    d.exec("Delete From CustomerGradeTable");
-    d.exec("Insert Into CustomerGradeTable (CustomerGrade) Values ('一般客户'), ('一般厂商'), ('批发')");
-    d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, CustomerGrade, EnabledFlag) "
+    test::seedExec(d, "Delete From CustomerGradeTable");
+    test::seedExec(d, "Insert Into CustomerGradeTable (CustomerGrade) Values ('一般客户'), ('一般厂商'), ('批发')");
+    test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, CustomerGrade, EnabledFlag) "
            "Values ('C01', '甲商行', 'JSH', '客户/厂商', '批发', '正常'), ('C02', '乙公司', 'YGS', '客户', '', '正常'), "
            "('S01', '丙工厂', 'BGC', '厂商', '', '正常'), ('S02', '停供厂', 'TGC', '厂商', '', '停用')");
 }
@@ -223,7 +223,7 @@ void TstItems::typeDelete()
     QFETCH(QString, type);
     QFETCH(QString, message);
     QFETCH(bool, deleted);
-    t->db().exec("Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values ('03', '空类', '000000')");
+    test::seedExec(t->db(), "Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values ('03', '空类', '000000')");
     const int before = t->db().scalar("Select Count(*) From ItemTypeTable").toInt();
     ui::MessageRecorder rec;
     QCOMPARE(deleteItemType(t->db(), type, nullptr), deleted);
@@ -260,7 +260,7 @@ void TstItems::autoNumber()
     QFETCH(QStringList, items);
     QFETCH(QString, proposal);
     for (const QString &i : items)
-        t->db().exec("Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName) Values (:A1, :A2, 'x')",
+        test::seedExec(t->db(), "Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName) Values (:A1, :A2, 'x')",
                      {{"A1", i.section(':', 0, 0)}, {"A2", i.section(':', 1)}});
     QString error;
     QCOMPARE(ProposeItemNo(t->db(), type, &error), proposal);
@@ -281,7 +281,7 @@ void TstItems::autoNumberInEditor()
     QCOMPARE(ed.Edit1->text(), QString("五金"));
     ed.btn2->click();
     QCOMPARE(ed.Edit3->text(), QString("010003"));
-    t->db().exec("Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName) Values ('01', '019999', 'x')");
+    test::seedExec(t->db(), "Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName) Values ('01', '019999', 'x')");
     ed.btn2->click();
     QCOMPARE(rec.last(), QString("获取商品编码时出现错误，请检查商品编码是否有误！"));
     QCOMPARE(ed.Edit3->text(), QString("010003"));  // left as it was
@@ -323,7 +323,7 @@ void TstItems::rightsOffAndMenuEntry()
 
 void TstItems::treeStoppedSearchAndSettings()
 {
-    t->db().exec("Insert Into PriceTable (ItemNo, PriceType, ItemUnit, UnitPrice, CustomerItemNo, StartDate) Values "
+    test::seedExec(t->db(), "Insert Into PriceTable (ItemNo, PriceType, ItemUnit, UnitPrice, CustomerItemNo, StartDate) Values "
                  "('020001', '售价', '台', 5, 'AB-50%_1', '2030-01-01 00:00:00')");
     {
         TFrmItem l(nullptr, &t->db());
@@ -362,7 +362,7 @@ void TstItems::treeStoppedSearchAndSettings()
 
 void TstItems::priceGridHidesPurchaseForShowInPrice()
 {
-    t->db().exec("Insert Into PriceTable (ItemNo, PriceType, ItemUnit, UnitPrice, StartDate, PriceWorkDate) Values "
+    test::seedExec(t->db(), "Insert Into PriceTable (ItemNo, PriceType, ItemUnit, UnitPrice, StartDate, PriceWorkDate) Values "
                  "('010001', '进价', '个', 3, '2030-01-01 00:00:00', '2030-01-01'), "
                  "('010001', '售价', '个', 5, '2030-01-01 00:00:00', '2030-01-02'), "
                  "('020001', '售价', '台', 9, '2030-01-01 00:00:00', '2030-01-02')");
@@ -398,7 +398,7 @@ void TstItems::itemDeleteProbes()
     QFETCH(QString, column);
     QFETCH(QString, label);
     QCOMPARE(masters::masterUsageSites(masters::Master::Item).size(), 17);
-    t->db().exec(QString("Insert Into %1 (%2) Values ('010001')").arg(table, column));
+    test::seedExec(t->db(), QString("Insert Into %1 (%2) Values ('010001')").arg(table, column));
     ui::MessageRecorder rec;
     TFrmItem l(nullptr, &t->db());
     l.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -411,9 +411,9 @@ void TstItems::itemDeleteProbes()
 void TstItems::itemDeleteStock()
 {
     auto &d = t->db();
-    d.exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', '010001', 0), ('W2', '010001', -1), "
+    test::seedExec(d, "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', '010001', 0), ('W2', '010001', -1), "
            "('W1', '020001', 0)");
-    d.exec("Insert Into StockinUnitPriceTable (ItemNo) Values ('010001'), ('020001')");
+    test::seedExec(d, "Insert Into StockinUnitPriceTable (ItemNo) Values ('010001'), ('020001')");
     ui::MessageRecorder rec;
     TFrmItem l(nullptr, &t->db());
     l.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -666,7 +666,7 @@ void TstItems::itemChangedMeanwhile()
         QVERIFY(ed);
         ran = true;
         QCOMPARE(ed->Edit3->text(), QString("010001"));
-        other->exec("Update ItemTable Set ItemName='别处改过' Where ItemNo='010001'");
+        test::seedExec(other, "Update ItemTable Set ItemName='别处改过' Where ItemNo='010001'");
         ed->Edit4->setText("这里改的");
         ed->BitBtn1->click();
         QCOMPARE(rec.last(), QString("作业修改过程中发生错误，错误原因为【%1】。").arg(kChanged));
@@ -680,7 +680,7 @@ void TstItems::itemChangedMeanwhile()
         QCOMPARE(ed->Edit3->text(), QString("010002"));
         QVERIFY(ed->CheckBox1->isChecked());  // 停用
         QVERIFY(!ed->chk_ItemService->isChecked());
-        other->exec("Delete From ItemTable Where ItemNo='010002'");
+        test::seedExec(other, "Delete From ItemTable Where ItemNo='010002'");
         ed->BitBtn1->click();
         QCOMPARE(rec.last(), QString("作业修改过程中发生错误，错误原因为【%1】。").arg(kChanged));
         ed->BitBtn2->click();
@@ -755,7 +755,7 @@ void TstItems::priceEditorPoliciesAndGetPrice()
     QCOMPARE(db::proc::GetPrice(d, "C02", "010001", QDate(2030, 3, 1), 1, true).value_or(-1), 7.0);
     QCOMPARE(db::proc::GetPrice(d, "C01", "010001", QDate(2030, 2, 1), 1, true).value_or(-1), 80.0);
     // A grade policy comes before the general one.
-    d.exec("Insert Into PriceTable (ItemNo, PriceType, CustomerGrade, ItemUnit, UnitPrice, StartDate) Values "
+    test::seedExec(d, "Insert Into PriceTable (ItemNo, PriceType, CustomerGrade, ItemUnit, UnitPrice, StartDate) Values "
            "('010001', '售价', '批发', '个', 6, '2030-01-01 00:00:00')");
     QCOMPARE(db::proc::GetPrice(d, "C01", "010001", QDate(2030, 3, 1), 1, true).value_or(-1), 6.0);
     QCOMPARE(db::proc::GetPrice(d, "C02", "010001", QDate(2030, 3, 1), 1, true).value_or(-1), 7.0);
@@ -780,7 +780,7 @@ void TstItems::priceEditorPoliciesAndGetPrice()
 void TstItems::priceChangedMeanwhileAndDelete()
 {
     auto &d = t->db();
-    d.exec("Insert Into PriceTable (ObjectNo, ItemNo, PriceType, ItemUnit, UnitPrice, StartDate, PriceWorkDate) Values "
+    test::seedExec(d, "Insert Into PriceTable (ObjectNo, ItemNo, PriceType, ItemUnit, UnitPrice, StartDate, PriceWorkDate) Values "
            "('C02', '010001', '售价', '个', 5, '2030-01-01 00:00:00', '2030-01-01'), "
            "('', '010001', '售价', '盒', 50, '2030-01-01 00:00:00', '2030-01-02')");
     ui::MessageRecorder rec;
@@ -798,7 +798,7 @@ void TstItems::priceChangedMeanwhileAndDelete()
         QCOMPARE(ed->cbb_ItemUnit->currentText(), QString("盒"));
         QCOMPARE(ed->edt_UnitPrice->text(), QString("50.00"));
         QVERIFY(ed->endDateEmpty());
-        other->exec("Update PriceTable Set UnitPrice=55 Where ItemUnit='盒'");
+        test::seedExec(other, "Update PriceTable Set UnitPrice=55 Where ItemUnit='盒'");
         ed->edt_UnitPrice->setText("60");
         ed->BitBtn1->click();
         QCOMPARE(rec.last(), kChanged);
@@ -847,7 +847,7 @@ void TstItems::shippedTemplates()
 
     auto &d = t->db();
     QCOMPARE(d.scalar("Select Count(*) From ReportTable Where ReportType='商品资料表'").toInt(), 1);
-    d.exec("Update ItemTable Set ItemBarCode='6901234567892' Where ItemNo='010001'");
+    test::seedExec(d, "Update ItemTable Set ItemBarCode='6901234567892' Where ItemNo='010001'");
     const QByteArray xml = d.scalar("Select ReportFileName From ReportTable Where ReportType='商品条码打印'").toByteArray();
     const report::ReportTemplate tmpl = report::ReportTemplate::fromXml(xml);
     QSqlQuery q = d.exec("Select * From ItemTableView Where ItemNo='010001'");

@@ -169,13 +169,13 @@ void TstLineEntry::init()
     auto &d = db();
     for (const QString &c : d.columns("ItemTableView"))
         if (!d.scalar("Select 1 From DBFieldTable Where FieldNo=:A1", {{"A1", c}}).isValid())
-            d.exec("Insert Into DBFieldTable (FieldNo, FieldChineseName, FieldType) Values (:A1, :A1, 'string')",
+            test::seedExec(d, "Insert Into DBFieldTable (FieldNo, FieldChineseName, FieldType) Values (:A1, :A1, 'string')",
                    {{"A1", c}});
-    d.exec("Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values "
+    test::seedExec(d, "Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values "
            "('T1', '饮料', ''), ('T1A', '果汁', 'T1'), ('T2', '食品', '')");
     // A02's barcode is A01's number and A01's second barcode A02's number;
     // A03 and A04 share a barcode; A05 is stopped.
-    d.exec("Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, ItemSpec, ItemQuick, ItemUnit, ItemUnit1, "
+    test::seedExec(d, "Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, ItemSpec, ItemQuick, ItemUnit, ItemUnit1, "
            "ItemUnitRelation, ItemStockinUnit, ItemSalesUnit, ItemBarCode, ItemBarCode1, ItemInPrice, ItemOutPrice, "
            "ItemUnitPrice, ItemInOut, EnabledFlag) Values "
            "('T1', 'A01', '橙汁', '1L', 'CZ', '个', '箱', 12, '副单位', '主单位', '690001', 'A02', 50, 10, 3.5, '是', '正常'), "
@@ -184,12 +184,12 @@ void TstLineEntry::init()
            "('T2', 'A04', '饼干', '', 'BG', '包', '', 0, '主单位', '主单位', '', '777', 3, 5, 1, '否', '正常'), "
            "('T2', 'A05', '旧饼干', '', 'JBG', '包', '', 0, '主单位', '主单位', '555', '', 3, 5, 1, '否', '停用'), "
            "('T2', 'A06', '面包', '', 'MB', '个', '', 0, '主单位', '主单位', '', '', 4, 6, 2, '否', '正常')");
-    d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, CustomerDiscount, EnabledFlag) Values "
+    test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, CustomerDiscount, EnabledFlag) Values "
            "('S1', '甲厂商', '客户/厂商', 80, '正常')");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-    d.exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A01', 10), ('W2', 'A01', 4)");
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+    test::seedExec(d, "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A01', 10), ('W2', 'A01', 4)");
     // Price policies with a quantity break at 2 (purchase and sales), and a partner's own item number.
-    d.exec("Insert Into PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate, CustomerItemNo) "
+    test::seedExec(d, "Insert Into PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate, CustomerItemNo) "
            "Values ('S1', '进价', 'A01', '箱', 0, 48, '2020-01-01', 'S-100%'), "
            "('S1', '进价', 'A01', '箱', 2, 45, '2020-01-01', ''), "
            "('S1', '售价', 'A01', '个', 0, 12, '2020-01-01', ''), "

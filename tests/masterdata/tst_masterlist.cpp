@@ -171,10 +171,10 @@ void TstMasterList::init()
     auto &d = t->db();
     for (const QString &c : d.columns("WarehouseTable"))
         if (!d.scalar("Select 1 From DBFieldTable Where FieldNo=:A1", {{"A1", c}}).isValid())
-            d.exec("Insert Into DBFieldTable (FieldNo, FieldChineseName, FieldType) Values (:A1, :A2, 'string')",
+            test::seedExec(d, "Insert Into DBFieldTable (FieldNo, FieldChineseName, FieldType) Values (:A1, :A2, 'string')",
                    {{"A1", c}, {"A2", c == "WarehouseNo" ? "仓库编号" : c}});
-    d.exec("Delete From WarehouseTable");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName, WarehouseArea, WarehouseNote) Values "
+    test::seedExec(d, "Delete From WarehouseTable");
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName, WarehouseArea, WarehouseNote) Values "
            "('01', '总仓', 'A区', NULL), ('02', '门市仓', 'B区', '50%_x'), ('03', ' 外仓 ', 'C区', '50 x'), "
            "('04', 'O''Neil仓', 'A区', NULL)");
 }
@@ -185,7 +185,7 @@ void TstMasterList::cleanup() { t.reset(); }
 // read his rights again.
 void TstMasterList::grantAll()
 {
-    t->db().exec("Insert Into SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, "
+    test::seedExec(t->db(), "Insert Into SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, "
                  "ExportFlag, PrintFlag, GridSetFlag) Values ('U1', 'FrmWarehouse', 1, 1, 1, 1, 1, 1, 1)");
 }
 
@@ -193,7 +193,7 @@ void TstMasterList::grantAll()
 // shows (E01), not a row of his own beside them.
 void TstMasterList::logInAsEmployee()
 {
-    t->db().exec("Delete From UserTable Where UserNo = 'U1'");
+    test::seedExec(t->db(), "Delete From UserTable Where UserNo = 'U1'");
     test::logInUser(t->db(), "E01");
 }
 
@@ -235,7 +235,7 @@ void TstMasterList::noRightsRowDisablesCommandsButEditorOpens()
 
 void TstMasterList::rightsRowEnablesCommands()
 {
-    t->db().exec("Insert Into SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, ExportFlag, "
+    test::seedExec(t->db(), "Insert Into SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, ExportFlag, "
                  "PrintFlag, GridSetFlag) Values ('U1', 'frmwarehouse', 1, 0, 1, 0, 1, 0)");
     TFrmMasterList l(warehouseConfig());
     l.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -279,7 +279,7 @@ void TstMasterList::titleSortFirstDescending()
     TFrmMasterList l(warehouseConfig(true));
     l.setAttribute(Qt::WA_DeleteOnClose, false);
     l.show();
-    t->db().exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('05', '后加')");
+    test::seedExec(t->db(), "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('05', '后加')");
     const int noCol = l.DBGridEh1->columnIndex("WarehouseNo");
     const int areaCol = l.DBGridEh1->columnIndex("WarehouseArea");
     QVERIFY(noCol >= 0 && areaCol >= 0);
@@ -461,7 +461,7 @@ void TstMasterList::addTwiceModifyAndDelete()
              QString("门市仓改"));
 
     // Delete: refused while in use, Cancel keeps, OK removes.
-    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo) Values ('02', 'I1')");
+    test::seedExec(t->db(), "Insert Into StocksTable (WarehouseNo, ItemNo) Values ('02', 'I1')");
     rec.clear();
     l.DeleteButton->trigger();
     QCOMPARE(rec.last(), QString("当前仓库中仍有商品资料存在,您无法进行删除作业!"));
@@ -497,7 +497,7 @@ void TstMasterList::deleteWhileAnotherWorkstationUsesTheRow()
     l.show();
     auto other = t->connectAgain();
     l.DBGridEh1->setCurrentRow(1);  // 02
-    rec.atQuestion = [&] { other->exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('02', 'I1', 5)"); };
+    rec.atQuestion = [&] { test::seedExec(other, "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('02', 'I1', 5)"); };
     l.DeleteButton->trigger();
     QCOMPARE(rec.messages.size(), 2);
     QCOMPARE(rec.messages.at(0).text, QString("确定要删除当前仓库资料吗？"));
@@ -506,7 +506,7 @@ void TstMasterList::deleteWhileAnotherWorkstationUsesTheRow()
     QCOMPARE(l.DBGridEh1->rowCount(), 4);
 
     l.DBGridEh1->setCurrentRow(2);  // 03
-    rec.atQuestion = [&] { other->exec("Delete From WarehouseTable Where WarehouseNo='03'"); };
+    rec.atQuestion = [&] { test::seedExec(other, "Delete From WarehouseTable Where WarehouseNo='03'"); };
     l.DeleteButton->trigger();
     QCOMPARE(rec.last(), masters::rowGoneText());
     QCOMPARE(l.DBGridEh1->rowCount(), 3);
@@ -515,9 +515,9 @@ void TstMasterList::deleteWhileAnotherWorkstationUsesTheRow()
 void TstMasterList::categoryTreeFiltersList()
 {
     auto &d = t->db();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
            "('D1', '销售部', ''), ('D1(a)', '一组', 'D1'), ('D2', '仓储部', '')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName) Values "
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName) Values "
            "('D1', 'E01', '张三'), ('D1(a)', 'E02', '李四'), ('D2', 'E03', '王五')");
     logInAsEmployee();
     MasterListConfig c;
@@ -578,9 +578,9 @@ void TstMasterList::categoryTreeFiltersList()
 void TstMasterList::refreshShowsOtherWorkstationsChanges()
 {
     auto &d = t->db();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
            "('D1', '销售部', ''), ('D1a', '一组', 'D1'), ('D2', '仓储部', '')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName) Values "
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName) Values "
            "('D1', 'E01', '张三'), ('D1a', 'E02', '李四'), ('D2', 'E03', '王五')");
     logInAsEmployee();
     MasterListConfig c;
@@ -611,8 +611,8 @@ void TstMasterList::refreshShowsOtherWorkstationsChanges()
     QCOMPARE(nodes(), (QStringList{"D1", "D1a", "D2"}));
 
     auto other = t->connectAgain();
-    other->exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values ('D1b', '二组', 'D1')");
-    other->exec("Insert Into UserTable (UserTypeNo, UserNo, UserName) Values ('D1a', 'E00', '赵六')");
+    test::seedExec(other, "Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values ('D1b', '二组', 'D1')");
+    test::seedExec(other, "Insert Into UserTable (UserTypeNo, UserNo, UserName) Values ('D1a', 'E00', '赵六')");
     l.DBGridEh1->setCurrentRow(0);
     QCOMPARE(l.DBGridEh1->currentValue("UserNo").toString(), QString("E02"));
     // F5 in the window.
@@ -625,8 +625,8 @@ void TstMasterList::refreshShowsOtherWorkstationsChanges()
     QVERIFY(l.PopupMenu1->actions().contains(l.RefreshButton));
 
     // The selected department went elsewhere.
-    other->exec("Update UserTable Set UserTypeNo = 'D1' Where UserTypeNo = 'D1a'");
-    other->exec("Delete From UserTypeTable Where UserTypeNo = 'D1a'");
+    test::seedExec(other, "Update UserTable Set UserTypeNo = 'D1' Where UserTypeNo = 'D1a'");
+    test::seedExec(other, "Delete From UserTypeTable Where UserTypeNo = 'D1a'");
     l.RefreshButton->trigger();
     QCOMPARE(nodes(), (QStringList{"D1", "D1b", "D2"}));
     QVERIFY(l.TreeView1->currentKey().isEmpty());

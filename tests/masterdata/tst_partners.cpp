@@ -34,17 +34,17 @@ const QString kChanged = QStringLiteral("资料已被其他用户修改，请重
 
 void fixture(db::Database &d)
 {
-    d.exec("Delete From CustomerTypeTable");
-    d.exec("Insert Into CustomerTypeTable (CustomerTypeNo, CustomerTypeName, CustomerTypeParent) Values "
+    test::seedExec(d, "Delete From CustomerTypeTable");
+    test::seedExec(d, "Insert Into CustomerTypeTable (CustomerTypeNo, CustomerTypeName, CustomerTypeParent) Values "
            "('000000', '所有厂商客户', ''), ('01', '批发客户', '000000'), ('0101', '华东批发', '01'), "
            "('02', '供应商', '000000')");
-    d.exec("Delete From CustomerGradeTable");
-    d.exec("Insert Into CustomerGradeTable (CustomerGrade) Values ('一般客户'), ('一般厂商'), ('批发')");
-    d.exec("Insert Into CustomerTable (CustomerTypeNo, CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
+    test::seedExec(d, "Delete From CustomerGradeTable");
+    test::seedExec(d, "Insert Into CustomerGradeTable (CustomerGrade) Values ('一般客户'), ('一般厂商'), ('批发')");
+    test::seedExec(d, "Insert Into CustomerTable (CustomerTypeNo, CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
            "('01', '010001', '甲商行', '客户', '正常'), ('01', '010002', '乙公司', '客户/厂商', '停用'), "
            "('0101', '01010001', '丙超市', '客户', '正常'), ('02', '020001', '丁工厂', '厂商', '正常')");
-    d.exec("Delete From UserTable");
-    d.exec("Insert Into UserTable (UserNo, UserName, EnabledFlag) Values ('E1', '张三', '在职'), ('E2', '李四', '离职')");
+    test::seedExec(d, "Delete From UserTable");
+    test::seedExec(d, "Insert Into UserTable (UserNo, UserName, EnabledFlag) Values ('E1', '张三', '在职'), ('E2', '李四', '离职')");
 }
 
 QStringList column(ui::DataGrid *g, const QString &field)
@@ -194,7 +194,7 @@ void TstPartners::typeDialog()
 void TstPartners::typeDelete()
 {
     auto &d = t->db();
-    d.exec("Insert Into CustomerTypeTable (CustomerTypeNo, CustomerTypeName, CustomerTypeParent) Values "
+    test::seedExec(d, "Insert Into CustomerTypeTable (CustomerTypeNo, CustomerTypeName, CustomerTypeParent) Values "
            "('03', '空类别', '000000'), ('04', '有下级', '000000'), ('0401', '下级', '04')");
     const struct {
         const char *type;
@@ -236,9 +236,9 @@ void TstPartners::autoNumber()
     QFETCH(QString, numbers);
     QFETCH(QString, expected);
     auto &d = t->db();
-    d.exec("Insert Into CustomerTypeTable (CustomerTypeNo, CustomerTypeName, CustomerTypeParent) Values ('03', '空', '000000')");
+    test::seedExec(d, "Insert Into CustomerTypeTable (CustomerTypeNo, CustomerTypeName, CustomerTypeParent) Values ('03', '空', '000000')");
     for (const QString &n : numbers.split(',', Qt::SkipEmptyParts))
-        d.exec("Insert Into CustomerTable (CustomerTypeNo, CustomerNo, CustomerName) Values (:A1, :A2, 'x')",
+        test::seedExec(d, "Insert Into CustomerTable (CustomerTypeNo, CustomerNo, CustomerName) Values (:A1, :A2, 'x')",
                {{"A1", type}, {"A2", n}});
     QString error;
     QCOMPARE(ProposeCustomerNo(d, type, &error), expected);
@@ -332,7 +332,7 @@ void TstPartners::showInPriceInEveryStatement()
 void TstPartners::balancesFollowTheRow()
 {
     auto &d = t->db();
-    d.exec("Insert Into CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerTotalPrice, CustomerAcceptPrice, "
+    test::seedExec(d, "Insert Into CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerTotalPrice, CustomerAcceptPrice, "
            "CustomerAcceptOkPrice, CustomerAcceptNoPrice) Values ('01010001', 'XS1', 300, 300, 100, 200)");
     TFrmCustomer l(nullptr, &t->db());
     l.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -379,7 +379,7 @@ void TstPartners::deleteProbes()
         keys = ", " + table.chopped(5) + "No";
         values = ", 'K1'";
     }
-    d.exec(QString("Insert Into %1 (%2%3) Values ('010001'%4)").arg(table, column, keys, values));
+    test::seedExec(d, QString("Insert Into %1 (%2%3) Values ('010001'%4)").arg(table, column, keys, values));
     ui::MessageRecorder rec;
     TFrmCustomer l(nullptr, &d);
     l.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -528,7 +528,7 @@ void TstPartners::editorAddModifyAndGrade()
     QVERIFY(column(l.DBGridEh1, "CustomerNo").contains("020002"));
 
     // Modify a stopped partner whose salesperson has left since.
-    d.exec("Update CustomerTable Set CustomerPerson='E2', EnabledFlag='' Where CustomerNo='010002'");
+    test::seedExec(d, "Update CustomerTable Set CustomerPerson='E2', EnabledFlag='' Where CustomerNo='010002'");
     QVERIFY(l.TreeView1->selectKey("01"));
     l.DBGridEh1->setCurrentRow(1);
     ran = false;
@@ -567,7 +567,7 @@ void TstPartners::partnerChangedMeanwhile()
         QVERIFY(ed);
         ran = true;
         QCOMPARE(ed->Edit3->text(), QString("010001"));
-        other->exec("Update CustomerTable Set CustomerName='别处改过' Where CustomerNo='010001'");
+        test::seedExec(other, "Update CustomerTable Set CustomerName='别处改过' Where CustomerNo='010001'");
         ed->Edit4->setText("这里改的");
         ed->BitBtn1->click();
         QCOMPARE(rec.last(), QString("作业修改过程中发生错误，错误原因为【%1】。").arg(kChanged));

@@ -33,7 +33,7 @@ void fillFieldDictionary(db::Database &d)
     for (const char *view : {"CustomerTableView", "ItemTableView", "UserTableView", "WarehouseView"})
         for (const QString &c : d.columns(view))
             if (!d.scalar("Select 1 From DBFieldTable Where FieldNo=:A1", {{"A1", c}}).isValid())
-                d.exec("Insert Into DBFieldTable (FieldNo, FieldChineseName, FieldType) Values (:A1, :A1, 'string')",
+                test::seedExec(d, "Insert Into DBFieldTable (FieldNo, FieldChineseName, FieldType) Values (:A1, :A1, 'string')",
                        {{"A1", c}});
 }
 
@@ -89,23 +89,23 @@ void TstPickers::initTestCase()
     login().ExePath = dir.path() + "/";
     auto &d = t->db();
     fillFieldDictionary(d);
-    d.exec("Insert Into CustomerTypeTable (CustomerTypeNo, CustomerTypeName, CustomerTypeParent) Values "
+    test::seedExec(d, "Insert Into CustomerTypeTable (CustomerTypeNo, CustomerTypeName, CustomerTypeParent) Values "
            "('A', '批发', ''), ('A1', '华东批发', 'A'), ('B', '零售', NULL)");
-    d.exec("Insert Into CustomerTable (CustomerTypeNo, CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
+    test::seedExec(d, "Insert Into CustomerTable (CustomerTypeNo, CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
            "('A', 'C01', '甲客户', '客户', '正常'), ('A1', 'C02', '乙厂商', '厂商', '正常'), "
            "('B', 'C03', '丙两用', '客户/厂商', '正常'), ('B', 'C04', '丁停用客户', '客户', '停用'), "
            "('B', 'C05', '戊停用厂商', '厂商', '停用'), ('A', 'C06', 'O''Brien 50%_off', '客户', '正常'), "
            "('A', 'C07', 'O''Brien 50 off', '客户', '正常')");
-    d.exec("Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values "
+    test::seedExec(d, "Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values "
            "('T1', '饮料', ''), ('T1(a)', '果汁', 'T1'), ('T2', '食品', '')");
-    d.exec("Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, EnabledFlag) Values "
+    test::seedExec(d, "Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, EnabledFlag) Values "
            "('T1', 'I01', '橙汁', '正常'), ('T1', 'I02', '苹果汁', '停用'), ('T2', 'I03', '饼干 100%', '正常'), "
            "('T2', 'I04', '饼干 1000', '正常'), ('T2', 'I05', 'a_b', '正常'), ('T2', 'I06', 'axb', '正常')");
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
            "('D1', '销售部', ''), ('D1(x)', '一组', 'D1'), ('D2', '仓储部', '')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
            "('D1', 'E01', '张三', '在职'), ('D1', 'E02', '李四', '离职'), ('D2', 'E03', '王五', '在职')");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W2', '门市仓'), ('W1', '总仓')");
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W2', '门市仓'), ('W1', '总仓')");
     // The logged-in user is one of the employees the pickers show (E01).
     test::logInUser(d, "E01");
 }
@@ -246,13 +246,13 @@ void TstPickers::warehousePicker()
     QCOMPARE(dlg.WarehouseName, QString("门市仓"));
 
     // The list is read again after the warehouse list window was used.
-    t->db().exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W3', '新仓')");
+    test::seedExec(t->db(), "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W3', '新仓')");
     TFrmSelectWarehouse again;
     again.reloadList();
     QCOMPARE(again.DBGridEh1->rowCount(), 3);
     QCOMPARE(execWith(again, [&] { again.reject(); }), int(QDialog::Rejected));
     QVERIFY(again.WarehouseNo.isEmpty());
-    t->db().exec("Delete From WarehouseTable Where WarehouseNo='W3'");
+    test::seedExec(t->db(), "Delete From WarehouseTable Where WarehouseNo='W3'");
 }
 
 void TstPickers::wildcardsMatchThemselves_data()
@@ -500,7 +500,7 @@ void TstPickers::showPicture()
     buf.open(QIODevice::WriteOnly);
     if (!img.save(&buf, "JPG"))
         img.save(&buf, "PNG");
-    t->db().exec("Update ItemTable Set ItemPicture=:A1 Where ItemNo='I01'", {{"A1", bytes}});
+    test::seedExec(t->db(), "Update ItemTable Set ItemPicture=:A1 Where ItemNo='I01'", {{"A1", bytes}});
     TfrmShowPic with;
     with.ItemNo = "I01";
     execWith(with, [&] { with.BitBtn1->click(); });

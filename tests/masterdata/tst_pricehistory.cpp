@@ -67,18 +67,18 @@ private slots:
         user->logIn();
         login().ExePath = dir.path() + "/";
         auto &d = t->db();
-        d.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName) VALUES ('P1','甲公司'), ('P2','乙公司')");
-        d.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit) VALUES ('I1','螺丝','个'), ('I2','螺母','个')");
-        d.exec("INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinCustomerNo) VALUES "
+        test::seedExec(d, "INSERT INTO CustomerTable (CustomerNo, CustomerName) VALUES ('P1','甲公司'), ('P2','乙公司')");
+        test::seedExec(d, "INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit) VALUES ('I1','螺丝','个'), ('I2','螺母','个')");
+        test::seedExec(d, "INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinCustomerNo) VALUES "
                "('CR24010001','2024-01-10','P1'), ('CR24020001','2024-02-10','P2'), ('CR24030001','2024-03-10','P1')");
-        d.exec("INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, Discount, "
+        test::seedExec(d, "INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, Discount, "
                "Rate, ItemPrice) VALUES ('CR24010001',1,'I1','个',1,10,100,17,11.7), "
                "('CR24020001',1,'I1','个',2,11,100,17,25.74), ('CR24030001',1,'I1','个',3,12,100,17,42.12), "
                "('CR24030001',2,'I1','个',4,13,95,17,57.80), ('CR24030001',3,'I2','个',5,14,100,17,81.9)");
         // Sales orders, to show the same window on another kind.
-        d.exec("INSERT INTO SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCustomerNo) "
+        test::seedExec(d, "INSERT INTO SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCustomerNo) "
                "VALUES ('SD24010001','2024-01-10','P2')");
-        d.exec("INSERT INTO SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
+        test::seedExec(d, "INSERT INTO SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
                "ItemUnitPrice, SalesSpeakforPrice) VALUES ('SD24010001',1,'I1','个',6,20,120)");
     }
     void cleanupTestCase()

@@ -44,13 +44,13 @@ const QString kChanged = QStringLiteral("资料已被其他用户修改，请重
 
 void fixture(db::Database &d)
 {
-    d.exec("Delete From UserTypeTable");
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
+    test::seedExec(d, "Delete From UserTypeTable");
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
            "('000000', '所有员工', ''), ('01', '销售部', '000000'), ('0101', '销售一组', '01'), ('02', '仓储部', '000000')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
            "('01', 'E01', '张三', '在职'), ('0101', 'E02', '李四', '离职'), ('02', 'E03', '王五', '在职')");
-    d.exec("Delete From WarehouseTable");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName, WarehouseStorer, WarehouseArea) Values "
+    test::seedExec(d, "Delete From WarehouseTable");
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName, WarehouseStorer, WarehouseArea) Values "
            "('W01', '总仓', 'E01', 'A区'), ('W02', '门市仓', 'E02', 'B区'), ('W03', '空仓', 'E03', '')");
 }
 
@@ -77,10 +77,10 @@ void insertReference(db::Database &d, const QString &table, const QString &colum
 {
     static const QHash<QString, QString> ownKey{{"WarehouseTable", "WarehouseNo"}, {"CustomerTable", "CustomerNo"}};
     if (ownKey.contains(table) && ownKey.value(table) != column)
-        d.exec(QString("Insert Into %1 (%2, %3) Values ('REF1', :A1)").arg(table, ownKey.value(table), column),
+        test::seedExec(d, QString("Insert Into %1 (%2, %3) Values ('REF1', :A1)").arg(table, ownKey.value(table), column),
                {{"A1", key}});
     else
-        d.exec(QString("Insert Into %1 (%2) Values (:A1)").arg(table, column), {{"A1", key}});
+        test::seedExec(d, QString("Insert Into %1 (%2) Values (:A1)").arg(table, column), {{"A1", key}});
 }
 
 // An editor whose checks pass just before another workstation adds a row
@@ -185,7 +185,7 @@ void TstStaff::registeredScreensAndTemplates()
         if (!w)
             return;
         opened = QString::fromLatin1(w->metaObject()->className());
-        t->db().exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W04', '新仓')");
+        test::seedExec(t->db(), "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W04', '新仓')");
         w->close();
     });
     picker.EditButton->trigger();
@@ -315,7 +315,7 @@ void TstStaff::warehouseChangedMeanwhile()
     ed.CanEdit = true;
     ed.show();
     QCOMPARE(ed.Edit1->text(), QString("W01"));
-    other->exec("Update WarehouseTable Set WarehouseName='别处改过' Where WarehouseNo='W01'");
+    test::seedExec(other, "Update WarehouseTable Set WarehouseName='别处改过' Where WarehouseNo='W01'");
     ed.Edit2->setText("这里改的");
     ed.BitBtn1->click();
     QCOMPARE(rec.last(), QString("作业修改过程中发生错误，请您稍候再试。"));
@@ -347,7 +347,7 @@ void TstStaff::warehouseDelete()
     QFETCH(QString, message);
     auto &d = t->db();
     if (table == "StocksTable")
-        d.exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W03', 'I1', 0)");
+        test::seedExec(d, "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W03', 'I1', 0)");
     else if (!table.isEmpty())
         insertReference(d, table, column, "W03");
     ui::MessageRecorder rec;
@@ -442,7 +442,7 @@ void TstStaff::departmentDelete()
 {
     QFETCH(QString, dept);
     QFETCH(QString, message);
-    t->db().exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values ('03', '后勤', '000000')");
+    test::seedExec(t->db(), "Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values ('03', '后勤', '000000')");
     ui::MessageRecorder rec;
     const bool deleted = deleteUserType(t->db(), dept, nullptr);
     QCOMPARE(rec.last(), message);
@@ -499,7 +499,7 @@ void TstStaff::numberTakenMeanwhile()
     auto other = t->connectAgain();
     const QStringList before = test::tableRows(t->db(), table);
     const auto meanwhile = [&] {
-        other->exec(otherRow);
+        test::seedExec(other, otherRow);
     };
     TFrmWarehouse l(nullptr, &t->db());
     l.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -588,8 +588,8 @@ void TstStaff::employeeEditorChecks()
 void TstStaff::employeeAddAndModify()
 {
     ui::MessageRecorder rec;
-    t->db().exec("Delete From UserGradeTable");
-    t->db().exec("Insert Into UserGradeTable (UserGrade, SEQ) Values ('经理', 2), ('业务员', 1)");
+    test::seedExec(t->db(), "Delete From UserGradeTable");
+    test::seedExec(t->db(), "Insert Into UserGradeTable (UserGrade, SEQ) Values ('经理', 2), ('业务员', 1)");
     TFrmUser l(nullptr, &t->db());
     l.setAttribute(Qt::WA_DeleteOnClose, false);
     l.show();
@@ -636,7 +636,7 @@ void TstStaff::employeeAddAndModify()
 
     // Modify: marked as left; a department gone meanwhile keeps its number.
     QVERIFY(selectRow(l.DBGridEh1, "UserNo", "E09"));
-    t->db().exec("Update UserTable Set UserTypeNo='77' Where UserNo='E09'");
+    test::seedExec(t->db(), "Update UserTable Set UserTypeNo='77' Where UserNo='E09'");
     l.refreshCurrentByKey("E09");
     TFrmEditUser ed(&l);
     ed.Tag = 2;
@@ -661,7 +661,7 @@ void TstStaff::employeeAddAndModify()
     // Another workstation changed the row meanwhile.
     auto other = t->connectAgain();
     ed.DBEditEh3->setRecord("02", "仓储部");
-    other->exec("Update UserTable Set UserName='别处改过' Where UserNo='E09'");
+    test::seedExec(other, "Update UserTable Set UserName='别处改过' Where UserNo='E09'");
     ed.BitBtn1->click();
     QCOMPARE(rec.last(), QString("作业修改过程中发生错误，错误原因为【%1】。").arg(kChanged));
     QCOMPARE(ed.Edit3->text(), QString("别处改过"));
@@ -729,7 +729,7 @@ void TstStaff::employeeDelete()
     QVERIFY(selectRow(l.DBGridEh1, "UserNo", "E03"));
     // The keeper of W03 is E03: only that probe may refuse for it.
     if (table != "WarehouseTable")
-        d.exec("Update WarehouseTable Set WarehouseStorer='E01' Where WarehouseNo='W03'");
+        test::seedExec(d, "Update WarehouseTable Set WarehouseStorer='E01' Where WarehouseNo='W03'");
     l.DeleteButton->trigger();
     if (!table.isEmpty()) {
         QCOMPARE(rec.last(), QString("当前员工资料仍有%1存在,您无法进行删除作业!").arg(label));

@@ -97,8 +97,8 @@ private slots:
     {
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
-        t->db().exec("Delete From UserTypeTable");
-        t->db().exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
+        test::seedExec(t->db(), "Delete From UserTypeTable");
+        test::seedExec(t->db(), "Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
                      "('000000', '所有员工', ''), ('01', '销售部', '000000')");
         user = std::make_unique<test::TestUser>(t->db(), "T01");
         user->grant("FrmUser").grant("FrmAccount").grant("FrmMoveType").logIn(QDate(2030, 1, 15));

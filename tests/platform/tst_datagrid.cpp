@@ -174,8 +174,8 @@ private:
 
     void dictionary(const QString &field, const QString &caption, const QString &type)
     {
-        t->db().exec(QStringLiteral("Delete From DBFieldTable Where FieldNo = :A1"), {{"A1", field}});
-        t->db().exec(QStringLiteral("Insert Into DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) "
+        test::seedExec(t->db(), QStringLiteral("Delete From DBFieldTable Where FieldNo = :A1"), {{"A1", field}});
+        test::seedExec(t->db(), QStringLiteral("Insert Into DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) "
                                     "Values (:A1, :A2, :A3, 20)"),
                      {{"A1", field}, {"A2", caption}, {"A3", type}});
     }
@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(g.value(0, "FieldNo").toString(), QStringLiteral("BillDate"));
         emit g.view()->horizontalHeader()->sectionClicked(col);
         QCOMPARE(g.value(0, "FieldNo").toString(), QStringLiteral("UnitPrice"));
-        t->db().exec("Delete From DBFieldTable Where FieldNo = 'BillDate'");
+        test::seedExec(t->db(), "Delete From DBFieldTable Where FieldNo = 'BillDate'");
         g.reopen();
         QCOMPARE(g.rowCount(), 4);
         QCOMPARE(g.sortField(), QStringLiteral("FieldNo"));  // the sort stays
@@ -685,7 +685,7 @@ private slots:
             g.setColumnWidth(g.columnIndex("ItemNo"), 155);
             ui::SaveGridSettings("U1", "FrmNext", &g);
         }
-        t->db().exec("UPDATE GridSetTable SET GridVisible = '0' WHERE FormName = 'FrmNext' AND FieldNo = 'Quantity'");
+        test::seedExec(t->db(), "UPDATE GridSetTable SET GridVisible = '0' WHERE FormName = 'FrmNext' AND FieldNo = 'Quantity'");
         const QList<ui::GridColumn> stored = ui::StoredGridColumns("FrmNext", "DBGridEh1");
         QCOMPARE(stored.size(), 3);
         DataGrid g;

@@ -54,7 +54,7 @@ private slots:
         db::Database &db = t.db();
         test::grantAllRights(db, "U1");
         // A ledger row no document wrote: a rebuild that runs leaves it out.
-        db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, WarehouseNo, ItemNo, MoveCase) "
+        test::seedExec(db, "INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, WarehouseNo, ItemNo, MoveCase) "
                 "VALUES ('2026-01-05', 'QT1', 'W1', 'A', '其它入库')");
         ui::installDbBusyWait();
         db::Database::setAnswerBound(t.isPostgres() ? 300 : 1);

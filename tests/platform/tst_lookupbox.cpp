@@ -9,6 +9,7 @@
 #include "platform/messagebox.h"
 #include "platform/userdefineclass.h"
 #include "testdb.h"
+#include "fixtures.h"
 
 #include <QtTest>
 
@@ -42,8 +43,8 @@ void TstLookupBox::init()
     t = std::make_unique<test::TestDatabase>();
     t->installAsAppDb();
     auto &d = t->db();
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('01', '总仓'), ('02', '门市仓')");
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('01', '总仓'), ('02', '门市仓')");
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
            "('01', '销售部', ''), ('02', '采购部', NULL), ('01(A)', '一组', '01'), ('01(A)1', '一组甲', '01(A)'), "
            "('0101', '二组', '01')");
 }
@@ -280,8 +281,8 @@ void TstLookupBox::categoryTreeSelectsDeepKey()
 void TstLookupBox::fillComboFromTable()
 {
     auto &d = t->db();
-    d.exec("Delete From PaymentTypeTable");
-    d.exec("Insert Into PaymentTypeTable (SEQ, PaymentType) Values (2, '现金'), (1, '支票')");
+    test::seedExec(d, "Delete From PaymentTypeTable");
+    test::seedExec(d, "Insert Into PaymentTypeTable (SEQ, PaymentType) Values (2, '现金'), (1, '支票')");
     QComboBox combo;
     combo.setEditable(true);
     combo.addItem("old");
@@ -290,8 +291,8 @@ void TstLookupBox::fillComboFromTable()
     QCOMPARE(combo.count(), 2);
     QCOMPARE(combo.itemText(0), QString("支票"));
     QCOMPARE(combo.currentText(), QString());
-    d.exec("Delete From AccountTable");
-    d.exec("Insert Into AccountTable (AccountName) Values ('工行')");
+    test::seedExec(d, "Delete From AccountTable");
+    test::seedExec(d, "Insert Into AccountTable (AccountName) Values ('工行')");
     u.FillComboFromTable("AccountTable", "AccountName", &combo);
     QCOMPARE(combo.count(), 1);
     QVERIFY_THROWS_EXCEPTION(std::exception, u.FillComboFromTable("AccountTable", "AccountName from x--", &combo));

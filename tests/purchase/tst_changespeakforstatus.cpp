@@ -71,7 +71,7 @@ void TstChangeSpeakforStatus::init()
     QVERIFY(dir.isValid());
     t = std::make_unique<test::TestDatabase>();
     t->installAsAppDb();
-    t->db().exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag) "
+    test::seedExec(t->db(), "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag) "
                  "Values ('GY01', '华东五金', 'HDWJ', '厂商', '正常'), ('GY02', '华南木业', 'HNMY', '客户/厂商', '正常'), "
                  "('KH01', '零售客户', 'LSKH', '客户', '正常')");
     order("CD300100001", "2030-01-10", "GY01", "未审核");
@@ -96,7 +96,7 @@ void TstChangeSpeakforStatus::cleanup()
 void TstChangeSpeakforStatus::order(const QString &no, const QString &date, const QString &supplier,
                                     const QString &status)
 {
-    t->db().exec("Insert Into SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo) "
+    test::seedExec(t->db(), "Insert Into SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo) "
                  "Values (:A1, :A2, :A3, :A4)",
                  {{"A1", no}, {"A2", date}, {"A3", status}, {"A4", supplier}});
 }
@@ -272,7 +272,7 @@ void TstChangeSpeakforStatus::rightTakenAwayMeanwhileChangesNothing()
     w->BitBtn1Click();
     w->AGrid->commitCell(1, 1, "Y");
     auto other = t->connectAgain();
-    other->exec("Delete From SetUserDetailTable Where UserNo = 'T01'");
+    test::seedExec(other, "Delete From SetUserDetailTable Where UserNo = 'T01'");
     msgs->answer(true);
     w->dxBarButton1Click();
     QCOMPARE(msgs->last(), QString("您不具备使用本程式的权限！"));

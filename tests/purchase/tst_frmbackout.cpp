@@ -92,17 +92,17 @@ private:
 void TstFrmBackOut::init()
 {
     auto &d = openDatabase();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '采购部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '采购部')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
            "('D1', 'E09', '王五', '离职')");
-    d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, CustomerTax, "
+    test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, CustomerTax, "
            "CustomerAddress) Values ('GY01', '华东五金', 'HDWJ', '厂商', '正常', 0, '上海路1号'), "
            "('GY02', '华南木业', 'HNMY', '客户/厂商', '正常', 0, ''), ('KH01', '零售客户', 'LSKH', '客户', '正常', 0, '')");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-    d.exec("Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
-    d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1)");
-    d.exec("Insert Into AccountTable (AccountName, AccountBalance) Values ('现金帐户', 100)");
-    d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+    test::seedExec(d, "Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
+    test::seedExec(d, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1)");
+    test::seedExec(d, "Insert Into AccountTable (AccountName, AccountBalance) Values ('现金帐户', 100)");
+    test::seedExec(d, "Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
            "EnabledFlag) Values ('A1', '螺丝', 'M4', '个', '盒', 12, '否', '正常'), "
            "('A2', '木板', '1m', '块', '', 1, '否', '正常'), ('SV', '运费', '', '次', '', 1, '是', '正常'), "
            "('X9', '旧货', '', '个', '', 1, '否', '停用')");
@@ -153,12 +153,12 @@ void TstFrmBackOut::setRefund(TFrmBackOut &w, double refund, const QString &acco
 void TstFrmBackOut::receipt(const QString &no, const QString &warehouse, double quantity, bool audited)
 {
     auto &d = t->db();
-    d.exec("Insert Into StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, StockinCustomerNo, "
+    test::seedExec(d, "Insert Into StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, StockinCustomerNo, "
            "StockinUserNo, StockinWarehouseNo, StockinAddress, StockinContact, StockinOtherNo, StockinTotalPrice, "
            "StockinPaymentPrice, StockinFreePrice, StockinEndDate, CreateTime, StockinWorkUser) Values (:n, :d, '未审核', "
            "'GY01', 'E01', :w, '上海路1号', '周先生', :o, :t, 0, 0, :d, '2026-06-09 09:00:00', 'T01')",
            {{"n", no}, {"d", SqlDate(kToday.addDays(-1))}, {"w", warehouse}, {"o", "OT-" + no}, {"t", quantity * 5}});
-    d.exec("Insert Into StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, Discount, "
+    test::seedExec(d, "Insert Into StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, Discount, "
            "Rate, TaxPrice, ItemPrice, SpeakforNo, EstItm, APQuantity, APNo) Values (:n, 1, 'A1', '个', :q, 5, 100, 0, "
            "0, :a, '', 1, 0, '')",
            {{"n", no}, {"q", quantity}, {"a", quantity * 5}});
@@ -487,7 +487,7 @@ void TstFrmBackOut::overReturnQuestion()
 // stock, quantity entry above the stock; a service never; nothing refused.
 void TstFrmBackOut::stockReminders()
 {
-    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 0.5), "
+    test::seedExec(t->db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 0.5), "
                  "('W1', 'A2', 2)");
     auto w = open();
     enter(*w, {});
@@ -507,7 +507,7 @@ void TstFrmBackOut::stockReminders()
         QCOMPARE(w->AGrid->text(s.row, s.col).isEmpty(), false);
     }
     // A settings row with AutoStock 0 turns the reminders off.
-    t->db().exec("Insert Into BackoutSetTable (UserNo, AutoStock, DefaultRowCount) Values ('T01', 0, 1)");
+    test::seedExec(t->db(), "Insert Into BackoutSetTable (UserNo, AutoStock, DefaultRowCount) Values ('T01', 0, 1)");
     w->readSettings();
     msgs->clear();
     QVERIFY(w->AGrid->commitCell(1, 10, "30"));
@@ -535,7 +535,7 @@ void TstFrmBackOut::lineLocks()
 
 void TstFrmBackOut::refundFields()
 {
-    t->db().exec("Insert Into BackoutSetTable (UserNo, AutoPayment, DefaultAccountName, PaymentType, AutoStock, "
+    test::seedExec(t->db(), "Insert Into BackoutSetTable (UserNo, AutoPayment, DefaultAccountName, PaymentType, AutoStock, "
                  "DefaultRowCount) Values ('T01', 1, '现金帐户', '现金', 0, 1)");
     auto w = open();
     enter(*w, {{"A1", 2, 5}, {"A2", 1, 10}});
@@ -569,7 +569,7 @@ void TstFrmBackOut::changedElsewhereAndLockedMonth()
     const QString no = saveShown(*w);
     QVERIFY(!no.isEmpty());
     auto elsewhere = [&](const QString &note) {
-        t->db().exec("Update BackoutMasterTable Set BackoutNote = :t Where BackoutNo = :n", {{"t", note}, {"n", no}});
+        test::seedExec(t->db(), "Update BackoutMasterTable Set BackoutNote = :t Where BackoutNo = :n", {{"t", note}, {"n", no}});
     };
     elsewhere("别处一");
     w->EditButtonClick();
@@ -591,7 +591,7 @@ void TstFrmBackOut::changedElsewhereAndLockedMonth()
     QCOMPARE(msgs->last(), QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
     QCOMPARE(int(number("Select COUNT(*) From BackoutMasterTable")), 1);
 
-    t->db().exec("Update LockTable Set Month_6 = 0 Where LockYear = '2026'");
+    test::seedExec(t->db(), "Update LockTable Set Month_6 = 0 Where LockYear = '2026'");
     w->CheckButtonClick();
     QCOMPARE(msgs->last(), QString("当前月份帐务已被锁定，您无法进行审核作业。"));
     QCOMPARE(w->currentStatus(), QString("未审核"));
@@ -651,17 +651,17 @@ void TstFrmBackOut::autoPrintAndCheck_data()
 void TstFrmBackOut::autoPrintAndCheck()
 {
     QFETCH(bool, change);
-    t->db().exec("Insert Into BackoutSetTable (UserNo, AutoPrint, AutoCheck, AutoStock, DefaultRowCount) "
+    test::seedExec(t->db(), "Insert Into BackoutSetTable (UserNo, AutoPrint, AutoCheck, AutoStock, DefaultRowCount) "
                  "Values ('T01', :p, 1, 0, 1)",
                  {{"p", change ? 0 : 1}});
     auto w = open();
     const QString question = "单据成功新增，是否立即将单据打印出来？";
     if (change) {
-        t->db().exec("Update BackoutSetTable Set AutoCheck = 0");
+        test::seedExec(t->db(), "Update BackoutSetTable Set AutoCheck = 0");
         w->readSettings();
         enter(*w, {{"A1", 1, 5}});
         QVERIFY(!saveShown(*w).isEmpty());
-        t->db().exec("Update BackoutSetTable Set AutoCheck = 1, AutoPrint = 1");
+        test::seedExec(t->db(), "Update BackoutSetTable Set AutoCheck = 1, AutoPrint = 1");
         w->readSettings();
         w->EditButtonClick();
     } else {

@@ -97,15 +97,15 @@ void TstFrmSpeakfor::init()
     t = std::make_unique<test::TestDatabase>();
     t->installAsAppDb();
     auto &d = t->db();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '采购部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '采购部')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
            "('D1', 'E01', '张三', '在职'), ('D1', 'E09', '王五', '离职')");
-    d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, "
+    test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, "
            "CustomerTax) Values ('GY01', '华东五金', 'HDWJ', '厂商', '正常', 0), "
            "('KH01', '零售客户', 'LSKH', '客户', '正常', 0)");
-    d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
-    d.exec("Insert Into AccountTable (AccountName, AccountBalance) Values ('银行', 10000), ('现金帐户', 0)");
-    d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
+    test::seedExec(d, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
+    test::seedExec(d, "Insert Into AccountTable (AccountName, AccountBalance) Values ('银行', 10000), ('现金帐户', 0)");
+    test::seedExec(d, "Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
            "EnabledFlag) Values ('A1', '螺丝', '个', '盒', 12, '否', '正常'), ('A2', '木板', '块', '', 1, '否', '正常'), "
            "('A3', '铁钉', '个', '', 1, '否', '正常'), ('A4', '胶水', '瓶', '', 1, '否', '正常'), "
            "('A9', '旧件', '个', '', 1, '否', '停用')");
@@ -350,7 +350,7 @@ void TstFrmSpeakfor::lineIdsThroughAChange()
     QCOMPARE(w->Edit1->text(), no);
     QCOMPARE(status(no), QString("未审核"));
     QCOMPARE(detail(no), QStringList({"1|A1|1|0", "2|A2|2|0", "3|A3|3|0"}));
-    t->db().exec("Update SpeakforDetailTable Set SpeakforStockinQuantity = 2 Where EstItm = 3");
+    test::seedExec(t->db(), "Update SpeakforDetailTable Set SpeakforStockinQuantity = 2 Where EstItm = 3");
     w->OpenByNumber(no);
     QCOMPARE(w->AGrid->text(2, 18), QString("3"));
     QCOMPARE(w->AGrid->number(2, 17).value_or(0), 2.0);
@@ -376,7 +376,7 @@ void TstFrmSpeakfor::lineIdsThroughAChange()
 // AutoPayment with rate 30: 1000 → 300; the only line deleted → 0; 全付.
 void TstFrmSpeakfor::prepaymentFollowsTheTotal()
 {
-    t->db().exec("Insert Into SpeakforSetTable (UserNo, AutoPayment, AutoPaymentRate, DefaultAccountName, PaymentType) "
+    test::seedExec(t->db(), "Insert Into SpeakforSetTable (UserNo, AutoPayment, AutoPaymentRate, DefaultAccountName, PaymentType) "
                  "Values ('T01', 1, 30, '银行', '转帐')");
     auto w = open();
     enterNew(*w, {{"A1", "个", 10, 100}});
@@ -417,7 +417,7 @@ void TstFrmSpeakfor::afterTheSave()
 {
     QFETCH(bool, rights);
     QFETCH(bool, andNew);
-    t->db().exec("Insert Into SpeakforSetTable (UserNo, AutoCheck, AutoPrint) Values ('T01', 1, 1)");
+    test::seedExec(t->db(), "Insert Into SpeakforSetTable (UserNo, AutoCheck, AutoPrint) Values ('T01', 1, 1)");
     FormRights r = FormRights::all();
     r.print = r.check = rights;
     auto w = open(r);
@@ -503,7 +503,7 @@ void TstFrmSpeakfor::auditFromTwoWorkstations()
     const QString second = saveNew(*w, {{"A1", "个", 1, 10}});
     w->EditButtonClick();
     w->Edit4->setText("我的修改");
-    other->exec("Update SpeakforMasterTable Set SpeakforNote = '别处' Where SpeakforNo = :n", {{"n", second}});
+    test::seedExec(other, "Update SpeakforMasterTable Set SpeakforNote = '别处' Where SpeakforNo = :n", {{"n", second}});
     msgs->clear();
     QVERIFY(!w->save());
     QCOMPARE(msgs->last(), orderChangedElsewhereText());
@@ -566,14 +566,14 @@ void TstFrmSpeakfor::cancelAuditRefusedAfterAWriteOff()
     w->CheckButtonClick();
     // A receipt of the order, paid at its audit from the prepayment.
     auto &d = t->db();
-    d.exec("Delete From LockTable Where LockYear = '2030'");
-    d.exec("Insert Into LockTable (LockYear, Month_1) Values ('2030', 1)");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
-    d.exec("Insert Into StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, StockinCustomerNo, "
+    test::seedExec(d, "Delete From LockTable Where LockYear = '2030'");
+    test::seedExec(d, "Insert Into LockTable (LockYear, Month_1) Values ('2030', 1)");
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
+    test::seedExec(d, "Insert Into StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, StockinCustomerNo, "
            "StockinUserNo, StockinDept, StockinWarehouseNo, StockinPaymentType, StockinPaymentAccount, "
            "StockinTotalPrice, StockinPaymentPrice, StockinEndDate, StockinWorkUser) Values ('CR300100001', "
            "'2030-01-15', '未审核', 'GY01', 'E01', 'D1', 'W1', '现金', '银行', 200, 100, '2030-01-15', 'T01')");
-    d.exec("Insert Into StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, Discount, "
+    test::seedExec(d, "Insert Into StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, Discount, "
            "Rate, TaxPrice, ItemPrice, SpeakforNo, SpeakforItm, EstItm, APQuantity, APNo) Values ('CR300100001', 1, "
            "'A1', '个', 10, 20, 100, 0, 0, 200, :o, 1, 1, 10, '')",
            {{"o", no}});
@@ -601,7 +601,7 @@ void TstFrmSpeakfor::receivedLines()
 {
     auto w = open();
     const QString no = saveNew(*w, {{"A1", "个", 5, 10}, {"A2", "块", 5, 10}});
-    t->db().exec("Update SpeakforDetailTable Set SpeakforStockinQuantity = 3 Where EstItm = 1");
+    test::seedExec(t->db(), "Update SpeakforDetailTable Set SpeakforStockinQuantity = 3 Where EstItm = 1");
     w->OpenByNumber(no);
 
     msgs->clear();
@@ -638,7 +638,7 @@ void TstFrmSpeakfor::receivedLines()
     QCOMPARE(detail(no), QStringList({"1|A1|1|3", "2|A2|2|0"}));
 
     // Without received lines the order goes after the question.
-    t->db().exec("Update SpeakforDetailTable Set SpeakforStockinQuantity = 0");
+    test::seedExec(t->db(), "Update SpeakforDetailTable Set SpeakforStockinQuantity = 0");
     w->OpenByNumber(no);
     msgs->clear();
     msgs->answer(true);
@@ -653,7 +653,7 @@ void TstFrmSpeakfor::terminatedOrders()
     auto w = open();
     const QString no = saveNew(*w, {{"A1", "个", 5, 10}});
     w->CheckButtonClick();
-    t->db().exec("Update SpeakforMasterTable Set SpeakforCheckStatus = '已终止'");
+    test::seedExec(t->db(), "Update SpeakforMasterTable Set SpeakforCheckStatus = '已终止'");
     w->OpenByNumber(no);
     QCOMPARE(w->Label19->text(), QString("审核状态：已终止"));
     QVERIFY(!w->CheckButton->isEnabled());
@@ -666,7 +666,7 @@ void TstFrmSpeakfor::terminatedOrders()
     QCOMPARE(msgs->last(), QString("当前单据已被终止，您无法进行删除作业。"));
     QCOMPARE(count("Select Count(*) From SpeakforMasterTable"), 1);
     // Audited: 修改 and 删除 refused with their own words.
-    t->db().exec("Update SpeakforMasterTable Set SpeakforCheckStatus = '已审核'");
+    test::seedExec(t->db(), "Update SpeakforMasterTable Set SpeakforCheckStatus = '已审核'");
     w->OpenByNumber(no);
     w->EditButtonClick();
     QCOMPARE(msgs->last(), QString("当前单据已审核，您无法进行修改作业。"));

@@ -162,21 +162,21 @@ void TstFrmStockin::init()
     purchase::registerFrmStockin(screens->registry);
     masterdata::registerMasterdata(screens->registry);
     auto &d = openDatabase();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '采购部'), ('D2', '仓储部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '采购部'), ('D2', '仓储部')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
            "('D1', 'E01', '张三', '在职'), ('D2', 'E02', '李四', '在职'), ('D1', 'E09', '王五', '离职')");
-    d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, "
+    test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, "
            "CustomerTax, CustomerAddress, CustomerContact, CustomerPhone1, CustomerFax, CustomerPerson) Values "
            "('GY01', '华东五金', 'HDWJ', '厂商', '正常', 13, '上海路1号', '周先生', '021-1', '021-2', 'E02'), "
            "('GY02', '华南木业', 'HNMY', '客户/厂商', '正常', 6, '', '', '', '', ''), "
            "('GY011', '华东五金分厂', 'HDFC', '厂商', '正常', 0, '', '', '', '', ''), "
            "('KH01', '零售客户', 'LSKH', '客户', '正常', 0, '', '', '', '', ''), "
            "('GY09', '停用厂商', 'TYCS', '厂商', '停用', 0, '', '', '', '', '')");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-    d.exec("Insert Into InvoiceTypeTable (InvoiceType) Values ('增值税发票'), ('普通发票')");
-    d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
-    d.exec("Insert Into AccountTable (AccountName, AccountBalance) Values ('现金帐户', 0)");
-    d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+    test::seedExec(d, "Insert Into InvoiceTypeTable (InvoiceType) Values ('增值税发票'), ('普通发票')");
+    test::seedExec(d, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
+    test::seedExec(d, "Insert Into AccountTable (AccountName, AccountBalance) Values ('现金帐户', 0)");
+    test::seedExec(d, "Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
            "EnabledFlag) Values ('A1', '螺丝', 'M4', '个', '盒', 12, '否', '正常'), "
            "('A2', '木板', '1m', '块', '', 1, '否', '正常')");
     // The months of 2030 are open for audits.
@@ -202,7 +202,7 @@ std::unique_ptr<TFrmStockin> TstFrmStockin::open(const FormRights &rights)
 void TstFrmStockin::addReceipt(const QString &no, const QDate &date, const QString &status, int lines)
 {
     auto &d = t->db();
-    d.exec("Insert Into StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, StockinCustomerNo, "
+    test::seedExec(d, "Insert Into StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, StockinCustomerNo, "
            "StockinUserNo, StockinDept, StockinWarehouseNo, StockinInvoiceType, StockinPaymentType, "
            "StockinAddress, StockinNote, StockinTotalQuantity, StockinTotalPrice, StockinTotalTaxPrice, "
            "StockinPaymentPrice, StockinFreePrice, StockinEndDate, StockinWorkUser) Values "
@@ -211,7 +211,7 @@ void TstFrmStockin::addReceipt(const QString &no, const QDate &date, const QStri
            {{"A1", no}, {"A2", date.toString("yyyy-MM-dd")}, {"A3", status}, {"A4", "备注" + no},
             {"A5", 2.0 * lines}, {"A6", 10.0 * lines}});
     for (int i = 1; i <= lines; ++i)
-        d.exec("Insert Into StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, "
+        test::seedExec(d, "Insert Into StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, "
                "Discount, Rate, TaxPrice, ItemPrice, SpeakforNo, SpeakforItm, EstItm, APQuantity, APNo, "
                "StockinDetailNote) Values (:A1, :A2, 'A1', '个', 2, 5, 100, 0, 0, 10, :A3, :A4, :A2, 0, '', :A5)",
                {{"A1", no}, {"A2", i}, {"A3", i == 1 ? QStringLiteral("CG0001") : QString()},
@@ -220,7 +220,7 @@ void TstFrmStockin::addReceipt(const QString &no, const QDate &date, const QStri
 
 void TstFrmStockin::settingsRow(int rowCount, bool presets)
 {
-    t->db().exec("Insert Into StockinSetTable (UserNo, AutoCustomerAddress, AutoCheck, AutoPayment, "
+    test::seedExec(t->db(), "Insert Into StockinSetTable (UserNo, AutoCustomerAddress, AutoCheck, AutoPayment, "
                  "DefaultAccountName, PaymentType, AutoPerson, DefaultDiscount, DefaultWarehouse, DefaultRowCount, "
                  "AutoPrint) Values ('T01', :A1, 0, :A1, :A2, :A3, :A4, 95, :A5, :A6, 0)",
                  {{"A1", presets ? 1 : 0},
@@ -288,7 +288,7 @@ void TstFrmStockin::commandStates()
         r.search = true;
     auto w = open(r);
     if (rights == "none")
-        t->db().exec("Delete From SetUserDetailTable Where UserNo = 'T01'");
+        test::seedExec(t->db(), "Delete From SetUserDetailTable Where UserNo = 'T01'");
     if (rights == "none") {
         w = std::make_unique<TFrmStockin>();
         w->show();
@@ -503,9 +503,9 @@ void TstFrmStockin::loadedReceipt()
     addReceipt("CR0001", kToday, "已审核", 2);
     // The supplier's balances: a prepayment of 300 with 120 written off, payables 500 with 200 settled.
     auto &d = t->db();
-    d.exec("Insert Into DueMasterTable (DueNo, DueCustomerNo, DueType, DuePrice) Values ('FK01', 'GY01', '预付款', 300)");
-    d.exec("Insert Into CXTable (FKNo, YFNo, CXPrice) Values ('FK02', 'FK01', 120)");
-    d.exec("Insert Into CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerPaymentPrice, "
+    test::seedExec(d, "Insert Into DueMasterTable (DueNo, DueCustomerNo, DueType, DuePrice) Values ('FK01', 'GY01', '预付款', 300)");
+    test::seedExec(d, "Insert Into CXTable (FKNo, YFNo, CXPrice) Values ('FK02', 'FK01', 120)");
+    test::seedExec(d, "Insert Into CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerPaymentPrice, "
            "CustomerPaymentOkPrice) Values ('GY01', 'CR0001', 500, 200), ('GY02', 'CR0009', 70, 0)");
     auto w = open();
     QCOMPARE(w->edt_YSK->text(), QString("180.00"));
@@ -913,14 +913,14 @@ void TstFrmStockin::fillNew(TFrmStockin &w, const QList<std::tuple<QString, doub
 void TstFrmStockin::order(const QString &no, const QList<std::tuple<QString, double, double>> &lines)
 {
     auto &d = t->db();
-    d.exec("Insert Into SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo, "
+    test::seedExec(d, "Insert Into SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo, "
            "SpeakforOtherNo, SpeakforAddress, SpeakforContact, SpeakforNote) "
            "Values (:n, '2030-01-10', '已审核', 'GY01', 'HT-9', '南京路2号', '吴小姐', '')",
            {{"n", no}});
     int i = 0;
     for (const auto &[item, q, r] : lines) {
         ++i;
-        d.exec("Insert Into SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, "
+        test::seedExec(d, "Insert Into SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, "
                "Discount, Rate, SpeakforStockinQuantity, EstItm) Values (:n, :i, :it, :u, :q, 10, 100, 0, :r, :e)",
                {{"n", no}, {"i", i}, {"it", item}, {"u", item == "A1" ? "个" : "块"}, {"q", q}, {"r", r},
                 {"e", i + 10}});
@@ -1196,8 +1196,8 @@ void TstFrmStockin::revokedUserSavesNothingFromTheOpenForm()
     auto w = open();
     fillNew(*w, {{"A1", 3, 10}});
     auto other = t->connectAgain();
-    other->exec("Delete From SetUserDetailTable Where UserNo = :u", {{"u", user->userNo()}});
-    other->exec("Delete From SetUserTable Where SetUserNo = :u", {{"u", user->userNo()}});
+    test::seedExec(other, "Delete From SetUserDetailTable Where UserNo = :u", {{"u", user->userNo()}});
+    test::seedExec(other, "Delete From SetUserTable Where SetUserNo = :u", {{"u", user->userNo()}});
     const QStringList before = test::tablesRows(t->db(), {"StockinMasterTable", "StockinDetailTable"});
     msgs->clear();
     w->SaveButton->trigger();
@@ -1225,7 +1225,7 @@ void TstFrmStockin::changedElsewhereReloads()
     w->EditButton->trigger();
     w->Edit4->setText("本机");
     auto other = t->connectAgain();
-    other->exec("Update StockinMasterTable Set StockinNote = '他处' Where StockinNo = 'CR0001'");
+    test::seedExec(other, "Update StockinMasterTable Set StockinNote = '他处' Where StockinNo = 'CR0001'");
     msgs->clear();
     w->SaveButton->trigger();
     QCOMPARE(msgs->last(), QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
@@ -1235,7 +1235,7 @@ void TstFrmStockin::changedElsewhereReloads()
     QCOMPARE(w->currentNumber(), QString("CR0001"));
 
     // An audit of a receipt changed meanwhile is refused the same way.
-    other->exec("Update StockinMasterTable Set StockinNote = '又改' Where StockinNo = 'CR0001'");
+    test::seedExec(other, "Update StockinMasterTable Set StockinNote = '又改' Where StockinNo = 'CR0001'");
     w->CheckButton->trigger();
     QCOMPARE(msgs->last(), QString("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！"));
     QCOMPARE(w->Edit4->text(), QString("又改"));
@@ -1263,11 +1263,11 @@ void TstFrmStockin::auditPaidInCash()
     QCOMPARE(msgs->last(), QString("当前单据处在新增或修改的状态，您无法进行审核作业。"));
     w->CancelButton->trigger();
 
-    t->db().exec("Update LockTable Set Month_1 = 0 Where LockYear = '2030'");
+    test::seedExec(t->db(), "Update LockTable Set Month_1 = 0 Where LockYear = '2030'");
     w->CheckButton->trigger();
     QCOMPARE(msgs->last(), QString("当前月份帐务已被锁定，您无法进行审核作业。"));
     QCOMPARE(w->currentStatus(), QString("未审核"));
-    t->db().exec("Update LockTable Set Month_1 = 1 Where LockYear = '2030'");
+    test::seedExec(t->db(), "Update LockTable Set Month_1 = 1 Where LockYear = '2030'");
     msgs->clear();
     w->CheckButton->trigger();
     QVERIFY2(msgs->messages.isEmpty(), qPrintable(msgs->last()));
@@ -1306,7 +1306,7 @@ void TstFrmStockin::auditPaidInCash()
 void TstFrmStockin::auditWritesOffThePrepayment()
 {
     order("CG01", {{"A2", 20, 0}});
-    t->db().exec("Insert Into DueMasterTable (DueNo, DueDate, DueCustomerNo, DueType, DueOtherNo, DuePrice, "
+    test::seedExec(t->db(), "Insert Into DueMasterTable (DueNo, DueDate, DueCustomerNo, DueType, DueOtherNo, DuePrice, "
                  "DueTotPrice) Values ('FK0001', '2030-01-05', 'GY01', '预付款', 'CG01', 100, 100)");
     auto w = open();
     w->AddButtonClick();
@@ -1438,7 +1438,7 @@ void TstFrmStockin::pickedPicture()
 void TstFrmStockin::saveAndNewWithAutoPrintAndAutoCheck()
 {
     settingsRow(3, false);
-    t->db().exec("Update StockinSetTable Set AutoPrint = 1, AutoCheck = 1 Where UserNo = 'T01'");
+    test::seedExec(t->db(), "Update StockinSetTable Set AutoPrint = 1, AutoCheck = 1 Where UserNo = 'T01'");
     auto w = open();
     fillNew(*w, {{"A1", 2, 10}});
     msgs->clear();
@@ -1477,10 +1477,10 @@ void TstFrmStockin::deleteRefusals()
     if (receipt != "none")
         addReceipt("CR0001", kToday, receipt == "audited" ? "已审核" : "未审核", 2);
     if (receipt == "statement")
-        t->db().exec("Update StockinDetailTable Set APNo = 'DZ01', APQuantity = 2 Where Itm = 2");
+        test::seedExec(t->db(), "Update StockinDetailTable Set APNo = 'DZ01', APQuantity = 2 Where Itm = 2");
     auto w = open();
     if (receipt == "changed")
-        t->connectAgain()->exec("Update StockinMasterTable Set StockinNote = '他处' Where StockinNo = 'CR0001'");
+        test::seedExec(t->connectAgain(), "Update StockinMasterTable Set StockinNote = '他处' Where StockinNo = 'CR0001'");
     const QStringList before = test::tableRows(t->db(), "StockinDetailTable", "Itm");
     msgs->clear();
     msgs->answer(false);
@@ -1510,12 +1510,12 @@ void TstFrmStockin::cancelAuditRefusals()
     QFETCH(QString, message);
     addReceipt("CR0001", kToday, state == "未审核" ? "未审核" : "已审核", 1);
     if (state == "statement")
-        t->db().exec("Update StockinDetailTable Set APQuantity = 2, APNo = 'RD0001;'");
+        test::seedExec(t->db(), "Update StockinDetailTable Set APQuantity = 2, APNo = 'RD0001;'");
     auto w = open();
     if (state == "entry")
         w->AddButtonClick();
     if (state == "locked")
-        t->db().exec("Update LockTable Set Month_1 = 0 Where LockYear = '2030'");
+        test::seedExec(t->db(), "Update LockTable Set Month_1 = 0 Where LockYear = '2030'");
     msgs->clear();
     msgs->answer(false);
     w->CancelCheckButtonClick();

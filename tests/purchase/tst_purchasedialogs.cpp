@@ -61,7 +61,7 @@ public:
         t.installAsAppDb();
         const QString p = QString::fromLatin1(k.prefix);
         for (const char *no : {"P1", "P2"})
-            db.exec("Insert Into " + p + "MasterTable (" + p + "No, " + p + "Date, " + p +
+            test::seedExec(db, "Insert Into " + p + "MasterTable (" + p + "No, " + p + "Date, " + p +
                         "CheckStatus) Values (:n, '2026-06-10', '未审核')",
                     {{"n", no}});
         user.grant(k.formName).logIn(kToday);

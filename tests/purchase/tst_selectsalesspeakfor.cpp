@@ -42,26 +42,26 @@ public:
     Fixture()
     {
         t.installAsAppDb();
-        db.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag, CustomerTax) Values "
+        test::seedExec(db, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag, CustomerTax) Values "
                 "('GY01', '华东五金', '厂商', '正常', 0), ('KH01', '零售客户', '客户', '正常', 0)");
-        db.exec("Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values "
+        test::seedExec(db, "Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values "
                 "('T1', '五金', ''), ('T2', '螺丝', 'T1'), ('T3', '木材', '')");
-        db.exec("Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, ItemUnit, ItemUnit1, ItemStockinUnit, "
+        test::seedExec(db, "Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, ItemUnit, ItemUnit1, ItemStockinUnit, "
                 "ItemInPrice, EnabledFlag) Values "
                 "('T1', 'A', '螺丝', '个', '盒', '主单位', 8, '正常'), ('T2', 'B', '螺母', '个', '箱', '辅单位', 5, '正常'), "
                 "('T2', 'C', '旧件', '个', '', '主单位', 1, '停用'), ('T3', 'D', '木板', '块', '', '主单位', 9, '正常')");
         // The latest purchase of A from GY01, and a price policy for A.
-        db.exec("Insert Into StockinMasterTable (StockinNo, StockinDate, StockinCustomerNo) Values "
+        test::seedExec(db, "Insert Into StockinMasterTable (StockinNo, StockinDate, StockinCustomerNo) Values "
                 "('R1', '2026-05-01', 'GY01'), ('R2', '2026-06-01', 'GY01')");
-        db.exec("Insert Into StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice) Values "
+        test::seedExec(db, "Insert Into StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice) Values "
                 "('R1', 1, 'A', '个', 1, 7), ('R2', 1, 'A', '个', 1, 7.5), ('R2', 2, 'B', '箱', 1, 4)");
-        db.exec("Insert Into PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate) Values "
+        test::seedExec(db, "Insert Into PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate) Values "
                 "('GY01', '进价', 'A', '个', 0, 6, '2026-01-01')");
         // Sales orders of any status; SO1 at the business date.
-        db.exec("Insert Into SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCheckStatus, "
+        test::seedExec(db, "Insert Into SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCheckStatus, "
                 "SalesSpeakforCustomerNo, SalesSpeakforNote) Values "
                 "('SO1', '2026-06-10', '未审核', 'KH01', '客户急单'), ('SO2', '2026-05-20', '已终止', 'KH01', '第二单')");
-        db.exec("Insert Into SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
+        test::seedExec(db, "Insert Into SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
                 "ItemUnitPrice, Discount, Rate, SalesSpeakforSalesQuantity) Values "
                 "('SO1', 1, 'A', '个', 10, 50, 90, 17, 0), ('SO1', 2, 'B', '箱', 4, 30, 90, 17, 4), "
                 "('SO2', 1, 'D', '块', 2, 70, 100, 17, 0)");
@@ -198,7 +198,7 @@ private slots:
     void rowCountAndPrepayment()
     {
         Fixture f;
-        f.db.exec("Insert Into SpeakforSetTable (UserNo, AutoPayment, AutoPaymentRate, DefaultDiscount, DefaultRowCount) "
+        test::seedExec(f.db, "Insert Into SpeakforSetTable (UserNo, AutoPayment, AutoPaymentRate, DefaultDiscount, DefaultRowCount) "
                   "Values ('T01', 1, 30, 90, 5)");
         f.open();
         f.pick("SO1", {0}, false);
@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(f.w->number("DBNumberEditEh1"), 0.0);
 
         // A type without active items changes nothing.
-        f.db.exec("Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values ('T9', '空', '')");
+        test::seedExec(f.db, "Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values ('T9', '空', '')");
         QVERIFY(!convertItemType(*f.w, "T9", PurchasePriceOptions::fromLogin(login())));
         QCOMPARE(f.msgs.last(), QString("没有可供导入的商品资料！"));
         QCOMPARE(f.line(0).section('|', 0, 0), QString("A"));
@@ -272,8 +272,8 @@ private slots:
         Fixture f;
         // B: a policy for the supplier's grade before one for everybody; a
         // later policy for everybody with a larger break not reached at 0.
-        f.db.exec("Update CustomerTable Set CustomerGrade = 'G1' Where CustomerNo = 'GY01'");
-        f.db.exec("Insert Into PriceTable (ObjectNo, CustomerGrade, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, "
+        test::seedExec(f.db, "Update CustomerTable Set CustomerGrade = 'G1' Where CustomerNo = 'GY01'");
+        test::seedExec(f.db, "Insert Into PriceTable (ObjectNo, CustomerGrade, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, "
                   "StartDate) Values ('', '', '进价', 'B', '箱', 0, 3, '2026-01-01'), "
                   "('', 'G1', '进价', 'B', '箱', 0, 3.5, '2026-01-01'), ('', '', '进价', 'B', '箱', 5, 2, '2026-02-01'), "
                   "('', '', '售价', 'B', '箱', 0, 9, '2026-03-01')");

@@ -35,24 +35,24 @@ public:
         user.logIn(QDate(2026, 6, 10));
         login().ExePath = t.folder() + "/";  // the window keeps its place there
         for (const char *s : {"S1", "S2"})
-            db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
+            test::seedExec(db, "INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
                     "VALUES (:n, :n, '厂商', '正常')",
                     {{"n", s}});
         for (const char *i : {"A", "B", "C"})
-            db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, EnabledFlag) VALUES (:n, :n, '个', '正常')",
+            test::seedExec(db, "INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, EnabledFlag) VALUES (:n, :n, '个', '正常')",
                     {{"n", i}});
     }
     // An order with lines (item, ordered, received).
     void order(const QString &no, const QString &supplier, const QString &date, const QString &status,
                const QList<std::tuple<QString, double, double>> &lines, const QString &otherNo = {})
     {
-        db.exec("INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo, "
+        test::seedExec(db, "INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo, "
                 "SpeakforOtherNo, SpeakforNote) VALUES (:n, :d, :s, :c, :o, '')",
                 {{"n", no}, {"d", date}, {"s", status}, {"c", supplier}, {"o", otherNo}});
         int i = 0;
         for (const auto &[item, q, r] : lines) {
             ++i;
-            db.exec("INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, "
+            test::seedExec(db, "INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, "
                     "Discount, Rate, SpeakforStockinQuantity, EstItm) VALUES (:n, :i, :it, '个', :q, 10, 100, 17, :r, :e)",
                     {{"n", no}, {"i", i}, {"it", item}, {"q", q}, {"r", r}, {"e", i + 10}});
         }

@@ -44,12 +44,12 @@ public:
         login().ExePath = dir.path() + "/";
         login().QuantityDecimals = 2;
         for (const char *s : {"S1", "S2"})
-            db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
+            test::seedExec(db, "INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
                     "VALUES (:n, :n, '厂商', '正常')",
                     {{"n", s}});
-        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '总仓'), ('W2', '门市仓')");
+        test::seedExec(db, "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '总仓'), ('W2', '门市仓')");
         for (const char *i : {"A", "B", "C"})
-            db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, EnabledFlag) VALUES (:n, :n, '个', '正常')",
+            test::seedExec(db, "INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, EnabledFlag) VALUES (:n, :n, '个', '正常')",
                     {{"n", i}});
         // Audited receipts: R1 (S1, W1, today, A 10 + B 4), R2 (S1, W1, earlier, C 2),
         // R3 (S2, W1, today, A 1), R4 (S1, W2, earlier, B 3); R5 not audited.
@@ -62,7 +62,7 @@ public:
     void receipt(const QString &no, const QString &supplier, const QString &warehouse, const QDate &date,
                  const QString &status, const QList<std::pair<QString, double>> &lines)
     {
-        db.exec("INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, StockinCustomerNo, "
+        test::seedExec(db, "INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinCheckStatus, StockinCustomerNo, "
                 "StockinUserNo, StockinWarehouseNo, StockinAddress, StockinContact, StockinPhone, StockinFax, "
                 "StockinOtherNo) VALUES (:n, :d, :s, :c, 'E1', :w, :a, '周先生', '021-1', '021-2', :o)",
                 {{"n", no}, {"d", SqlDate(date)}, {"s", status}, {"c", supplier}, {"w", warehouse},
@@ -70,7 +70,7 @@ public:
         int i = 0;
         for (const auto &[item, q] : lines) {
             ++i;
-            db.exec("INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, "
+            test::seedExec(db, "INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, "
                     "Discount, Rate, TaxPrice, ItemPrice, SpeakforNo, EstItm, APQuantity, APNo) VALUES (:n, :i, :it, "
                     "'个', :q, 5, 90, 13, 1.5, :a, 'CG1', :i, 0, '')",
                     {{"n", no}, {"i", i}, {"it", item}, {"q", q}, {"a", q * 4.5}});
@@ -156,7 +156,7 @@ private slots:
         p.show();
         p.selectLines();
         QCOMPARE(rec.last(), QString("没有可供选择的入库单据，您无法进行选择作业。"));
-        f.db.exec("DELETE FROM StockinDetailTable WHERE StockinNo = 'R3'");
+        test::seedExec(f.db, "DELETE FROM StockinDetailTable WHERE StockinNo = 'R3'");
         TFrmSelectStockin q("S2", nullptr, &f.db);
         q.show();
         q.selectLines();
@@ -208,7 +208,7 @@ private slots:
         QFETCH(QString, supplierAfter);
         QFETCH(QString, warehouseAfter);
         Fixture f;
-        f.db.exec("INSERT INTO BackoutSetTable (UserNo, AutoStock, DefaultRowCount) VALUES ('U1', 0, 8)");
+        test::seedExec(f.db, "INSERT INTO BackoutSetTable (UserNo, AutoStock, DefaultRowCount) VALUES ('U1', 0, 8)");
         TFrmBackOut w(nullptr, &f.db);
         w.resize(1000, 600);
         w.show();

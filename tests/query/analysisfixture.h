@@ -41,15 +41,15 @@ public:
         addPartner(db, "C1", "华东商贸", "客户");
         addPartner(db, "C2", "华南实业", "客户");
         addItems(db, {TestItem("A", "个", "箱", 12, false, 6, "甲商品"), TestItem("B", "个", "箱", 12, false, 3, "乙商品")});
-        db.exec("INSERT INTO UserTypeTable (UserTypeNo, UserTypeName) VALUES ('D1', '业务部')");
-        db.exec("INSERT INTO UserTable (UserNo, UserName, EnabledFlag, UserTypeNo) VALUES "
+        test::seedExec(db, "INSERT INTO UserTypeTable (UserTypeNo, UserTypeName) VALUES ('D1', '业务部')");
+        test::seedExec(db, "INSERT INTO UserTable (UserNo, UserName, EnabledFlag, UserTypeNo) VALUES "
                 "('E1', '张三', '在职', 'D1'), ('E2', '李四', '在职', 'D1'), ('E9', '王五', '离职', 'D1')");
         openAllMonths(db, 2026);
         user = std::make_unique<TestUser>(db, "T01");
         user->logIn(businessDate);
         grantAllRights(db, "T01");
         login().CostType = costType;
-        db.exec("UPDATE CompanyTable SET CostType = :c", {{"c", costType}});
+        test::seedExec(db, "UPDATE CompanyTable SET CostType = :c", {{"c", costType}});
     }
     ~AnalysisFixture() { user.reset(); }
 

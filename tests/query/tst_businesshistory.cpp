@@ -64,7 +64,7 @@ class TestBusinessHistory : public test::QueryScreenTest {
     void addDocument(const QString &type, const QString &no, const QString &date)
     {
         const HistoryKind &k = kindOf(type);
-        db().exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:n, :d)").arg(k.table, k.number, k.date),
+        test::seedExec(db(), QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:n, :d)").arg(k.table, k.number, k.date),
                   {{"n", no}, {"d", date}});
     }
     QStringList numbers(TFrmFindLS &w) { return test::sortedColumn(*w.DBGridEh1, "LSNo"); }
@@ -209,8 +209,8 @@ private slots:
         test::addItems(db(), {test::TestItem("A"), test::TestItem("B"), test::TestItem("K")});
         test::addAccount(db(), "现金", 100);
         test::openAllMonths(db(), 2024);
-        db().exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
-        db().exec("INSERT INTO OtherPaymentTypeTable (OtherPaymentType) VALUES ('交通费')");
+        test::seedExec(db(), "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
+        test::seedExec(db(), "INSERT INTO OtherPaymentTypeTable (OtherPaymentType) VALUES ('交通费')");
         StockDocOptions o;
         o.userNo = "T01";
         o.today = kDay;
@@ -356,7 +356,7 @@ private slots:
     {
         QFETCH(QString, number);
         QFETCH(QString, form);
-        db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '退料入库', 'RT'), "
+        test::seedExec(db(), "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '退料入库', 'RT'), "
                   "('出库', '盘亏出库', 'PD')");
         QCOMPARE(TFrmFindLS::targetForm(db(), number), form);
     }
@@ -368,7 +368,7 @@ private slots:
         addDocument("报价单", "BJ001", "2024-03-15");
         addDocument("报价单", "SB001", "2024-03-15");
         addDocument("其它入库单", "RT001", "2024-03-15");
-        db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '退料入库', 'RT')");
+        test::seedExec(db(), "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '退料入库', 'RT')");
         user->grant("FrmInStocks", FormRights{});
         ui::MessageRecorder rec;
         TFrmFindLS w;
@@ -412,7 +412,7 @@ private slots:
         auto perm = [](const QString &f) { return HasPermission(f); };
         QCOMPARE(app::startupForms(ini, perm), QStringList({"FrmFindLS"}));
         // Without the right the screen never opens at start-up.
-        db().exec("Delete From SetUserDetailTable Where FormName = 'FrmFindLS'");
+        test::seedExec(db(), "Delete From SetUserDetailTable Where FormName = 'FrmFindLS'");
         QCOMPARE(app::startupForms(ini, perm), QStringList());
         // The next showing reads the box back.
         TFrmFindLS again;
@@ -423,7 +423,7 @@ private slots:
     void picture()
     {
         addDocument("报价单", "BJ001", "2024-03-15");
-        db().exec("Update SpeakforMasterTable Set SpeakforTotalPrice = 1250.5 Where SpeakforNo = 'CD001'");
+        test::seedExec(db(), "Update SpeakforMasterTable Set SpeakforTotalPrice = 1250.5 Where SpeakforNo = 'CD001'");
         TFrmFindLS w;
         w.resize(1100, 500);
         w.show();

@@ -183,11 +183,11 @@ private slots:
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
         auto &d = db();
-        d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '业务部')");
-        d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+        test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '业务部')");
+        test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
                "('D1', 'E01', '张三', '在职'), ('D1', 'E02', '李四', '在职'), ('D1', 'E09', '王五', '离职')");
-        d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-        d.exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈入库', ''), "
+        test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+        test::seedExec(d, "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈入库', ''), "
                "('入库', '赠品入库', ''), ('出库', '报废出库', '')");
         test::addItems(d, {{"A1"}});
         test::addPartner(d, "V1", "甲厂", "厂商");
@@ -266,7 +266,7 @@ private slots:
         r.accountName = "现金";
         no["hk10"] = saveRepayment(d, r, {{no["jz10"], Money::of(100), Money::of(100)}}, {}, QString(), MoneySaveOptions::fromLogin(login()));
         // Sales statements.
-        d.exec("Insert Into ARMasterTable (ARNo, ARDate, ARStatus, ARCustomerNo) Values "
+        test::seedExec(d, "Insert Into ARMasterTable (ARNo, ARDate, ARStatus, ARCustomerNo) Values "
                "('AR2606001', '2026-06-10', '未审核', 'V1'), ('AR2606002', '2026-06-09', '未审核', 'V1')");
         no["ar10"] = "AR2606001";
         no["ar09"] = "AR2606002";

@@ -162,8 +162,8 @@ class TestLineDetails : public test::QueryScreenTest {
         test::addItems(db(), {{QStringLiteral("A"), QStringLiteral("个"), QStringLiteral("箱"), 12, false, 5, QStringLiteral("螺丝")},
                               {QStringLiteral("B"), QStringLiteral("个"), QStringLiteral("箱"), 12, false, 3, QStringLiteral("螺母_大")},
                               {QStringLiteral("C"), QStringLiteral("个"), QStringLiteral("箱"), 12, false, 2, QStringLiteral("垫片'圆")}});
-        db().exec("INSERT INTO UserTable (UserNo, UserName, EnabledFlag) VALUES ('E1', '张三', '在职')");
-        db().exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY'), "
+        test::seedExec(db(), "INSERT INTO UserTable (UserNo, UserName, EnabledFlag) VALUES ('E1', '张三', '在职')");
+        test::seedExec(db(), "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY'), "
                   "('入库', '赠品', 'ZP'), ('出库', '报损', 'BS')");
         test::openAllMonths(db(), 2026);
 
@@ -200,7 +200,7 @@ class TestLineDetails : public test::QueryScreenTest {
                                 .toInt();
         receiptB = saveNewStockin(db(), goodsHeader(kDay2, "S1"), {drawn}, {}, goodsOptions(kDay2));
         // An order line received beyond its quantity (the order changed after the receipt).
-        db().exec("UPDATE SpeakforDetailTable SET SpeakforStockinQuantity=5 WHERE SpeakforNo=:n AND Itm=3",
+        test::seedExec(db(), "UPDATE SpeakforDetailTable SET SpeakforStockinQuantity=5 WHERE SpeakforNo=:n AND Itm=3",
                   {{"n", orderA}});
 
         // Deliveries: three lines on day 1 (audited), one on day 2; returns
@@ -555,11 +555,11 @@ private slots:
     void conditionButtons()
     {
         addDocuments();
-        db().exec("INSERT INTO ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) VALUES "
+        test::seedExec(db(), "INSERT INTO ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) VALUES "
                   "('T1', '五金', ''), ('T11', '螺母类', 'T1'), ('T2', '其它', '')");
-        db().exec("UPDATE ItemTable SET ItemTypeNo='T1' WHERE ItemNo='A'");
-        db().exec("UPDATE ItemTable SET ItemTypeNo='T11' WHERE ItemNo='B'");
-        db().exec("UPDATE ItemTable SET ItemTypeNo='T2' WHERE ItemNo='C'");
+        test::seedExec(db(), "UPDATE ItemTable SET ItemTypeNo='T1' WHERE ItemNo='A'");
+        test::seedExec(db(), "UPDATE ItemTable SET ItemTypeNo='T11' WHERE ItemNo='B'");
+        test::seedExec(db(), "UPDATE ItemTable SET ItemTypeNo='T2' WHERE ItemNo='C'");
         ui::MessageRecorder rec;
         {
             // The item type with its sub-types, through the screen's button.
@@ -610,9 +610,9 @@ private slots:
         }
         {
             // The repayment lines: the dialog's whole statement, in number and line order.
-            db().exec("INSERT INTO HKMasterTable (HKNo, HKDate, HKAccountName, HKState, HKPerson) VALUES "
+            test::seedExec(db(), "INSERT INTO HKMasterTable (HKNo, HKDate, HKAccountName, HKState, HKPerson) VALUES "
                       "('HK2', '2026-06-11', '现金', '报销', 'E1'), ('HK1', '2026-06-10', '现金', '报销', 'E1')");
-            db().exec("INSERT INTO HKDetailTable2 (HKNo, Itm, MoneyType, HKDetailPrice1, HKInvoiceNo) VALUES "
+            test::seedExec(db(), "INSERT INTO HKDetailTable2 (HKNo, Itm, MoneyType, HKDetailPrice1, HKInvoiceNo) VALUES "
                       "('HK2', 2, '办公费', 5, 'B'), ('HK1', 1, '差旅费', 10, 'A'), ('HK2', 1, '差旅费', 1, 'C')");
             auto f = openScreen("FrmFindHKDetail2");
             QCOMPARE(f->recordCount(), 2);
@@ -721,9 +721,9 @@ private slots:
         addDocuments();
         test::addAccount(db(), "银行", 0);
         test::addAccount(db(), "现金", 0);
-        db().exec("INSERT INTO HKMasterTable (HKNo, HKDate, HKAccountName, HKState, HKPerson) VALUES "
+        test::seedExec(db(), "INSERT INTO HKMasterTable (HKNo, HKDate, HKAccountName, HKState, HKPerson) VALUES "
                   "('HK1', '2026-06-11', '现金', '报销', 'E1')");
-        db().exec("INSERT INTO HKDetailTable2 (HKNo, Itm, MoneyType, HKDetailPrice1, HKInvoiceNo) VALUES "
+        test::seedExec(db(), "INSERT INTO HKDetailTable2 (HKNo, Itm, MoneyType, HKDetailPrice1, HKInvoiceNo) VALUES "
                   "('HK1', 1, '差旅费', 10, 'A123'), ('HK1', 2, '办公费', 5, '123B'), ('HK1', 3, '差旅费', 1, '9_23')");
         {
             TFrmFindQuickHKDetailCase2 dlg;

@@ -41,7 +41,7 @@ class TestMoneyFlow : public test::QueryScreenTest {
 
     void journal(const QString &account, const QString &date, const QString &no, double amount)
     {
-        db().exec("INSERT INTO MoneyMoveTable (MoneyMoveType, MoneyMoveDate, MoneyMoveCase, MoneyMoveAppNo, "
+        test::seedExec(db(), "INSERT INTO MoneyMoveTable (MoneyMoveType, MoneyMoveDate, MoneyMoveCase, MoneyMoveAppNo, "
                   "AccountName, MoneyMovePrice) VALUES ('增', :d, '测试', :n, :a, :p)",
                   {{"d", date}, {"n", no}, {"a", account}, {"p", amount}});
     }
@@ -75,7 +75,7 @@ private slots:
 
         test::addAccount(db(), "现金", 1000);
         test::addAccount(db(), "银行", 5000);
-        db().exec("INSERT INTO UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) VALUES ('', 'E1', '张三', '在职')");
+        test::seedExec(db(), "INSERT INTO UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) VALUES ('', 'E1', '张三', '在职')");
         // A transfer saved today moves money out of 现金 into 银行.
         AccountMove m;
         m.date = kDay;
@@ -187,7 +187,7 @@ private slots:
 
     void emptyBankList()
     {
-        db().exec("DELETE FROM AccountTable");
+        test::seedExec(db(), "DELETE FROM AccountTable");
         ui::MessageRecorder rec;
         auto *bank = qobject_cast<QueryWindow *>(ui::showForm("FrmFindBank"));
         QVERIFY(!bank->DeleteButtonClick());
@@ -219,7 +219,7 @@ private slots:
     {
         QFETCH(QString, number);
         QFETCH(QString, form);
-        db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '退料入库', 'RT')");
+        test::seedExec(db(), "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '退料入库', 'RT')");
         QCOMPARE(moneyFlowFormOf(number), form);
     }
 

@@ -12,6 +12,7 @@
 #include "platform/datagrid.h"
 #include "querybase/querywindow.h"
 #include "testdb.h"
+#include "fixtures.h"
 
 #include <QtTest>
 
@@ -65,11 +66,11 @@ void addDocuments(db::Database &db, const QStringList &deliveries, const QString
     for (const QString &d : deliveries) {
         const QStringList p = parts(d, 3);
         const QString no = QStringLiteral("XC%1").arg(++n, 3, 10, QLatin1Char('0'));
-        db.exec(QStringLiteral("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, "
+        test::seedExec(db, QStringLiteral("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, "
                                "SalesPerson, SalesTotalPrice, SalesFreePrice) VALUES (:n, '2026-03-10', :s, 'C1', "
                                "'E1', :t, :f)"),
                 {{"n", no}, {"s", audited}, {"t", amount(p[0])}, {"f", amount(p[1])}});
-        db.exec(QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, "
+        test::seedExec(db, QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, "
                                "MoveType, MoveCase, ItemMoveOutPrice) VALUES ('2026-03-10', :n, 1, 'W1', 'A', '出库', "
                                "'销售出库', :c)"),
                 {{"n", no}, {"c", amount(p[2])}});
@@ -77,22 +78,22 @@ void addDocuments(db::Database &db, const QStringList &deliveries, const QString
     for (const QString &r : returns) {
         const QStringList p = parts(r, 2);
         const QString no = QStringLiteral("XT%1").arg(++n, 3, 10, QLatin1Char('0'));
-        db.exec(QStringLiteral("INSERT INTO SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, "
+        test::seedExec(db, QStringLiteral("INSERT INTO SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, "
                                "SalesBackoutStatus, SalesBackoutCustomerNo, SalesBackoutPerson, "
                                "SalesBackoutTotalPrice) VALUES (:n, '2026-03-12', :s, 'C1', 'E1', :t)"),
                 {{"n", no}, {"s", audited}, {"t", amount(p[0])}});
         // A return's ledger rows leave with a negative amount.
-        db.exec(QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, "
+        test::seedExec(db, QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, "
                                "MoveType, MoveCase, ItemMoveOutPrice) VALUES ('2026-03-12', :n, 1, 'W1', 'A', '出库', "
                                "'销售退货', :c)"),
                 {{"n", no}, {"c", -amount(p[1])}});
     }
     for (const QString &i : incomes)
-        db.exec(QStringLiteral("INSERT INTO OtherAcceptTable (OtherAcceptNo, OtherAcceptDate, OtherAcceptTotalPrice) "
+        test::seedExec(db, QStringLiteral("INSERT INTO OtherAcceptTable (OtherAcceptNo, OtherAcceptDate, OtherAcceptTotalPrice) "
                                "VALUES (:n, '2026-03-15', :t)"),
                 {{"n", QStringLiteral("QS%1").arg(++n)}, {"t", amount(i)}});
     for (const QString &e : expenses)
-        db.exec(QStringLiteral("INSERT INTO OtherPaymentTable (OtherPaymentNo, OtherPaymentDate, "
+        test::seedExec(db, QStringLiteral("INSERT INTO OtherPaymentTable (OtherPaymentNo, OtherPaymentDate, "
                                "OtherPaymentTotalPrice) VALUES (:n, '2026-03-16', :t)"),
                 {{"n", QStringLiteral("QF%1").arg(++n)}, {"t", amount(e)}});
 }
@@ -194,7 +195,7 @@ private slots:
         int n = 0;
         for (const QString &r : receivables) {
             const QStringList p = parts(r, 2);
-            db.exec(QStringLiteral("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptPrice, "
+            test::seedExec(db, QStringLiteral("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptPrice, "
                                    "CustomerAcceptOkPrice) VALUES ('C1', :n, :a, :o)"),
                     {{"n", QStringLiteral("YS%1").arg(++n)}, {"a", amount(p[0])}, {"o", amount(p[1])}});
         }
@@ -225,7 +226,7 @@ private slots:
         db::Database &db = t.db();
         int n = 0;
         for (const QString &v : totals)
-            db.exec(QStringLiteral("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesTotalPrice, "
+            test::seedExec(db, QStringLiteral("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesTotalPrice, "
                                    "SalesTotalQuantity) VALUES (:n, '2026-03-10', :t, 0.1)"),
                     {{"n", QStringLiteral("XC%1").arg(++n)}, {"t", amount(v)}});
         const QString statement =
@@ -278,7 +279,7 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         for (int i = 0; i < units.size(); ++i)
-            db.exec(QStringLiteral("INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, "
+            test::seedExec(db, QStringLiteral("INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, "
                                    "ItemPrice) VALUES ('CR1', :i, 'A1', :u, :q, 1.5)"),
                     {{"i", i + 1}, {"u", units[i]}, {"q", i + 1}});
         const QString statement =

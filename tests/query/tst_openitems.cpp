@@ -46,27 +46,27 @@ class TestOpenItems : public test::QueryScreenTest {
 
     void payable(const QString &partner, const QString &no, const QString &date, double open)
     {
-        db().exec("INSERT INTO CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerPaymentDate, "
+        test::seedExec(db(), "INSERT INTO CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerPaymentDate, "
                   "CustomerEndDate, CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice, "
                   "CustomerPaymentSummary) VALUES (:c, :n, :d, :d, 100, 100 - :o, :o, '货款')",
                   {{"c", partner}, {"n", no}, {"d", date}, {"o", open}});
     }
     void receivable(const QString &partner, const QString &no, const QString &date, double open)
     {
-        db().exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptDate, "
+        test::seedExec(db(), "INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptDate, "
                   "CustomerEndDate, CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice, "
                   "CustomerAcceptSummary) VALUES (:c, :n, :d, :d, 100, 100 - :o, :o, '货款')",
                   {{"c", partner}, {"n", no}, {"d", date}, {"o", open}});
     }
     void payment(const QString &no, const QString &type, const QString &date, double amount)
     {
-        db().exec("INSERT INTO DueMasterTable (DueNo, DueDate, DueCustomerNo, DueType, DuePrice, DueWorkUserNo) "
+        test::seedExec(db(), "INSERT INTO DueMasterTable (DueNo, DueDate, DueCustomerNo, DueType, DuePrice, DueWorkUserNo) "
                   "VALUES (:n, :d, 'S01', :t, :a, 'E1')",
                   {{"n", no}, {"d", date}, {"t", type}, {"a", amount}});
     }
     void receipt(const QString &no, const QString &type, const QString &date, double amount)
     {
-        db().exec("INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptPrice, "
+        test::seedExec(db(), "INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptPrice, "
                   "AcceptWorkUser) VALUES (:n, :d, 'C01', :t, :a, 'E1')",
                   {{"n", no}, {"d", date}, {"t", type}, {"a", amount}});
     }
@@ -113,7 +113,7 @@ private slots:
         test::addPartner(db(), "S02", "乙供应商", "厂商");
         test::addPartner(db(), "C01", "甲客户", "客户");
         test::addPartner(db(), "C02", "乙客户", "客户");
-        db().exec("INSERT INTO UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) VALUES ('', 'E1', '张三', '在职')");
+        test::seedExec(db(), "INSERT INTO UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) VALUES ('', 'E1', '张三', '在职')");
         payable("S01", "CR001", "2024-03-01", 100);
         payable("S01", "CT001", "2024-03-02", -20);
         payable("S01", "RD001", "2024-03-03", 0);
@@ -129,12 +129,12 @@ private slots:
         payment("FK001", "预付款", "2024-03-01", 100);
         payment("FK002", "预付款", "2024-03-02", 80);
         payment("FK003", "应付款", "2024-03-15", 80);
-        db().exec("INSERT INTO CXTable (FKNo, YFNo, CXPrice) VALUES ('FK003', 'FK002', 80)");
+        test::seedExec(db(), "INSERT INTO CXTable (FKNo, YFNo, CXPrice) VALUES ('FK003', 'FK002', 80)");
         // Advances: XS001 untouched, XS002 used up by receipt XS003 today.
         receipt("XS001", "预收款", "2024-03-01", 300);
         receipt("XS002", "预收款", "2024-03-02", 50);
         receipt("XS003", "预收转应收", "2024-03-15", 50);
-        db().exec("INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XS003', 'XS002', 50)");
+        test::seedExec(db(), "INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XS003', 'XS002', 50)");
     }
     void cleanup()
     {
@@ -215,8 +215,8 @@ private slots:
         QCOMPARE(column(*w, field), rows);
         QCOMPARE(w->property("Tag").toInt(), 0);
         // Activating the window again asks nothing more of the database.
-        db().exec("DELETE FROM CustomerPaymentTable");
-        db().exec("DELETE FROM CustomerAcceptTable");
+        test::seedExec(db(), "DELETE FROM CustomerPaymentTable");
+        test::seedExec(db(), "DELETE FROM CustomerAcceptTable");
         QApplication::setActiveWindow(w.get());
         QCOMPARE(column(*w, field), rows);
     }
@@ -254,8 +254,8 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QStringList, rows);
         // Move today's write-offs off the opening day: the dialog still finds them.
-        db().exec("UPDATE DueMasterTable SET DueDate = '2024-03-10' WHERE DueNo = 'FK003'");
-        db().exec("UPDATE AcceptMasterTable SET AcceptDate = '2024-03-10' WHERE AcceptNo = 'XS003'");
+        test::seedExec(db(), "UPDATE DueMasterTable SET DueDate = '2024-03-10' WHERE DueNo = 'FK003'");
+        test::seedExec(db(), "UPDATE AcceptMasterTable SET AcceptDate = '2024-03-10' WHERE AcceptNo = 'XS003'");
         auto w = open(form);
         QVERIFY(w);
         test::DialogDriver driver;
@@ -401,7 +401,7 @@ private slots:
         QFETCH(QString, message);
         for (const char *table : {"CustomerPaymentTable", "CustomerAcceptTable", "DueMasterTable", "AcceptMasterTable",
                                   "CXTable", "AcceptCXTable"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+            test::seedExec(db(), QStringLiteral("DELETE FROM ") + QLatin1String(table));
         ui::MessageRecorder rec;
         auto w = open(form);
         QVERIFY(!w->DeleteButtonClick());
@@ -436,10 +436,10 @@ private slots:
         const QString due = QDate::currentDate().addDays(-overdue).toString("yyyy-MM-dd");
         const QString end = endDate ? due : QString("");
         const QString docDate = endDate ? QString("2024-01-01") : due;
-        db().exec("INSERT INTO CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerPaymentDate, CustomerEndDate, "
+        test::seedExec(db(), "INSERT INTO CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerPaymentDate, CustomerEndDate, "
                   "CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice) VALUES ('S01', 'AG1', :d, :e, 9, 2, 7)",
                   {{"d", docDate}, {"e", end}});
-        db().exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptDate, CustomerEndDate, "
+        test::seedExec(db(), "INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptDate, CustomerEndDate, "
                   "CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice) VALUES ('C01', 'AG1', :d, :e, 9, 2, 7)",
                   {{"d", docDate}, {"e", end}});
         const QStringList bands{"NoOverPrice", "Over30Price", "Over60Price", "Over90Price", "OverMorePrice"};
@@ -461,10 +461,10 @@ private slots:
     {
         const QDate today = QDate::currentDate();
         const QString due = today.addDays(-5).toString("yyyy-MM-dd");
-        db().exec("INSERT INTO CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerPaymentDate, CustomerEndDate, "
+        test::seedExec(db(), "INSERT INTO CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerPaymentDate, CustomerEndDate, "
                   "CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice) VALUES ('S01', 'AG1', :d, :d, 9, 2, 7)",
                   {{"d", due}});
-        db().exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptDate, CustomerEndDate, "
+        test::seedExec(db(), "INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptDate, CustomerEndDate, "
                   "CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice) VALUES ('C01', 'AG1', :d, :d, 9, 2, 7)",
                   {{"d", due}});
         auto overDays = [this](const char *view, const char *key) {

@@ -65,16 +65,16 @@ bool hasCaption(db::Database &db, const QString &field)
 // received (delivered) and its need date.
 void orderLine(db::Database &db, const QString &no, double done, const QString &need, const QString &date)
 {
-    db.exec("INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo) "
+    test::seedExec(db, "INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo) "
             "VALUES (:n, :d, '已审核', 'S1')",
             {{"n", no}, {"d", date}});
-    db.exec("INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, SpeakforStockinQuantity, "
+    test::seedExec(db, "INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, SpeakforStockinQuantity, "
             "SpeakforNeedDate) VALUES (:n, 1, 'A', '个', 10, :q, :d)",
             {{"n", no}, {"q", done}, {"d", need}});
-    db.exec("INSERT INTO SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCheckStatus, "
+    test::seedExec(db, "INSERT INTO SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCheckStatus, "
             "SalesSpeakforCustomerNo) VALUES (:n, :d, '已审核', 'C1')",
             {{"n", no}, {"d", date}});
-    db.exec("INSERT INTO SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
+    test::seedExec(db, "INSERT INTO SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
             "SalesSpeakforSalesQuantity, SalesSpeakforNeedDate) VALUES (:n, 1, 'A', '个', 10, :q, :d)",
             {{"n", no}, {"q", done}, {"d", need}});
 }
@@ -362,11 +362,11 @@ private slots:
         f.receipt(QDate(2026, 3, 10), {{"A", 10, 13}});
         f.salesReturn(QDate(2026, 3, 20), "C1", "E1", {{"A", 1, 30}}, d);
         f.delivery(QDate(2026, 4, 2), "C2", "E2", {{"A", 1, 50}});  // another month
-        f.db.exec("INSERT INTO OtherAcceptTable (OtherAcceptNo, OtherAcceptDate, OtherAcceptTotalPrice) VALUES "
+        test::seedExec(f.db, "INSERT INTO OtherAcceptTable (OtherAcceptNo, OtherAcceptDate, OtherAcceptTotalPrice) VALUES "
                   "('QS1', '2026-03-15', 30), ('QS2', '2026-04-01', 1000)");
-        f.db.exec("INSERT INTO OtherPaymentTable (OtherPaymentNo, OtherPaymentDate, OtherPaymentTotalPrice) VALUES "
+        test::seedExec(f.db, "INSERT INTO OtherPaymentTable (OtherPaymentNo, OtherPaymentDate, OtherPaymentTotalPrice) VALUES "
                   "('QF1', '2026-03-31', 12)");
-        f.db.exec("UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
         MonthCloseOptions o;
         o.costType = costType;
         closeMonth(f.db, 2026, 3, o);
@@ -463,7 +463,7 @@ private slots:
         f.receipt(QDate(2026, 3, 3), {{"KL", 40, 2.60, "瓶"}});
         QCOMPARE(shown(), afterReceipt);
 
-        f.db.exec("UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
+        test::seedExec(f.db, "UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
         MonthCloseOptions o;
         o.costType = costType;
         closeMonth(f.db, 2026, 3, o);
@@ -490,7 +490,7 @@ private slots:
         const QString xc = f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 2, 5, "个"}, {"A", 2, 5, "个"}, {"A", 3, 5, "个"}});
         if (costType == 2) {
             // The month's average reaches the lines when the month is closed.
-            f.db.exec("UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
+            test::seedExec(f.db, "UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
             MonthCloseOptions o;
             o.costType = costType;
             closeMonth(f.db, 2026, 3, o);
@@ -538,8 +538,8 @@ private slots:
         f.receipt(QDate(2026, 3, 1), {{"A", 10, 10}});
         f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 5, 30}});
         auto stale = [&] { return proc::ledgerHasStaleRows(f.db); };
-        f.db.exec("DELETE FROM ComputeTable");
-        f.db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
+        test::seedExec(f.db, "DELETE FROM ComputeTable");
+        test::seedExec(f.db, "INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
         QVERIFY(stale());
         QueryWindow w(companyRateMember());
         w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -572,8 +572,8 @@ private slots:
         f.receipt(QDate(2026, 3, 1), {{"A", 10, 10}});
         f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 5, 30}});
         auto makeStale = [&] {
-            f.db.exec("DELETE FROM ComputeTable");
-            f.db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
+            test::seedExec(f.db, "DELETE FROM ComputeTable");
+            test::seedExec(f.db, "INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
         };
         makeStale();
         login().CostType = 2;  // changed elsewhere since the login
@@ -584,7 +584,7 @@ private slots:
 
         makeStale();
         login().CostType = 1;
-        f.db.exec("UPDATE CompanyTable SET CostType = 2");
+        test::seedExec(f.db, "UPDATE CompanyTable SET CostType = 2");
         r = proc::refreshLedgerCosts(f.db);
         QCOMPARE(r.costType, 2);
         QVERIFY(r.recomputed);
@@ -608,8 +608,8 @@ private slots:
         test::AnalysisFixture f(QDate(2026, 3, 15), 1);
         f.receipt(QDate(2026, 3, 1), {{"A", 10, 10}});
         f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 5, 30}});
-        f.db.exec("DELETE FROM ComputeTable");
-        f.db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
+        test::seedExec(f.db, "DELETE FROM ComputeTable");
+        test::seedExec(f.db, "INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
         const QStringList ledger = test::tableRows(f.db, "ItemMoveTable");
         test::TestUser clerk(f.db, "T02");
         clerk.grant("FrmFindSalesRate").logIn(QDate(2026, 3, 15));
@@ -628,8 +628,8 @@ private slots:
         test::AnalysisFixture f(QDate(2026, 3, 15), 1);
         f.receipt(QDate(2026, 3, 1), {{"A", 10, 10}});
         f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 5, 30}});
-        f.db.exec("DELETE FROM ComputeTable");
-        f.db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
+        test::seedExec(f.db, "DELETE FROM ComputeTable");
+        test::seedExec(f.db, "INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
         QueryWindow w(companyRateMember());
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
@@ -699,13 +699,13 @@ private slots:
         QCOMPARE(amount("SELECT ItemMoveInPrice FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = 'P'", {{"n", cz}}),
                  Money::of(60));
         // The product's rows as the stale posting left them.
-        f.db.exec("UPDATE ItemMoveTable SET ItemMoveInPrice = 50, ItemMoveInUnitPrice = 25, ItemMoveStocksUnitPrice = 25, "
+        test::seedExec(f.db, "UPDATE ItemMoveTable SET ItemMoveInPrice = 50, ItemMoveInUnitPrice = 25, ItemMoveStocksUnitPrice = 25, "
                   "ItemMoveStocksPrice = 50 WHERE RelationNo = :n AND ItemNo = 'P'",
                   {{"n", cz}});
-        f.db.exec("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = 25, ItemMoveOutPrice = 25, ItemMoveStocksUnitPrice = 25, "
+        test::seedExec(f.db, "UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = 25, ItemMoveOutPrice = 25, ItemMoveStocksUnitPrice = 25, "
                   "ItemMoveStocksPrice = 25 WHERE RelationNo = :n",
                   {{"n", xc}});
-        f.db.exec("UPDATE ComputeTable SET ComputeDate = '2026-03-03 00:00:00'");
+        test::seedExec(f.db, "UPDATE ComputeTable SET ComputeDate = '2026-03-03 00:00:00'");
 
         if (figure == "profit") {
             QueryWindow w(companyRateMember());
@@ -756,7 +756,7 @@ private slots:
             QCOMPARE(amount("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :n", {{"n", later}}),
                      Money::of(30));
         } else {
-            f.db.exec("UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
+            test::seedExec(f.db, "UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
             MonthCloseOptions mo;
             mo.costType = costType;
             closeMonth(f.db, 2026, 3, mo);
@@ -773,7 +773,7 @@ private slots:
     void monthlyTableInOrder()
     {
         test::AnalysisFixture f;
-        f.db.exec("INSERT INTO MonthRateTable (TotYear, TotMonth, TotSalesPrice) VALUES ('2026', '02', 2), "
+        test::seedExec(f.db, "INSERT INTO MonthRateTable (TotYear, TotMonth, TotSalesPrice) VALUES ('2026', '02', 2), "
                   "('2025', '12', 1), ('2026', '01', 3)");
         QueryWindow w(monthRateMember());
         w.setAttribute(Qt::WA_DeleteOnClose, false);

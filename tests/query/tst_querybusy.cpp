@@ -57,7 +57,7 @@ private slots:
         QVERIFY(countPlace);
         constexpr qint64 kGate = 7361;
         const bool pg = t->isPostgres();
-        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+        test::seedExec(db(), "INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
                   "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
         QueryMember m;
         m.formName = "FrmFindBusy";
@@ -66,8 +66,8 @@ private slots:
         if (pg) {
             // gate(n) lets its first 300 calls through; later ones wait while
             // the test holds the lock.
-            db().exec("CREATE SEQUENCE busy_calls");
-            db().exec("CREATE FUNCTION gate(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+            test::seedExec(db(), "CREATE SEQUENCE busy_calls");
+            test::seedExec(db(), "CREATE FUNCTION gate(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                       "IF nextval('busy_calls') > 300 THEN PERFORM pg_advisory_lock_shared(" +
                       QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) +
                       "); END IF; RETURN n; END $$");

@@ -179,20 +179,20 @@ class TestQueryFrame : public test::QueryScreenTest {
 
     void addPrice(const QString &item, double qty, double price, const QString &start, const QString &note)
     {
-        db().exec("INSERT INTO PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate, PriceNote) "
+        test::seedExec(db(), "INSERT INTO PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate, PriceNote) "
                   "VALUES ('C01', '1', :i, '个', :q, :p, :s, :n)",
                   {{"i", item}, {"q", qty}, {"p", price}, {"s", start}, {"n", note}});
     }
     void addAP(const QString &no, const QString &date, const QString &status, const QString &customer,
                const QString &user, double total)
     {
-        db().exec("INSERT INTO APMasterTable (APNo, APDate, APStatus, APCustomerNo, APPerson, APTotalPrice) "
+        test::seedExec(db(), "INSERT INTO APMasterTable (APNo, APDate, APStatus, APCustomerNo, APPerson, APTotalPrice) "
                   "VALUES (:a, :d, :s, :c, :u, :t)",
                   {{"a", no}, {"d", date}, {"s", status}, {"c", customer}, {"u", user}, {"t", total}});
     }
     void addMove(const QString &date, const QString &no, int itm, const QString &item, double in)
     {
-        db().exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+        test::seedExec(db(), "INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
                   "ItemMoveInQuantity, ItemMoveInPrice) VALUES (:d, :n, :i, 'W01', :it, '进货', :q, :p)",
                   {{"d", date}, {"n", no}, {"i", itm}, {"it", item}, {"q", in}, {"p", in * 2}});
     }
@@ -237,7 +237,7 @@ class TestQueryFrame : public test::QueryScreenTest {
     // statement the test gives.
     QueryMember heldMember()
     {
-        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+        test::seedExec(db(), "INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
                   "('n', '序号', 'integer', 0)");
         QueryMember m;
         m.formName = "FrmFindHeld";
@@ -259,10 +259,10 @@ class TestQueryFrame : public test::QueryScreenTest {
             return d;
         });
         countPlace = borrowSideConnection();
-        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+        test::seedExec(db(), "INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
                   "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
-        db().exec("CREATE TABLE planned_rows (n integer, tag varchar(10))");
-        db().exec("INSERT INTO planned_rows SELECT n, 'P' || n FROM generate_series(1, 30) n");
+        test::seedExec(db(), "CREATE TABLE planned_rows (n integer, tag varchar(10))");
+        test::seedExec(db(), "INSERT INTO planned_rows SELECT n, 'P' || n FROM generate_series(1, 30) n");
         db::Sql planned;
         planned.text = "SELECT " + select + " FROM planned_rows WHERE n <= " + planned.bind(30) + " ORDER BY n";
         return planned;
@@ -394,7 +394,7 @@ private slots:
 
     void amountsSearchAsNumbersAndNamesAreChecked()
     {
-        db().exec("INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinTotalPrice) VALUES "
+        test::seedExec(db(), "INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinTotalPrice) VALUES "
                   "('S1', '2024-03-01', 900), ('S2', '2024-03-02', 1000.5), ('S3', '2024-03-03', 99)");
         TFindGobal f(db(), "StockinMasterView");
         QCOMPARE(f.GetFieldType("StockinTotalPrice"), QStringLiteral("TotalPrice"));
@@ -511,8 +511,12 @@ private slots:
 
     void compoundBuilderSavedSets()
     {
+        // The sets are kept for the query window's users: its right opens
+        // their writes.
+        user->grant("FrmFindPrice");
         ui::MessageRecorder rec;
         TFrmAllQuery dlg;
+        dlg.RightsForm = "FrmFindPrice";
         dlg.TableName = "PriceView";
         dlg.SortFieldName = "ItemNo";
         dlg.show();
@@ -534,6 +538,13 @@ private slots:
         dlg.ComboBox3->setCurrentText("或者");
         dlg.SpeedButton1Click();
         const QList<QStringList> rows = dlg.conditionRows();
+        // For a window whose right the user lacks nothing is stored.
+        dlg.RightsForm = "FrmFindStockin";
+        rec.clear();
+        dlg.dxBarButton7Click();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM ConditionTable").toInt(), 0);
+        dlg.RightsForm = "FrmFindPrice";
         rec.clear();
         dlg.dxBarButton7Click();
         QVERIFY(rec.messages.isEmpty());
@@ -544,6 +555,7 @@ private slots:
         QCOMPARE(db().scalar("SELECT COUNT(*) FROM ConditionTable").toInt(), 2);
         {
             TFrmAllQuery other;
+            other.RightsForm = "FrmFindPrice";
             other.TableName = "StockinMasterView";
             other.show();
             QCOMPARE(other.ComboBox4->count(), 0);
@@ -559,6 +571,7 @@ private slots:
         QCOMPARE(db().scalar("SELECT COUNT(*) FROM ConditionTable WHERE ConditionName = '常用'").toInt(), 3);
         // Loading the set gives the rows back.
         TFrmAllQuery again;
+        again.RightsForm = "FrmFindPrice";
         again.TableName = "priceview";
         again.show();
         QCOMPARE(again.ComboBox4->count(), 1);
@@ -588,9 +601,9 @@ private slots:
 
     void searchBaseCondition()
     {
-        db().exec("INSERT INTO UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) VALUES "
+        test::seedExec(db(), "INSERT INTO UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) VALUES "
                   "('000000', 'E01', '李四', '在职'), ('000000', 'E02', '王五', '离职')");
-        db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W01', '总仓')");
+        test::seedExec(db(), "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W01', '总仓')");
         addAP("AP01", "2024-03-05", "已审核", "C'1", "E01", 10);
         addAP("AP02", "2024-03-20", "未审核", "C'1", "E01", 20);
         addAP("AP03", "2024-02-20", "已审核", "C02", "E02", 30);
@@ -728,11 +741,11 @@ private slots:
 
     void itemTypeSelectsSubtypes()
     {
-        db().exec("INSERT INTO ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) VALUES "
+        test::seedExec(db(), "INSERT INTO ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) VALUES "
                   "('01', '五金', ''), ('0101', '螺丝', '01'), ('02', '电器', '')");
-        db().exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemTypeNo) VALUES ('I1', 'a', '0101'), "
+        test::seedExec(db(), "INSERT INTO ItemTable (ItemNo, ItemName, ItemTypeNo) VALUES ('I1', 'a', '0101'), "
                   "('I2', 'b', '02'), ('I3', 'c', '01')");
-        db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W01', '总仓')");
+        test::seedExec(db(), "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W01', '总仓')");
         addMove("2024-03-01", "R1", 1, "I1", 1);
         addMove("2024-03-01", "R1", 2, "I2", 1);
         addMove("2024-03-01", "R1", 3, "I3", 1);
@@ -927,10 +940,10 @@ private slots:
         // The user's layout: the total first, wider and under a caption of
         // its own, the person hidden.
         const QString user = login().CurrentUserNo;
-        db().exec("UPDATE GridSetTable SET GridORD = GridORD + 1 WHERE UserNo = :u AND FormName = 'FrmFindAP'", {{"u", user}});
-        db().exec("UPDATE GridSetTable SET GridORD = 0, GridWidth = 155, FieldChineseName = '应付总额' "
+        test::seedExec(db(), "UPDATE GridSetTable SET GridORD = GridORD + 1 WHERE UserNo = :u AND FormName = 'FrmFindAP'", {{"u", user}});
+        test::seedExec(db(), "UPDATE GridSetTable SET GridORD = 0, GridWidth = 155, FieldChineseName = '应付总额' "
                   "WHERE UserNo = :u AND FormName = 'FrmFindAP' AND FieldNo = 'APTotalPrice'", {{"u", user}});
-        db().exec("UPDATE GridSetTable SET GridVisible = '0' WHERE UserNo = :u AND FormName = 'FrmFindAP' "
+        test::seedExec(db(), "UPDATE GridSetTable SET GridVisible = '0' WHERE UserNo = :u AND FormName = 'FrmFindAP' "
                   "AND FieldNo = 'APPerson'", {{"u", user}});
         fields.removeAll("APTotalPrice");
         fields.prepend("APTotalPrice");
@@ -1057,7 +1070,7 @@ private slots:
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
         if (t->isPostgres())
-            db().exec("CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+            test::seedExec(db(), "CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                       "PERFORM pg_advisory_lock_shared(" + QString::number(kGate) +
                       "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) + "); RETURN n; END $$");
         QueryMember m = heldMember();
@@ -1195,7 +1208,7 @@ private slots:
         {
             const test::SeedWrites write(db());  // as another screen's checked write
             db::Transaction tr(db());
-            db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W09', '九号')");
+            test::seedExec(db(), "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W09', '九号')");
             tr.commit();
         }
         // Count and footer sums come from the database.
@@ -1388,7 +1401,7 @@ private slots:
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
         constexpr qint64 kGate = 7352;
-        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+        test::seedExec(db(), "INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
                   "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
         ui::MessageRecorder rec;
         QueryMember m;
@@ -1398,8 +1411,8 @@ private slots:
         if (t->isPostgres()) {
             // gate(n) lets its first 300 calls through; later ones wait while
             // the test holds the lock.
-            db().exec("CREATE SEQUENCE gate_calls");
-            db().exec("CREATE FUNCTION gate(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+            test::seedExec(db(), "CREATE SEQUENCE gate_calls");
+            test::seedExec(db(), "CREATE FUNCTION gate(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                       "IF nextval('gate_calls') > 300 THEN PERFORM pg_advisory_lock_shared(" +
                       QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) +
                       "); END IF; RETURN n; END $$");
@@ -1505,7 +1518,7 @@ private slots:
         }
         // Closed while the sort waits: nothing is left running.
         if (pg)
-            db().exec("SELECT setval('gate_calls', 1)");
+            test::seedExec(db(), "SELECT setval('gate_calls', 1)");
         std::unique_ptr<test::AdvisoryLock> gateShut;
         if (pg) {
             gateShut = std::make_unique<test::AdvisoryLock>(*t, kGate);
@@ -1620,7 +1633,7 @@ private slots:
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
         QueryMember m = heldMember();
-        db().exec("CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+        test::seedExec(db(), "CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                   "PERFORM pg_advisory_lock_shared(" + QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" +
                   QString::number(kGate) + "); RETURN n; END $$");
         m.sql = [] { return db::Sql{"SELECT held(n) AS n FROM generate_series(1, 50) n ORDER BY n DESC", {}}; };
@@ -1695,8 +1708,8 @@ private slots:
         QueryMember m = heldMember();
         db::Sql next;
         if (pg) {
-            db().exec("CREATE SEQUENCE held_calls");
-            db().exec("CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+            test::seedExec(db(), "CREATE SEQUENCE held_calls");
+            test::seedExec(db(), "CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                       "IF nextval('held_calls') > 20 THEN PERFORM pg_advisory_lock_shared(" + QString::number(kGate) +
                       "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) + "); END IF; RETURN n; END $$");
             m.sql = [] { return db::Sql{"SELECT held(n) AS n FROM generate_series(1, 50) n", {}}; };
@@ -1762,7 +1775,7 @@ private slots:
         making->forget();
         returnReadConnections();
         if (pg)
-            db().exec("SELECT setval('held_calls', 1, false)");
+            test::seedExec(db(), "SELECT setval('held_calls', 1, false)");
         {
             QueryWindow g(m);
             heldWindow(g);
@@ -2018,7 +2031,7 @@ private slots:
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
         constexpr qint64 kGate = 7353, kStopGate = 7354;
-        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+        test::seedExec(db(), "INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
                   "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
         ui::MessageRecorder rec;
         const bool pg = t->isPostgres();
@@ -2028,21 +2041,21 @@ private slots:
         m.sqlFlag = "2";
         db::Sql search;
         if (pg) {
-            db().exec("CREATE SEQUENCE stubborn_calls");
+            test::seedExec(db(), "CREATE SEQUENCE stubborn_calls");
             // Once cancelled, the sort stops only when the second gate
             // opens, however often it is cancelled meanwhile: a reader that
             // stops a statement may send its cancel more than once (the
             // statement was still being declared, then a slice was asked
             // for), and a later cancel must not cut the stop short.
-            db().exec("CREATE FUNCTION stubborn(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+            test::seedExec(db(), "CREATE FUNCTION stubborn(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                       "IF nextval('stubborn_calls') > 300 THEN BEGIN PERFORM pg_advisory_lock_shared(" +
                       QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) +
                       "); EXCEPTION WHEN query_canceled THEN LOOP BEGIN PERFORM pg_advisory_lock_shared(" +
                       QString::number(kStopGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kStopGate) +
                       "); EXIT; EXCEPTION WHEN query_canceled THEN NULL; END; END LOOP; "
                       "RAISE EXCEPTION USING ERRCODE = 'query_canceled'; END; END IF; RETURN n; END $$");
-            db().exec("CREATE TABLE searched_rows (n integer, tag varchar(10))");
-            db().exec("INSERT INTO searched_rows SELECT n, 'S' || n FROM generate_series(1, 50) n");
+            test::seedExec(db(), "CREATE TABLE searched_rows (n integer, tag varchar(10))");
+            test::seedExec(db(), "INSERT INTO searched_rows SELECT n, 'S' || n FROM generate_series(1, 50) n");
             m.sql = [] {
                 return db::Sql{"SELECT stubborn(n) AS n, 'T' || (n % 7) AS tag FROM generate_series(1, 2000) n", {}};
             };
@@ -2419,7 +2432,7 @@ private slots:
 
     void viewDetails()
     {
-        db().exec("INSERT INTO StockinMasterTable (StockinNo, StockinDate) VALUES ('S1', '2024-03-01')");
+        test::seedExec(db(), "INSERT INTO StockinMasterTable (StockinNo, StockinDate) VALUES ('S1', '2024-03-01')");
         ui::MessageRecorder rec;
         QueryMember m;
         m.formName = "FrmFindStockin";

@@ -64,10 +64,10 @@ Posted post(test::AnalysisFixture &f, StatusSide side)
     const QString gone = doc(kBusinessDay, {{"A", 1, 5}});
     const SideNames n = names(side);
     const QString person = purchase ? "StockinUserNo" : "SalesPerson";
-    f.db.exec(QStringLiteral("UPDATE %1 SET %2 = 'E0' WHERE %3 = :n").arg(n.master, person, n.key), {{"n", gone}});
+    test::seedExec(f.db, QStringLiteral("UPDATE %1 SET %2 = 'E0' WHERE %3 = :n").arg(n.master, person, n.key), {{"n", gone}});
     // What the statements took.
     auto onStatements = [&](const QString &table, const QString &key, const QString &no, int itm, const QVariant &q) {
-        f.db.exec(QStringLiteral("UPDATE %1 SET %2 = :q WHERE %3 = :n AND Itm = :i").arg(table, n.onStatements, key),
+        test::seedExec(f.db, QStringLiteral("UPDATE %1 SET %2 = :q WHERE %3 = :n AND Itm = :i").arg(table, n.onStatements, key),
                   {{"q", q}, {"n", no}, {"i", itm}});
     };
     onStatements(n.detail, n.key, p.doc, 1, 4);

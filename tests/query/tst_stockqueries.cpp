@@ -126,15 +126,15 @@ private slots:
         test::addItems(db(), {{"A", "个", "箱", 12, false, 2.5, "扳手"},
                               {"B", "个", "箱", 12, false, 1, "螺丝"},
                               {"C", "个", "箱", 12, false, 3, "垫片"}});
-        db().exec("INSERT INTO ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) VALUES "
+        test::seedExec(db(), "INSERT INTO ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) VALUES "
                   "('T1', '五金', ''), ('T2', '紧固件', 'T1'), ('T3', '其它', '')");
-        db().exec("UPDATE ItemTable SET ItemTypeNo = 'T1', ItemMinStock = 10 WHERE ItemNo = 'A'");
-        db().exec("UPDATE ItemTable SET ItemTypeNo = 'T2' WHERE ItemNo = 'B'");
-        db().exec("UPDATE ItemTable SET ItemTypeNo = 'T3', ItemMaxStock = 5 WHERE ItemNo = 'C'");
+        test::seedExec(db(), "UPDATE ItemTable SET ItemTypeNo = 'T1', ItemMinStock = 10 WHERE ItemNo = 'A'");
+        test::seedExec(db(), "UPDATE ItemTable SET ItemTypeNo = 'T2' WHERE ItemNo = 'B'");
+        test::seedExec(db(), "UPDATE ItemTable SET ItemTypeNo = 'T3', ItemMaxStock = 5 WHERE ItemNo = 'C'");
         test::addEmployee(db(), "E1", "张三");
-        db().exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
+        test::seedExec(db(), "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
                   "('出库', '领用', '')");
-        db().exec("INSERT INTO PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate, "
+        test::seedExec(db(), "INSERT INTO PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate, "
                   "CustomerItemNo, PriceWorkDate, PriceWorkUser) VALUES "
                   "('S01', '进价', 'A', '个', 0, 2, '2026-06-01', 'X-1', '2026-06-01', 'T01'), "
                   "('S01', '进价', 'C', '个', 0, 3, '2026-06-01', '50%', '2026-05-01', 'T01')");
@@ -615,7 +615,7 @@ private slots:
     void stockQuantitiesFromDocuments()
     {
         ui::MessageRecorder rec;
-        db().exec("DELETE FROM SetUserDetailTable");
+        test::seedExec(db(), "DELETE FROM SetUserDetailTable");
         QVERIFY(!openStockQuantities());
         QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
         user->grant("FrmFindStocks", FormRights::all());
@@ -832,7 +832,7 @@ private slots:
     // empties itself silently otherwise; the statement is bound.
     void nearSpeakforDialog()
     {
-        db().exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag) "
+        test::seedExec(db(), "INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag) "
                   "VALUES ('S01', '五金厂', 'WJC', '厂商', '正常'), ('S02', '旧厂', 'JC', '厂商', '停用')");
         ui::MessageRecorder rec;
         TFrmFindNearSpeakforCase dlg;
@@ -880,9 +880,9 @@ private slots:
                                                     w->setObjectName("FrmSpeakfor");
                                                     return w;
                                                 }});
-        db().exec("INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCustomerNo) VALUES "
+        test::seedExec(db(), "INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCustomerNo) VALUES "
                   "('CD2606010001', '2026-06-01', 'S01'), ('CD2605310001', '2026-05-31', 'S01')");
-        db().exec("INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice) "
+        test::seedExec(db(), "INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice) "
                   "VALUES ('CD2606010001', 1, 'A', '个', 2, 2.5), ('CD2605310001', 1, 'C', '个', 1, 3)");
         user->grant("FrmSpeakfor", FormRights::all());
         const QueryMember *m = nullptr;

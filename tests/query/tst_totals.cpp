@@ -98,7 +98,7 @@ class TestTotals : public QObject {
 
     void addEmployee(const QString &no, const QString &name, const QVariant &rate)
     {
-        db().exec("INSERT INTO UserTable (UserNo, UserName, UserRate) VALUES (:n, :m, :r)",
+        test::seedExec(db(), "INSERT INTO UserTable (UserNo, UserName, UserRate) VALUES (:n, :m, :r)",
                   {{"n", no}, {"m", name}, {"r", rate}});
     }
 
@@ -144,7 +144,7 @@ class TestTotals : public QObject {
     {
         const bool pay = table == QLatin1String("CustomerPaymentTable");
         const QString pre = pay ? QStringLiteral("CustomerPayment") : QStringLiteral("CustomerAccept");
-        db().exec(QStringLiteral("INSERT INTO %1 (CustomerNo, %2No, %2Date, %3, CustomerFreePrice, %2Price, %2OkPrice, "
+        test::seedExec(db(), QStringLiteral("INSERT INTO %1 (CustomerNo, %2No, %2Date, %3, CustomerFreePrice, %2Price, %2OkPrice, "
                                  "%2NoPrice) VALUES (:c, :n, :d, :t, 0, :t, :o, :r)")
                       .arg(table, pre, pay ? QStringLiteral("CustomerTotPrice") : QStringLiteral("CustomerTotalPrice")),
                   {{"c", partner}, {"n", no}, {"d", date}, {"t", total}, {"o", ok}, {"r", total - ok}});
@@ -163,7 +163,7 @@ class TestTotals : public QObject {
         delivery(kDay, "C1", "E1", "E2", {{"A", 30, 10}});
         delivery(kDay, "C1", "E9", "E1", {{"B", 1, 5}});
         delivery(kDayBefore, "C1", "E1", "E1", {{"B", 1, 1000}});
-        db().exec("DELETE FROM UserTable WHERE UserNo = 'E9'");
+        test::seedExec(db(), "DELETE FROM UserTable WHERE UserNo = 'E9'");
     }
 
     std::unique_ptr<TFrmFindTotal> open(const QString &form)

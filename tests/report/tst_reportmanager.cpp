@@ -97,7 +97,7 @@ private:
     db::Database &db() { return m_t->db(); }
     void insertTemplate(const QString &type, const QString &name, const ReportTemplate &t)
     {
-        db().exec(QStringLiteral("Insert Into ReportTable (ReportType, ReportName, ReportFileName, ReportDesignUser) Values (:A1, :A2, :A3, '')"),
+        test::seedExec(db(), QStringLiteral("Insert Into ReportTable (ReportType, ReportName, ReportFileName, ReportDesignUser) Values (:A1, :A2, :A3, '')"),
                   {{"A1", type}, {"A2", name}, {"A3", t.toXml()}});
     }
 };
@@ -213,14 +213,14 @@ void TestReportManager::emptyGroupOnlyWarns()
 
 void TestReportManager::documentDataThroughReportView()
 {
-    db().exec(db().ddl("CREATE TABLE RTestSales (SalesNo $TEXT, Itm $INT, ItemName $TEXT, Amount $FLOAT)"));
+    test::seedExec(db(), db().ddl("CREATE TABLE RTestSales (SalesNo $TEXT, Itm $INT, ItemName $TEXT, Amount $FLOAT)"));
     db().forgetSchemaCache();
     appDb().registerFieldNames({"SalesNo", "Itm", "ItemName", "Amount"});  // as the schema's own views are
-    db().exec("Delete From DBFieldTable Where FieldNo = 'ItemName' Or FieldNo = 'Amount'");
-    db().exec("Insert Into DBFieldTable (FieldNo, FieldChineseName) Values ('ItemName', '商品名称')");
+    test::seedExec(db(), "Delete From DBFieldTable Where FieldNo = 'ItemName' Or FieldNo = 'Amount'");
+    test::seedExec(db(), "Insert Into DBFieldTable (FieldNo, FieldChineseName) Values ('ItemName', '商品名称')");
     const QList<QVariantList> rows = {{"XC001", 2, "螺母", 7.5}, {"XC001", 1, "螺丝", 12.5}, {"XC002", 1, "垫片", 99.0}};
     for (const auto &r : rows)
-        db().exec("Insert Into RTestSales Values (:A1, :A2, :A3, :A4)", {{"A1", r[0]}, {"A2", r[1]}, {"A3", r[2]}, {"A4", r[3]}});
+        test::seedExec(db(), "Insert Into RTestSales Values (:A1, :A2, :A3, :A4)", {{"A1", r[0]}, {"A2", r[1]}, {"A3", r[2]}, {"A4", r[3]}});
     insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("明细"),
                    oneTextTemplate(QStringLiteral("[报表名称] [商品名称] [SalesNo] [COUNT()] [SUM(Amount)] [ChineseMoney(SUM(Amount))] [DGBToBig5(ItemName)]")));
     TFrmReportSelect f;
@@ -254,7 +254,7 @@ void TestReportManager::documentDataThroughReportView()
 
 void TestReportManager::listDataAndReportValues()
 {
-    db().exec("Update CompanyTable Set CompanyName = '恒通商贸', CompanyPhone = '010-1234'");
+    test::seedExec(db(), "Update CompanyTable Set CompanyName = '恒通商贸', CompanyPhone = '010-1234'");
     // A group the shipped database has no template for.
     insertTemplate(QStringLiteral("测试清单表"), QStringLiteral("清单"),
                    oneTextTemplate(QStringLiteral("[公司名称]|[公司电话]|[制表人]|[报表名称]|[COUNT()]|[SUM(N)]")));
@@ -284,8 +284,8 @@ void TestReportManager::itemListPrintsCurrentItemPicture()
         img.save(&buf, "JPEG");
         return bytes;
     };
-    db().exec("Insert Into ItemTable (ItemNo, ItemName, ItemPicture) Values ('P1', '红', :A1)", {{"A1", jpeg(Qt::red)}});
-    db().exec("Insert Into ItemTable (ItemNo, ItemName, ItemPicture) Values ('P2', '蓝', :A1)", {{"A1", jpeg(Qt::blue)}});
+    test::seedExec(db(), "Insert Into ItemTable (ItemNo, ItemName, ItemPicture) Values ('P1', '红', :A1)", {{"A1", jpeg(Qt::red)}});
+    test::seedExec(db(), "Insert Into ItemTable (ItemNo, ItemName, ItemPicture) Values ('P2', '蓝', :A1)", {{"A1", jpeg(Qt::blue)}});
     ReportTemplate t;
     ReportBand detail;
     detail.type = BandType::Detail;
@@ -397,7 +397,7 @@ void TestReportManager::oversizedTemplatesAreRefused()
         file.close();
         name.prepend(QLatin1Char('#'));
     }
-    db().exec(QStringLiteral("Insert Into ReportTable (ReportType, ReportName, ReportFileName, ReportDesignUser) Values (:A1, :A2, :A3, '')"),
+    test::seedExec(db(), QStringLiteral("Insert Into ReportTable (ReportType, ReportName, ReportFileName, ReportDesignUser) Values (:A1, :A2, :A3, '')"),
               {{"A1", QStringLiteral("测试送货单")}, {"A2", name}, {"A3", inFile ? QByteArray() : xml}});
     QSqlQueryModel model;
     model.setQuery(QSqlQuery(QStringLiteral("Select 1 AS X"), db().qdb()));
@@ -440,7 +440,7 @@ void TestReportManager::printUsesSettingsAndCloses()
 void TestReportManager::designerSavesIntoTable()
 {
     insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("送货单"), makeListTemplate());
-    db().exec("Update ReportTable Set ReportDesignUser = '009', ReportDesignDate = '2020-01-02 03:04:05' Where ReportName = '送货单'");
+    test::seedExec(db(), "Update ReportTable Set ReportDesignUser = '009', ReportDesignDate = '2020-01-02 03:04:05' Where ReportName = '送货单'");
     QSqlQueryModel model;
     model.setQuery(QSqlQuery(QStringLiteral("Select 'A' AS ItemNo, 3.5 AS Amount"), db().qdb()));
     TFrmReportSelect f;
@@ -460,7 +460,7 @@ void TestReportManager::designerSavesIntoTable()
         d->setObjectAlignment(Qt::AlignCenter);
         saved = d->save();
         clean = !d->isModified();
-        db().exec("Delete From ReportTable Where ReportName = '送货单'");
+        test::seedExec(db(), "Delete From ReportTable Where ReportName = '送货单'");
         savedAfterDelete = d->save();
         return true;
     });
@@ -473,7 +473,7 @@ void TestReportManager::designerSavesIntoTable()
 
     // Saved content, user and date untouched: check on a second save before the delete.
     insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("送货单"), makeListTemplate());
-    db().exec("Update ReportTable Set ReportDesignUser = '009' Where ReportName = '送货单'");
+    test::seedExec(db(), "Update ReportTable Set ReportDesignUser = '009' Where ReportName = '送货单'");
     ReportTemplate t = oneTextTemplate(QStringLiteral("[公司名称]"));
     QVERIFY(f.saveDesignedReport(QStringLiteral("送货单"), t));
     QSqlQuery q = db().exec("Select ReportFileName, ReportDesignUser From ReportTable Where ReportName = '送货单'");
@@ -598,7 +598,7 @@ void TestReportManager::rightTakenAwayMeanwhileDeletesNothing()
     f.show();
     QVERIFY(f.findChild<QPushButton *>("SpeedButton6")->isEnabled());
     auto other = m_t->connectAgain();
-    other->exec("Update SetUserTable Set DeleteReport = 0 Where SetUserNo = '001'");
+    test::seedExec(other, "Update SetUserTable Set DeleteReport = 0 Where SetUserNo = '001'");
     rec.answer(true);
     f.SpeedButton6Click();
     QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
@@ -611,15 +611,20 @@ void TestReportManager::defaultTemplatesForGroups()
     insertTemplate(QStringLiteral("测试单据"), QStringLiteral("我的"), oneTextTemplate("x"));
     // Groups the shipped database has no template for (but 测试单据 here).
     const QStringList groups = {QStringLiteral("测试送货单"), QStringLiteral("测试单据"), QStringLiteral("测试资料表")};
-    QCOMPARE(ensureDefaultTemplates(db(), groups, TemplateStyle::Document), 2);
-    QCOMPARE(ensureDefaultTemplates(db(), groups), 0);
+    // Written for the screen that prints them: its right opens the writes.
+    QCOMPARE(test::refusal([&] { ensureDefaultTemplates(db(), "FrmFindCheckStocksReport", groups); }),
+             QStringLiteral("您不具备使用本程式的权限！"));
+    QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportType = '测试送货单'").toInt(), 0);
+    m_user->grant(QStringLiteral("FrmFindCheckStocksReport"));
+    QCOMPARE(ensureDefaultTemplates(db(), "FrmFindCheckStocksReport", groups, TemplateStyle::Document), 2);
+    QCOMPARE(ensureDefaultTemplates(db(), "FrmFindCheckStocksReport", groups), 0);
     QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportType = '测试单据'").toInt(), 1);
     const QByteArray xml = db().scalar("Select ReportFileName From ReportTable Where ReportType = '测试送货单' And ReportName = :A1",
                                        {{"A1", defaultTemplateName()}}).toByteArray();
     QVERIFY(ReportTemplate::fromXml(xml) == makeDocumentTemplate());
     // Sources come back when missing.
-    db().exec("Delete From ReportTable Where ReportType = 'pub'");
-    QCOMPARE(ensureDefaultTemplates(db(), {}), 1);
+    test::seedExec(db(), "Delete From ReportTable Where ReportType = 'pub'");
+    QCOMPARE(ensureDefaultTemplates(db(), "FrmFindCheckStocksReport", {}), 1);
 }
 
 void TestReportManager::printerSettings()

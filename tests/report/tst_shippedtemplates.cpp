@@ -55,7 +55,7 @@ void insertRow(db::Database &db, const QString &table, const QString &row)
         marks << QLatin1Char(':') + name;
         params.append({name, v});
     }
-    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+    test::seedExec(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
             params);
 }
 
@@ -127,15 +127,15 @@ private slots:
         login().ExePath = m_dir.path() + QLatin1Char('/');
         login().CurrentUserNo = QStringLiteral("E2");
         login().CurrentUserName = QStringLiteral("李四");
-        db().exec("UPDATE CompanyTable SET CompanyName = '恒通商贸有限公司', CompanyAddress = '上海市长宁路88号', "
+        test::seedExec(db(), "UPDATE CompanyTable SET CompanyName = '恒通商贸有限公司', CompanyAddress = '上海市长宁路88号', "
                   "CompanyPhone = '021-62345678'");
-        db().exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerContact, CustomerPhone1) "
+        test::seedExec(db(), "INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerContact, CustomerPhone1) "
                   "VALUES ('P1', '华东五金', '王经理', '021-55550000')");
-        db().exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit) VALUES ('I1', '螺丝', 'M6X20', '个'), "
+        test::seedExec(db(), "INSERT INTO ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit) VALUES ('I1', '螺丝', 'M6X20', '个'), "
                   "('I2', '螺母', 'M6', '个')");
-        db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓库'), ('W2', '门市部')");
-        db().exec("INSERT INTO UserTypeTable (UserTypeNo, UserTypeName) VALUES ('D1', '业务部')");
-        db().exec("INSERT INTO UserTable (UserNo, UserName, UserTypeNo, EnabledFlag) VALUES ('E1', '张三', 'D1', '在职'), "
+        test::seedExec(db(), "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓库'), ('W2', '门市部')");
+        test::seedExec(db(), "INSERT INTO UserTypeTable (UserTypeNo, UserTypeName) VALUES ('D1', '业务部')");
+        test::seedExec(db(), "INSERT INTO UserTable (UserNo, UserName, UserTypeNo, EnabledFlag) VALUES ('E1', '张三', 'D1', '在职'), "
                   "('E2', '李四', 'D1', '在职'), ('E3', '王五', 'D1', '在职')");
         test::grantAllRights(db(), "E2");
         m_pdf = m_dir.filePath(QStringLiteral("doc.pdf"));
@@ -419,14 +419,14 @@ private slots:
     // prints the partner's; one with its own prints its own.
     void partnerAddressFromThePartner()
     {
-        db().exec("UPDATE CustomerTable SET CustomerAddress = '上海市四川北路1号', CustomerFax = '021-55550001' "
+        test::seedExec(db(), "UPDATE CustomerTable SET CustomerAddress = '上海市四川北路1号', CustomerFax = '021-55550001' "
                   "WHERE CustomerNo = 'P1'");
-        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
+        test::seedExec(db(), "INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
                   "SalesAddress, SalesContact, SalesPhone, SalesFax, SalesStatus) VALUES "
                   "('XC2603011', '2026-03-05', 'P1', 'W1', 11.3, '', '', '', '', '已审核'), "
                   "('XC2603012', '2026-03-05', 'P1', 'W1', 11.3, '南京路2号', '赵六', '021-66660000', '', '已审核')");
         for (const char *no : {"XC2603011", "XC2603012"})
-            db().exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, "
+            test::seedExec(db(), "INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, "
                       "Discount, TaxPrice, SalesPrice) VALUES (:n, 1, 'I1', '个', 1, 11.3, 100, 0, 11.3)",
                       {{"n", QString::fromLatin1(no)}});
         const DocumentDescription *k = documentDescription("FrmSales");
@@ -455,8 +455,8 @@ private slots:
             note += QStringLiteral("客户要求分批送货并在每批货到后三日内结清该批货款，");
         note = note.left(590) + QStringLiteral("备注到此结束");
         const QString name = QStringLiteral("不锈钢六角头螺栓带平垫圈和弹簧垫圈整套包装名称结束");
-        db().exec("UPDATE ItemTable SET ItemName = :n WHERE ItemNo = 'I2'", {{"n", name}});
-        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
+        test::seedExec(db(), "UPDATE ItemTable SET ItemName = :n WHERE ItemNo = 'I2'", {{"n", name}});
+        test::seedExec(db(), "INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
                   "SalesNote, SalesWorkUser, SalesStatus) VALUES ('XC2603031', '2026-03-05', 'P1', 'W1', 68.74, :note, "
                   "'E2', '已审核')",
                   {{"note", note}});
@@ -494,7 +494,7 @@ private slots:
     void assemblyPrintsItsBookedAmounts()
     {
         test::openAllMonths(db(), 2026);
-        db().exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
+        test::seedExec(db(), "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
         StockDocOptions o;
         o.userNo = "E2";
         o.today = QDate(2026, 3, 6);
@@ -544,7 +544,7 @@ private slots:
     {
         QFETCH(QString, form);
         test::openAllMonths(db(), 2026);
-        db().exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
+        test::seedExec(db(), "INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
         StockDocOptions o;
         o.userNo = "E2";
         o.today = QDate(2026, 3, 6);
@@ -610,10 +610,10 @@ private slots:
     // Quantities of different units are not added up; of one unit they are.
     void quantityTotalsOfOneUnit()
     {
-        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
+        test::seedExec(db(), "INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
                   "SalesStatus) VALUES ('XC2603021', '2026-03-05', 'P1', 'W1', 135, '已审核'), "
                   "('XC2603022', '2026-03-05', 'P1', 'W1', 135, '已审核')");
-        db().exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, Discount, "
+        test::seedExec(db(), "INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, Discount, "
                   "TaxPrice, SalesPrice) VALUES ('XC2603021', 1, 'I1', '箱', 3, 40, 100, 0, 120), "
                   "('XC2603021', 2, 'I2', '瓶', 5, 3, 100, 0, 15), "
                   "('XC2603022', 1, 'I1', '箱', 3, 40, 100, 0, 120), ('XC2603022', 2, 'I2', '箱', 5, 3, 100, 0, 15)");
@@ -634,10 +634,10 @@ private slots:
     // in words closes the last.
     void everyPageNamesItsDocument()
     {
-        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
+        test::seedExec(db(), "INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
                   "SalesStatus) VALUES ('XC2603009', '2026-03-05', 'P1', 'W1', 1017, '已审核')");
         for (int i = 1; i <= 90; ++i)
-            db().exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, "
+            test::seedExec(db(), "INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, "
                       "Discount, TaxPrice, SalesPrice) VALUES ('XC2603009', :i, 'I1', '个', 1, 11.3, 100, 0, 11.3)",
                       {{"i", i}});
         const DocumentDescription *k = documentDescription("FrmSales");
@@ -658,7 +658,7 @@ private slots:
     // to sign.
     void countSheetPrintsPerWarehouse()
     {
-        db().exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'I1', 100), "
+        test::seedExec(db(), "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'I1', 100), "
                   "('W1', 'I2', 200), ('W2', 'I1', 7)");
         // The rows as the count sheet's list holds them, named by their fields.
         QStandardItemModel model;

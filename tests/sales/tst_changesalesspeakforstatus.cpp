@@ -70,7 +70,7 @@ void TstChangeSalesSpeakforStatus::init()
     QVERIFY(dir.isValid());
     t = std::make_unique<test::TestDatabase>();
     t->installAsAppDb();
-    t->db().exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag) "
+    test::seedExec(t->db(), "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag) "
                  "Values ('KH01', '零售客户', 'LSKH', '客户', '正常'), ('KH02', '华南木业', 'HNMY', '客户/厂商', '正常'), "
                  "('GY01', '华东五金', 'HDWJ', '厂商', '正常')");
     order("SD300100001", "2030-01-10", "KH01", "未审核");
@@ -78,7 +78,7 @@ void TstChangeSalesSpeakforStatus::init()
     order("SD300100003", "2030-01-15", "KH02", "已终止");
     order("SD300100004", "2030-01-15", "KH02", "已审核");
     // Partly delivered: terminating it leaves the delivered quantity alone.
-    t->db().exec("Insert Into SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, SalesSpeakforQuantity, "
+    test::seedExec(t->db(), "Insert Into SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, SalesSpeakforQuantity, "
                  "SalesSpeakforSalesQuantity) Values ('SD300100002', 1, 'I1', 10, 4)");
     user = std::make_unique<test::TestUser>(t->db(), "T01", "测试员");
     // The tool opens from the menu for a user with its right; its writes
@@ -98,7 +98,7 @@ void TstChangeSalesSpeakforStatus::cleanup()
 void TstChangeSalesSpeakforStatus::order(const QString &no, const QString &date, const QString &customer,
                                          const QString &status)
 {
-    t->db().exec("Insert Into SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCheckStatus, "
+    test::seedExec(t->db(), "Insert Into SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCheckStatus, "
                  "SalesSpeakforCustomerNo) Values (:A1, :A2, :A3, :A4)",
                  {{"A1", no}, {"A2", date}, {"A3", status}, {"A4", customer}});
 }

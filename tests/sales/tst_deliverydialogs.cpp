@@ -111,7 +111,7 @@ private slots:
         QVERIFY(!s.flag("AutoCheck"));
 
         // A row replaced: every editor written; another user's row stays.
-        f.db.exec("Insert Into " + k.table + " (UserNo, DefaultDiscount, DefaultRowCount) Values ('U2', 80, 5)");
+        test::seedExec(f.db, "Insert Into " + k.table + " (UserNo, DefaultDiscount, DefaultRowCount) Values ('U2', 80, 5)");
         {
             std::unique_ptr<TFrmSettingsDialog> dlg(m.make(f.db));
             dlg->show();
@@ -217,7 +217,7 @@ private slots:
         const SettingsMember &m = kSettings[member];
         const SettingsDialogKind k = m.kind();
         Fixture f;
-        f.db.exec("Insert Into " + k.table + " (UserNo, DefaultDiscount, DefaultRowCount, DefaultAccountName) "
+        test::seedExec(f.db, "Insert Into " + k.table + " (UserNo, DefaultDiscount, DefaultRowCount, DefaultAccountName) "
                   "Values ('U1', 90, :n, '旧帐户')",
                   {{"n", rowCount}});
         std::unique_ptr<TFrmSettingsDialog> dlg(m.make(f.db));
@@ -334,12 +334,12 @@ private slots:
                                     {"c", d.customer},  {"p", d.person},    {"w", d.warehouse},
                                     {"i", d.invoice},   {"o", d.other},     {"r", d.reason}};
             if (ret)
-                f.db.exec("Insert Into SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutStatus, "
+                test::seedExec(f.db, "Insert Into SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutStatus, "
                           "SalesBackoutCustomerNo, SalesBackoutPerson, SalesBackoutWarehouse, SalesBackoutInvoiceNo, "
                           "SalesBackoutOtherNo, SalesBackoutCase) Values (:a, :b, :s, :c, :p, :w, :i, :o, :r)",
                           params);
             else
-                f.db.exec("Insert Into SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, "
+                test::seedExec(f.db, "Insert Into SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, "
                           "SalesPerson, SalesWarehouseNo, SalesInvoiceNo, SalesOtherNo, SalesSummary) "
                           "Values (:a, :b, :s, :c, :p, :w, :i, :o, :r)",
                           params);
@@ -425,11 +425,11 @@ private slots:
         Fixture f;
         for (const char *no : {"N1", "N2"}) {
             if (ret)
-                f.db.exec("Insert Into SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutStatus) "
+                test::seedExec(f.db, "Insert Into SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutStatus) "
                           "Values (:n, '2026-06-10', '未审核')",
                           {{"n", no}});
             else
-                f.db.exec("Insert Into SalesMasterTable (SalesNo, SalesDate, SalesStatus) "
+                test::seedExec(f.db, "Insert Into SalesMasterTable (SalesNo, SalesDate, SalesStatus) "
                           "Values (:n, '2026-06-10', '未审核')",
                           {{"n", no}});
         }

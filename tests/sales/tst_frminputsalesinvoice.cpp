@@ -54,14 +54,14 @@ public:
         user.grant("FrmInputSalesInvoice").logIn(kToday);
         login().ExePath = dir.path() + "/";
         login().TotalPriceDecimals = 2;
-        db.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag) Values "
+        test::seedExec(db, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag) Values "
                 "('KH01', '东方商行', 'DFSH', '客户', '正常'), ('KH02', '南方贸易', 'NFMY', '客户/厂商', '正常'), "
                 "('GY01', '华东五金', 'HDWJ', '厂商', '正常')");
         delivery("XC203001150001", "2030-01-15", "KH01", "已审核", "", 113.004, 13.001, 5);
         delivery("XC203001150002", "2030-01-15", "KH02", "已审核", "", 226.5, 26.5, 0);
         delivery("XC203001150003", "2030-01-15", "KH02", "未审核", "", 10, 1, 0);
         delivery("XC203001150004", "2030-01-15", "KH01", "已审核", "FP-OLD", 20, 2, 0);
-        db.exec("Insert Into SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutCustomerNo, "
+        test::seedExec(db, "Insert Into SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutCustomerNo, "
                 "SalesBackoutStatus, SalesBackoutInvoiceNo, SalesBackoutTotalPrice, SalesBackoutTotalTaxPrice) "
                 "Values ('ST203001150001', '2030-01-15', 'KH01', '已审核', '', -40, -4)");
         receivable("KH01", "XC203001150001", 113);
@@ -71,7 +71,7 @@ public:
     void delivery(const QString &no, const QString &date, const QString &customer, const QString &status,
                   const QString &invoice, double total, double tax, double free)
     {
-        db.exec("Insert Into SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesStatus, SalesInvoiceNo, "
+        test::seedExec(db, "Insert Into SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesStatus, SalesInvoiceNo, "
                 "SalesTotalPrice, SalesTotalTaxPrice, SalesFreePrice, SalesOtherNo) "
                 "Values (:n, :d, :c, :s, :i, :t, :x, :f, 'R1')",
                 {{"n", no}, {"d", date}, {"c", customer}, {"s", status}, {"i", invoice}, {"t", total}, {"x", tax},
@@ -79,7 +79,7 @@ public:
     }
     void receivable(const QString &customer, const QString &no, double amount)
     {
-        db.exec("Insert Into CustomerAcceptTable Values (:c, '2030-01-15', '销售应收帐款', :n, NULL, :a, 0, :a, 0, :a)",
+        test::seedExec(db, "Insert Into CustomerAcceptTable Values (:c, '2030-01-15', '销售应收帐款', :n, NULL, :a, 0, :a, 0, :a)",
                 {{"c", customer}, {"n", no}, {"a", amount}});
     }
     QStringList all()

@@ -92,19 +92,19 @@ private:
 void TstFrmQuotation::init()
 {
     auto &d = openDatabase();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '销售部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '销售部')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
            "('D1', 'E01', '张三', '在职'), ('D1', 'E09', '王五', '离职')");
-    d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, CustomerTax, "
+    test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, CustomerTax, "
            "CustomerDiscount, CustomerAddress, CustomerContact, CustomerPhone1, CustomerFax) Values "
            "('KH01', '东方商行', 'DFSH', '客户', '正常', 13, 95, '北京路1号', '刘小姐', '010-1', '010-2'), "
            "('KH02', '南方贸易', 'NFMY', '客户/厂商', '正常', 6, 100, '', '', '', ''), "
            "('GY01', '华东五金', 'HDWJ', '厂商', '正常', 0, 100, '', '', '', ''), "
            "('KH09', '停用客户', 'TYKH', '客户', '停用', 0, 100, '', '', '', '')");
-    d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-    d.exec("Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values ('T1', '五金', '')");
-    d.exec("Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemSalesUnit, "
+    test::seedExec(d, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+    test::seedExec(d, "Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values ('T1', '五金', '')");
+    test::seedExec(d, "Insert Into ItemTable (ItemTypeNo, ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemSalesUnit, "
            "ItemService, ItemOutPrice, EnabledFlag) Values "
            "('T1', 'A1', '螺丝', '个', '盒', 12, '主单位', '否', 50, '正常'), "
            "('T1', 'A2', '木板', '块', '', 1, '主单位', '否', 20, '正常'), "
@@ -180,7 +180,7 @@ QStringList TstFrmQuotation::storedLines(const QString &number)
 
 void TstFrmQuotation::settingsRow(const QString &columns, const QString &values)
 {
-    t->db().exec("Insert Into QuotationSetTable (UserNo, " + columns + ") Values ('T01', " + values + ")");
+    test::seedExec(t->db(), "Insert Into QuotationSetTable (UserNo, " + columns + ") Values ('T01', " + values + ")");
 }
 
 // Caption, toolbar without audit and 选单, 列印, the 18 columns and the hide items.
@@ -339,7 +339,7 @@ void TstFrmQuotation::saveRefusals()
         if (!items[i].isEmpty())
             QVERIFY(w->AGrid->commitCell(i, 1, items[i]));
     // An item entered while enabled and disabled before the save.
-    t->db().exec("Update ItemTable Set EnabledFlag = '停用' Where ItemNo = 'A2' And :m <> ''", {{"m", message}});
+    test::seedExec(t->db(), "Update ItemTable Set EnabledFlag = '停用' Where ItemNo = 'A2' And :m <> ''", {{"m", message}});
     msgs->clear();
     w->SaveButtonClick();
     if (message.isEmpty()) {
@@ -488,7 +488,7 @@ void TstFrmQuotation::stockReminder()
     QFETCH(QString, quantity);
     QFETCH(bool, warns);
     settingsRow("AutoStock", "1");
-    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 10), ('W2', 'A1', 14)");
+    test::seedExec(t->db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 10), ('W2', 'A1', 14)");
     auto w = open();
     w->AddButtonClick();
     typeInto(w->DBEditEh1, "KH01");

@@ -114,18 +114,18 @@ void TstFrmSales::initTestCase() { QVERIFY(dir.isValid()); }
 void TstFrmSales::init()
 {
     auto &d = openDatabase();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '业务部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '业务部')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
            "('D1', 'E01', '张三', '在职'), ('D1', 'E02', '李四', '在职'), ('D1', 'E09', '王五', '离职')");
-    d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, "
+    test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, "
            "CustomerTax) Values ('GY01', '华东五金', 'HDWJ', '厂商', '正常', 0), "
            "('KH01', '零售客户', 'LSKH', '客户', '正常', 0), ('KH09', '停用客户', 'TYKH', '客户', '停用', 0)");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
-    d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
-    d.exec("Insert Into InvoiceTypeTable (InvoiceType, SEQ) Values ('普通发票', 1)");
-    d.exec("Insert Into AccountTable (AccountName, AccountBalance) Values ('银行', 0)");
-    d.exec("Insert Into SalesCarTypeTable (SalesCarType) Values ('沪A-1')");
-    d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemInOut, "
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
+    test::seedExec(d, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
+    test::seedExec(d, "Insert Into InvoiceTypeTable (InvoiceType, SEQ) Values ('普通发票', 1)");
+    test::seedExec(d, "Insert Into AccountTable (AccountName, AccountBalance) Values ('银行', 0)");
+    test::seedExec(d, "Insert Into SalesCarTypeTable (SalesCarType) Values ('沪A-1')");
+    test::seedExec(d, "Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemInOut, "
            "EnabledFlag) Values ('A1', '螺丝', '个', '盒', 12, '否', '否', '正常'), "
            "('A2', '木板', '块', '', 1, '否', '否', '正常'), ('A9', '旧件', '个', '', 1, '否', '否', '停用')");
     test::openAllMonths(d, 2030);
@@ -189,10 +189,10 @@ QString TstFrmSales::saveNew(TFrmSales &w, const QList<Line> &lines)
 void TstFrmSales::order(const QString &no, double quantity, double delivered)
 {
     auto &d = t->db();
-    d.exec("Insert Into SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCheckStatus, "
+    test::seedExec(d, "Insert Into SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCheckStatus, "
            "SalesSpeakforCustomerNo, SalesSpeakforNote) Values (:n, '2030-01-10', '已审核', 'KH01', '')",
            {{"n", no}});
-    d.exec("Insert Into SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
+    test::seedExec(d, "Insert Into SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
            "ItemUnitPrice, Discount, Rate, SalesSpeakforSalesQuantity, EstItm) "
            "Values (:n, 1, 'A1', '个', :q, 10, 100, 0, :r, 11)",
            {{"n", no}, {"q", quantity}, {"r", delivered}});
@@ -328,7 +328,7 @@ void TstFrmSales::saveRefusals()
     } else if (fault == "inactive")
         w->AGrid->setText(1, 1, "A9");
     else if (fault == "deleted")
-        t->db().exec("Delete From ItemTable Where ItemNo = 'A2'");
+        test::seedExec(t->db(), "Delete From ItemTable Where ItemNo = 'A2'");
     else if (fault == "gap") {
         setLines(*w, {{"A1", 2, 10}, {"", 0, 0}, {"A2", 1, 5}});
     }
@@ -431,7 +431,7 @@ void TstFrmSales::addChangeDelete()
 
     // An audited delivery is neither changed nor deleted.
     const QString no2 = saveNew(*w, {{"A1", 1, 10}});
-    t->db().exec("Update SalesMasterTable Set SalesStatus = '已审核'");
+    test::seedExec(t->db(), "Update SalesMasterTable Set SalesStatus = '已审核'");
     w->reopenOn(no2);
     msgs->clear();
     w->EditButtonClick();
@@ -451,7 +451,7 @@ void TstFrmSales::changedElsewhereReloads()
     QVERIFY(!no.isEmpty());
     w->EditButtonClick();
     w->AGrid->setNumber(0, 10, 7);
-    t->db().exec("Update SalesMasterTable Set SalesNote = 'elsewhere'");
+    test::seedExec(t->db(), "Update SalesMasterTable Set SalesNote = 'elsewhere'");
     msgs->clear();
     QVERIFY(!w->save());
     QCOMPARE(msgs->last(), QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
@@ -460,7 +460,7 @@ void TstFrmSales::changedElsewhereReloads()
     QCOMPARE(w->Edit4->text(), QString("elsewhere"));
     QCOMPARE(detail(no), QStringList({"1|A1|1|2|2||-"}));
 
-    t->db().exec("Update SalesMasterTable Set SalesNote = 'again'");
+    test::seedExec(t->db(), "Update SalesMasterTable Set SalesNote = 'again'");
     msgs->clear();
     w->DeleteButtonClick();
     QCOMPARE(msgs->last(), QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
@@ -503,7 +503,7 @@ void TstFrmSales::arQuantity()
     const QString no = w->currentNumber();
     if (change) {
         if (!received)
-            t->db().exec("Update SalesDetailTable Set ARNo = 'XD1', ARQuantity = 1.5 Where Itm = 1");
+            test::seedExec(t->db(), "Update SalesDetailTable Set ARNo = 'XD1', ARQuantity = 1.5 Where Itm = 1");
         w->reopenOn(no);
         w->EditButtonClick();
         if (received) {
@@ -552,7 +552,7 @@ void TstFrmSales::lineArithmetic()
 // received follows the total.
 void TstFrmSales::moneyPanel()
 {
-    t->db().exec("Insert Into SalesSetTable (UserNo, AutoPayment, DefaultAccountName, DefaultRowCount, AutoStock) "
+    test::seedExec(t->db(), "Insert Into SalesSetTable (UserNo, AutoPayment, DefaultAccountName, DefaultRowCount, AutoStock) "
                  "Values ('T01', 1, '银行', 1, 0)");
     auto w = open();
     enterNew(*w, {{"A1", 1, 1234.56}});
@@ -637,7 +637,7 @@ void TstFrmSales::orderChangedAfterPicking()
     w->setProperty(sales::kOrderRowVersionsProperty,
                    QVariantMap{{"SD0001", currentRowVersion(t->db(), "SalesSpeakforMasterTable", "SalesSpeakforNo",
                                                             "SD0001")}});
-    t->db().exec("Update SalesSpeakforMasterTable Set SalesSpeakforNote = 'changed'");
+    test::seedExec(t->db(), "Update SalesSpeakforMasterTable Set SalesSpeakforNote = 'changed'");
     msgs->clear();
     QVERIFY(!w->save());
     QCOMPARE(msgs->last(), QString("由于您所选中的订单已被其它用户更改，本单无法进行保存！"));
@@ -732,7 +732,7 @@ void TstFrmSales::assemblyNumberWithoutItsScreen()
 {
     auto w = open();
     const QString no = saveNew(*w, {{"A1", 2, 10}});
-    t->db().exec("Update SalesDetailTable Set SalesItemInOutNo = 'CZ0001'");
+    test::seedExec(t->db(), "Update SalesDetailTable Set SalesItemInOutNo = 'CZ0001'");
     w->reopenOn(no);
     QCOMPARE(w->AGrid->text(0, TFrmSales::column(LineRole::AssemblyNo)), QString("CZ0001"));
     msgs->clear();
@@ -791,11 +791,11 @@ void TstFrmSales::customerBox()
     QFETCH(int, matchListRow);
     QFETCH(QString, number);
     auto &d = t->db();
-    d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, "
+    test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, "
            "CustomerTax) Values ('KH011', '零售客户二', 'LSKE', '客户/厂商', '正常', 13)");
-    d.exec("Insert Into AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptPrice) Values "
+    test::seedExec(d, "Insert Into AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptPrice) Values "
            "('XS0001', '2030-01-10', 'KH01', '预收款', 200), ('XS0002', '2030-01-10', 'KH011', '预收款', 7)");
-    d.exec("Insert Into CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptPrice, CustomerAcceptOkPrice, "
+    test::seedExec(d, "Insert Into CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptPrice, CustomerAcceptOkPrice, "
            "CustomerAcceptNoPrice) Values ('KH01', 'XC0', 100, 40, 60)");
     auto w = open();
     w->AddButtonClick();
@@ -839,15 +839,15 @@ void TstFrmSales::stockReminders()
     QFETCH(QString, settings);
     auto &d = t->db();
     if (!settings.isEmpty())
-        d.exec("Insert Into SalesSetTable (UserNo, AutoStock, DefaultRowCount) Values ('T01', :a, 1)",
+        test::seedExec(d, "Insert Into SalesSetTable (UserNo, AutoStock, DefaultRowCount) Values ('T01', :a, 1)",
                {{"a", settings.toInt()}});
-    d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemInOut, "
+    test::seedExec(d, "Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemInOut, "
            "EnabledFlag) Values ('A3', '铁钉', '个', '', 1, '否', '否', '正常'), "
            "('S1', '安装', '次', '', 1, '是', '否', '正常'), ('K1', '工具箱', '套', '', 1, '否', '是', '正常')");
-    d.exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 0.5), "
+    test::seedExec(d, "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 0.5), "
            "('W1', 'A2', 5), ('W1', 'A3', 0)");
-    d.exec("Insert Into ItemInOutMasterTable (ItemInOutNo, ItemInOutUnit) Values ('K1', '套')");
-    d.exec("Insert Into ItemInOutDetailTable (ItemInOutNo, Itm, ItemNo, ItemUnit, ItemInOutQuantity) Values "
+    test::seedExec(d, "Insert Into ItemInOutMasterTable (ItemInOutNo, ItemInOutUnit) Values ('K1', '套')");
+    test::seedExec(d, "Insert Into ItemInOutDetailTable (ItemInOutNo, Itm, ItemNo, ItemUnit, ItemInOutQuantity) Values "
            "('K1', 1, 'A1', '个', 1), ('K1', 2, 'A2', '块', 1), ('K1', 3, 'A3', '个', 1)");
     auto w = open();
     enterNew(*w, {});
@@ -1026,7 +1026,7 @@ void TstFrmSales::auditRefusals()
     w->CancelCheckButtonClick();
     QCOMPARE(msgs->last(), QString("当前单据未被审核，您无法进行反审作业。"));
     // Changed elsewhere: the error, the stored delivery shown.
-    t->db().exec("Update SalesMasterTable Set SalesNote = 'elsewhere'");
+    test::seedExec(t->db(), "Update SalesMasterTable Set SalesNote = 'elsewhere'");
     msgs->clear();
     w->CheckButtonClick();
     QCOMPARE(msgs->last(), QString("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！"));
@@ -1043,7 +1043,7 @@ void TstFrmSales::auditRefusals()
     login().ZeroStock = true;
     test::storeLoginOptions(t->db());  // the saves and audits read them there
     const QString no2 = saveNew(*w, {{"A2", 1, 5}, {"A1", 1, 10}});
-    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A2', 5)");
+    test::seedExec(t->db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A2', 5)");
     msgs->clear();
     w->CheckButtonClick();
     QCOMPARE(msgs->last(), QString("编号为[A1]的商品库存不足，本单无法审核"));
@@ -1067,7 +1067,7 @@ void TstFrmSales::receivedAtAuditWritesOffTheAdvance()
 {
     QFETCH(bool, agree);
     order("SD0001", 10, 0);
-    t->db().exec("Insert Into AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptOtherNo, "
+    test::seedExec(t->db(), "Insert Into AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptOtherNo, "
                  "AcceptPaymentName, AcceptPrice, AcceptTotPrice) Values ('XS0001', '2030-01-10', 'KH01', '预收款', "
                  "'SD0001', '银行', 500, 500)");
     auto w = open();
@@ -1101,7 +1101,7 @@ void TstFrmSales::autoCheckAfterSave_data()
 void TstFrmSales::autoCheckAfterSave()
 {
     QFETCH(bool, checkFlag);
-    t->db().exec("Insert Into SalesSetTable (UserNo, AutoCheck, DefaultRowCount) Values ('T01', 1, 1)");
+    test::seedExec(t->db(), "Insert Into SalesSetTable (UserNo, AutoCheck, DefaultRowCount) Values ('T01', 1, 1)");
     FormRights r = FormRights::all();
     r.check = checkFlag;
     auto w = open(r);

@@ -92,18 +92,18 @@ private:
 void TstFrmSalesBackout::init()
 {
     auto &d = openDatabase();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '销售部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '销售部')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
            "('D1', 'E09', '王五', '离职')");
-    d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, CustomerTax, "
+    test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, CustomerTax, "
            "CustomerAddress) Values ('KH01', '零售客户', 'LSKH', '客户', '正常', 0, '北京路2号'), "
            "('KH02', '华南木业', 'HNMY', '客户/厂商', '正常', 0, ''), ('GY01', '华东五金', 'HDWJ', '厂商', '正常', 0, ''), "
            "('KH09', '停用客户', 'TYKH', '客户', '停用', 0, '')");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-    d.exec("Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
-    d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
-    d.exec("Insert Into AccountTable (AccountName, AccountBalance) Values ('现金帐户', 100), ('银行帐户', 500)");
-    d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+    test::seedExec(d, "Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
+    test::seedExec(d, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
+    test::seedExec(d, "Insert Into AccountTable (AccountName, AccountBalance) Values ('现金帐户', 100), ('银行帐户', 500)");
+    test::seedExec(d, "Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
            "ItemSalesUnit, ItemUnitPrice, EnabledFlag) Values ('A1', '螺丝', 'M4', '个', '盒', 12, '否', '主单位', 3, '正常'), "
            "('A2', '木板', '1m', '块', '', 1, '否', '主单位', 6, '正常'), "
            "('SV', '运费', '', '次', '', 1, '是', '主单位', 0, '正常'), "
@@ -161,11 +161,11 @@ void TstFrmSalesBackout::setRefund(TFrmSalesBackout &w, double refund, const QSt
 void TstFrmSalesBackout::delivery(const QString &no, double quantity, const QString &customer)
 {
     auto &d = t->db();
-    d.exec("Insert Into SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, SalesPerson, "
+    test::seedExec(d, "Insert Into SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, SalesPerson, "
            "SalesWarehouseNo, SalesTotalPrice, SalesPaymentPrice, SalesFreePrice, SalesEndDate, CreateTime, "
            "SalesWorkUser) Values (:n, :d, '已审核', :c, 'E01', 'W1', :t, 0, 0, :d, '2026-06-09 09:00:00', 'T01')",
            {{"n", no}, {"d", SqlDate(kToday.addDays(-1))}, {"c", customer}, {"t", quantity * 5}});
-    d.exec("Insert Into SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, Discount, "
+    test::seedExec(d, "Insert Into SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, Discount, "
            "Rate, TaxPrice, SalesPrice, EstItm, ARQuantity, ARNo) Values (:n, 1, 'A1', '个', :q, 5, 100, 0, 0, :a, 1, "
            "0, '')",
            {{"n", no}, {"q", quantity}, {"a", quantity * 5}});
@@ -306,14 +306,14 @@ void TstFrmSalesBackout::addChangeDelete()
     QCOMPARE(int(number("Select COUNT(*) From SalesBackoutMasterTable")), 1);
 
     // An audited return refuses 修改 and 删除.
-    t->db().exec("Update SalesBackoutMasterTable Set SalesBackoutStatus = '已审核'");
+    test::seedExec(t->db(), "Update SalesBackoutMasterTable Set SalesBackoutStatus = '已审核'");
     w->reopenOn(no);
     w->EditButtonClick();
     QCOMPARE(msgs->last(), QString("单据已审核，您无法进行修改作业。"));
     QVERIFY(!w->inEntry());
     w->DeleteButtonClick();
     QCOMPARE(msgs->last(), QString("单据已审核，您无法进行删除作业。"));
-    t->db().exec("Update SalesBackoutMasterTable Set SalesBackoutStatus = '未审核'");
+    test::seedExec(t->db(), "Update SalesBackoutMasterTable Set SalesBackoutStatus = '未审核'");
     w->reopenOn(no);
 
     msgs->answer(false);
@@ -476,7 +476,7 @@ void TstFrmSalesBackout::saveAndNew()
 // unticking; a stored return without a refund shows the box clear.
 void TstFrmSalesBackout::refundPanel()
 {
-    t->db().exec("Insert Into SalesBackoutSetTable (UserNo, AutoPayment, DefaultAccountName, PaymentType, "
+    test::seedExec(t->db(), "Insert Into SalesBackoutSetTable (UserNo, AutoPayment, DefaultAccountName, PaymentType, "
                  "DefaultWarehouse, DefaultRowCount) Values ('T01', 1, '银行帐户', '转帐', 'W2', 3)");
     auto w = open();
     w->AddButtonClick();
@@ -552,7 +552,7 @@ void TstFrmSalesBackout::overReturnQuestion()
 // lines of the same customer and refuses another customer's delivery.
 void TstFrmSalesBackout::deliveryPick()
 {
-    t->db().exec("Insert Into SalesBackoutSetTable (UserNo, AutoPayment, DefaultAccountName, DefaultRowCount) "
+    test::seedExec(t->db(), "Insert Into SalesBackoutSetTable (UserNo, AutoPayment, DefaultAccountName, DefaultRowCount) "
                  "Values ('T01', 1, '现金帐户', 4)");
     delivery("XC0001", 10);
     delivery("XC0002", 3, "KH02");
@@ -625,12 +625,12 @@ void TstFrmSalesBackout::pickMovesOnToThePerson()
 void TstFrmSalesBackout::auditAndCancelAudit()
 {
     // 5 A1 taken in at 4.00 earlier, with the costs worked out.
-    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 5)");
-    t->db().exec("Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
+    test::seedExec(t->db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 5)");
+    test::seedExec(t->db(), "Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
                  "MonthAreaUnitPrice) Values ('A1', 'W1', 4, 4, 4)");
     // The posting number after the positional columns: 0, a row posted
     // before postings were numbered.
-    t->db().exec("Insert Into ItemMoveTable Values ('2026-06-01', 'RK0001', 1, 'W1', 'A1', '入库', '其它入库', '', 5, 4, "
+    test::seedExec(t->db(), "Insert Into ItemMoveTable Values ('2026-06-01', 'RK0001', 1, 'W1', 'A1', '入库', '其它入库', '', 5, 4, "
                  "20, 0, 0, 0, 5, 4, 20, 0, '2026-06-01 08:00:00', 0)");
     db::proc::ComputeMoveArea(t->db());
     const QStringList postings{"StocksTable",      "ItemMoveTable",     "StockinUnitPriceTable",
@@ -686,7 +686,7 @@ void TstFrmSalesBackout::auditAndCancelAudit()
 // nothing is posted and the cursor stands on the item of that line.
 void TstFrmSalesBackout::auditShortage()
 {
-    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', -20)");
+    test::seedExec(t->db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', -20)");
     auto w = open();
     login().ZeroStock = true;
     test::storeLoginOptions(t->db());  // the saves and audits read them there
@@ -705,7 +705,7 @@ void TstFrmSalesBackout::auditShortage()
 // AutoPrint asks after a new return; AutoCheck audits it.
 void TstFrmSalesBackout::autoPrintAndCheck()
 {
-    t->db().exec("Insert Into SalesBackoutSetTable (UserNo, AutoPrint, AutoCheck, DefaultRowCount) "
+    test::seedExec(t->db(), "Insert Into SalesBackoutSetTable (UserNo, AutoPrint, AutoCheck, DefaultRowCount) "
                  "Values ('T01', 1, 1, 1)");
     auto w = open();
     enter(*w, {{"A1", 1, 5}});

@@ -82,17 +82,17 @@ void TstFrmSalesSpeakfor::init()
 {
     QVERIFY(dir.isValid());
     auto &d = openDatabase();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '业务部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+    test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '业务部')");
+    test::seedExec(d, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
            "('D1', 'E01', '张三', '在职'), ('D1', 'E09', '王五', '离职')");
-    d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, "
+    test::seedExec(d, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerQuick, CustomerType, EnabledFlag, "
            "CustomerTax) Values ('GY01', '华东五金', 'HDWJ', '厂商', '正常', 0), "
            "('KH01', '零售客户', 'LSKH', '客户', '正常', 0)");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
-    d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
-    d.exec("Insert Into InvoiceTypeTable (InvoiceType, SEQ) Values ('普通发票', 1), ('增值税发票', 2)");
-    d.exec("Insert Into AccountTable (AccountName, AccountBalance) Values ('银行', 10000), ('现金帐户', 0)");
-    d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemInOut, "
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
+    test::seedExec(d, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
+    test::seedExec(d, "Insert Into InvoiceTypeTable (InvoiceType, SEQ) Values ('普通发票', 1), ('增值税发票', 2)");
+    test::seedExec(d, "Insert Into AccountTable (AccountName, AccountBalance) Values ('银行', 10000), ('现金帐户', 0)");
+    test::seedExec(d, "Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemInOut, "
            "EnabledFlag) Values ('A1', '螺丝', '个', '盒', 12, '否', '否', '正常'), "
            "('A2', '木板', '块', '', 1, '否', '否', '正常'), ('A3', '铁钉', '个', '', 1, '否', '否', '正常'), "
            "('A4', '胶水', '瓶', '', 1, '否', '否', '正常'), ('S1', '安装', '次', '', 1, '是', '否', '正常'), "
@@ -281,7 +281,7 @@ void TstFrmSalesSpeakfor::linesThroughAChange()
     QCOMPARE(no.left(2), QString("SD"));
     QCOMPARE(status(no), QString("未审核"));
     QCOMPARE(detail(no), QStringList({"1|A1|1|0", "2|A2|2|0", "3|A3|3|0"}));
-    t->db().exec("Update SalesSpeakforDetailTable Set SalesSpeakforSalesQuantity = 2 Where EstItm = 3");
+    test::seedExec(t->db(), "Update SalesSpeakforDetailTable Set SalesSpeakforSalesQuantity = 2 Where EstItm = 3");
     w->OpenByNumber(no);
     QCOMPARE(w->AGrid->number(2, 17).value_or(0), 2.0);
     QCOMPARE(w->AGrid->number(2, 10).value_or(0), 5.0);
@@ -328,7 +328,7 @@ void TstFrmSalesSpeakfor::linesThroughAChange()
     QCOMPARE(detail(no), QStringList({"1|A1|1|0", "2|A3|3|2", "3|A4|4|0", "4|A2|5|0"}));
     QCOMPARE(w->currentNumber(), no);
 
-    t->db().exec("Update SalesSpeakforDetailTable Set SalesSpeakforSalesQuantity = 0");
+    test::seedExec(t->db(), "Update SalesSpeakforDetailTable Set SalesSpeakforSalesQuantity = 0");
     w->OpenByNumber(no);
     msgs->clear();
     msgs->answer(true);
@@ -342,7 +342,7 @@ void TstFrmSalesSpeakfor::linesThroughAChange()
 // the order's customer, not the rate left by another form.
 void TstFrmSalesSpeakfor::loadedOrderTakesTheCustomersRate()
 {
-    t->db().exec("Update CustomerTable Set CustomerTax = 17 Where CustomerNo = 'KH01'");
+    test::seedExec(t->db(), "Update CustomerTable Set CustomerTax = 17 Where CustomerNo = 'KH01'");
     auto w = open();
     login().SalesCustomerTax = true;
     login().SalesStockinTaxRate = 5;
@@ -383,7 +383,7 @@ void TstFrmSalesSpeakfor::advanceButtons()
     QCOMPARE(w->number("DBNumberEditEh4"), 234.0);
     w.reset();
 
-    t->db().exec("Insert Into SpeakforSalesSetTable (UserNo, AutoPayment, AutoPaymentRate, DefaultAccountName, "
+    test::seedExec(t->db(), "Insert Into SpeakforSalesSetTable (UserNo, AutoPayment, AutoPaymentRate, DefaultAccountName, "
                  "PaymentType) Values ('T01', 1, 50, '银行', '转帐')");
     w = open();
     enterNew(*w, {{"A1", "个", 10, 100}});
@@ -423,7 +423,7 @@ void TstFrmSalesSpeakfor::auditAndCancelAudit()
     a.finish();
     QCOMPARE(balance(), 10500.0);
     QCOMPARE(count("Select Count(*) From MoneyMoveTable Where MoneyMoveType = '增' And MoneyMoveCase = '预收款'"), 1);
-    t->db().exec("Insert Into AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptOtherNo, "
+    test::seedExec(t->db(), "Insert Into AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptOtherNo, "
                  "AcceptPrice) Values ('XS9', '2030-01-15', 'KH01', '应收款', :n, 10)",
                  {{"n", no}});
 
@@ -459,7 +459,7 @@ void TstFrmSalesSpeakfor::cancelAuditRefusedAfterAWriteOff()
     const QString no = saveNew(*w, {{"A1", "个", 50, 20}}, 500, "银行");
     w->CheckButtonClick();
     const QString k = t->db().scalar("Select AcceptNo From AcceptMasterTable").toString();
-    t->db().exec("Insert Into AcceptCXTable (FKNo, YFNo, CXPrice) Values ('XS8', :k, 1)", {{"k", k}});
+    test::seedExec(t->db(), "Insert Into AcceptCXTable (FKNo, YFNo, CXPrice) Values ('XS8', :k, 1)", {{"k", k}});
     const QStringList before =
         test::tablesRows(t->db(), {"SalesSpeakforMasterTable", "AcceptMasterTable", "AccountTable", "MoneyMoveTable"});
     msgs->clear();
@@ -492,7 +492,7 @@ void TstFrmSalesSpeakfor::secondWorkstation()
     const QString second = saveNew(*w, {{"A1", "个", 1, 10}});
     w->EditButtonClick();
     w->Edit4->setText("我的修改");
-    other->exec("Update SalesSpeakforMasterTable Set SalesSpeakforNote = '别处' Where SalesSpeakforNo = :n",
+    test::seedExec(other, "Update SalesSpeakforMasterTable Set SalesSpeakforNote = '别处' Where SalesSpeakforNo = :n",
                 {{"n", second}});
     msgs->clear();
     QVERIFY(!w->save());
@@ -506,11 +506,11 @@ void TstFrmSalesSpeakfor::secondWorkstation()
 void TstFrmSalesSpeakfor::stockReminders()
 {
     auto &d = t->db();
-    d.exec("Insert Into SpeakforSalesSetTable (UserNo, AutoStock) Values ('T01', 1)");
-    d.exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 0.5), "
+    test::seedExec(d, "Insert Into SpeakforSalesSetTable (UserNo, AutoStock) Values ('T01', 1)");
+    test::seedExec(d, "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 0.5), "
            "('W1', 'A2', 1), ('W1', 'A3', 0)");
-    d.exec("Insert Into ItemInOutMasterTable (ItemInOutNo, ItemInOutUnit) Values ('K1', '套')");
-    d.exec("Insert Into ItemInOutDetailTable (ItemInOutNo, Itm, ItemNo, ItemUnit, ItemInOutQuantity) Values "
+    test::seedExec(d, "Insert Into ItemInOutMasterTable (ItemInOutNo, ItemInOutUnit) Values ('K1', '套')");
+    test::seedExec(d, "Insert Into ItemInOutDetailTable (ItemInOutNo, Itm, ItemNo, ItemUnit, ItemInOutQuantity) Values "
            "('K1', 1, 'A1', '个', 1), ('K1', 2, 'A2', '块', 1), ('K1', 3, 'A3', '个', 1)");
     auto w = open();
     enterNew(*w, {});
@@ -543,7 +543,7 @@ void TstFrmSalesSpeakfor::terminatedOrders()
     auto w = open();
     const QString no = saveNew(*w, {{"A1", "个", 5, 10}});
     w->CheckButtonClick();
-    t->db().exec("Update SalesSpeakforMasterTable Set SalesSpeakforCheckStatus = '已终止'");
+    test::seedExec(t->db(), "Update SalesSpeakforMasterTable Set SalesSpeakforCheckStatus = '已终止'");
     w->OpenByNumber(no);
     QVERIFY(!w->CheckButton->isEnabled());
     QVERIFY(!w->CancelCheckButton->isEnabled());

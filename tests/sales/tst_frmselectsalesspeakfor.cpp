@@ -123,14 +123,14 @@ public:
         user.grant("FrmSales").grant("FrmSalesBackout").logIn(kToday);
         login().ExePath = dir.path() + "/";
         login().QuantityDecimals = login().PriceDecimals = login().TotalPriceDecimals = login().UnitPriceDecimals = 2;
-        db.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
+        test::seedExec(db, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
                 "('KH01', '东方商行', '客户', '正常'), ('KH02', '南方贸易', '客户/厂商', '正常')");
-        db.exec("Insert Into UserTable (UserNo, UserName, EnabledFlag) Values ('E01', '张三', '在职'), "
+        test::seedExec(db, "Insert Into UserTable (UserNo, UserName, EnabledFlag) Values ('E01', '张三', '在职'), "
                 "('E02', '李四', '在职')");
-        db.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-        db.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
-        db.exec("Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票'), ('增值税发票')");
-        db.exec("Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemInOut, EnabledFlag) Values "
+        test::seedExec(db, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+        test::seedExec(db, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
+        test::seedExec(db, "Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票'), ('增值税发票')");
+        test::seedExec(db, "Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemInOut, EnabledFlag) Values "
                 "('A1', '螺丝', '个', '否', '正常'), ('A2', '螺母', '个', '否', '正常'), "
                 "('K1', '套件', '套', '是', '正常')");
     }
@@ -138,7 +138,7 @@ public:
     void order(const QString &no, const QString &date, const QString &customer, const QList<OrderLine> &lines,
                const QString &status = "已审核", const QString &otherNo = {}, const QString &person = "E01")
     {
-        db.exec("Insert Into SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCustomerNo, "
+        test::seedExec(db, "Insert Into SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCustomerNo, "
                 "SalesSpeakforPerson, SalesSpeakforWarehouseNo, SalesSpeakforPlace, SalesSpeakforContact, "
                 "SalesSpeakforPhone, SalesSpeakforFax, SalesSpeakforNote, SalesSpeakforInvoiceType, "
                 "SalesSpeakforPaymentType, SalesSpeakforOtherNo, SalesSpeakforFreePrice, SalesSpeakforCheckStatus) "
@@ -148,7 +148,7 @@ public:
         int i = 0;
         for (const OrderLine &l : lines) {
             ++i;
-            db.exec("Insert Into SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, "
+            test::seedExec(db, "Insert Into SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, "
                     "SalesSpeakforQuantity, ItemUnitPrice, Discount, Rate, TaxPrice, SalesSpeakforPrice, "
                     "SalesSpeakforSalesQuantity, EstItm, CustomerOrderNo, SalesSpeakforFLPrice, "
                     "SalesSpeakforItemInOut, SalesSpeakforDetailNote) "
@@ -163,14 +163,14 @@ public:
                   const QList<std::tuple<QString, double, QString>> &lines, const QString &status = "已审核",
                   const QString &invoice = {}, const QString &otherNo = {})
     {
-        db.exec("Insert Into SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, SalesPerson, "
+        test::seedExec(db, "Insert Into SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, SalesPerson, "
                 "SalesWarehouseNo, SalesAddress, SalesContact, SalesPhone, SalesFax, SalesInvoiceNo, SalesOtherNo) "
                 "Values (:n, :d, :s, :c, 'E01', 'W1', '南京路2号', '王先生', '021-1', '021-2', :i, :o)",
                 {{"n", no}, {"d", date}, {"s", status}, {"c", customer}, {"i", invoice}, {"o", otherNo}});
         int i = 0;
         for (const auto &[item, quantity, mark] : lines) {
             ++i;
-            db.exec("Insert Into SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, "
+            test::seedExec(db, "Insert Into SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, "
                     "Discount, Rate, TaxPrice, SalesPrice, SalesCostPrice, SalesSpeakforNo, EstItm, ARQuantity, "
                     "SalesFLPrice, SalesDetailNote) Values (:n, :i, :it, '个', :q, 113, 100, 13, :t, :a, 0, '', :i, 0, "
                     ":m, '')",
@@ -356,7 +356,7 @@ private slots:
         QFETCH(QStringList, totals);
         Fixture f;
         login().SalesStockinTax = taxIncluded;
-        f.db.exec("Insert Into SalesSetTable (UserNo, DefaultRowCount, DefaultDiscount) Values ('U1', 4, 100)");
+        test::seedExec(f.db, "Insert Into SalesSetTable (UserNo, DefaultRowCount, DefaultDiscount) Values ('U1', 4, 100)");
         f.order("SO1", "2030-01-15", "KH02", {{"A1", 10, 4, "Y", "N"}, {"A2", 5, 5}, {"K1", 3, 0, "N", "Y"}});
         auto delivery = deliveryHost(f.db);
         delivery->show();
@@ -432,7 +432,7 @@ private slots:
         // The order is not touched by picking; its version moves on with a change.
         QCOMPARE(f.db.scalar("Select SalesSpeakforSalesQuantity From SalesSpeakforDetailTable "
                              "Where SalesSpeakforNo = 'SO1' And Itm = 1").toDouble(), 4.0);
-        f.db.exec("Update SalesSpeakforMasterTable Set SalesSpeakforNote = 'x' Where SalesSpeakforNo = 'SO1'");
+        test::seedExec(f.db, "Update SalesSpeakforMasterTable Set SalesSpeakforNote = 'x' Where SalesSpeakforNo = 'SO1'");
         QVERIFY(f.version("SO1") != versions.value("SO1"));
         TFrmSelectSalesSpeakfor::clearOrderRowVersions(*delivery);
         QVERIFY(TFrmSelectSalesSpeakfor::orderRowVersions(*delivery).isEmpty());
@@ -507,7 +507,7 @@ private slots:
         f.delivery("XC2", "2030-01-15", "KH02", {{"K1", 1, "N"}});
         f.delivery("XC3", "2030-01-15", "KH01", {{"A1", 1, "N"}}, "未审核");
         f.delivery("XC4", "2030-01-14", "KH01", {{"A1", 1, "N"}});
-        f.db.exec("Insert Into SalesBackoutDetailTable (SalesBackoutNo, Itm, ItemNo, SalesNo, SalesBackoutQuantity) "
+        test::seedExec(f.db, "Insert Into SalesBackoutDetailTable (SalesBackoutNo, Itm, ItemNo, SalesNo, SalesBackoutQuantity) "
                   "Values ('ST1', 1, 'A1', 'XC1', 6)");
         TFrmSelectSales p({}, nullptr, &f.db);
         p.show();

@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(s.defaultRowCount(), 1);
 
         // A row replaced: person, warehouse, texts as typed; another user's row stays.
-        f.db.exec("Insert Into " + k.table + " (UserNo, DefaultDiscount) Values ('U2', 80)");
+        test::seedExec(f.db, "Insert Into " + k.table + " (UserNo, DefaultDiscount) Values ('U2', 80)");
         {
             std::unique_ptr<TFrmSettingsDialog> dlg(m.make(f.db));
             dlg->show();
@@ -269,12 +269,12 @@ private slots:
         for (const Doc &d : docs) {
             const db::Params params{{"a", d.no}, {"b", d.date}, {"c", d.customer}, {"d", d.person}, {"e", d.text}};
             if (order)
-                f.db.exec("Insert Into SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, "
+                test::seedExec(f.db, "Insert Into SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, "
                           "SalesSpeakforCustomerNo, SalesSpeakforPerson, SalesSpeakforOtherNo, SalesSpeakforPlace, "
                           "SalesSpeakforCheckStatus) Values (:a, :b, :c, :d, :e, :e, '未审核')",
                           params);
             else
-                f.db.exec("Insert Into QuotationMasterTable (QuotationNo, QuotationDate, QuotationCustomerNo, "
+                test::seedExec(f.db, "Insert Into QuotationMasterTable (QuotationNo, QuotationDate, QuotationCustomerNo, "
                           "QuotationPerson, QuotationPaymentCondition) Values (:a, :b, :c, :d, :e)",
                           params);
         }
@@ -309,7 +309,7 @@ private slots:
     {
         Fixture f;
         for (const char *no : {"N1", "N2"})
-            f.db.exec("Insert Into QuotationMasterTable (QuotationNo, QuotationDate) Values (:n, '2026-06-10')",
+            test::seedExec(f.db, "Insert Into QuotationMasterTable (QuotationNo, QuotationDate) Values (:n, '2026-06-10')",
                       {{"n", no}});
         f.user.grant("FrmQuotation").logIn(QDate(2026, 6, 10));
         QTemporaryDir dir;

@@ -96,27 +96,27 @@ public:
         user.logIn(kToday);
         login().ExePath = dir.path() + "/";
         login().QuantityDecimals = login().PriceDecimals = login().TotalPriceDecimals = login().UnitPriceDecimals = 2;
-        db.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
+        test::seedExec(db, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
                 "('KH01', '东方商行', '客户', '正常'), ('KH02', '南方贸易', '客户/厂商', '正常'), "
                 "('GY01', '华东五金', '厂商', '正常')");
-        db.exec("Insert Into UserTable (UserNo, UserName, EnabledFlag) Values ('E01', '张三', '在职'), "
+        test::seedExec(db, "Insert Into UserTable (UserNo, UserName, EnabledFlag) Values ('E01', '张三', '在职'), "
                 "('E02', '李四', '在职')");
-        db.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
-        db.exec("Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemInOut, EnabledFlag) Values "
+        test::seedExec(db, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1), ('转帐', 2)");
+        test::seedExec(db, "Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemInOut, EnabledFlag) Values "
                 "('A1', '螺丝', '个', '否', '正常'), ('K1', '套件', '套', '是', '正常')");
     }
     // A quotation with lines (item, amount, tax, rebate mark).
     void quotation(const QString &no, const QString &date, const QString &customer, const QString &person,
                    const QList<std::tuple<QString, double, double, QString>> &lines, const QString &otherNo = {})
     {
-        db.exec("Insert Into QuotationMasterTable (QuotationNo, QuotationDate, QuotationCustomerNo, QuotationPerson, "
+        test::seedExec(db, "Insert Into QuotationMasterTable (QuotationNo, QuotationDate, QuotationCustomerNo, QuotationPerson, "
                 "QuotationOtherNo, QuotationAddress, QuotationContact, QuotationPhone, QuotationFax, "
                 "QuotationPaymentType) Values (:n, :d, :c, :p, :o, '北京路1号', '刘小姐', '010-1', '010-2', '转帐')",
                 {{"n", no}, {"d", date}, {"c", customer}, {"p", person}, {"o", otherNo}});
         int i = 0;
         for (const auto &[item, amount, tax, mark] : lines) {
             ++i;
-            db.exec("Insert Into QuotationDetailTable (QuotationNo, Itm, ItemNo, ItemUnit, QuotationQuantity, "
+            test::seedExec(db, "Insert Into QuotationDetailTable (QuotationNo, Itm, ItemNo, ItemUnit, QuotationQuantity, "
                     "ItemUnitPrice, Discount, Rate, TaxPrice, QuotationPrice, QuotationFLPrice, QuotationDetailNote) "
                     "Values (:n, :i, :it, '个', :q, 10, 95, 13, :t, :a, :m, :nt)",
                     {{"n", no}, {"i", i}, {"it", item}, {"q", i * 2.0}, {"t", tax}, {"a", amount}, {"m", mark},
@@ -257,7 +257,7 @@ private slots:
     void selectFillsTheOrder()
     {
         Fixture f;
-        f.db.exec("Insert Into SpeakforSalesSetTable (UserNo, DefaultRowCount) Values ('U1', 5)");
+        test::seedExec(f.db, "Insert Into SpeakforSalesSetTable (UserNo, DefaultRowCount) Values ('U1', 5)");
         f.quotation("BJ1", "2030-01-15", "KH02", "E01",
                     {{"A1", 100, 13, "Y"}, {"K1", 50, 6.5, "N"}, {"ZZ", 30, 0, "N"}});
         for (int round = 0; round < 2; ++round) {

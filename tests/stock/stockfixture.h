@@ -30,7 +30,7 @@ namespace kelvo::test {
 // ", "), then E09 王五 departed.
 inline void addStockStaff(db::Database &d, const char *more = "")
 {
-    d.exec(QStringLiteral("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+    test::seedExec(d, QStringLiteral("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
                           "('D1', 'E01', '张三', '在职'), ") +
            QString::fromUtf8(more) + QStringLiteral("('D1', 'E09', '王五', '离职')"));
 }
@@ -38,7 +38,7 @@ inline void addStockStaff(db::Database &d, const char *more = "")
 // Warehouses W1 总仓 and W2 门市仓.
 inline void addStockWarehouses(db::Database &d)
 {
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
 }
 
 class StockFixture {
@@ -52,10 +52,10 @@ protected:
         t = std::make_unique<TestDatabase>();
         t->installAsAppDb();
         auto &d = t->db();
-        d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '仓管部')");
+        test::seedExec(d, "Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '仓管部')");
         addStockStaff(d);
         addStockWarehouses(d);
-        d.exec(QStringLiteral("Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit, ItemUnit1, ItemUnitRelation, "
+        test::seedExec(d, QStringLiteral("Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit, ItemUnit1, ItemUnitRelation, "
                               "ItemService, ItemUnitPrice, EnabledFlag) Values ('A1', '螺丝', 'M4', '个', '盒', 12, '否', 3, "
                               "'正常'), ('A2', '木板', '1m', '块', '', 1, '否', 6, '正常'), ") +
                QString::fromUtf8(moreItems) + QStringLiteral("('X9', '旧货', '', '个', '', 1, '否', 0, '停用')"));
@@ -87,7 +87,7 @@ protected:
     {
         db::Database &d = t->db();
         if (!d.scalar("Select 1 From MoveTypeTable Where MoveType = '入库' And MoveName = '盘盈'").isValid())
-            d.exec("Insert Into MoveTypeTable (MoveType, MoveName) Values ('入库', '盘盈')");
+            test::seedExec(d, "Insert Into MoveTypeTable (MoveType, MoveName) Values ('入库', '盘盈')");
         StockDocHeader h;
         h.date = date;
         h.warehouseNo = "W1";

@@ -144,12 +144,12 @@ void insertDocuments(db::Database &db, Member m)
         db::Params p{{"a", d.no}, {"b", d.date}, {"s", d.status}, {"w", d.in}, {"p", d.person}, {"o", d.other}};
         if (m == Assembly) {
             p.append(qMakePair(QStringLiteral("x"), QVariant(QString(d.out))));
-            db.exec("Insert Into InOutStocksMasterTable (InOutStocksNo, InOutStocksDate, InOutStocksStatus, "
+            test::seedExec(db, "Insert Into InOutStocksMasterTable (InOutStocksNo, InOutStocksDate, InOutStocksStatus, "
                     "InWarehouseNo, OutWarehouseNo, InOutStocksPerson, InOutStocksOtherNo) "
                     "Values (:a, :b, :s, :w, :x, :p, :o)",
                     p);
         } else {
-            db.exec("Insert Into CostMasterTable (CostNo, CostDate, CostStatus, CostWarehouseNo, CostPerson, "
+            test::seedExec(db, "Insert Into CostMasterTable (CostNo, CostDate, CostStatus, CostWarehouseNo, CostPerson, "
                     "CostOtherNo) Values (:a, :b, :s, :w, :p, :o)",
                     p);
         }
@@ -268,7 +268,7 @@ private slots:
         }
 
         // A row replaced: every editor changed; another user's row stays.
-        f.db.exec("Insert Into " + k.table + " (UserNo, AutoPerson, AutoPrint) Values ('U2', 'E02', 1)");
+        test::seedExec(f.db, "Insert Into " + k.table + " (UserNo, AutoPerson, AutoPrint) Values ('U2', 'E02', 1)");
         const QStringList otherUser = test::tableRows(f.db, k.table).filter("U2");
         {
             std::unique_ptr<TFrmSettingsDialog> dlg(m.make(f.db));
@@ -387,7 +387,7 @@ private slots:
             columns += QString(", ") + r.column;
             values += r.column == column ? ", :n" : ", 7";
         }
-        f.db.exec(QString("Insert Into %1 (%2) Values (%3)").arg(k.table, columns, values), {{"n", count}});
+        test::seedExec(f.db, QString("Insert Into %1 (%2) Values (%3)").arg(k.table, columns, values), {{"n", count}});
         const QStringList before = test::tableRows(f.db, k.table);
         QString listName;
         for (const RowCount &r : m.rowCounts)
@@ -709,7 +709,7 @@ private slots:
         const DocumentDescription kind = describe(m);
         Fixture f;
         insertDocuments(f.db, m);
-        f.db.exec(QString("Update %1 Set %2 = '2026-06-10'").arg(kind.masterTable, kind.dateColumn));
+        test::seedExec(f.db, QString("Update %1 Set %2 = '2026-06-10'").arg(kind.masterTable, kind.dateColumn));
         f.user.grant(kind.formName).logIn(QDate(2026, 6, 10));
         QTemporaryDir dir;
         login().ExePath = dir.path() + "/";
@@ -772,7 +772,7 @@ private slots:
     void pictures()
     {
         Fixture f;
-        f.db.exec("Insert Into InOutStocksSetTable (UserNo, AutoPerson, DefaultInWarehouse, DefaultOutWarehouse, "
+        test::seedExec(f.db, "Insert Into InOutStocksSetTable (UserNo, AutoPerson, DefaultInWarehouse, DefaultOutWarehouse, "
                   "DefaultInRowCount, DefaultOutRowCount) Values ('U1', 'E01', 'W1', 'W2', 5, 8)");
         const QList<std::pair<QString, QWidget *>> dialogs{
             {"setinoutstocks", new TfrmSetInOutStocks("U1", nullptr, &f.db)},

@@ -96,8 +96,8 @@ void TstFrmCheckStocks::init()
 {
     setUpStock("('B7', '铁钉', '', '个', '', 1, '否', 1, '正常'), ('B8', '铁丝', '', '卷', '', 1, '否', 1, '正常'), ");
     auto &d = t->db();
-    d.exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', 'PY')");
-    d.exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W2', 'B7', 7)");
+    test::seedExec(d, "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', 'PY')");
+    test::seedExec(d, "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W2', 'B7', 7)");
     // W1's stock came in the day before, at cost prices 2 and 6.
     receiveAudited(kToday.addDays(-1), {{1, "A1", "个", 24, 2, {}}, {2, "A2", "块", 5, 6, {}}}, kToday, 1);
 }
@@ -182,7 +182,7 @@ void TstFrmCheckStocks::bookQuantities()
              QStringList{"-1|-24"});
 
     // Twelve more pieces came in: the next save counts against three boxes.
-    t->db().exec("Update StocksTable Set StocksQuantity = 36 Where ItemNo = 'A1'");
+    test::seedExec(t->db(), "Update StocksTable Set StocksQuantity = 36 Where ItemNo = 'A1'");
     w->EditButtonClick();
     QVERIFY(w->inEntry());
     w->SaveButtonClick();
@@ -432,7 +432,7 @@ void TstFrmCheckStocks::countSheet()
 
     // The plain list (常规报表): the window's title, the firm, who printed
     // it, the numbers as the grid shows them.
-    t->db().exec("Update CompanyTable Set CompanyName = '恒通商贸有限公司'");
+    test::seedExec(t->db(), "Update CompanyTable Set CompanyName = '恒通商贸有限公司'");
     login().CurrentUserName = "李四";
     const QString list = dir.filePath("list.pdf");
     {

@@ -93,7 +93,7 @@ private:
 void TstFrmCost::init()
 {
     setUpStock("('SV', '运费', '', '次', '', 1, '是', 0, '正常'), ");
-    t->db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', 'PY')");
+    test::seedExec(t->db(), "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', 'PY')");
     receiveAudited(kToday.addDays(-1), {{1, "A1", "个", 10, 5, {}}}, kToday, 1);
 }
 
@@ -254,7 +254,7 @@ void TstFrmCost::auditAndCancel()
     const QStringList ledgerBefore = test::tableRows(t->db(), "ItemMoveTable");
 
     auto lockJune = [this](bool locked) {
-        t->db().exec("Update LockTable Set Month_6 = :m Where LockYear = :y", {{"m", locked ? 0 : 1}, {"y", "2026"}});
+        test::seedExec(t->db(), "Update LockTable Set Month_6 = :m Where LockYear = :y", {{"m", locked ? 0 : 1}, {"y", "2026"}});
     };
     lockJune(true);
     msgs->clear();
@@ -345,7 +345,7 @@ void TstFrmCost::twoWorkstations()
     // A change elsewhere also refuses this form's change of the document;
     // the form stays in the change with what was typed, and 取消 shows the
     // document as stored.
-    other->exec("Update CostMasterTable Set CostMasterNote = '他处' Where CostNo = :n", {{"n", no}});
+    test::seedExec(other, "Update CostMasterTable Set CostMasterNote = '他处' Where CostNo = :n", {{"n", no}});
     w->EditButtonClick();
     QVERIFY(w->inEntry());
     QVERIFY(w->AGrid->commitCell(0, 10, "80"));

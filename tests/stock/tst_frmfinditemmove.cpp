@@ -127,7 +127,7 @@ void TstFrmFindItemMove::initTestCase()
 void TstFrmFindItemMove::addMove(const QString &date, const QString &no, const QString &warehouse, const QString &item,
                                  double in, double out)
 {
-    t->db().exec("Insert Into ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+    test::seedExec(t->db(), "Insert Into ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
                  "ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutUnitPrice, "
                  "ItemMoveOutPrice, ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice, "
                  "ItemMoveInTaxPrice) Values (:d, :n, 1, :w, :i, '进货', :in, 2, :inp, :out, 2, :outp, 0, 2, 0, 0.5)",
@@ -139,7 +139,7 @@ void TstFrmFindItemMove::init()
 {
     setUpStock("");
     auto &d = t->db();
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W''1', '引号仓')");
+    test::seedExec(d, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W''1', '引号仓')");
     addMove("2026-05-20", "CR2605001", "W1", "A1", 10, 0);
     addMove("2026-06-02", "XC2606001", "W1", "A1", 0, 3);
     addMove("2026-06-10", "RK2606001", "W1", "A1", 5, 0);
@@ -301,12 +301,12 @@ void TstFrmFindItemMove::drillDown()
     QFETCH(QString, target);
     QFETCH(bool, right);
     auto &d = t->db();
-    d.exec("Delete From ItemMoveTable");
+    test::seedExec(d, "Delete From ItemMoveTable");
     addMove("2026-06-10", number, "W1", "A1", 1, 0);
     if (!inNote.isEmpty())
-        d.exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '借入', :n)", {{"n", inNote}});
+        test::seedExec(d, "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '借入', :n)", {{"n", inNote}});
     if (!outNote.isEmpty())
-        d.exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('出库', '借出', :n)", {{"n", outNote}});
+        test::seedExec(d, "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('出库', '借出', :n)", {{"n", outNote}});
     test::DialogDriver driver;  // a dialog of a document form would be rejected and counted
     auto w = open();
     // Every other document form may be used; the target only with the right.
@@ -592,7 +592,7 @@ void TstFrmFindItemMove::sameSecondRowsStandInPostingOrder()
         {"DB2606001", 4, 0, 3}, {"XC2606005", 0, 2, 2}, {"RK2606007", 1, 0, 4}, {"CK2606001", 0, 1, 1}};
     for (const auto &[no, in, out, post] : rows) {
         addMove("2026-06-10", no, "W1", "A1", in, out);
-        d.exec("Update ItemMoveTable Set ItemMoveWorkDate = '2026-06-10 09:30:00', ItemMovePostNo = :p, "
+        test::seedExec(d, "Update ItemMoveTable Set ItemMoveWorkDate = '2026-06-10 09:30:00', ItemMovePostNo = :p, "
                "MoveType = :t Where RelationNo = :n",
                {{"p", post}, {"t", in > 0 ? QString("入库") : QString("出库")}, {"n", no}});
     }
@@ -629,7 +629,7 @@ void TstFrmFindItemMove::sameSecondRowsStandInPostingOrder()
 // is a running figure, so its columns have no sum, also after "栏位设置".
 void TstFrmFindItemMove::footerSumsNoBalance()
 {
-    t->db().exec("UPDATE ItemMoveTable SET ItemMoveStocksQuantity = 7, ItemMoveStocksPrice = 14");
+    test::seedExec(t->db(), "UPDATE ItemMoveTable SET ItemMoveStocksQuantity = 7, ItemMoveStocksPrice = 14");
     auto w = open();
     w->OpenForItem();
     QCOMPARE(numbersShown(*w).size(), 2);

@@ -162,9 +162,9 @@ void TstFrmInOutStocks::screen()
     const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find("frminoutstocks");
     QVERIFY(info);
     QCOMPARE(info->className, QString("TFrmInOutStocks"));
-    t->db().exec("Insert Into InOutStocksSetTable (UserNo, AutoStock, AutoPerson, DefaultInWarehouse, "
+    test::seedExec(t->db(), "Insert Into InOutStocksSetTable (UserNo, AutoStock, AutoPerson, DefaultInWarehouse, "
                  "DefaultOutWarehouse, DefaultInRowCount, DefaultOutRowCount) Values ('T01', 1, 'E01', 'W1', 'W2', 3, 2)");
-    t->db().exec("Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
+    test::seedExec(t->db(), "Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
                  "MonthAreaUnitPrice) Values ('A1', 'W1', 2.5, 2.5, 0), ('A1', 'W2', 9, 9, 0)");
     auto w = open();
     QCOMPARE(w->objectName(), QString("FrmInOutStocks"));
@@ -254,7 +254,7 @@ void TstFrmInOutStocks::screen()
 // back to the stock before, and the delete.
 void TstFrmInOutStocks::saveAuditAndCancel()
 {
-    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W2', 'C1', 10), ('W2', 'C2', 10)");
+    test::seedExec(t->db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W2', 'C1', 10), ('W2', 'C2', 10)");
     auto w = open();
     enter(*w, {{"P1", 2, 50}}, {{"C1", 2, 20}, {"C2", 4, 5}});
     w->Edit2->setText("R-7");
@@ -338,7 +338,7 @@ void TstFrmInOutStocks::saveAuditAndCancel()
 // posted in pieces at its own price and amount.
 void TstFrmInOutStocks::secondUnit()
 {
-    t->db().exec("Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
+    test::seedExec(t->db(), "Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
                  "MonthAreaUnitPrice) Values ('A1', 'W1', 50, 50, 0)");
     auto w = open();
     enter(*w, {}, {{"A2", 1, 6}});
@@ -421,8 +421,8 @@ void TstFrmInOutStocks::zeroStock_data()
 void TstFrmInOutStocks::zeroStock()
 {
     QFETCH(bool, autoCheck);
-    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W2', 'C1', 1), ('W2', 'C2', 10)");
-    t->db().exec("Insert Into InOutStocksSetTable (UserNo, AutoCheck, AutoStock) Values ('T01', :a, 0)",
+    test::seedExec(t->db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W2', 'C1', 1), ('W2', 'C2', 10)");
+    test::seedExec(t->db(), "Insert Into InOutStocksSetTable (UserNo, AutoCheck, AutoStock) Values ('T01', :a, 0)",
                  {{"a", autoCheck ? 1 : 0}});
     auto w = open();
     login().ZeroStock = true;
@@ -450,13 +450,13 @@ void TstFrmInOutStocks::zeroStock()
 void TstFrmInOutStocks::generatedDocument()
 {
     auto &d = t->db();
-    d.exec("Insert Into InOutStocksMasterTable (InOutStocksNo, InOutStocksDate, InOutStocksStatus, InWarehouseNo, "
+    test::seedExec(d, "Insert Into InOutStocksMasterTable (InOutStocksNo, InOutStocksDate, InOutStocksStatus, InWarehouseNo, "
            "OutWarehouseNo, InOutStocksPerson, InOutStocksDept, InOutStocksOtherNo, InTotalQuantity, InTotalPrice, "
            "OutTotalQuantity, OutTotalPrice, CreateTime) Values ('CZ20260610001', :d, '已审核', 'W1', 'W1', 'E01', 'D1', "
            "'XC20260610001', 1, 0, 2, 0, :t)",
            {{"d", SqlDate(kToday)}, {"t", SqlDate(kToday) + " 09:00:00"}});
-    d.exec("Insert Into InOutStocksInTable Values ('CZ20260610001', 1, 'P1', '个', 0, 1, 0, '')");
-    d.exec("Insert Into InOutStocksOutTable Values ('CZ20260610001', 1, 'C1', '个', 0, 2, 0, '')");
+    test::seedExec(d, "Insert Into InOutStocksInTable Values ('CZ20260610001', 1, 'P1', '个', 0, 1, 0, '')");
+    test::seedExec(d, "Insert Into InOutStocksOutTable Values ('CZ20260610001', 1, 'C1', '个', 0, 2, 0, '')");
     auto w = open();
     QCOMPARE(w->listCount(), 1);
     QCOMPARE(w->Edit2->text(), QString("XC20260610001"));
@@ -495,7 +495,7 @@ void TstFrmInOutStocks::twoConnections()
     auto other = t->connectAgain();
     test::otherWorkstationUser(*other, "T02");
     const auto changeElsewhere = [&](const QString &note) {
-        other->exec("Update InOutStocksMasterTable Set InOutStocksMasterNote = :n Where InOutStocksNo = :no",
+        test::seedExec(other, "Update InOutStocksMasterTable Set InOutStocksMasterNote = :n Where InOutStocksNo = :no",
                     {{"n", note}, {"no", no}});
     };
 

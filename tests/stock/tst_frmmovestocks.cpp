@@ -151,9 +151,9 @@ void TstFrmMoveStocks::screen()
     QCOMPARE(info->className, QString("TFrmMoveStocks"));
     const QString today = storedTransfer(kWorkstation);
     const QString older = storedTransfer(kBusiness);
-    t->db().exec("Insert Into MoveSetTable (UserNo, AutoStock, DefaultWarehouse, DefaultWarehouse1, DefaultRowCount) "
+    test::seedExec(t->db(), "Insert Into MoveSetTable (UserNo, AutoStock, DefaultWarehouse, DefaultWarehouse1, DefaultRowCount) "
                  "Values ('T01', 0, 'W1', 'W2', 2)");
-    t->db().exec("Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
+    test::seedExec(t->db(), "Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
                  "MonthAreaUnitPrice) Values ('A1', 'W1', 2.5, 2.5, 0), ('A1', 'W2', 9, 9, 0)");
     auto w = open();
     QCOMPARE(w->objectName(), QString("FrmMoveStocks"));
@@ -266,7 +266,7 @@ void TstFrmMoveStocks::saveRefusals()
 void TstFrmMoveStocks::auditAndCancel()
 {
     // 24 pieces at 2 received into W1 and audited the day before.
-    t->db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', '')");
+    test::seedExec(t->db(), "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', '')");
     receiveAudited(kBusiness.addDays(-1), {{1, "A1", "个", 24, 2, {}}}, kWorkstation, 3);
     auto w = open();
     login().CostType = 3;
@@ -285,12 +285,12 @@ void TstFrmMoveStocks::auditAndCancel()
     const QStringList before = postings();
 
     // A locked month refuses the audit.
-    t->db().exec("Update LockTable Set Month_6 = 0 Where LockYear = '2026'");
+    test::seedExec(t->db(), "Update LockTable Set Month_6 = 0 Where LockYear = '2026'");
     msgs->clear();
     w->CheckButtonClick();
     QCOMPARE(msgs->last(), QString("当前月份帐务已被锁定，您无法进行审核作业。"));
     QCOMPARE(postings(), before);
-    t->db().exec("Update LockTable Set Month_6 = 1 Where LockYear = '2026'");
+    test::seedExec(t->db(), "Update LockTable Set Month_6 = 1 Where LockYear = '2026'");
 
     msgs->clear();
     w->CheckButtonClick();
@@ -400,7 +400,7 @@ void TstFrmMoveStocks::zeroStock()
     QVERIFY(msgs->has("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!"));
     w->SaveButtonClick();
     QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
-    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values " + stock);
+    test::seedExec(t->db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values " + stock);
     const QStringList before = postings();
     msgs->clear();
     w->CheckButtonClick();
@@ -423,7 +423,7 @@ void TstFrmMoveStocks::twoConnections()
     const QString no = w->currentNumber();
     auto other = t->connectAgain();
     const auto changeElsewhere = [&](const QString &note) {
-        other->exec("Update MoveMasterTable Set MoveMasterNote = :n Where MoveNo = :no", {{"n", note}, {"no", no}});
+        test::seedExec(other, "Update MoveMasterTable Set MoveMasterNote = :n Where MoveNo = :no", {{"n", note}, {"no", no}});
     };
 
     w->EditButtonClick();

@@ -84,7 +84,7 @@ private:
 void TstFrmStockDocs::init()
 {
     setUpStock("('SV', '运费', '', '次', '', 1, '是', 0, '正常'), ");
-    t->db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', 'PY'), "
+    test::seedExec(t->db(), "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', 'PY'), "
                  "('入库', '赠品', ''), ('出库', '报损', 'BS'), ('出库', '领用', '')");
 }
 
@@ -326,14 +326,14 @@ void TstFrmStockDocs::auditAndCancel()
     // A locked month refuses; so does a document changed at another
     // workstation since it was loaded (then shown again as stored).
     auto lockJune = [this](bool locked) {
-        t->db().exec("Update LockTable Set Month_6 = :m Where LockYear = :y", {{"m", locked ? 0 : 1}, {"y", "2026"}});
+        test::seedExec(t->db(), "Update LockTable Set Month_6 = :m Where LockYear = :y", {{"m", locked ? 0 : 1}, {"y", "2026"}});
     };
     lockJune(true);
     msgs->clear();
     w->CheckButtonClick();
     QCOMPARE(msgs->last(), QString("当前月份帐务已被锁定，您无法进行审核作业。"));
     lockJune(false);
-    t->db().exec(out ? "Update OutStocksMasterTable Set OutStocksMasterNote = '另一台' Where OutStocksNo = :n"
+    test::seedExec(t->db(), out ? "Update OutStocksMasterTable Set OutStocksMasterNote = '另一台' Where OutStocksNo = :n"
                      : "Update InStocksMasterTable Set InStocksMasterNote = '另一台' Where InStocksNo = :n",
                  {{"n", no}});
     msgs->clear();
@@ -397,7 +397,7 @@ void TstFrmStockDocs::auditAndCancel()
 // the cursor on its line, and nothing is posted.
 void TstFrmStockDocs::shortageOnItsLine()
 {
-    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A2', 1)");
+    test::seedExec(t->db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A2', 1)");
     auto w = open(true);
     login().ZeroStock = true;
     test::storeLoginOptions(t->db());  // the saves and audits read them there
@@ -406,7 +406,7 @@ void TstFrmStockDocs::shortageOnItsLine()
     QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
     QCOMPARE(w->currentStatus(), QString("未审核"));
     // A1 is in stock, A2 goes below 0 on line 2.
-    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 5)");
+    test::seedExec(t->db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 5)");
     const QStringList before = postings();
     msgs->clear();
     w->CheckButtonClick();
@@ -421,10 +421,10 @@ void TstFrmStockDocs::shortageOnItsLine()
 void TstFrmStockDocs::autoStockWarnings()
 {
     const QString warning = "当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!";
-    t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A2', 4)");
+    test::seedExec(t->db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A2', 4)");
     for (bool autoStock : {false, true}) {
-        t->db().exec("Delete From OutStocksSetTable");
-        t->db().exec("Insert Into OutStocksSetTable (UserNo, AutoStock, DefaultRowCount) Values ('T01', :a, 1)",
+        test::seedExec(t->db(), "Delete From OutStocksSetTable");
+        test::seedExec(t->db(), "Insert Into OutStocksSetTable (UserNo, AutoStock, DefaultRowCount) Values ('T01', :a, 1)",
                      {{"a", autoStock ? 1 : 0}});
         auto w = open(true);
         w->AddButtonClick();

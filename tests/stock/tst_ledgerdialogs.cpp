@@ -79,7 +79,7 @@ private:
     // 4 out (6); W2/A1 2.6 in; W2/A2 7 in (no stock row).
     void stockAndLedger();
     QStringList stock() { return rows("Select WarehouseNo, ItemNo, StocksQuantity From StocksTable Order by WarehouseNo, ItemNo"); }
-    void lockMarch() { db().exec("Update LockTable Set Month_3 = 0 Where LockYear = '2026'"); }
+    void lockMarch() { test::seedExec(db(), "Update LockTable Set Month_3 = 0 Where LockYear = '2026'"); }
     std::unique_ptr<TfrmStartProcess> openClosing()
     {
         auto d = std::make_unique<TfrmStartProcess>();
@@ -102,7 +102,7 @@ void TstLedgerDialogs::cleanup() { tearDownStock(); }
 void TstLedgerDialogs::stockAndLedger()
 {
     auto row = [this](const char *wh, const char *item, const char *type, double in, double out) {
-        db().exec("Insert Into ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
+        test::seedExec(db(), "Insert Into ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
                   "ItemMoveInQuantity, ItemMoveOutQuantity, ItemMoveWorkDate) Values ('2026-03-01', 'X', 1, :w, :i, "
                   ":t, '', :in, :out, '2026-03-01 00:00:00')",
                   {{"w", wh}, {"i", item}, {"t", type}, {"in", in}, {"out", out}});
@@ -111,7 +111,7 @@ void TstLedgerDialogs::stockAndLedger()
     row("W1", "A1", "出库", 0, 4);
     row("W2", "A1", "入库", 2.6, 0);
     row("W2", "A2", "入库", 7, 0);
-    db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1','A1',99), ('W1','A2',99), "
+    test::seedExec(db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1','A1',99), ('W1','A2',99), "
               "('W2','A1',99)");
 }
 
@@ -187,7 +187,7 @@ void TstLedgerDialogs::rebuild()
     receiveAudited(QDate(2026, 3, 5), {StockDocLine{1, "A1", "个", 10, 10, ""}}, kToday, 1);
     const QStringList audited = test::tableRows(db(), "ItemMoveTable");
     QCOMPARE(audited.size(), 1);
-    db().exec("Insert Into ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
+    test::seedExec(db(), "Insert Into ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
               "ItemMoveInQuantity, ItemMoveWorkDate) Values ('2026-03-06', 'QR0001', 1, 'W1', 'A2', '入库', '其它入库', "
               "5, '2026-03-06 00:00:00')");
     const QStringList stray = test::tableRows(db(), "ItemMoveTable");
@@ -242,7 +242,7 @@ void TstLedgerDialogs::proposal()
     QFETCH(QString, month);
     logIn("frmStartProcess");
     if (!lastYear.isEmpty())
-        db().exec("Insert Into CurrentAccountDateTable (CurrentYear, CurrentMonth) Values (:y, :m)",
+        test::seedExec(db(), "Insert Into CurrentAccountDateTable (CurrentYear, CurrentMonth) Values (:y, :m)",
                   {{"y", lastYear}, {"m", lastMonth}});
     TfrmStartProcess d;
     QCOMPARE(d.cob_Year->currentText(), year);
@@ -275,7 +275,7 @@ void TstLedgerDialogs::runRight()
     r.edit = edit;
     logIn(formName.isEmpty() ? QStringLiteral("FrmOther") : formName, r);
     lockMarch();
-    db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1','A1',0)");
+    test::seedExec(db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1','A1',0)");
     auto d = openClosing();
     QCOMPARE(d->BitBtn1->isEnabled(), enabled);
     closeMarch(*d);
@@ -311,7 +311,7 @@ void TstLedgerDialogs::closing()
     logIn("frmStartProcess").CostType = costType;
     test::storeLoginOptions(db());  // the saves and audits read them there
     receiveAudited(QDate(2026, 3, 5), {StockDocLine{1, "A1", "个", 10, 11.7, ""}}, kToday, costType);
-    db().exec("Update ItemMoveTable Set ItemMoveInTaxPrice = 17");
+    test::seedExec(db(), "Update ItemMoveTable Set ItemMoveInTaxPrice = 17");
     lockMarch();
     auto d = openClosing();
 
@@ -371,9 +371,9 @@ void TstLedgerDialogs::closingRefused()
     QFETCH(ui::MsgIcon, icon);
     logIn("frmStartProcess");
     if (fault != NoStockRows)
-        db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1','A1',0)");
+        test::seedExec(db(), "Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1','A1',0)");
     if (fault == YearMissing)
-        db().exec("Delete From LockTable Where LockYear = '2026'");
+        test::seedExec(db(), "Delete From LockTable Where LockYear = '2026'");
     else if (fault != MonthOpen)
         lockMarch();
     std::unique_ptr<test::FailingTrigger> fail;

@@ -46,7 +46,7 @@ class Fixture : public test::DialogFixture {
 public:
     Fixture()
     {
-        db.exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values "
+        test::seedExec(db, "Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values "
                 "('入库', '赠品', 'ZP'), ('入库', '盘盈', ''), ('出库', '领用', 'LY'), ('出库', '报废', '')");
     }
 };
@@ -152,7 +152,7 @@ void insertDocuments(db::Database &db, Member m)
             const QString k = m == In ? "InStocks" : "OutStocks";
             p.append(qMakePair(QStringLiteral("t"), QVariant((m == In ? inReasons : outReasons)[d.reason])));
             p.append(qMakePair(QStringLiteral("o"), QVariant(QString(d.other))));
-            db.exec(QString("Insert Into %1MasterTable (%1No, %1Date, %1Status, %1WarehouseNo, %1Person, %1Type, "
+            test::seedExec(db, QString("Insert Into %1MasterTable (%1No, %1Date, %1Status, %1WarehouseNo, %1Person, %1Type, "
                             "%1OtherNo) Values (:a, :b, :s, :w, :p, :t, :o)")
                         .arg(k),
                     p);
@@ -161,12 +161,12 @@ void insertDocuments(db::Database &db, Member m)
         case Move:
             p.append(qMakePair(QStringLiteral("x"), QVariant(QString(d.wh2))));
             p.append(qMakePair(QStringLiteral("o"), QVariant(QString(d.other))));
-            db.exec("Insert Into MoveMasterTable (MoveNo, MoveDate, MoveStatus, MoveFromWarehouseNo, MovePerson, "
+            test::seedExec(db, "Insert Into MoveMasterTable (MoveNo, MoveDate, MoveStatus, MoveFromWarehouseNo, MovePerson, "
                     "MoveToWarehouseNo, MoveOtherNo) Values (:a, :b, :s, :w, :p, :x, :o)",
                     p);
             break;
         case Check:
-            db.exec("Insert Into CheckStocksMasterTable (CheckStocksNo, CheckStocksDate, CheckStocksStatus, "
+            test::seedExec(db, "Insert Into CheckStocksMasterTable (CheckStocksNo, CheckStocksDate, CheckStocksStatus, "
                     "CheckStocksWarehouseNo, CheckStocksPerson) Values (:a, :b, :s, :w, :p)",
                     p);
             break;
@@ -265,7 +265,7 @@ private slots:
             QVERIFY(!f.db.scalar("Select DefaultMoveType From " + k.table).isNull());
 
         // A row replaced: every editor written; another user's row stays.
-        f.db.exec("Insert Into " + k.table + " (UserNo, DefaultRowCount, AutoPerson) Values ('U2', 7, 'E02')");
+        test::seedExec(f.db, "Insert Into " + k.table + " (UserNo, DefaultRowCount, AutoPerson) Values ('U2', 7, 'E02')");
         {
             std::unique_ptr<TFrmSettingsDialog> dlg(m.make(f.db));
             dlg->show();
@@ -370,10 +370,10 @@ private slots:
         const SettingsDialogKind k = m.kind();
         Fixture f;
         if (reason.isEmpty())
-            f.db.exec("Insert Into " + k.table + " (UserNo, DefaultRowCount, AutoPrint) Values ('U1', :n, 1)",
+            test::seedExec(f.db, "Insert Into " + k.table + " (UserNo, DefaultRowCount, AutoPrint) Values ('U1', :n, 1)",
                       {{"n", rowCount}});
         else
-            f.db.exec("Insert Into " + k.table +
+            test::seedExec(f.db, "Insert Into " + k.table +
                           " (UserNo, DefaultRowCount, AutoPrint, DefaultMoveType) Values ('U1', :n, 1, :r)",
                       {{"n", rowCount}, {"r", reason}});
         const QStringList before = test::tableRows(f.db, k.table);
@@ -668,8 +668,8 @@ private slots:
         Fixture f;
         insertDocuments(f.db, m);
         const QString k = m == In ? "InStocks" : "OutStocks";
-        f.db.exec(QString("Update %1MasterTable Set %1Type = '' Where %1No = 'N2'").arg(k));
-        f.db.exec("Delete From MoveTypeTable Where MoveType = :t", {{"t", m == In ? "入库" : "出库"}});
+        test::seedExec(f.db, QString("Update %1MasterTable Set %1Type = '' Where %1No = 'N2'").arg(k));
+        test::seedExec(f.db, "Delete From MoveTypeTable Where MoveType = :t", {{"t", m == In ? "入库" : "出库"}});
         std::unique_ptr<TFrmSearchDialog> dlg(makeSearch(m, f.db));
         dlg->show();
         QCOMPARE(dlg->comboBox("ComboBox2")->count(), 0);
@@ -719,7 +719,7 @@ private slots:
         const FormKind &fk = kForms[member];
         Fixture f;
         insertDocuments(f.db, m);
-        f.db.exec(QString("Update %1 Set %2 = '2026-06-10'").arg(fk.master, fk.date));
+        test::seedExec(f.db, QString("Update %1 Set %2 = '2026-06-10'").arg(fk.master, fk.date));
         f.user.grant(fk.formName).logIn(QDate(2026, 6, 10));
         QTemporaryDir dir;
         login().ExePath = dir.path() + "/";

@@ -5,6 +5,8 @@
 #include "db/database.h"
 
 #include <QAtomicInt>
+#include <QHash>
+#include <QMutex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -12,6 +14,67 @@
 #include <cmath>
 
 namespace kelvo::test {
+
+namespace {
+
+// The connections a seed holds for, and how many seeds each.
+QMutex g_seedMutex;
+QHash<const db::Database *, int> g_seeds;
+
+}  // namespace
+
+SeedWrites::SeedWrites(db::Database &db) : m_db(db)
+{
+    {
+        const QMutexLocker lock(&g_seedMutex);
+        ++g_seeds[&db];
+    }
+    m_db.exemptAsSeed();
+}
+
+SeedWrites::~SeedWrites()
+{
+    const QMutexLocker lock(&g_seedMutex);
+    if (--g_seeds[&m_db] <= 0)
+        g_seeds.remove(&m_db);
+}
+
+}  // namespace kelvo::test
+
+namespace kelvo::db {
+
+// The test programs' answer in place of the program's (see database.h).
+bool testSeedHolds(const Database &db)
+{
+    const QMutexLocker lock(&kelvo::test::g_seedMutex);
+    return kelvo::test::g_seeds.value(&db) > 0;
+}
+
+}  // namespace kelvo::db
+
+namespace kelvo::test {
+
+void seeded(db::Database &db, const std::function<void()> &work)
+{
+    const SeedWrites seed(db);
+    db::Transaction t(db);
+    work();
+    t.commit();
+}
+
+void seedExec(db::Database &db, const QString &sql, const QList<QPair<QString, QVariant>> &params)
+{
+    // Inside the caller's transaction: that transaction's own write, judged
+    // with it.
+    if (db.inTransaction()) {
+        db.exec(sql, params);
+        return;
+    }
+    const SeedWrites seed(db);
+    db::Transaction t(db);
+    db.exec(sql, params);
+    t.commit();
+}
 
 namespace {
 
@@ -117,28 +180,30 @@ FailingTrigger::FailingTrigger(db::Database &db, const QString &table, const QSt
         when = QStringLiteral(" WHEN NOT (%1)").arg(same.join(QStringLiteral(" AND ")));
     }
 
-    db.exec(QStringLiteral("CREATE TABLE %1 (k INTEGER NOT NULL PRIMARY KEY, seen INTEGER NOT NULL)").arg(counter));
-    if (db.isSqlite()) {
-        // RAISE(ABORT) undoes the statement, the count with it. No conflict
-        // clause: the one of the counted statement would take its place.
-        db.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 BEGIN "
-                               "INSERT INTO %5 (k, seen) SELECT 1, 0 WHERE NOT EXISTS (SELECT 1 FROM %5); "
-                               "UPDATE %5 SET seen = seen + 1 WHERE k = 1; "
-                               "SELECT RAISE(ABORT, '%6') FROM %5 WHERE k = 1 AND seen >= %7; END")
-                    .arg(m_name, kind, m_table, when, counter, m_message)
-                    .arg(n));
-    } else {
-        db.exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger AS $$ DECLARE n integer; BEGIN "
-                               "INSERT INTO %2 (k, seen) VALUES (1, 0) ON CONFLICT (k) DO NOTHING; "
-                               "UPDATE %2 SET seen = seen + 1 WHERE k = 1 RETURNING seen INTO n; "
-                               "IF n >= %3 THEN RAISE EXCEPTION '%4'; END IF; "
-                               "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
-                    .arg(m_name, counter)
-                    .arg(n)
-                    .arg(m_message));
-        db.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
-                    .arg(m_name, kind, m_table));
-    }
+    seeded(db, [&] {
+        db.exec(QStringLiteral("CREATE TABLE %1 (k INTEGER NOT NULL PRIMARY KEY, seen INTEGER NOT NULL)").arg(counter));
+        if (db.isSqlite()) {
+            // RAISE(ABORT) undoes the statement, the count with it. No conflict
+            // clause: the one of the counted statement would take its place.
+            db.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 BEGIN "
+                                   "INSERT INTO %5 (k, seen) SELECT 1, 0 WHERE NOT EXISTS (SELECT 1 FROM %5); "
+                                   "UPDATE %5 SET seen = seen + 1 WHERE k = 1; "
+                                   "SELECT RAISE(ABORT, '%6') FROM %5 WHERE k = 1 AND seen >= %7; END")
+                        .arg(m_name, kind, m_table, when, counter, m_message)
+                        .arg(n));
+        } else {
+            db.exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger AS $$ DECLARE n integer; BEGIN "
+                                   "INSERT INTO %2 (k, seen) VALUES (1, 0) ON CONFLICT (k) DO NOTHING; "
+                                   "UPDATE %2 SET seen = seen + 1 WHERE k = 1 RETURNING seen INTO n; "
+                                   "IF n >= %3 THEN RAISE EXCEPTION '%4'; END IF; "
+                                   "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
+                        .arg(m_name, counter)
+                        .arg(n)
+                        .arg(m_message));
+            db.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                        .arg(m_name, kind, m_table));
+        }
+    });
     m_installed = true;
     db.forgetSchemaCache();
 }
@@ -161,14 +226,16 @@ void FailingTrigger::remove()
     if (!m_installed)
         return;
     m_installed = false;
-    if (m_db.isSqlite()) {
-        m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(m_name));
-    } else {
-        m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(m_name, m_table));
-        m_db.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(m_name));
-    }
-    m_db.exec(QStringLiteral("DROP TABLE IF EXISTS %1_count").arg(m_name));
-    m_db.forgetSchemaCache();
+    seeded(m_db, [&] {
+        if (m_db.isSqlite()) {
+            m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(m_name));
+        } else {
+            m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(m_name, m_table));
+            m_db.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(m_name));
+        }
+        m_db.exec(QStringLiteral("DROP TABLE IF EXISTS %1_count").arg(m_name));
+        m_db.forgetSchemaCache();
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -254,14 +321,16 @@ TestUser &TestUser::grant(const QString &formName, const FormRights &r)
 
 TestUser &TestUser::allow(const QStringList &userFlags)
 {
-    for (const QString &flag : userFlags) {
-        const QString column = m_db.canonicalColumn(QStringLiteral("SetUserTable"), flag);
-        if (column.compare(QLatin1String("SetUserNo"), Qt::CaseInsensitive) == 0 ||
-            column.compare(QLatin1String("SetUserPassword"), Qt::CaseInsensitive) == 0)
-            throw db::DbError(QStringLiteral("no user flag: %1").arg(flag));
-        m_db.exec(QStringLiteral("UPDATE SetUserTable SET %1 = 1 WHERE SetUserNo = :u").arg(column),
-                  {{QStringLiteral("u"), m_userNo}});
-    }
+    seeded(m_db, [&] {
+        for (const QString &flag : userFlags) {
+            const QString column = m_db.canonicalColumn(QStringLiteral("SetUserTable"), flag);
+            if (column.compare(QLatin1String("SetUserNo"), Qt::CaseInsensitive) == 0 ||
+                column.compare(QLatin1String("SetUserPassword"), Qt::CaseInsensitive) == 0)
+                throw db::DbError(QStringLiteral("no user flag: %1").arg(flag));
+            m_db.exec(QStringLiteral("UPDATE SetUserTable SET %1 = 1 WHERE SetUserNo = :u").arg(column),
+                      {{QStringLiteral("u"), m_userNo}});
+        }
+    });
     return *this;
 }
 
@@ -277,8 +346,10 @@ TestUser &TestUser::allowAll()
 
 TestUser &TestUser::setPassword(const QString &password)
 {
-    m_db.exec(QStringLiteral("UPDATE SetUserTable SET SetUserPassword = :p WHERE SetUserNo = :u"),
-              {{QStringLiteral("p"), hashPassword(password)}, {QStringLiteral("u"), m_userNo}});
+    seeded(m_db, [&] {
+        m_db.exec(QStringLiteral("UPDATE SetUserTable SET SetUserPassword = :p WHERE SetUserNo = :u"),
+                  {{QStringLiteral("p"), hashPassword(password)}, {QStringLiteral("u"), m_userNo}});
+    });
     return *this;
 }
 
@@ -311,14 +382,16 @@ TestUser &TestUser::logIn(const QDate &businessDate)
 
 void openAllMonths(db::Database &db, int year)
 {
-    const QString y = QString::number(year);
-    db.exec(QStringLiteral("Delete From LockTable Where LockYear = :y"), {{QStringLiteral("y"), y}});
-    QString cols = QStringLiteral("LockYear"), vals = QStringLiteral(":y");
-    for (int m = 1; m <= 12; ++m) {
-        cols += QStringLiteral(", Month_%1").arg(m);
-        vals += QStringLiteral(", 1");
-    }
-    db.exec(QStringLiteral("Insert Into LockTable (%1) Values (%2)").arg(cols, vals), {{QStringLiteral("y"), y}});
+    seeded(db, [&] {
+        const QString y = QString::number(year);
+        db.exec(QStringLiteral("Delete From LockTable Where LockYear = :y"), {{QStringLiteral("y"), y}});
+        QString cols = QStringLiteral("LockYear"), vals = QStringLiteral(":y");
+        for (int m = 1; m <= 12; ++m) {
+            cols += QStringLiteral(", Month_%1").arg(m);
+            vals += QStringLiteral(", 1");
+        }
+        db.exec(QStringLiteral("Insert Into LockTable (%1) Values (%2)").arg(cols, vals), {{QStringLiteral("y"), y}});
+    });
 }
 
 QStringList queryRows(db::Database &db, const QString &sql, const QList<QPair<QString, QVariant>> &params, int decimals)
@@ -339,41 +412,51 @@ QStringList queryRows(db::Database &db, const QString &sql, const QList<QPair<QS
 
 void addItems(db::Database &db, const QList<TestItem> &items)
 {
-    for (const TestItem &i : items)
-        db.exec(QStringLiteral("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, "
-                               "ItemService, ItemUnitPrice, EnabledFlag) VALUES (:n, :name, :u, :u1, :r, :s, :c, '正常')"),
-                {{QStringLiteral("n"), i.no},
-                 {QStringLiteral("name"), i.name.isEmpty() ? i.no : i.name},
-                 {QStringLiteral("u"), i.unit},
-                 {QStringLiteral("u1"), i.unit1},
-                 {QStringLiteral("r"), i.relation},
-                 {QStringLiteral("s"), i.service ? QStringLiteral("是") : QStringLiteral("否")},
-                 {QStringLiteral("c"), i.fixedCost}});
+    seeded(db, [&] {
+        for (const TestItem &i : items)
+            db.exec(QStringLiteral("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, "
+                                   "ItemService, ItemUnitPrice, EnabledFlag) VALUES (:n, :name, :u, :u1, :r, :s, :c, '正常')"),
+                    {{QStringLiteral("n"), i.no},
+                     {QStringLiteral("name"), i.name.isEmpty() ? i.no : i.name},
+                     {QStringLiteral("u"), i.unit},
+                     {QStringLiteral("u1"), i.unit1},
+                     {QStringLiteral("r"), i.relation},
+                     {QStringLiteral("s"), i.service ? QStringLiteral("是") : QStringLiteral("否")},
+                     {QStringLiteral("c"), i.fixedCost}});
+    });
 }
 
 void addWarehouse(db::Database &db, const QString &no, const QString &name)
 {
-    db.exec(QStringLiteral("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES (:n, :name)"),
-            {{QStringLiteral("n"), no}, {QStringLiteral("name"), name}});
+    seeded(db, [&] {
+        db.exec(QStringLiteral("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES (:n, :name)"),
+                {{QStringLiteral("n"), no}, {QStringLiteral("name"), name}});
+    });
 }
 
 void addPartner(db::Database &db, const QString &no, const QString &name, const QString &type)
 {
-    db.exec(QStringLiteral("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
-                           "VALUES (:n, :name, :t, '正常')"),
-            {{QStringLiteral("n"), no}, {QStringLiteral("name"), name}, {QStringLiteral("t"), type}});
+    seeded(db, [&] {
+        db.exec(QStringLiteral("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
+                               "VALUES (:n, :name, :t, '正常')"),
+                {{QStringLiteral("n"), no}, {QStringLiteral("name"), name}, {QStringLiteral("t"), type}});
+    });
 }
 
 void addAccount(db::Database &db, const QString &name, double balance)
 {
-    db.exec(QStringLiteral("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES (:n, :b)"),
-            {{QStringLiteral("n"), name}, {QStringLiteral("b"), balance}});
+    seeded(db, [&] {
+        db.exec(QStringLiteral("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES (:n, :b)"),
+                {{QStringLiteral("n"), name}, {QStringLiteral("b"), balance}});
+    });
 }
 
 void addEmployee(db::Database &db, const QString &no, const QString &name)
 {
-    db.exec(QStringLiteral("INSERT INTO UserTable (UserNo, UserName, EnabledFlag) VALUES (:n, :name, '在职')"),
-            {{QStringLiteral("n"), no}, {QStringLiteral("name"), name}});
+    seeded(db, [&] {
+        db.exec(QStringLiteral("INSERT INTO UserTable (UserNo, UserName, EnabledFlag) VALUES (:n, :name, '在职')"),
+                {{QStringLiteral("n"), no}, {QStringLiteral("name"), name}});
+    });
 }
 
 void writeAllRights(db::Database &db, const QString &userNo)
@@ -453,24 +536,26 @@ LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &
 
 void storeLoginOptions(db::Database &db)
 {
-    const LoginState &l = programSession();
-    db.exec(QStringLiteral("UPDATE CompanyTable SET CostType = :ct, ZeroStock = :zs, Quantity = :q, UnitPrice = :up, "
-                           "Price = :p, TotalPrice = :tp, KeepAPZhang = :ap, KeepARZhang = :ar, StockinTax = :st, "
-                           "SalesStockinTax = :sst, DontSpeakforQuantity = :dq, DontSalesSpeakforQuantity = :dsq, "
-                           "AppType = :at"),
-            {{QStringLiteral("ct"), l.CostType},
-             {QStringLiteral("zs"), l.ZeroStock ? 1 : 0},
-             {QStringLiteral("q"), l.QuantityDecimals},
-             {QStringLiteral("up"), l.UnitPriceDecimals},
-             {QStringLiteral("p"), l.PriceDecimals},
-             {QStringLiteral("tp"), l.TotalPriceDecimals},
-             {QStringLiteral("ap"), l.KeepAPZhang ? 1 : 0},
-             {QStringLiteral("ar"), l.KeepARZhang ? 1 : 0},
-             {QStringLiteral("st"), l.StockinTax ? 1 : 0},
-             {QStringLiteral("sst"), l.SalesStockinTax ? 1 : 0},
-             {QStringLiteral("dq"), l.DontSpeakforQuantity ? 1 : 0},
-             {QStringLiteral("dsq"), l.DontSalesSpeakforQuantity ? 1 : 0},
-             {QStringLiteral("at"), l.AppType}});
+    seeded(db, [&] {
+        const LoginState &l = programSession();
+        db.exec(QStringLiteral("UPDATE CompanyTable SET CostType = :ct, ZeroStock = :zs, Quantity = :q, UnitPrice = :up, "
+                               "Price = :p, TotalPrice = :tp, KeepAPZhang = :ap, KeepARZhang = :ar, StockinTax = :st, "
+                               "SalesStockinTax = :sst, DontSpeakforQuantity = :dq, DontSalesSpeakforQuantity = :dsq, "
+                               "AppType = :at"),
+                {{QStringLiteral("ct"), l.CostType},
+                 {QStringLiteral("zs"), l.ZeroStock ? 1 : 0},
+                 {QStringLiteral("q"), l.QuantityDecimals},
+                 {QStringLiteral("up"), l.UnitPriceDecimals},
+                 {QStringLiteral("p"), l.PriceDecimals},
+                 {QStringLiteral("tp"), l.TotalPriceDecimals},
+                 {QStringLiteral("ap"), l.KeepAPZhang ? 1 : 0},
+                 {QStringLiteral("ar"), l.KeepARZhang ? 1 : 0},
+                 {QStringLiteral("st"), l.StockinTax ? 1 : 0},
+                 {QStringLiteral("sst"), l.SalesStockinTax ? 1 : 0},
+                 {QStringLiteral("dq"), l.DontSpeakforQuantity ? 1 : 0},
+                 {QStringLiteral("dsq"), l.DontSalesSpeakforQuantity ? 1 : 0},
+                 {QStringLiteral("at"), l.AppType}});
+    });
 }
 
 QString refusal(const std::function<void()> &work)

@@ -23,6 +23,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <type_traits>
 
 namespace kelvo::db {
 class Database;
@@ -31,16 +32,40 @@ class Database;
 namespace kelvo::test {
 
 // Rows a test writes itself to set up what it needs, as a database made
-// elsewhere would hold them: exempt, while it lives, from the right check
-// every transaction that writes must run (db::Database::writeChecksRequired).
-// Writes outside a transaction need no such scope.
+// elsewhere would hold them: every transaction begun on db while it lives
+// (and the one open when it is made) is exempt from the right check every
+// transaction that writes must run (db::Database::writeChecksRequired).
+// Only test programs have it (the program has no such exemption). Writes
+// outside a transaction are refused on a connection that acts for a user,
+// in tests as in the program: a seed writes in a transaction (seedExec).
 class SeedWrites {
 public:
-    explicit SeedWrites(db::Database &db) : m_scope(db, db::Database::NoRightNeeded::TestSeed) {}
+    explicit SeedWrites(db::Database &db);
+    ~SeedWrites();
+    SeedWrites(const SeedWrites &) = delete;
+    SeedWrites &operator=(const SeedWrites &) = delete;
 
 private:
-    db::Database::UncheckedWrites m_scope;
+    db::Database &m_db;
 };
+
+// Runs work (the test's own rows) in a seeded transaction: its own, or the
+// caller's, which the seed then exempts as a whole.
+void seeded(db::Database &db, const std::function<void()> &work);
+
+// Runs one statement of a test's own rows in a seeded transaction of its own;
+// inside the caller's transaction it is that transaction's statement (its
+// check, or its lack, holds for it).
+void seedExec(db::Database &db, const QString &sql, const QList<QPair<QString, QVariant>> &params = {});
+// The same through what points at a connection (a pointer, a test database).
+template <class Holder>
+void seedExec(Holder &&holder, const QString &sql, const QList<QPair<QString, QVariant>> &params = {})
+{
+    if constexpr (std::is_pointer_v<std::remove_cvref_t<Holder>>)
+        seedExec(*holder, sql, params);
+    else
+        seedExec(*holder.operator->(), sql, params);
+}
 
 // Every row of a table as one line of text, cells joined by '|': numbers with
 // `decimals` places (rounding dust and minus zero read 0), NULL as "NULL",

@@ -1,5 +1,7 @@
 #include "testdb.h"
 
+#include "fixtures.h"
+
 #include "core/appcontext.h"
 #include "db/admin.h"
 #include "db/schema.h"
@@ -435,7 +437,7 @@ WHERE t.n > 0 OR pg_relation_size(CAST(t.name AS regclass)) > 0)"),
         // (scripts/test.sh); another server's own user does it on a
         // connection of its own, closed again at once.
         auto empty = [&](db::Database &c) {
-            const db::Database::UncheckedWrites seed(c, db::Database::NoRightNeeded::TestSeed);
+            const SeedWrites seed(c);
             db::Transaction t(c);
             c.exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
             for (const QString &table : written) {

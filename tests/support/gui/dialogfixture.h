@@ -59,18 +59,18 @@ public:
         t.installAsAppDb();
         writeAllRights(db, QStringLiteral("U1"));  // e.g. the settings command the dialogs store under
         user.logIn(QDate(2026, 6, 10));
-        db.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+        test::seedExec(db, "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
                 "('D1', 'E01', '张三', '在职'), ('D1', 'E02', '李四', '在职'), ('D1', 'E09', '王五', '离职')");
-        db.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+        test::seedExec(db, "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
     }
 
     // Accounts 现金 and 银行; payment types 现结 (first) and 月结;
     // customers C1 华东'五金, C2 华西_五金 (also a supplier), C3 100%百货.
     void addPartnerLists()
     {
-        db.exec("Insert Into AccountTable (AccountName) Values ('现金'), ('银行')");
-        db.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('月结', 2), ('现结', 1)");
-        db.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
+        test::seedExec(db, "Insert Into AccountTable (AccountName) Values ('现金'), ('银行')");
+        test::seedExec(db, "Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('月结', 2), ('现结', 1)");
+        test::seedExec(db, "Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
                 "('C1', '华东''五金', '客户', '正常'), ('C2', '华西_五金', '客户/厂商', '正常'), "
                 "('C3', '100%百货', '客户', '正常')");
     }

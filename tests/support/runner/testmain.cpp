@@ -211,17 +211,10 @@ int main(int argc, char **argv)
     kelvo::db::Database::setWriteChecksRequired(true);
 #endif
     kelvo::db::Database::setWriteCheckFailsLoudly(true);
-    // Tests write their own rows straight into the database, outside
-    // transactions; the program's connections that act for a user may not.
-    // KELVO_TRACE_AUTOCOMMIT_WRITES names a file that hears of each such
-    // write on SQLite (to find the program's own among them).
-    kelvo::db::Database::setAutocommitWritesAllowed(true);
-    if (qEnvironmentVariableIsSet("KELVO_TRACE_AUTOCOMMIT_WRITES"))
-        kelvo::db::Database::setAutocommitWriteObserver([](const QString &sql) {
-            QFile f(qEnvironmentVariable("KELVO_TRACE_AUTOCOMMIT_WRITES"));
-            if (f.open(QIODevice::Append | QIODevice::Text))
-                f.write((QString::fromLatin1(qgetenv(kClassEnv)) + QLatin1Char('\t') + sql + QLatin1Char('\n')).toUtf8());
-        });
+    // Writes outside a transaction on a connection that acts for a user
+    // are refused, as the program refuses them (a test's own rows go in a
+    // seeded transaction: test::seedExec, test::SeedWrites).
+    kelvo::db::Database::setAutocommitWritesAllowed(false);
     args.push_back(nullptr);
     return runOne(found->second, int(args.size()) - 1, args.data());
 }
