@@ -898,10 +898,10 @@ private:
 // program's tables) comes along into the rebuilt one, as on the server.
 void keepSqliteFirmObjects(Database &scratch, const QString &liveFile)
 {
-    scratch.exec(QStringLiteral("ATTACH DATABASE :f AS kelvo_live"), {{QStringLiteral("f"), liveFile}});
+    scratch.attachFile(liveFile, QStringLiteral("kelvo_live"));
     const auto detach = qScopeGuard([&scratch] {
         try {
-            scratch.exec(QStringLiteral("DETACH DATABASE kelvo_live"));
+            scratch.detachFile(QStringLiteral("kelvo_live"));
         } catch (const DbError &) {
         }
     });

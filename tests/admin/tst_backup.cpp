@@ -826,13 +826,13 @@ private slots:
                                                        "请先移除这些对象再恢复，数据库未作任何改动。"));
             QVERIFY(w->isVisible());
             QCOMPARE(t.db().scalar("SELECT count(*) FROM pg_views WHERE viewname = 'firm_stores'").toInt(), 1);
-            t.db().exec("DROP VIEW firm_stores");
+            test::seedExec(t.db(), "DROP VIEW firm_stores");
             // Rows of the backup that a check of the firm's own refuses.
             putData(t.db(), "9");
             const QString nine = QDir(exe.path()).filePath("nine.bak");
             backup::backupDatabase(t.db(), nine);
-            t.db().exec("DELETE FROM WarehouseTable WHERE WarehouseNo = 'W9'");
-            t.db().exec("ALTER TABLE WarehouseTable ADD CONSTRAINT firm_no_w9 CHECK (WarehouseNo <> 'W9')");
+            test::seedExec(t.db(), "DELETE FROM WarehouseTable WHERE WarehouseNo = 'W9'");
+            test::seedExec(t.db(), "ALTER TABLE WarehouseTable ADD CONSTRAINT firm_no_w9 CHECK (WarehouseNo <> 'W9')");
             TfrmBackupRestore::setOpenFileAsker([nine](QWidget *) { return nine; });
             rec.clear();
             w->Edit1ButtonClick();
@@ -868,9 +868,9 @@ private slots:
         if (!bed.t.isPostgres())
             QSKIP("a case of the server");
         db::Database &db = bed.t.db();
-        db.exec("ALTER TABLE PaymentTypeTable ENABLE ROW LEVEL SECURITY");
-        db.exec("CREATE POLICY everyone ON PaymentTypeTable USING (true)");
-        db.exec("ALTER TABLE PaymentTypeTable FORCE ROW LEVEL SECURITY");
+        test::seedExec(db, "ALTER TABLE PaymentTypeTable ENABLE ROW LEVEL SECURITY");
+        test::seedExec(db, "CREATE POLICY everyone ON PaymentTypeTable USING (true)");
+        test::seedExec(db, "ALTER TABLE PaymentTypeTable FORCE ROW LEVEL SECURITY");
         const QStringList rows = test::tablesRows(db, {"BackupTable"});
         ui::MessageRecorder rec;
         bed.w->AddButtonClick();

@@ -722,7 +722,7 @@ private slots:
         QStringList expected;
         for (int i = 0; i < rows.size(); ++i) {
             const QString name = QString("账户%1").arg(i, 5, 10, QChar('0'));
-            db.exec("INSERT INTO AccountTable (AccountName, AccountNo, AccountBalance, AccountNote) "
+            test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountNo, AccountBalance, AccountNote) "
                     "VALUES (:n, :no, :b, :note)",
                     {{"n", name}, {"no", rows[i].noNumber ? QVariant() : QVariant(QString("NO\t%1").arg(i))},
                      {"b", rows[i].balance},
@@ -744,8 +744,8 @@ private slots:
         const QString file = QDir(dir.path()).filePath("characters.bak");
         QFile::remove(file);
         backup::backupDatabase(db, file);
-        db.exec("DELETE FROM AccountTable WHERE AccountName > :n", {{"n", QString("账户00100")}});
-        db.exec("UPDATE AccountTable SET AccountNote = 'changed', AccountNo = NULL");
+        test::seedExec(db, "DELETE FROM AccountTable WHERE AccountName > :n", {{"n", QString("账户00100")}});
+        test::seedExec(db, "UPDATE AccountTable SET AccountNote = 'changed', AccountNo = NULL");
         backup::restoreDatabase(db, file);
         const QStringList after = accountBytes(db);
         for (int i = 0; i < qMax(before.size(), after.size()); ++i) {
@@ -791,10 +791,10 @@ private slots:
         db::Database &db = t.db();
         putData(db, "1");
         for (int i = 0; i < 3000; ++i)
-            db.exec("INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES (:n, 1, :note)",
+            test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES (:n, 1, :note)",
                     {{"n", QString("zz-%1-key").arg(i, 4, 10, QChar('0'))},
                      {"note", QString("行\t%1 ").arg(i) + QString(300, QChar('y'))}});
-        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES "
+        test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES "
                 "('zz-last-key', 987654.3210, 'lastABCD')");
         QTemporaryDir work;
         const QString good = QDir(work.path()).filePath("good.bak");
@@ -850,17 +850,17 @@ private slots:
         const QString file = QDir(work.path()).filePath("kept.bak");
         backup::backupDatabase(db, file);
         const bool parts = db.scalar("SELECT current_setting('server_version_num')").toInt() >= 150000;
-        db.exec("CREATE SEQUENCE firm_ticket START 500");
+        test::seedExec(db, "CREATE SEQUENCE firm_ticket START 500");
         db.exec("SELECT nextval('firm_ticket')");
         db.exec("SELECT nextval('firm_ticket')");
-        db.exec("ALTER SEQUENCE firm_ticket OWNED BY WarehouseTable.WarehouseName");
-        db.exec("CREATE PUBLICATION firm_pub FOR TABLE UserTable WITH (publish = 'insert')");
+        test::seedExec(db, "ALTER SEQUENCE firm_ticket OWNED BY WarehouseTable.WarehouseName");
+        test::seedExec(db, "CREATE PUBLICATION firm_pub FOR TABLE UserTable WITH (publish = 'insert')");
         db.exec(parts ? "ALTER PUBLICATION firm_pub ADD TABLE WarehouseTable (WarehouseNo, WarehouseName)"
                       : "ALTER PUBLICATION firm_pub ADD TABLE WarehouseTable");
-        db.exec("CREATE STATISTICS firm_stats (ndistinct) ON WarehouseNo, WarehouseName FROM WarehouseTable");
-        db.exec("ALTER TABLE WarehouseTable ALTER COLUMN WarehouseName SET DEFAULT '未命名仓库'");
-        db.exec("COMMENT ON TABLE WarehouseTable IS '仓库（公司的说明）'");
-        db.exec("COMMENT ON COLUMN WarehouseTable.WarehouseName IS '仓库名称'");
+        test::seedExec(db, "CREATE STATISTICS firm_stats (ndistinct) ON WarehouseNo, WarehouseName FROM WarehouseTable");
+        test::seedExec(db, "ALTER TABLE WarehouseTable ALTER COLUMN WarehouseName SET DEFAULT '未命名仓库'");
+        test::seedExec(db, "COMMENT ON TABLE WarehouseTable IS '仓库（公司的说明）'");
+        test::seedExec(db, "COMMENT ON COLUMN WarehouseTable.WarehouseName IS '仓库名称'");
         auto state = [&db] {
             return test::queryRows(db, "SELECT s.relname || ':' || COALESCE(pg_describe_object(d.refclassid, d.refobjid, d.refobjsubid), '-') "
                                        "FROM pg_class s LEFT JOIN pg_depend d ON d.objid = s.oid AND d.deptype = 'a' "
@@ -890,7 +890,7 @@ private slots:
         QCOMPARE(filters(), filtersBefore);
         QCOMPARE(db.scalar("SELECT nextval('firm_ticket')").toInt(), 502);
         QCOMPARE(test::tablesRows(db, {"WarehouseTable"}).size(), 1);
-        db.exec("DROP PUBLICATION firm_pub");
+        test::seedExec(db, "DROP PUBLICATION firm_pub");
     }
 
     // A database that a newer program brought to a later step is left as
@@ -908,9 +908,9 @@ private slots:
         later.append({db::schema::latestVersion() + 1, "probe", "CREATE TABLE ProbeTable (ProbeNo $TEXT DEFAULT '');"});
         db::schema::upgrade(db, later);
         db.forgetSchemaCache();
-        db.exec("INSERT INTO ProbeTable (ProbeNo) VALUES ('P1')");
-        db.exec("CREATE TABLE firm_notes (n integer)");
-        db.exec("INSERT INTO firm_notes VALUES (1), (2)");
+        test::seedExec(db, "INSERT INTO ProbeTable (ProbeNo) VALUES ('P1')");
+        test::seedExec(db, "CREATE TABLE firm_notes (n integer)");
+        test::seedExec(db, "INSERT INTO firm_notes VALUES (1), (2)");
         putData(db, "2");
         const QStringList before = test::tablesRows(db, kTables + QStringList{"ProbeTable", "firm_notes", "SchemaVersion"});
         const QStringList objectsBefore = objectsOf(db);
@@ -943,22 +943,22 @@ private slots:
         backup::backupDatabase(db, file);
         db.exec(db.isSqlite() ? "CREATE TABLE firm_log (id INTEGER PRIMARY KEY AUTOINCREMENT, what TEXT)"
                               : "CREATE TABLE firm_log (id integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, what text)");
-        db.exec("CREATE VIEW firm_log_count AS SELECT count(*) AS n FROM firm_log");
+        test::seedExec(db, "CREATE VIEW firm_log_count AS SELECT count(*) AS n FROM firm_log");
         if (db.isSqlite()) {
-            db.exec("CREATE TRIGGER firm_log_warehouse AFTER INSERT ON WarehouseTable "
+            test::seedExec(db, "CREATE TRIGGER firm_log_warehouse AFTER INSERT ON WarehouseTable "
                     "BEGIN INSERT INTO firm_log (what) VALUES (NEW.WarehouseNo); END");
-            db.exec("CREATE VIEW firm_stores AS SELECT WarehouseNo FROM WarehouseTable");
+            test::seedExec(db, "CREATE VIEW firm_stores AS SELECT WarehouseNo FROM WarehouseTable");
         } else {
-            db.exec("CREATE FUNCTION firm_log_row() RETURNS trigger AS $$ BEGIN "
+            test::seedExec(db, "CREATE FUNCTION firm_log_row() RETURNS trigger AS $$ BEGIN "
                     "INSERT INTO firm_log (what) VALUES (NEW.WarehouseNo); RETURN NEW; END $$ LANGUAGE plpgsql");
-            db.exec("CREATE TRIGGER firm_log_warehouse AFTER INSERT ON WarehouseTable FOR EACH ROW "
+            test::seedExec(db, "CREATE TRIGGER firm_log_warehouse AFTER INSERT ON WarehouseTable FOR EACH ROW "
                     "EXECUTE FUNCTION firm_log_row()");
         }
-        db.exec("CREATE INDEX firm_log_what ON firm_log (what)");
-        db.exec("CREATE INDEX firm_warehouse_name ON WarehouseTable (WarehouseName)");
+        test::seedExec(db, "CREATE INDEX firm_log_what ON firm_log (what)");
+        test::seedExec(db, "CREATE INDEX firm_warehouse_name ON WarehouseTable (WarehouseName)");
         putData(db, "2");
         putData(db, "3");
-        db.exec("DELETE FROM firm_log WHERE what = 'W3'");
+        test::seedExec(db, "DELETE FROM firm_log WHERE what = 'W3'");
         const QStringList firmRows = test::queryRows(db, "SELECT id, what FROM firm_log ORDER BY id");
         QCOMPARE(firmRows, QStringList({"1|W2"}));
         backup::restoreDatabase(db, file);
@@ -990,8 +990,8 @@ private slots:
         QTemporaryDir work;
         const QString file = QDir(work.path()).filePath("check.bak");
         backup::backupDatabase(db, file);
-        db.exec("DELETE FROM WarehouseTable WHERE WarehouseNo = 'W1'");
-        db.exec("ALTER TABLE WarehouseTable ADD CONSTRAINT firm_no_w1 CHECK (WarehouseNo <> 'W1')");
+        test::seedExec(db, "DELETE FROM WarehouseTable WHERE WarehouseNo = 'W1'");
+        test::seedExec(db, "ALTER TABLE WarehouseTable ADD CONSTRAINT firm_no_w1 CHECK (WarehouseNo <> 'W1')");
         const QStringList before = test::tablesRows(db, kTables);
         try {
             backup::restoreDatabase(db, file);
@@ -1016,7 +1016,7 @@ private slots:
         const QDir w(work.path());
         const QString file = w.filePath("early.bak");
         backup::backupDatabase(db, file);
-        db.exec("CREATE VIEW firm_stores AS SELECT WarehouseNo FROM WarehouseTable");
+        test::seedExec(db, "CREATE VIEW firm_stores AS SELECT WarehouseNo FROM WarehouseTable");
         QVERIFY(w.mkdir("bin"));
         writeBytes(w.filePath("bin/pg_restore"),
                    QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexit 1\n").arg(w.filePath("calls")).toUtf8());
@@ -1047,16 +1047,16 @@ private slots:
         db::Database &db = t.db();
         putData(db, "1");
         QTemporaryDir work;
-        db.exec("CREATE TABLE firm_secret (n integer)");
-        db.exec("INSERT INTO firm_secret VALUES (1)");
-        db.exec("ALTER TABLE firm_secret ENABLE ROW LEVEL SECURITY");
-        db.exec("ALTER TABLE firm_secret FORCE ROW LEVEL SECURITY");
+        test::seedExec(db, "CREATE TABLE firm_secret (n integer)");
+        test::seedExec(db, "INSERT INTO firm_secret VALUES (1)");
+        test::seedExec(db, "ALTER TABLE firm_secret ENABLE ROW LEVEL SECURITY");
+        test::seedExec(db, "ALTER TABLE firm_secret FORCE ROW LEVEL SECURITY");
         const QString made = QDir(work.path()).filePath("firmsecured.bak");
         backup::backupDatabase(db, made);
         QVERIFY(QFileInfo(made).size() > 0);
-        db.exec("ALTER TABLE PaymentTypeTable ENABLE ROW LEVEL SECURITY");
-        db.exec("CREATE POLICY everyone ON PaymentTypeTable USING (true)");
-        db.exec("ALTER TABLE PaymentTypeTable FORCE ROW LEVEL SECURITY");
+        test::seedExec(db, "ALTER TABLE PaymentTypeTable ENABLE ROW LEVEL SECURITY");
+        test::seedExec(db, "CREATE POLICY everyone ON PaymentTypeTable USING (true)");
+        test::seedExec(db, "ALTER TABLE PaymentTypeTable FORCE ROW LEVEL SECURITY");
         const QString file = QDir(work.path()).filePath("secured.bak");
         try {
             backup::backupDatabase(db, file);
@@ -1068,12 +1068,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(file));
         QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList({"firmsecured.bak"}));
         // The backup made with the firm's table left out comes back.
-        db.exec("ALTER TABLE PaymentTypeTable NO FORCE ROW LEVEL SECURITY");
+        test::seedExec(db, "ALTER TABLE PaymentTypeTable NO FORCE ROW LEVEL SECURITY");
         putData(db, "2");
         backup::restoreDatabase(db, made);
         QCOMPARE(db.scalar("SELECT count(*) FROM WarehouseTable").toInt(), 1);
         QVERIFY(db.scalar("SELECT relforcerowsecurity FROM pg_class WHERE relname = 'firm_secret'").toBool());
-        db.exec("ALTER TABLE firm_secret NO FORCE ROW LEVEL SECURITY");
+        test::seedExec(db, "ALTER TABLE firm_secret NO FORCE ROW LEVEL SECURITY");
         QCOMPARE(db.scalar("SELECT count(*) FROM firm_secret").toInt(), 1);
     }
 

@@ -150,7 +150,7 @@ private slots:
             QSKIP("no server to wait for");
         db::Database &db = t.db();
         test::grantAllRights(db, "U1");
-        db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, WarehouseNo, ItemNo, MoveCase) "
+        test::seedExec(db, "INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, WarehouseNo, ItemNo, MoveCase) "
                 "VALUES ('2026-01-05', 'QT1', 'W1', 'A', '其它入库')");
         ui::installDbBusyWait();
         db::Database::setAnswerBound(30 * 60 * 1000);
