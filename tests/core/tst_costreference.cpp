@@ -1,0 +1,499 @@
+// KELVO_DB_TEST
+// The monthly weighted average against a recompute written apart from the
+// program's cost code (support/monthcostreference.h): seeded sequences of
+// documents posted through the stock posting as the screens post them
+// (receipts with and without tax, returns both ways, deliveries, transfers
+// both ways between three warehouses, assemblies with and without a
+// product price, cancel-audits, back-dated documents, negative stock
+// allowed and refused, two and four unit-price places, month-end closings
+// with and without 未税计算), each followed by a comparison of every cost
+// cell of the ledger, the month rows and the averages with the reference.
+// A failing sequence is cut down to the fewest documents that still fail
+// and printed with its seed.
+//
+// KELVO_COST_SEQUENCES sets the number of sequences (default: a count that
+// keeps the class within about half a minute of one core on each engine).
+#include "core/stockledger.h"
+#include "core/stockposting.h"
+#include "db/costing.h"
+#include "db/database.h"
+#include "fixtures.h"
+#include "monthcostreference.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <random>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+using namespace kelvo::posting;
+
+namespace {
+
+enum class Kind { Receipt, SupplierReturn, Delivery, CustomerReturn, Transfer, Assembly, Cancel, Close };
+
+const char *kindName(Kind k)
+{
+    switch (k) {
+    case Kind::Receipt: return "receipt";
+    case Kind::SupplierReturn: return "return to supplier";
+    case Kind::Delivery: return "delivery";
+    case Kind::CustomerReturn: return "customer return";
+    case Kind::Transfer: return "transfer";
+    case Kind::Assembly: return "assembly";
+    case Kind::Cancel: return "cancel-audit";
+    case Kind::Close: return "month closing";
+    }
+    return "?";
+}
+
+// One step of a sequence.
+struct Step {
+    Kind kind = Kind::Receipt;
+    QDate date;
+    QString wh, to, item;
+    double qty = 0;
+    double price = 0;
+    double tax = 0;
+    // Assembly: the product (item, qty, price 0 for none) and two parts.
+    QString partWh[2];
+    double partQty[2] = {0, 0};
+    int target = -1;                 // cancel-audit: the step cancelled
+    bool untaxed = false, tail = true;  // closing
+};
+
+struct Sequence {
+    unsigned seed = 0;
+    int unitPlaces = 2;
+    bool zeroStock = false;
+    std::vector<Step> steps;
+};
+
+const QStringList &warehouses()
+{
+    static const QStringList s{"W1", "W2", "W3"};
+    return s;
+}
+
+// Parts A and B; P is made of them.
+const QStringList &parts()
+{
+    static const QStringList s{"A", "B"};
+    return s;
+}
+
+Sequence generate(unsigned seed, int length)
+{
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    const auto chance = [&](int percent) { return pick(100) < percent; };
+    Sequence s;
+    s.seed = seed;
+    s.unitPlaces = chance(50) ? 2 : 4;
+    s.zeroStock = chance(30);
+    QDate cur(2026, 3, 1);
+    QDate openFrom(2026, 3, 1);  // the first day of the first month not closed
+    const auto item = [&] { return chance(15) ? QStringLiteral("P") : parts()[pick(2)]; };
+    const auto price = [&] { return double(100 + pick(6000)) / 100.0; };
+    for (int i = 0; i < length; ++i) {
+        cur = std::min(cur.addDays(pick(5)), QDate(2026, 5, 31));
+        // A closing of the first open month once the documents are past it.
+        if (cur.month() > openFrom.month() && chance(25)) {
+            Step c;
+            c.kind = Kind::Close;
+            c.date = cur;
+            c.untaxed = chance(35);
+            c.tail = chance(70);
+            s.steps.push_back(c);
+            openFrom = openFrom.addMonths(1);
+            continue;
+        }
+        Step st;
+        st.date = cur;
+        if (chance(20))
+            st.date = std::max(openFrom, cur.addDays(-1 - pick(25)));
+        st.wh = warehouses()[pick(3)];
+        st.item = item();
+        const int k = pick(100);
+        if (k < 28) {
+            st.kind = Kind::Receipt;
+            st.qty = 1 + pick(20);
+            st.price = chance(10) ? 0.0 : price();
+            if (chance(40))
+                st.tax = std::round(st.qty * st.price * 13.0 / 113.0 * 100.0) / 100.0;
+        } else if (k < 33) {
+            st.kind = Kind::SupplierReturn;
+            st.qty = 1 + pick(5);
+            st.price = price();
+            if (chance(40))
+                st.tax = std::round(st.qty * st.price * 13.0 / 113.0 * 100.0) / 100.0;
+        } else if (k < 52) {
+            st.kind = Kind::Delivery;
+            st.qty = 1 + pick(12);
+        } else if (k < 57) {
+            st.kind = Kind::CustomerReturn;
+            st.qty = 1 + pick(4);
+        } else if (k < 80) {
+            st.kind = Kind::Transfer;
+            st.to = warehouses()[(warehouses().indexOf(st.wh) + 1 + pick(2)) % 3];
+            st.qty = 1 + pick(10);
+        } else if (k < 92) {
+            st.kind = Kind::Assembly;
+            st.item = QStringLiteral("P");
+            st.qty = 1 + pick(3);
+            st.price = chance(50) ? double(1000 + pick(8000)) / 100.0 : 0.0;
+            for (int p = 0; p < 2; ++p) {
+                st.partWh[p] = chance(60) ? st.wh : warehouses()[pick(3)];
+                st.partQty[p] = 1 + pick(4);
+            }
+        } else {
+            st.kind = Kind::Cancel;
+            std::vector<int> documents;
+            for (int j = 0; j < int(s.steps.size()); ++j)
+                if (s.steps[size_t(j)].kind != Kind::Cancel && s.steps[size_t(j)].kind != Kind::Close &&
+                    s.steps[size_t(j)].date >= openFrom)
+                    documents.push_back(j);
+            if (documents.empty()) {
+                --i;
+                continue;
+            }
+            st.target = documents[size_t(pick(int(documents.size())))];
+            st.date = cur;
+        }
+        s.steps.push_back(st);
+    }
+    return s;
+}
+
+QString describe(const Sequence &s, const std::vector<int> &steps)
+{
+    QStringList out;
+    out << QStringLiteral("seed %1, %2 unit-price places, negative stock %3")
+               .arg(s.seed)
+               .arg(s.unitPlaces)
+               .arg(s.zeroStock ? QStringLiteral("refused") : QStringLiteral("allowed"));
+    for (int i : steps) {
+        const Step &st = s.steps[size_t(i)];
+        QString t = QStringLiteral("  #%1 %2 %3").arg(i).arg(st.date.toString("yyyy-MM-dd"), QLatin1String(kindName(st.kind)));
+        switch (st.kind) {
+        case Kind::Receipt:
+        case Kind::SupplierReturn:
+            t += QStringLiteral(" %1 %2 × %3 @ %4 tax %5").arg(st.wh, st.item).arg(st.qty).arg(st.price).arg(st.tax);
+            break;
+        case Kind::Delivery:
+        case Kind::CustomerReturn:
+            t += QStringLiteral(" %1 %2 × %3").arg(st.wh, st.item).arg(st.qty);
+            break;
+        case Kind::Transfer:
+            t += QStringLiteral(" %1 → %2 %3 × %4").arg(st.wh, st.to, st.item).arg(st.qty);
+            break;
+        case Kind::Assembly:
+            t += QStringLiteral(" P × %1 into %2 %3, A × %4 from %5, B × %6 from %7")
+                     .arg(st.qty)
+                     .arg(st.wh, st.price != 0 ? QStringLiteral("@ %1").arg(st.price) : QStringLiteral("without a price"))
+                     .arg(st.partQty[0])
+                     .arg(st.partWh[0])
+                     .arg(st.partQty[1])
+                     .arg(st.partWh[1]);
+            break;
+        case Kind::Cancel:
+            t += QStringLiteral(" of #%1").arg(st.target);
+            break;
+        case Kind::Close:
+            t += QStringLiteral(" (the first open month)%1%2")
+                     .arg(st.untaxed ? QStringLiteral(" 未税计算") : QString(),
+                          st.tail ? QStringLiteral(" 调整尾差") : QString());
+            break;
+        }
+        out << t;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+QString number(const Step &st, int index)
+{
+    static const char *prefixes[] = {"CR", "CT", "XC", "ST", "DB", "CZ", "", ""};
+    return QStringLiteral("%1%2").arg(QLatin1String(prefixes[int(st.kind)])).arg(index, 4, 10, QLatin1Char('0'));
+}
+
+StockLine stockLine(MoveKind kind, int itm, const QString &wh, const QString &item, double qty, double price,
+                    double tax = 0)
+{
+    StockLine l;
+    l.kind = kind;
+    l.itm = itm;
+    l.warehouseNo = wh;
+    l.itemNo = item;
+    l.unit = QStringLiteral("个");
+    l.quantity = qty;
+    l.unitPrice = price;
+    l.amount = Money::of(qty * price);
+    l.tax = Money::of(tax);
+    return l;
+}
+
+QList<StockLine> linesOf(const Step &st)
+{
+    switch (st.kind) {
+    case Kind::Receipt:
+        return {stockLine(MoveKind::PurchaseReceipt, 1, st.wh, st.item, st.qty, st.price, st.tax)};
+    case Kind::SupplierReturn:
+        return {stockLine(MoveKind::PurchaseReturn, 1, st.wh, st.item, st.qty, st.price, st.tax)};
+    case Kind::Delivery:
+        return {stockLine(MoveKind::SalesDelivery, 1, st.wh, st.item, st.qty, 30)};
+    case Kind::CustomerReturn:
+        return {stockLine(MoveKind::SalesReturn, 1, st.wh, st.item, st.qty, 30)};
+    case Kind::Transfer:
+        return {stockLine(MoveKind::TransferOut, 1, st.wh, st.item, st.qty, 0),
+                stockLine(MoveKind::TransferIn, 1, st.to, st.item, st.qty, 0)};
+    case Kind::Assembly:
+        return {stockLine(MoveKind::AssemblyIn, 1, st.wh, st.item, st.qty, st.price),
+                stockLine(MoveKind::AssemblyOut, 1, st.partWh[0], parts()[0], st.partQty[0], 0),
+                stockLine(MoveKind::AssemblyOut, 2, st.partWh[1], parts()[1], st.partQty[1], 0)};
+    default:
+        return {};
+    }
+}
+
+// The tables a sequence writes, emptied; every month of the year open; the
+// firm's options those of the sequence.
+void resetLedger(db::Database &db, const Sequence &s)
+{
+    db::Transaction t(db);
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM CompanyTable")).toInt() == 0)
+        db.exec(QStringLiteral("INSERT INTO CompanyTable (CostType) VALUES (2)"));
+    db.exec(QStringLiteral("UPDATE CompanyTable SET CostType = 2, ZeroStock = :z, Quantity = 2, UnitPrice = :u, "
+                           "Price = 2, TotalPrice = 2"),
+            {{QStringLiteral("z"), s.zeroStock ? 1 : 0}, {QStringLiteral("u"), s.unitPlaces}});
+    for (const char *table : {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable", "InOutStocksInTable",
+                              "MonthInOutStocksTable", "MonthAreaTable", "MonthCostTable", "MonthRateTable",
+                              "CurrentAccountDateTable"})
+        db.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :d"), {{QStringLiteral("d"), db::proc::NothingStale()}});
+    test::openAllMonths(db, 2026);
+    t.commit();
+}
+
+struct Outcome {
+    QStringList differences;
+    QStringList errors;  // failures that are no refusal
+    int posted = 0, refused = 0, skipped = 0, closed = 0;
+    bool failed() const { return !differences.isEmpty() || !errors.isEmpty(); }
+};
+
+// Posts the chosen steps of the sequence and compares the result with the
+// reference. Steps whose premise the steps before them no longer give (a
+// return to a supplier beyond what the month received there, a cancel-audit
+// of a document not posted) are skipped, so that any subset of a sequence
+// can be run.
+Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
+{
+    Outcome o;
+    resetLedger(db, s);
+    PostingOptions po;
+    po.costType = 2;
+    po.zeroStock = s.zeroStock;
+    po.unitPriceDecimals = s.unitPlaces;
+    std::vector<bool> standing(s.steps.size(), false);
+    // Received less returned per warehouse, item and month, of the steps
+    // standing, and how many returns: a month whose receipts all went back
+    // would leave its average to the moving price, which the reference does
+    // not follow.
+    QHash<QString, double> net;
+    QHash<QString, int> returns;
+    const auto monthKey = [](const Step &st) {
+        return st.wh + QLatin1Char('/') + st.item + QLatin1Char('/') + st.date.toString("yyyy-MM");
+    };
+    QDate openFrom(2026, 3, 1);
+    test::monthref::Settings settings;
+    settings.unitPlaces = s.unitPlaces;
+    int second = 0;
+    for (int i : chosen) {
+        const Step &st = s.steps[size_t(i)];
+        ++second;
+        if (st.kind == Kind::Close) {
+            if (openFrom.month() >= st.date.month()) {
+                ++o.skipped;
+                continue;
+            }
+            MonthCloseOptions mo;
+            mo.costType = 2;
+            mo.adjustTail = st.tail;
+            mo.untaxed = st.untaxed;
+            mo.unitPriceDecimals = s.unitPlaces;
+            db.exec(QStringLiteral("UPDATE LockTable SET Month_%1 = 0 WHERE LockYear = '2026'").arg(openFrom.month()));
+            try {
+                closeMonth(db, openFrom.year(), openFrom.month(), mo);
+                settings.closedUntaxed.insert(openFrom.toString("yyyy-MM"), st.untaxed);
+                openFrom = openFrom.addMonths(1);
+                ++o.closed;
+            } catch (const PostingRefused &) {
+                // Nothing in stock at all: nothing to close.
+                db.exec(QStringLiteral("UPDATE LockTable SET Month_%1 = 1 WHERE LockYear = '2026'").arg(openFrom.month()));
+                ++o.skipped;
+            } catch (const std::exception &e) {
+                o.errors << QStringLiteral("#%1 closing: %2").arg(i).arg(QString::fromUtf8(e.what()));
+            }
+            continue;
+        }
+        const bool cancel = st.kind == Kind::Cancel;
+        const int docIndex = cancel ? st.target : i;
+        const Step &d = s.steps[size_t(docIndex)];
+        if (cancel ? !standing[size_t(docIndex)] : d.date < openFrom) {
+            ++o.skipped;
+            continue;
+        }
+        if (cancel && d.date < openFrom) {
+            ++o.skipped;
+            continue;
+        }
+        const QString key = monthKey(d);
+        if (!cancel && d.kind == Kind::SupplierReturn && net.value(key) - d.qty < 1) {
+            ++o.skipped;
+            continue;
+        }
+        if (cancel && d.kind == Kind::Receipt && returns.value(key) > 0 && net.value(key) - d.qty < 1) {
+            ++o.skipped;
+            continue;
+        }
+        StockDocument doc;
+        doc.number = number(d, docIndex);
+        doc.date = d.date;
+        doc.createTime = QDateTime(d.date, QTime(8, 0).addSecs(docIndex));
+        const QList<StockLine> lines = linesOf(d);
+        try {
+            runDocumentTransaction(db, [&] {
+                if (!cancel && d.kind == Kind::Assembly)
+                    db.exec(QStringLiteral("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, "
+                                           "ItemUnitPrice, InOutStocksInQuantity, InOutStocksInPrice) VALUES (:n, 1, "
+                                           ":m, '个', :p, :q, :a)"),
+                            {{QStringLiteral("n"), doc.number},
+                             {QStringLiteral("m"), d.item},
+                             {QStringLiteral("p"), d.price},
+                             {QStringLiteral("q"), d.qty},
+                             {QStringLiteral("a"), Money::of(d.qty * d.price).toDouble()}});
+                StockPosting posting(db, po);
+                if (cancel)
+                    posting.cancelAudit(doc, lines);
+                else
+                    posting.audit(doc, lines);
+            });
+            standing[size_t(docIndex)] = !cancel;
+            ++o.posted;
+            const double sign = cancel ? -1 : 1;
+            if (d.kind == Kind::Receipt)
+                net[key] += sign * d.qty;
+            if (d.kind == Kind::SupplierReturn) {
+                net[key] -= sign * d.qty;
+                returns[key] += cancel ? -1 : 1;
+            }
+        } catch (const PostingRefused &) {
+            ++o.refused;
+        } catch (const std::exception &e) {
+            o.errors << QStringLiteral("#%1 %2: %3").arg(i).arg(QLatin1String(kindName(st.kind)), QString::fromUtf8(e.what()));
+        }
+    }
+    // What every figure that shows costs does first.
+    if (db.scalar(QStringLiteral("SELECT MIN(ComputeDate) FROM ComputeTable")).toString() < db::proc::NothingStale())
+        runDocumentTransaction(db, [&] {
+            db.lockTableExclusive(QStringLiteral("ItemMoveTable"));
+            db.lockTableExclusive(QStringLiteral("StocksTable"));
+            db::proc::RunCostProcedure(db, 2);
+        });
+    o.differences = test::monthref::check(db, settings);
+    return o;
+}
+
+// Cuts a failing sequence down: drops one step at a time while it still
+// fails, until no single step can go.
+std::vector<int> shrink(db::Database &db, const Sequence &s, std::vector<int> steps, Outcome &last)
+{
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        for (size_t k = steps.size(); k-- > 0;) {
+            std::vector<int> fewer = steps;
+            fewer.erase(fewer.begin() + qsizetype(k));
+            Outcome o = run(db, s, fewer);
+            if (o.failed()) {
+                steps = fewer;
+                last = o;
+                dropped = true;
+            }
+        }
+    }
+    return steps;
+}
+
+int sequenceCount(int byDefault)
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KELVO_COST_SEQUENCES", &ok);
+    return ok && n > 0 ? n : byDefault;
+}
+
+class Fixture {
+public:
+    test::TestDatabase t;
+    db::Database &db = t.db();
+    Fixture()
+    {
+        test::grantAllRights(db, "U1");
+        for (const QString &w : warehouses())
+            test::addWarehouse(db, w, w);
+        test::addItems(db, {test::TestItem("A"), test::TestItem("B"), test::TestItem("P")});
+        test::openAllMonths(db, 2026);
+    }
+};
+
+}  // namespace
+
+class TestCostReference : public QObject {
+    Q_OBJECT
+private slots:
+    // The postings are called as the audits call them, inside the audit's
+    // own right check, which these tests leave out.
+    void initTestCase() { db::Database::setWriteChecksRequired(false); }
+
+    // Seeded sequences against the reference; the first failing one is cut
+    // down and printed.
+    void generatedSequences()
+    {
+        Fixture f;
+        const int count = sequenceCount(f.t.isPostgres() ? 150 : 1500);
+        const unsigned base = unsigned(qEnvironmentVariableIntValue("KELVO_COST_SEED")) + 1;
+        int posted = 0, refused = 0, closed = 0;
+        // KELVO_COST_KEEP_GOING=1: every failing seed is listed by its first
+        // difference, without cutting it down.
+        const bool keepGoing = qEnvironmentVariableIntValue("KELVO_COST_KEEP_GOING") != 0;
+        int failures = 0;
+        for (int k = 0; k < count; ++k) {
+            const unsigned seed = base + unsigned(k);
+            const Sequence s = generate(seed, 6 + int(seed % 11));
+            std::vector<int> all(s.steps.size());
+            for (size_t i = 0; i < all.size(); ++i)
+                all[i] = int(i);
+            Outcome o = run(f.db, s, all);
+            posted += o.posted;
+            refused += o.refused;
+            closed += o.closed;
+            if (o.failed() && keepGoing) {
+                ++failures;
+                qInfo().noquote() << QStringLiteral("seed %1: %2").arg(seed).arg((o.errors + o.differences).first());
+                continue;
+            }
+            if (o.failed()) {
+                const std::vector<int> smallest = shrink(f.db, s, all, o);
+                QFAIL(qPrintable(QStringLiteral("%1\n%2\n%3")
+                                     .arg(describe(s, smallest), (o.errors + o.differences).mid(0, 12).join('\n'))
+                                     .arg(QString())));
+            }
+        }
+        QCOMPARE(failures, 0);
+        qInfo() << count << "sequences," << posted << "postings," << refused << "refused," << closed << "months closed";
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TestCostReference)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_costreference.moc"
