@@ -279,7 +279,18 @@ struct Outcome {
     QStringList differences;
     QStringList errors;  // failures that are no refusal
     int posted = 0, refused = 0, skipped = 0, closed = 0;
-    bool failed() const { return !differences.isEmpty() || !errors.isEmpty(); }
+    // With KELVO_COST_MATCH set, only differences that contain its text
+    // count (to follow one kind of difference down to its smallest case).
+    bool failed() const
+    {
+        static const QString match = qEnvironmentVariable("KELVO_COST_MATCH");
+        if (match.isEmpty())
+            return !differences.isEmpty() || !errors.isEmpty();
+        for (const QString &d : differences + errors)
+            if (d.contains(match))
+                return true;
+        return false;
+    }
 };
 
 // Posts the chosen steps of the sequence and compares the result with the
@@ -432,6 +443,84 @@ int sequenceCount(int byDefault)
     return ok && n > 0 ? n : byDefault;
 }
 
+// Hand-worked cases: the steps of case `which`.
+Sequence handCase(int which)
+{
+    const auto step = [](Kind k, const QString &date, const QString &wh, double qty, double price = 0,
+                         const QString &to = {}) {
+        Step st;
+        st.kind = k;
+        st.date = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+        st.wh = wh;
+        st.to = to;
+        st.item = QStringLiteral("A");
+        st.qty = qty;
+        st.price = price;
+        return st;
+    };
+    const auto close = [&](const QString &date) { return step(Kind::Close, date, {}, 0); };
+    Sequence s;
+    s.seed = 0;
+    switch (which) {
+    case 0:  // one rounding rest, never on the last small issue
+        s.steps = {step(Kind::Receipt, "2026-03-02", "W1", 1000, 1.075), step(Kind::Delivery, "2026-03-10", "W1", 998),
+                   step(Kind::Delivery, "2026-03-20", "W1", 1), close("2026-04-01")};
+        break;
+    case 1:  // a warehouse below 0 at the month's start issues at its last cost
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 20, 10),
+                   step(Kind::Receipt, "2026-03-02", "W2", 20, 10),
+                   step(Kind::Delivery, "2026-03-10", "W2", 35),
+                   close("2026-04-01"),
+                   step(Kind::Receipt, "2026-04-01", "W1", 2, 22),
+                   step(Kind::Transfer, "2026-04-05", "W1", 16, 0, "W2"),
+                   step(Kind::Transfer, "2026-04-06", "W2", 2, 0, "W1"),
+                   close("2026-05-01")};
+        break;
+    default:  // transfers both ways in one month: one system of two warehouses
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
+                   step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
+                   step(Kind::Transfer, "2026-03-06", "W2", 3, 0, "W1"), close("2026-04-01")};
+        break;
+    }
+    return s;
+}
+
+// One stored figure: "DOC WH 入库|出库 COLUMN" of a ledger row, "avg
+// YYYY-MM WH ITEM" of MonthAreaTable or "month YYYY-MM WH ITEM COLUMN" of
+// MonthInOutStocksTable.
+double storedFigure(db::Database &db, const QString &what)
+{
+    const QStringList w = what.split(QLatin1Char(' '));
+    static const QStringList ledgerColumns{"ItemMoveInPrice", "ItemMoveOutPrice", "ItemMoveOutUnitPrice",
+                                           "ItemMoveStocksQuantity", "ItemMoveStocksPrice", "ItemMoveStocksUnitPrice"};
+    static const QStringList monthColumns{"StartQuantity", "StartPrice", "CurrentInPrice", "CurrentOutPrice",
+                                          "EndQuantity", "EndPrice"};
+    if (w[0] == QStringLiteral("avg"))
+        return db.scalar(QStringLiteral("SELECT MonthUnitPrice FROM MonthAreaTable WHERE Year = :y AND Month = :m AND "
+                                        "WarehouseNo = :w AND ItemNo = :i"),
+                         {{QStringLiteral("y"), w[1].left(4)},
+                          {QStringLiteral("m"), w[1].mid(5)},
+                          {QStringLiteral("w"), w[2]},
+                          {QStringLiteral("i"), w[3]}})
+            .toDouble();
+    if (w[0] == QStringLiteral("month") && monthColumns.contains(w[4]))
+        return db.scalar(QStringLiteral("SELECT %1 FROM MonthInOutStocksTable WHERE InOutYear = :y AND InOutMonth = :m "
+                                        "AND WarehouseNo = :w AND ItemNo = :i")
+                             .arg(w[4]),
+                         {{QStringLiteral("y"), w[1].left(4)},
+                          {QStringLiteral("m"), w[1].mid(5)},
+                          {QStringLiteral("w"), w[2]},
+                          {QStringLiteral("i"), w[3]}})
+            .toDouble();
+    if (!ledgerColumns.contains(w[3]))
+        return std::nan("");
+    return db.scalar(QStringLiteral("SELECT %1 FROM ItemMoveTable WHERE RelationNo = :r AND WarehouseNo = :w AND "
+                                    "MoveType = :t")
+                         .arg(w[3]),
+                     {{QStringLiteral("r"), w[0]}, {QStringLiteral("w"), w[1]}, {QStringLiteral("t"), w[2]}})
+        .toDouble();
+}
+
 class Fixture {
 public:
     test::TestDatabase t;
@@ -460,7 +549,7 @@ private slots:
     void generatedSequences()
     {
         Fixture f;
-        const int count = sequenceCount(f.t.isPostgres() ? 150 : 1500);
+        const int count = sequenceCount(f.t.isPostgres() ? 300 : 2000);
         const unsigned base = unsigned(qEnvironmentVariableIntValue("KELVO_COST_SEED")) + 1;
         int posted = 0, refused = 0, closed = 0;
         // KELVO_COST_KEEP_GOING=1: every failing seed is listed by its first
@@ -491,6 +580,72 @@ private slots:
         }
         QCOMPARE(failures, 0);
         qInfo() << count << "sequences," << posted << "postings," << refused << "refused," << closed << "months closed";
+    }
+
+    // Figures worked by hand, beside the reference's own verdict.
+    void handWorked_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<int>("unitPlaces");
+        QTest::addColumn<QStringList>("figures");  // "what=value", to the ten-thousandth
+        // 1,000 pieces for 1,075.00: A 1.08 at two places; 998 pieces cost
+        // 998 × 1.075, the last piece out 1.075 and the piece left 1.075.
+        QTest::newRow("no rest on the last issue")
+            << 0 << 2
+            << QStringList{"XC0001 W1 出库 ItemMoveOutPrice=1072.85", "XC0001 W1 出库 ItemMoveOutUnitPrice=1.08",
+                           "XC0002 W1 出库 ItemMoveOutPrice=1.075", "XC0002 W1 出库 ItemMoveStocksPrice=1.075",
+                           "avg 2026-03 W1 A=1.08", "month 2026-03 W1 A CurrentOutPrice=1073.925",
+                           "month 2026-03 W1 A EndPrice=1.075"};
+        // March: W2 received 20 at 10 and issued 35: it starts April at -15
+        // worth -150. In April W2 stays out of the system and issues at
+        // March's 10; W1: (200 + 2 × 22 + 2 × 10) / 24 = 11, its 16 to W2
+        // cost 176. W2 ends at -1 worth -150 + 176 - 20 = 6.
+        QTest::newRow("negative opening at its last cost")
+            << 1 << 2
+            << QStringList{"avg 2026-03 W2 A=10",
+                           "month 2026-03 W2 A EndPrice=-150",
+                           "DB0006 W2 出库 ItemMoveOutPrice=20",
+                           "DB0006 W1 入库 ItemMoveInPrice=20",
+                           "avg 2026-04 W1 A=11",
+                           "DB0005 W1 出库 ItemMoveOutPrice=176",
+                           "DB0005 W2 入库 ItemMoveInPrice=176",
+                           "avg 2026-04 W2 A=10",
+                           "month 2026-04 W2 A EndQuantity=-1",
+                           "month 2026-04 W2 A EndPrice=6",
+                           "month 2026-04 W1 A EndPrice=88"};
+        // 13 X1 = 100 + 3 X2 and 15 X2 = 200 + 5 X1: X1 = 35/3, X2 = 155/9.
+        QTest::newRow("transfers both ways")
+            << 2 << 2
+            << QStringList{"avg 2026-03 W1 A=11.67", "avg 2026-03 W2 A=17.22", "DB0002 W1 出库 ItemMoveOutPrice=58.3333",
+                           "DB0002 W2 入库 ItemMoveInPrice=58.3333", "DB0003 W2 出库 ItemMoveOutPrice=51.6667",
+                           "DB0003 W1 入库 ItemMoveInPrice=51.6667"};
+        QTest::newRow("transfers both ways, four places")
+            << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
+    }
+    void handWorked()
+    {
+        QFETCH(int, which);
+        QFETCH(int, unitPlaces);
+        QFETCH(QStringList, figures);
+        Fixture f;
+        Sequence s = handCase(which);
+        s.unitPlaces = unitPlaces;
+        std::vector<int> all(s.steps.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = int(i);
+        const Outcome o = run(f.db, s, all);
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+        QCOMPARE(o.refused + o.skipped, 0);
+        QStringList wrong;
+        for (const QString &figure : figures) {
+            const QString what = figure.section(QLatin1Char('='), 0, 0);
+            const double want = figure.section(QLatin1Char('='), 1).toDouble();
+            const double got = storedFigure(f.db, what);
+            if (!(std::fabs(got - want) <= 0.00011))
+                wrong << QStringLiteral("%1: %2, by hand %3").arg(what).arg(got, 0, 'f', 4).arg(want, 0, 'f', 4);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+        QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
     }
 };
 
