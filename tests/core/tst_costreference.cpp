@@ -11,8 +11,13 @@
 // A failing sequence is cut down to the fewest documents that still fail
 // and printed with its seed.
 //
+// Eight workstations posting at once (support/workstationsoak.h) under the
+// monthly average are held to the same reference.
+//
 // KELVO_COST_SEQUENCES sets the number of sequences (default: a count that
-// keeps the class within about half a minute of one core on each engine).
+// keeps the class within about half a minute of one core on each engine),
+// KELVO_COST_SEED where they start, KELVO_COST_SOAK_ROUNDS the rounds of the
+// workstations.
 #include "core/stockledger.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
@@ -20,6 +25,7 @@
 #include "fixtures.h"
 #include "monthcostreference.h"
 #include "testdb.h"
+#include "workstationsoak.h"
 
 #include <QtTest>
 #include <random>
@@ -646,6 +652,44 @@ private slots:
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
         QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
+    }
+
+    // Eight workstations posting receipts, deliveries, transfers both ways
+    // and assemblies at once under the monthly average, over a month's end:
+    // what they leave (once stale costs are brought up to date, and equal to
+    // a full recompute) is what the reference gives.
+    void workstations_data()
+    {
+        QTest::addColumn<bool>("refuseShortage");
+        QTest::newRow("negative stock allowed") << false;
+        QTest::newRow("negative stock refused") << true;
+    }
+    void workstations()
+    {
+        QFETCH(bool, refuseShortage);
+        test::TestDatabase t;
+        t->exec(QStringLiteral("UPDATE CompanyTable SET CostType = 2, UnitPrice = 2"));
+        // KELVO_COST_SOAK_ROUNDS runs more rounds (two by default).
+        const unsigned rounds = unsigned(std::max(1, qEnvironmentVariableIsSet("KELVO_COST_SOAK_ROUNDS")
+                                                         ? qEnvironmentVariableIntValue("KELVO_COST_SOAK_ROUNDS")
+                                                         : 2));
+        for (unsigned seed = 1; seed <= rounds; ++seed) {
+            test::SoakRun run;
+            run.costType = 2;
+            run.seed = seed;
+            run.stations = 8;
+            run.documents = 6;
+            run.refuseShortage = refuseShortage;
+            const test::SoakOutcome o = test::runSoak(t, t.db(), run);
+            QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join("; ")));
+            QVERIFY(o.posted > 0);
+            QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.mid(0, 10).join("\n")));
+            test::monthref::Settings settings;
+            settings.unitPlaces = 2;
+            const QStringList differences = test::monthref::check(t.db(), settings);
+            QVERIFY2(differences.isEmpty(),
+                     qPrintable(QStringLiteral("seed %1:\n").arg(seed) + differences.mid(0, 12).join("\n")));
+        }
     }
 };
 

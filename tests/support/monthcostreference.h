@@ -284,15 +284,33 @@ inline Result recompute(db::Database &db, const Settings &s)
     // The issue of each transfer line, and what each assembly's parts left with.
     QHash<QString, const Row *> transferIssue;
     QHash<QString, qint64> partsLeft;
-    QHash<QString, int> partRows;
+    // Per assembly document, what its products without a price share (what
+    // the parts left with less what the priced products take, never below
+    // 0) and their quantities together.
+    QHash<QString, qint64> pricedTaken, unpricedQty, unpricedGot;
     for (const Row &r : all) {
         if (r.moveCase == QStringLiteral("调拨出库"))
             transferIssue.insert(r.relation + QLatin1Char('/') + QString::number(r.itm), &r);
-        if (r.moveCase == QStringLiteral("拆组出库")) {
+        if (r.moveCase == QStringLiteral("拆组出库"))
             partsLeft[r.relation] += r.aOut;
-            ++partRows[r.relation];
+        if (r.moveCase == QStringLiteral("拆组入库")) {
+            if (pricedProducts.contains(r.relation + QLatin1Char('/') + QString::number(r.itm))) {
+                pricedTaken[r.relation] += r.aIn;
+            } else {
+                unpricedQty[r.relation] += r.qIn;
+                unpricedGot[r.relation] += r.aIn;
+            }
         }
     }
+    const auto productShare = [&](const QString &doc) {
+        return std::max<qint64>(0, partsLeft.value(doc) - pricedTaken.value(doc));
+    };
+    for (auto it = unpricedGot.constBegin(); it != unpricedGot.constEnd(); ++it)
+        if (it.value() != productShare(it.key()))
+            diff << QStringLiteral("%1: products without a price entered at %2 together, its parts left with %3 "
+                                   "less %4 for the priced ones")
+                        .arg(it.key(), money4(it.value()), money4(partsLeft.value(it.key())),
+                             money4(pricedTaken.value(it.key())));
 
     // Items: parts before the products made of them.
     QStringList items, products;
@@ -537,11 +555,14 @@ inline Result recompute(db::Database &db, const Settings &s)
                                             .arg(where, r->name(), money4(r->aIn), money4(issue->aOut));
                         } else if (r->moveCase == QStringLiteral("拆组入库") &&
                                    !pricedProducts.contains(r->relation + QLatin1Char('/') + QString::number(r->itm))) {
-                            const qint64 parts = std::max<qint64>(0, partsLeft.value(r->relation));
-                            if (r->aIn != parts)
-                                diff << QStringLiteral("%1: %2 product without a price entered at %3, its parts "
-                                                       "left with %4")
-                                            .arg(where, r->name(), money4(r->aIn), money4(parts));
+                            // Its share by quantity, give or take the last 0.0001.
+                            const Wide share = productShare(r->relation);
+                            const Wide all = unpricedQty.value(r->relation);
+                            if (all > 0 && absWide(Wide(r->aIn) * all - share * r->qIn) > all)
+                                diff << QStringLiteral("%1: %2 product without a price entered at %3, its share "
+                                                       "of %4 is %5")
+                                            .arg(where, r->name(), money4(r->aIn), money4(share),
+                                                 money4(roundDiv(share * r->qIn, all)));
                         }
                     }
                     if (r->balQ != q)
