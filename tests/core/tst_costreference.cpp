@@ -654,6 +654,76 @@ private slots:
         QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
     }
 
+    // A posting after which a value of the month would not fit the money
+    // type is refused with a message that names the item and the
+    // warehouse; nothing of it is stored, and what was stored before stays
+    // as the reference has it.
+    void valueBeyondMoney_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("a second receipt") << int(Kind::Receipt);
+        QTest::newRow("a transfer onto it") << int(Kind::Transfer);
+    }
+    void valueBeyondMoney()
+    {
+        QFETCH(int, kind);
+        Fixture f;
+        test::addItems(f.db, {test::TestItem("BIG")});
+        Sequence s;
+        Step first;
+        first.kind = Kind::Receipt;
+        first.date = QDate(2026, 3, 2);
+        first.wh = QStringLiteral("W1");
+        first.item = QStringLiteral("BIG");
+        first.qty = 1;
+        first.price = 600000000000000.0;
+        s.steps.push_back(first);
+        if (Kind(kind) == Kind::Transfer) {
+            // W2 holds one as well and passes it on to W1.
+            Step other = first;
+            other.wh = QStringLiteral("W2");
+            s.steps.push_back(other);
+        }
+        std::vector<int> all(s.steps.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = int(i);
+        const Outcome before = run(f.db, s, all);
+        QVERIFY2(before.errors.isEmpty(), qPrintable(before.errors.join('\n')));
+        QCOMPARE(before.refused, 0);
+        const QStringList ledger = test::tableRows(f.db, QStringLiteral("ItemMoveTable"));
+        const QStringList stock = test::tableRows(f.db, QStringLiteral("StocksTable"));
+        StockDocument doc;
+        doc.number = QStringLiteral("XX9999");
+        doc.date = QDate(2026, 3, 5);
+        doc.createTime = QDateTime(doc.date, QTime(9, 0));
+        QList<StockLine> lines;
+        if (Kind(kind) == Kind::Transfer)
+            lines = {stockLine(MoveKind::TransferOut, 1, QStringLiteral("W2"), QStringLiteral("BIG"), 1, 0),
+                     stockLine(MoveKind::TransferIn, 1, QStringLiteral("W1"), QStringLiteral("BIG"), 1, 0)};
+        else
+            lines = {stockLine(MoveKind::PurchaseReceipt, 1, QStringLiteral("W1"), QStringLiteral("BIG"), 1,
+                               600000000000000.0)};
+        PostingOptions po;
+        po.costType = 2;
+        po.unitPriceDecimals = 2;
+        QString message;
+        try {
+            runDocumentTransaction(f.db, [&] { StockPosting(f.db, po).audit(doc, lines); });
+        } catch (const PostingRefused &e) {
+            message = e.message();
+        } catch (const std::exception &e) {
+            QFAIL(qPrintable(QStringLiteral("not refused as a posting: %1").arg(QString::fromUtf8(e.what()))));
+        }
+        QVERIFY2(message.contains(QStringLiteral("BIG")) && message.contains(QStringLiteral("W1")),
+                 qPrintable(QStringLiteral("message: ") + message));
+        QCOMPARE(test::tableRows(f.db, QStringLiteral("ItemMoveTable")), ledger);
+        QCOMPARE(test::tableRows(f.db, QStringLiteral("StocksTable")), stock);
+        test::monthref::Settings settings;
+        settings.unitPlaces = 2;
+        const QStringList differences = test::monthref::check(f.db, settings);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
+    }
+
     // Eight workstations posting receipts, deliveries, transfers both ways
     // and assemblies at once under the monthly average, over a month's end:
     // what they leave (once stale costs are brought up to date, and equal to
