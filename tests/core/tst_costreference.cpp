@@ -103,9 +103,9 @@ Sequence generate(unsigned seed, int length)
     const auto item = [&] { return chance(15) ? QStringLiteral("P") : parts()[pick(2)]; };
     const auto price = [&] { return double(100 + pick(6000)) / 100.0; };
     for (int i = 0; i < length; ++i) {
-        cur = std::min(cur.addDays(pick(5)), QDate(2026, 5, 31));
+        cur = std::min(cur.addDays(pick(8)), QDate(2026, 5, 31));
         // A closing of the first open month once the documents are past it.
-        if (cur.month() > openFrom.month() && chance(25)) {
+        if (cur.month() > openFrom.month() && chance(40)) {
             Step c;
             c.kind = Kind::Close;
             c.date = cur;
@@ -283,6 +283,7 @@ void resetLedger(db::Database &db, const Sequence &s)
 
 struct Outcome {
     QStringList differences;
+    test::monthref::Result reference;
     QStringList errors;  // failures that are no refusal
     int posted = 0, refused = 0, skipped = 0, closed = 0;
     // With KELVO_COST_MATCH set, only differences that contain its text
@@ -418,7 +419,7 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
             db.lockTableExclusive(QStringLiteral("StocksTable"));
             db::proc::RunCostProcedure(db, 2);
         });
-    o.differences = test::monthref::check(db, settings);
+    o.differences = test::monthref::check(db, settings, &o.reference);
     return o;
 }
 
@@ -557,7 +558,7 @@ private slots:
         Fixture f;
         const int count = sequenceCount(f.t.isPostgres() ? 300 : 2000);
         const unsigned base = unsigned(qEnvironmentVariableIntValue("KELVO_COST_SEED")) + 1;
-        int posted = 0, refused = 0, closed = 0;
+        int posted = 0, refused = 0, closed = 0, negative = 0, nothing = 0, rings = 0, systems = 0;
         // KELVO_COST_KEEP_GOING=1: every failing seed is listed by its first
         // difference, without cutting it down.
         const bool keepGoing = qEnvironmentVariableIntValue("KELVO_COST_KEEP_GOING") != 0;
@@ -572,6 +573,10 @@ private slots:
             posted += o.posted;
             refused += o.refused;
             closed += o.closed;
+            negative += o.reference.negativeOpenings;
+            nothing += o.reference.nothingToAverage;
+            rings += o.reference.rings;
+            systems += o.reference.systems;
             if (o.failed() && keepGoing) {
                 ++failures;
                 qInfo().noquote() << QStringLiteral("seed %1: %2").arg(seed).arg((o.errors + o.differences).first());
@@ -584,8 +589,10 @@ private slots:
                                      .arg(QString())));
             }
         }
+        qInfo() << count << "sequences," << posted << "postings," << refused << "refused," << closed << "months closed,"
+                << systems << "systems of several warehouses," << negative << "negative openings," << nothing
+                << "months without a quantity to average," << rings << "rings without outside value";
         QCOMPARE(failures, 0);
-        qInfo() << count << "sequences," << posted << "postings," << refused << "refused," << closed << "months closed";
     }
 
     // Figures worked by hand, beside the reference's own verdict.

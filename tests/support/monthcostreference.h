@@ -252,6 +252,10 @@ struct PairMonth {
 
 struct Result {
     QStringList differences;
+    // What the ledger exercised: warehouse-months at a fixed cost for a
+    // negative opening or nothing to average, in a ring without outside
+    // value, and systems of two or more warehouses solved together.
+    int negativeOpenings = 0, nothingToAverage = 0, rings = 0, systems = 0;
     // pair "W/I" → month → figures
     QHash<QString, QMap<QString, PairMonth>> months;
 };
@@ -435,6 +439,14 @@ inline Result recompute(db::Database &db, const Settings &s)
                 }
             }
             // Everything outside the system goes at its last known unit cost.
+            for (Work &wk : ws) {
+                if (!wk.rows.empty() && wk.sq < 0)
+                    ++res.negativeOpenings;
+                else if (!wk.rows.empty() && wk.fixed)
+                    ++res.nothingToAverage;
+                else if (!wk.fixed && !wk.inSystem)
+                    ++res.rings;
+            }
             for (Work &wk : ws)
                 if (!wk.inSystem) {
                     wk.fixed = true;
@@ -447,6 +459,8 @@ inline Result recompute(db::Database &db, const Settings &s)
                     sys.push_back(i);
             if (!sys.empty()) {
                 const size_t m = sys.size();
+                if (m > 1)
+                    ++res.systems;
                 std::vector<std::vector<Wide>> mat(m, std::vector<Wide>(m, 0));
                 std::vector<Wide> rhs(m, 0);
                 for (size_t r = 0; r < m; ++r) {
@@ -696,10 +710,13 @@ inline QStringList compareClosings(db::Database &db, const Settings &s, const Re
 }
 
 // Everything: the ledger's cells, then the closed months.
-inline QStringList check(db::Database &db, const Settings &s)
+inline QStringList check(db::Database &db, const Settings &s, Result *out = nullptr)
 {
-    const Result r = recompute(db, s);
-    return r.differences + compareClosings(db, s, r);
+    Result r = recompute(db, s);
+    r.differences += compareClosings(db, s, r);
+    if (out)
+        *out = r;
+    return r.differences;
 }
 
 }  // namespace kelvo::test::monthref
