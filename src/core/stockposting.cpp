@@ -754,14 +754,24 @@ struct StockPosting::Impl {
                 recomputed.insert(k);
             }
         }
-        proc::RunCostProcedure(db, opt.costType, &scope);
+        try {
+            proc::RunCostProcedure(db, opt.costType, &scope);
+        } catch (const proc::CostRefused &e) {
+            throw PostingRefused(e.message() + (cancel ? QStringLiteral("，本单无法反审") : QStringLiteral("，本单无法审核")));
+        }
         // The cost rows follow the ledger. Under the moving average the
-        // procedure wrote those of the pairs it recomputed.
+        // procedure wrote those of the pairs it recomputed; under the
+        // others those whose receiving rows it changed.
+        QSet<QString> written;
+        for (const proc::StockPair &p : std::as_const(scope.costsWritten))
+            written.insert(pairKey(p.warehouseNo, p.itemNo));
         QList<proc::StockPair> costPairs;
         QList<proc::CostRow> costRows;
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
             if (!ps.hasRows || ps.costWritten)
+                continue;
+            if (written.contains(k))
                 continue;
             if (opt.costType == 1 && recomputed.contains(k))
                 continue;

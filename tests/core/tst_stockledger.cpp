@@ -88,11 +88,21 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
     // rows first.
     QHash<int, Units> monthly, monthlyWorth;
     if (costType == 2) {
+        // Each month at its exact average n / d (ten-thousandths a piece):
+        // (start value + receipts) / (start quantity + receipts' quantity)
+        // when the month starts at 0 or above with something to average,
+        // else the unit cost A of the month before (the receipts' own
+        // rounded average, or 0, without one). Amounts are quantity × n / d
+        // to the ten-thousandth; the units by which the month does not add
+        // up go one each to the issues and the end, those rounded down
+        // furthest first (the latest first among equals). A stock priced
+        // at the month before's A keeps the rest in its end.
         qint64 scale = 1;  // A in 10^-unitPlaces
         for (int i = 0; i < unitPlaces; ++i)
             scale *= 10;
         qint64 q = 0;
-        Units w = 0, a = 0;
+        Units w = 0;
+        std::optional<Units> previousA;  // in ten-thousandths
         for (int month = 1; month <= 12; ++month) {
             QList<int> rows;
             qint64 iq = 0;
@@ -105,35 +115,71 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
                         iv += moves[k].amount;
                     }
                 }
-            if (q + iq > 0)
-                a = halfAway(__int128(w + iv) * scale, __int128(10000) * (q + iq));
-            else if (iq > 0)
-                a = halfAway(__int128(iv) * scale, __int128(10000) * iq);
-            const Units atA = a * (10000 / scale);  // A in ten-thousandths
+            if (rows.isEmpty())
+                continue;
+            const bool averaged = q >= 0 && q + iq > 0;
+            __int128 n, d;
+            if (averaged) {
+                n = w + iv;
+                d = q + iq;
+            } else {
+                n = previousA ? *previousA
+                              : (iq > 0 ? halfAway(__int128(iv) * scale, __int128(10000) * iq) * (10000 / scale) : 0);
+                d = 1;
+            }
+            const auto at = [&](qint64 qty) { return halfAway(n * qty, d); };
             qint64 run = q;
             Units issued = 0;
-            int last = -1;
+            QList<std::pair<__int128, int>> takers;  // rounded down by (× d), row (-1 the end)
             for (int k : rows) {
                 const Move &m = moves[k];
                 if (m.receipt) {
                     run += m.qty;
                 } else {
-                    monthly[k] = m.qty * atA;
+                    monthly[k] = at(m.qty);
                     issued += monthly[k];
                     run -= m.qty;
-                    last = k;
+                    if (m.qty > 0)
+                        takers.prepend({n * m.qty - __int128(monthly[k]) * d, k});
                 }
-                monthlyWorth[k] = run * atA;
+                monthlyWorth[k] = at(run);
             }
-            if (last >= 0) {
-                const Units rest = w + iv - issued - run * atA;
-                monthly[last] += rest;
-                issued += rest;
-            } else if (!rows.isEmpty()) {
-                monthlyWorth[rows.last()] = w + iv - issued;
+            Units end = at(run);
+            if (run > 0)
+                takers.prepend({n * run - __int128(end) * d, -1});
+            if (averaged && !takers.isEmpty()) {
+                Units rest = w + iv - issued - end;
+                const Units each = rest / takers.size();
+                rest -= each * takers.size();
+                std::stable_sort(takers.begin(), takers.end(), [rest](const auto &x, const auto &y) {
+                    return rest >= 0 ? x.first > y.first : x.first < y.first;
+                });
+                for (int t = 0; t < takers.size(); ++t) {
+                    const Units give = each + (t < std::llabs(rest) ? (rest >= 0 ? 1 : -1) : 0);
+                    if (takers[t].second < 0) {
+                        end += give;
+                    } else {
+                        monthly[takers[t].second] += give;
+                        issued += give;
+                    }
+                }
             }
+            end = w + iv - issued;
+            // The closing's tail adjustment: a stock that ends at 0 ends
+            // worth 0, its value going out with the month's last issue.
+            int lastIssue = -1;
+            for (int k : rows)
+                if (!moves[k].receipt && moves[k].qty > 0)
+                    lastIssue = k;
+            if (run == 0 && end != 0 && lastIssue >= 0) {
+                monthly[lastIssue] += end;
+                end = 0;
+            }
+            monthlyWorth[rows.last()] = end;
+            previousA = averaged ? halfAway(__int128(w + iv) * scale, __int128(10000) * (q + iq)) * (10000 / scale)
+                                 : Units(n);
             q = run;
-            w += iv - issued;
+            w = end;
         }
     }
     qint64 qty = 0;
