@@ -343,7 +343,7 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
             db.exec(QStringLiteral("UPDATE LockTable SET Month_%1 = 0 WHERE LockYear = '2026'").arg(openFrom.month()));
             try {
                 closeMonth(db, openFrom.year(), openFrom.month(), mo);
-                settings.closedUntaxed.insert(openFrom.toString("yyyy-MM"), st.untaxed);
+                settings.closed.insert(openFrom.toString("yyyy-MM"), {st.untaxed, st.tail});
                 openFrom = openFrom.addMonths(1);
                 ++o.closed;
             } catch (const PostingRefused &) {
@@ -441,6 +441,29 @@ std::vector<int> shrink(db::Database &db, const Sequence &s, std::vector<int> st
         }
     }
     return steps;
+}
+
+// The ledger, a row a line in ledger order per pair: date, document,
+// line, direction, quantity, amount (tax), out unit cost, balance.
+QString ledgerText(db::Database &db)
+{
+    std::vector<test::monthref::Row> rows = test::monthref::readLedger(db);
+    std::stable_sort(rows.begin(), rows.end(), [](const test::monthref::Row &a, const test::monthref::Row &b) {
+        if (a.wh + a.item != b.wh + b.item)
+            return a.wh + a.item < b.wh + b.item;
+        return test::monthref::rowBefore(a, b);
+    });
+    QStringList out;
+    for (const test::monthref::Row &r : rows)
+        out << QStringLiteral("  %1/%2 %3 %4 %5 %6 %7 (tax %8) unit %9 | %10 @ %11 = %12")
+                   .arg(r.wh, r.item, r.date, r.name(), r.out ? QStringLiteral("out") : QStringLiteral("in"),
+                        test::monthref::qty2(r.out ? r.qOut : r.qIn),
+                        test::monthref::money4(r.out ? r.aOut : r.aIn), test::monthref::money4(r.tax))
+                   .arg(r.outUnit, 0, 'f', 4)
+                   .arg(test::monthref::qty2(r.balQ))
+                   .arg(r.balUnit, 0, 'f', 4)
+                   .arg(test::monthref::money4(r.balV));
+    return out.join(QLatin1Char('\n'));
 }
 
 int sequenceCount(int byDefault)
@@ -584,9 +607,10 @@ private slots:
             }
             if (o.failed()) {
                 const std::vector<int> smallest = shrink(f.db, s, all, o);
-                QFAIL(qPrintable(QStringLiteral("%1\n%2\n%3")
-                                     .arg(describe(s, smallest), (o.errors + o.differences).mid(0, 12).join('\n'))
-                                     .arg(QString())));
+                o = run(f.db, s, smallest);  // the ledger of the smallest case, to show
+                QFAIL(qPrintable(QStringLiteral("%1\n%2\nThe ledger:\n%3")
+                                     .arg(describe(s, smallest), (o.errors + o.differences).mid(0, 12).join('\n'),
+                                          ledgerText(f.db))));
             }
         }
         qInfo() << count << "sequences," << posted << "postings," << refused << "refused," << closed << "months closed,"

@@ -23,9 +23,13 @@
 //  - A, the unit cost shown, is X rounded half away from zero to the
 //    unit-price places. Every issue costs its quantity × X to the
 //    ten-thousandth (give or take the last 0.0001 that makes the month add
-//    up); every balance of a warehouse in the system is worth its quantity
-//    × X the same way; a warehouse at a fixed cost carries its running
-//    value (opening + in - out).
+//    up); every balance is worth its quantity × X the same way, except the
+//    month's last balance of a warehouse at a fixed cost: that one holds
+//    what is left (opening + in - out).
+//  - A month closed with 结帐时自动调整尾差 whose end quantity is 0 while
+//    its end value shows (at two places) ends worth 0: the value goes out
+//    with the month's last issue (the last out row of a positive quantity
+//    that is no transfer and no assembly part), when it has one.
 //  - A transfer's receiving row takes exactly what its issue left with; an
 //    assembly's product without a price takes exactly what its parts left
 //    with (never below 0).
@@ -55,11 +59,18 @@ namespace kelvo::test::monthref {
 
 using Wide = __int128;
 
+// What the closing of a month chose: 未税计算 and 结帐时自动调整尾差.
+struct Closing {
+    bool untaxed = false;
+    bool tail = false;
+};
+
 // What the reference needs to know beyond the ledger.
 struct Settings {
     int unitPlaces = 2;  // decimals of unit costs
-    // The months closed so far ("yyyy-MM"), each with its 未税计算 choice.
-    QMap<QString, bool> closedUntaxed;
+    // The months closed so far ("yyyy-MM") with their choices; a month not
+    // closed counts its in rows with their tax and adjusts no tail.
+    QMap<QString, Closing> closed;
 };
 
 inline Wide absWide(Wide v) { return v < 0 ? -v : v; }
@@ -126,13 +137,13 @@ struct Cost {
 
 // quantity (hundredths) × cost, in ten-thousandths, as a fraction over
 // 100 × den: compares an amount with it without rounding.
+inline Wide amountOf(qint64 qty, const Cost &c) { return roundDiv(Wide(qty) * c.num, 100 * c.den); }
+// An amount is the quantity × cost rounded to the ten-thousandth, or one
+// ten-thousandth beside it (where the month's last 0.0001 went).
 inline bool withinOneUnit(qint64 amount, qint64 qty, const Cost &c)
 {
-    const Wide scaled = Wide(amount) * 100 * c.den;
-    const Wide exact = Wide(qty) * c.num;
-    return absWide(scaled - exact) <= 100 * c.den;
+    return absWide(Wide(amount) - amountOf(qty, c)) <= 1;
 }
-inline Wide amountOf(qint64 qty, const Cost &c) { return roundDiv(Wide(qty) * c.num, 100 * c.den); }
 // A at `places` decimals, as an integer of 10^-places.
 inline Wide rounded(const Cost &c, int places)
 {
@@ -339,8 +350,8 @@ inline Result recompute(db::Database &db, const Settings &s)
     }
     if (first.isEmpty())
         return res;
-    if (!s.closedUntaxed.isEmpty() && s.closedUntaxed.lastKey() > last)
-        last = s.closedUntaxed.lastKey();
+    if (!s.closed.isEmpty() && s.closed.lastKey() > last)
+        last = s.closed.lastKey();
     QStringList months;
     for (QString m = first; m <= last; m = nextMonth(m))
         months << m;
@@ -362,7 +373,7 @@ inline Result recompute(db::Database &db, const Settings &s)
         QHash<QString, qint64> carryQ, carryV;
         QHash<QString, std::optional<Wide>> lastA;
         for (const QString &month : months) {
-            const bool untaxed = s.closedUntaxed.value(month, false);
+            const bool untaxed = s.closed.value(month).untaxed;
             QStringList present;
             for (const QString &w : whs)
                 if (firstMonth.value(w) <= month)
@@ -541,13 +552,56 @@ inline Result recompute(db::Database &db, const Settings &s)
                 const auto sameUnit = [&](double stored) {
                     return std::fabs(stored - aValue) <= 1e-9 * std::max(1.0, std::fabs(aValue));
                 };
-                qint64 q = wk.sq, v = wk.sp;
+                // The tail: a month that ends on no stock and still shows a
+                // value hands it to its last issue.
+                const Row *tailIssue = nullptr;
+                if (s.closed.value(month).tail) {
+                    qint64 end = wk.sp, endQ = wk.sq;
+                    for (const Row *r : wk.rows) {
+                        end += r->out ? -r->aOut : (untaxed ? r->aIn - r->tax : r->aIn);
+                        endQ += r->out ? -r->qOut : r->qIn;
+                        if (r->out && r->qOut > 0 && r->moveCase != QStringLiteral("调拨出库") &&
+                            r->moveCase != QStringLiteral("拆组出库"))
+                            tailIssue = r;
+                    }
+                    if (endQ != 0)
+                        tailIssue = nullptr;
+                    // Whether the end value, before the tail went, shows at
+                    // two places.
+                    if (tailIssue)
+                        end += tailIssue->aOut - qint64(amountOf(tailIssue->qOut, wk.x));
+                    if (std::llabs(end) < 50)
+                        tailIssue = nullptr;
+                }
+                // The month's rest: what the rounded amounts leave over (the
+                // transfers in came at their senders' rounded amounts). The
+                // end value may take more than one 0.0001 of it when the
+                // month has too few issues to take it one each.
+                Wide endSlack = 1;
+                if (!wk.fixed) {
+                    Wide rest = wk.sp;
+                    qint64 endQ = wk.sq;
+                    for (const Row *r : wk.rows) {
+                        rest += r->out ? -amountOf(r->qOut, wk.x) : Wide(untaxed ? r->aIn - r->tax : r->aIn);
+                        endQ += r->out ? -r->qOut : r->qIn;
+                    }
+                    rest -= amountOf(endQ, wk.x);
+                    endSlack = std::max<Wide>(1, absWide(rest));
+                }
+                const auto endAgrees = [&](qint64 amount, qint64 qty) {
+                    return absWide(Wide(amount) - amountOf(qty, wk.x)) <= endSlack;
+                };
+                qint64 q = wk.sq;
                 for (const Row *r : wk.rows) {
-                    if (r->out) {
+                    const bool lastRow = r == wk.rows.back();
+                    if (r->out && r == tailIssue) {
                         q -= r->qOut;
                         pm.oq += r->qOut;
                         pm.op += r->aOut;
-                        v -= r->aOut;
+                    } else if (r->out) {
+                        q -= r->qOut;
+                        pm.oq += r->qOut;
+                        pm.op += r->aOut;
                         if (!withinOneUnit(r->aOut, r->qOut, wk.x))
                             diff << QStringLiteral("%1: %2 out %3 costs %4, reference %5 (%6 × %7)")
                                         .arg(where, r->name(), qty2(r->qOut), money4(r->aOut),
@@ -560,7 +614,6 @@ inline Result recompute(db::Database &db, const Settings &s)
                         q += r->qIn;
                         const qint64 value = untaxed ? r->aIn - r->tax : r->aIn;
                         pm.ip += value;
-                        v += value;
                         if (r->moveCase == QStringLiteral("调拨入库")) {
                             const Row *issue =
                                 transferIssue.value(r->relation + QLatin1Char('/') + QString::number(r->itm));
@@ -586,24 +639,24 @@ inline Result recompute(db::Database &db, const Settings &s)
                         diff << QStringLiteral("%1: %2 balance unit cost %3, reference A %4")
                                     .arg(where, r->name(), QString::number(r->balUnit, 'f', 6),
                                          QString::number(aValue, 'f', 6));
-                    if (pm.fixed) {
-                        if (r->balV != v)
-                            diff << QStringLiteral("%1: %2 balance value %3, reference (running, fixed cost %4) %5")
-                                        .arg(where, r->name(), money4(r->balV), wk.x.text(), money4(v));
-                    } else if (!withinOneUnit(r->balV, r->balQ, wk.x)) {
+                    if (pm.fixed && lastRow) {
+                        // What is left: opening + in = out + end, below.
+                    } else if (lastRow ? !endAgrees(r->balV, r->balQ) : !withinOneUnit(r->balV, r->balQ, wk.x)) {
                         diff << QStringLiteral("%1: %2 balance value %3, reference %4 (%5 × %6)")
                                     .arg(where, r->name(), money4(r->balV), money4(amountOf(r->balQ, wk.x)),
                                          qty2(r->balQ), wk.x.text());
                     }
-                    v = r->balV;  // the next row goes on from what is stored
                 }
                 pm.eq = wk.sq + wk.iq - pm.oq;
                 pm.ep = wk.rows.empty() ? wk.sp : wk.rows.back()->balV;
+                if (tailIssue && pm.ep != 0)
+                    diff << QStringLiteral("%1: end value %2 on no stock after the tail adjustment (%3 took %4)")
+                                .arg(where, money4(pm.ep), tailIssue->name(), money4(tailIssue->aOut));
                 if (pm.sp + pm.ip != pm.op + pm.ep)
                     diff << QStringLiteral("%1: opening %2 + in %3 = %4, out %5 + end %6 = %7")
                                 .arg(where, money4(pm.sp), money4(pm.ip), money4(pm.sp + pm.ip), money4(pm.op),
                                      money4(pm.ep), money4(pm.op + pm.ep));
-                if (!pm.fixed && !withinOneUnit(pm.ep, pm.eq, wk.x))
+                if (!pm.fixed && !endAgrees(pm.ep, pm.eq))
                     diff << QStringLiteral("%1: end value %2, reference %3 (%4 × %5)")
                                 .arg(where, money4(pm.ep), money4(amountOf(pm.eq, wk.x)), qty2(pm.eq), wk.x.text());
                 carryQ[wk.wh] = pm.eq;
@@ -655,7 +708,7 @@ inline QStringList compareClosings(db::Database &db, const Settings &s, const Re
     QSet<QString> expectedRows;
     for (auto p = ref.months.constBegin(); p != ref.months.constEnd(); ++p) {
         QString lastClosed;
-        for (auto c = s.closedUntaxed.constBegin(); c != s.closedUntaxed.constEnd(); ++c) {
+        for (auto c = s.closed.constBegin(); c != s.closed.constEnd(); ++c) {
             const QString &month = c.key();
             const auto it = p.value().constFind(month);
             if (it == p.value().constEnd())
@@ -704,7 +757,7 @@ inline QStringList compareClosings(db::Database &db, const Settings &s, const Re
         }
     }
     for (auto r = rows.constBegin(); r != rows.constEnd(); ++r)
-        if (s.closedUntaxed.contains(r.key().left(7)) && !expectedRows.contains(r.key()))
+        if (s.closed.contains(r.key().left(7)) && !expectedRows.contains(r.key()))
             diff << QStringLiteral("%1: a month row the reference has none for").arg(r.key());
     return diff;
 }
