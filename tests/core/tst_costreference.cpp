@@ -581,7 +581,7 @@ private slots:
         Fixture f;
         const int count = sequenceCount(f.t.isPostgres() ? 300 : 2000);
         const unsigned base = unsigned(qEnvironmentVariableIntValue("KELVO_COST_SEED")) + 1;
-        int posted = 0, refused = 0, closed = 0, negative = 0, nothing = 0, rings = 0, systems = 0;
+        int posted = 0, refused = 0, closed = 0, negative = 0, nothing = 0, rings = 0, systems = 0, moving = 0;
         // KELVO_COST_KEEP_GOING=1: every failing seed is listed by its first
         // difference, without cutting it down.
         const bool keepGoing = qEnvironmentVariableIntValue("KELVO_COST_KEEP_GOING") != 0;
@@ -600,6 +600,7 @@ private slots:
             nothing += o.reference.nothingToAverage;
             rings += o.reference.rings;
             systems += o.reference.systems;
+            moving += o.reference.movingCompared;
             if (o.failed() && keepGoing) {
                 ++failures;
                 qInfo().noquote() << QStringLiteral("seed %1: %2").arg(seed).arg((o.errors + o.differences).first());
@@ -615,7 +616,8 @@ private slots:
         }
         qInfo() << count << "sequences," << posted << "postings," << refused << "refused," << closed << "months closed,"
                 << systems << "systems of several warehouses," << negative << "negative openings," << nothing
-                << "months without a quantity to average," << rings << "rings without outside value";
+                << "months without a quantity to average," << rings << "rings without outside value," << moving
+                << "cost rows held to the moving average";
         QCOMPARE(failures, 0);
     }
 

@@ -267,6 +267,7 @@ struct Result {
     // negative opening or nothing to average, in a ring without outside
     // value, and systems of two or more warehouses solved together.
     int negativeOpenings = 0, nothingToAverage = 0, rings = 0, systems = 0;
+    int movingCompared = 0;  // cost rows compared with the ledger's moving average
     // pair "W/I" → month → figures
     QHash<QString, QMap<QString, PairMonth>> months;
 };
@@ -762,11 +763,72 @@ inline QStringList compareClosings(db::Database &db, const Settings &s, const Re
     return diff;
 }
 
+// The cost row's AreaUnitPrice follows the ledger as it stands: the moving
+// average over all of a pair's rows in ledger order, in values as the
+// ledger holds them (receipts at their amounts, transfers in and assembly
+// products at what the monthly average gave them). Worked here with the
+// value on hand kept to the ten-thousandth: a row that brings an amount in
+// while stock stays on hand sets the unit cost to value / quantity, and an
+// issue leaves at quantity × unit cost, the one that empties the stock with
+// all that is left. Only pairs whose stock never ran out after their first
+// row are compared (what a negative balance is worth is a rule of its own),
+// to a millionth of the unit cost.
+inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
+{
+    QStringList diff;
+    std::vector<Row> all = readLedger(db);
+    std::stable_sort(all.begin(), all.end(), rowBefore);
+    struct Moving {
+        qint64 q = 0;      // hundredths
+        Wide worth = 0;    // ten-thousandths
+        long double unit = 0;
+        bool ranOut = false;
+        bool any = false;
+    };
+    QMap<QString, Moving> pairs;
+    for (const Row &r : all) {
+        Moving &m = pairs[r.wh + QLatin1Char('/') + r.item];
+        if (m.any && m.q <= 0)
+            m.ranOut = true;
+        m.any = true;
+        if (!r.out) {
+            m.q += r.qIn;
+            m.worth += r.aIn;
+            if (m.q > 0)
+                m.unit = (long double)(m.worth) / 100.0L / (long double)(m.q);
+        } else if (r.qOut > 0 && r.qOut >= m.q && m.q > 0) {
+            m.q -= r.qOut;
+            m.worth = 0;
+        } else {
+            m.worth -= Wide(std::llround((long double)(r.qOut) * m.unit * 100.0L));
+            m.q -= r.qOut;
+        }
+    }
+    QSqlQuery q = db.exec(QStringLiteral("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable"));
+    while (q.next()) {
+        const QString key = q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
+        const auto it = pairs.constFind(key);
+        if (it == pairs.constEnd() || it->ranOut || it->q <= 0)
+            continue;
+        const double stored = q.value(2).toDouble();
+        const double want = double(it->unit);
+        if (compared)
+            ++*compared;
+        if (std::fabs(stored - want) > 1e-6 * std::max(1.0, std::fabs(want)))
+            diff << QStringLiteral("%1: cost row's moving average %2, the ledger's %3")
+                        .arg(key)
+                        .arg(stored, 0, 'f', 8)
+                        .arg(want, 0, 'f', 8);
+    }
+    return diff;
+}
+
 // Everything: the ledger's cells, then the closed months.
 inline QStringList check(db::Database &db, const Settings &s, Result *out = nullptr)
 {
     Result r = recompute(db, s);
     r.differences += compareClosings(db, s, r);
+    r.differences += compareMovingCosts(db, &r.movingCompared);
     if (out)
         *out = r;
     return r.differences;
