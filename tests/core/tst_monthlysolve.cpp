@@ -95,12 +95,14 @@ QStringList differsFromRecompute(db::Database &db)
 {
     const auto costRows = [&](bool recomputed) {
         QHash<QString, double> rows;
+        QList<std::pair<proc::StockPair, double>> pairs;
         QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable");
-        while (q.next()) {
-            const auto a = recomputed ? proc::GetAverPrice(db, q.value(0).toString(), q.value(1).toString())
-                                      : std::optional<proc::AverPrice>();
-            rows.insert(q.value(0).toString() + "/" + q.value(1).toString(),
-                        recomputed ? (a ? a->AreaPrice : 0.0) : q.value(2).toDouble());
+        while (q.next())
+            pairs.append({{q.value(0).toString(), q.value(1).toString()}, q.value(2).toDouble()});
+        q.finish();
+        for (const auto &[p, stored] : pairs) {
+            const auto a = recomputed ? proc::GetAverPrice(db, p.warehouseNo, p.itemNo) : std::nullopt;
+            rows.insert(p.warehouseNo + "/" + p.itemNo, recomputed ? (a ? a->AreaPrice : 0.0) : stored);
         }
         return rows;
     };
