@@ -1375,6 +1375,17 @@ Money storedAmount(double stored, const QString &item, const QString &wh)
     return m;
 }
 
+// x to a whole number, half away from zero; a value within a solve's
+// error of a half (an exact average of decimal figures often ends on one)
+// counts as that half.
+long double roundHalfAway(long double x)
+{
+    const long double down = std::floor(std::fabs(x));
+    const long double part = std::fabs(x) - down;
+    const long double whole = part >= 0.5L - 1e-9L * std::max(1.0L, std::fabs(x)) ? down + 1 : down;
+    return x < 0 ? -whole : whole;
+}
+
 // qty × a in ten-thousandths, half away from zero, and what rounding left
 // (exact minus rounded, in ten-thousandths).
 struct MonthAmount {
@@ -1386,7 +1397,7 @@ MonthAmount monthAmountOf(double qty, long double a, const QString &item, const 
     const long double exact = static_cast<long double>(qty) * a * 10000.0L;
     if (!std::isfinite(static_cast<double>(exact)) || std::fabs(exact) > static_cast<long double>(Money::kMaxUnits) - 1)
         throw CostRefused(costRangeText(item, wh), item, wh);
-    const long double whole = std::roundl(exact);
+    const long double whole = roundHalfAway(exact);
     return {Money::fromUnits(static_cast<std::int64_t>(whole)), exact - whole};
 }
 
@@ -1394,7 +1405,7 @@ MonthAmount monthAmountOf(double qty, long double a, const QString &item, const 
 double roundedUnit(long double a, int places)
 {
     const long double scale = std::pow(10.0L, places);
-    return static_cast<double>(std::roundl(a * scale) / scale);
+    return static_cast<double>(roundHalfAway(a * scale) / scale);
 }
 
 // The warehouses of one item, recomputed month by month as one system.
