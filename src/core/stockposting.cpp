@@ -776,7 +776,10 @@ struct StockPosting::Impl {
             if (opt.costType == 1 && recomputed.contains(k))
                 continue;
             costPairs.append({ps.wh, ps.item});
-            if (ps.inOrder) {
+            // Under the monthly average the ledger's balances are the
+            // month's, not the moving average's: that is read from the
+            // pair's whole ledger.
+            if (ps.inOrder && opt.costType != 2) {
                 costRows.append(appendedCost(ps));
             } else {
                 const auto a = proc::GetAverPrice(db, ps.wh, ps.item);

@@ -1375,6 +1375,17 @@ Money storedAmount(double stored, const QString &item, const QString &wh)
     return m;
 }
 
+// x to a whole number, half away from zero; a value within a solve's
+// error of a half (an exact average of decimal figures often ends on one)
+// counts as that half.
+long double roundHalfAway(long double x)
+{
+    const long double down = std::floor(std::fabs(x));
+    const long double part = std::fabs(x) - down;
+    const long double whole = part >= 0.5L - 1e-9L * std::max(1.0L, std::fabs(x)) ? down + 1 : down;
+    return x < 0 ? -whole : whole;
+}
+
 // qty × a in ten-thousandths, half away from zero, and what rounding left
 // (exact minus rounded, in ten-thousandths).
 struct MonthAmount {
@@ -1386,7 +1397,7 @@ MonthAmount monthAmountOf(double qty, long double a, const QString &item, const 
     const long double exact = static_cast<long double>(qty) * a * 10000.0L;
     if (!std::isfinite(static_cast<double>(exact)) || std::fabs(exact) > static_cast<long double>(Money::kMaxUnits) - 1)
         throw CostRefused(costRangeText(item, wh), item, wh);
-    const long double whole = std::roundl(exact);
+    const long double whole = roundHalfAway(exact);
     return {Money::fromUnits(static_cast<std::int64_t>(whole)), exact - whole};
 }
 
@@ -1394,7 +1405,7 @@ MonthAmount monthAmountOf(double qty, long double a, const QString &item, const 
 double roundedUnit(long double a, int places)
 {
     const long double scale = std::pow(10.0L, places);
-    return static_cast<double>(std::roundl(a * scale) / scale);
+    return static_cast<double>(roundHalfAway(a * scale) / scale);
 }
 
 // The warehouses of one item, recomputed month by month as one system.
@@ -1531,7 +1542,12 @@ private:
         Money receiptValue;
         bool system = false;
         int index = -1;               // in the system
-        long double a = 0;            // the exact average
+        long double a = 0;            // the average
+        // The average as value / quantity, exactly, when nothing in it
+        // comes from another warehouse of the system.
+        bool exact = false;
+        Money num;
+        double den = 1;
         double unitCost = 0;          // A
         std::vector<Money> inAmount;  // by row of the month: what an in row brings (untaxed where so closed)
         std::vector<int> sender;      // by row: the side whose issue a transfer in takes, or -1
@@ -1575,6 +1591,24 @@ private:
         return 0.0;
     }
 
+    // qty × the side's average, to the ten-thousandth, half away from zero
+    // (exact where the average is a value over a quantity or a unit cost),
+    // and what rounding cut off (exact minus rounded, in ten-thousandths).
+    MonthAmount amountAt(const Side &s, double qty) const
+    {
+        const long double exact = static_cast<long double>(qty) * s.a * 10000.0L;
+        std::optional<Money> m;
+        if (s.exact)
+            m = s.num.tryShare(qty, s.den, Money::kPlaces);
+        else if (!s.system)
+            m = costOf(qty, s.unitCost);
+        else
+            return monthAmountOf(qty, s.a, m_item, s.wh);
+        if (!m || m->units() == Money::kMaxUnits || m->units() == -Money::kMaxUnits)
+            throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
+        return {*m, exact - static_cast<long double>(m->units())};
+    }
+
     void solveMonth(const QString &month)
     {
         const auto found = m_choices.constFind(month);
@@ -1607,6 +1641,7 @@ private:
             s.outsideValue = s.value;
             s.receiptQty = 0;
             s.receiptValue = Money();
+            s.exact = false;
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
                 if (!r.in)
@@ -1674,9 +1709,32 @@ private:
                     s.a = s.unitCost;
                 }
         }
-        for (Side &s : m_sides)
-            if (s.system)
+        for (Side &s : m_sides) {
+            s.exact = false;
+            if (!s.system)
+                continue;
+            // Without transfers from warehouses of the system the average
+            // is a value over a quantity, taken exactly.
+            bool alone = true;
+            Money num = s.outsideValue;
+            for (size_t k = 0; k < s.sender.size() && alone; ++k) {
+                const int j = s.sender[k];
+                if (j < 0)
+                    continue;
+                const Side &from = m_sides[size_t(j)];
+                alone = !from.system;
+                if (alone)
+                    num = checkedPlus(num, amountAt(from, from.rows[s.senderRow[k]].outQty).amount, m_item, s.wh);
+            }
+            if (alone) {
+                s.exact = true;
+                s.num = num;
+                s.den = s.qty + s.inQty;
+                s.unitCost = num.per(s.den, places).value_or(0.0);
+            } else {
                 s.unitCost = roundedUnit(s.a, places);
+            }
+        }
         checkBounds();
         priceRows(month, closed);
     }
@@ -1706,8 +1764,7 @@ private:
                 if (from.system)
                     row[size_t(from.index)] -= q;
                 else
-                    row[size_t(m)] += static_cast<long double>(monthAmountOf(q, from.a, m_item, from.wh).amount.units()) /
-                                      10000.0L;
+                    row[size_t(m)] += static_cast<long double>(amountAt(from, q).amount.units()) / 10000.0L;
             }
         }
         for (int c = 0; c < m; ++c) {
@@ -1804,7 +1861,7 @@ private:
                 const LedgerRow &r = s.rows[k];
                 if (r.in)
                     continue;
-                const MonthAmount m = monthAmountOf(r.outQty, s.a, m_item, s.wh);
+                const MonthAmount m = amountAt(s, r.outQty);
                 out[i][k - s.at] = m.amount;
                 left[i][k - s.at] = m.left;
             }
@@ -1846,7 +1903,7 @@ private:
                 // end balance, those that rounding cut most first.
                 MonthAmount e{};
                 if (endQty != 0)
-                    e = monthAmountOf(endQty, s.a, m_item, s.wh);
+                    e = amountAt(s, endQty);
                 end = e.amount;
                 const Money rest = checkedPlus(checkedPlus(total, -issued, m_item, s.wh), -end, m_item, s.wh);
                 std::vector<std::pair<long double, long>> takers;  // what rounding left, row (-1 the end)
@@ -1925,7 +1982,7 @@ private:
         const auto worth = [&](double q) {
             if (q == 0 || (tailAdjusted && std::fabs(q) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kEps))
                 return Money();
-            return monthAmountOf(q, s.a, m_item, s.wh).amount;
+            return amountAt(s, q).amount;
         };
         for (size_t k = s.at; k < s.end; ++k) {
             const LedgerRow &r = s.rows[k];
