@@ -62,9 +62,12 @@ struct Step {
     double qty = 0;
     double price = 0;
     double tax = 0;
-    // Assembly: the product (item, qty, price 0 for none) and two parts.
+    // Assembly: the product (item, qty, price 0 for none), a second product
+    // Q when secondQty is set, and two parts.
+    double secondQty = 0, secondPrice = 0;
     QString partWh[2];
     double partQty[2] = {0, 0};
+    bool other = false;  // receipt or delivery as an other stock-in or stock-out
     int target = -1;                 // cancel-audit: the step cancelled
     bool untaxed = false, tail = true;  // closing
 };
@@ -124,6 +127,7 @@ Sequence generate(unsigned seed, int length)
         const int k = pick(100);
         if (k < 28) {
             st.kind = Kind::Receipt;
+            st.other = chance(15);
             st.qty = 1 + pick(20);
             st.price = chance(10) ? 0.0 : price();
             if (chance(40))
@@ -136,6 +140,7 @@ Sequence generate(unsigned seed, int length)
                 st.tax = std::round(st.qty * st.price * 13.0 / 113.0 * 100.0) / 100.0;
         } else if (k < 52) {
             st.kind = Kind::Delivery;
+            st.other = chance(15);
             st.qty = 1 + pick(12);
         } else if (k < 57) {
             st.kind = Kind::CustomerReturn;
@@ -149,6 +154,10 @@ Sequence generate(unsigned seed, int length)
             st.item = QStringLiteral("P");
             st.qty = 1 + pick(3);
             st.price = chance(50) ? double(1000 + pick(8000)) / 100.0 : 0.0;
+            if (chance(30)) {
+                st.secondQty = 1 + pick(3);
+                st.secondPrice = chance(50) ? double(100 + pick(3000)) / 100.0 : 0.0;
+            }
             for (int p = 0; p < 2; ++p) {
                 st.partWh[p] = chance(60) ? st.wh : warehouses()[pick(3)];
                 st.partQty[p] = 1 + pick(4);
@@ -186,10 +195,14 @@ QString describe(const Sequence &s, const std::vector<int> &steps)
         case Kind::Receipt:
         case Kind::SupplierReturn:
             t += QStringLiteral(" %1 %2 × %3 @ %4 tax %5").arg(st.wh, st.item).arg(st.qty).arg(st.price).arg(st.tax);
+            if (st.other)
+                t += QStringLiteral(" (other stock-in)");
             break;
         case Kind::Delivery:
         case Kind::CustomerReturn:
             t += QStringLiteral(" %1 %2 × %3").arg(st.wh, st.item).arg(st.qty);
+            if (st.other)
+                t += QStringLiteral(" (other stock-out)");
             break;
         case Kind::Transfer:
             t += QStringLiteral(" %1 → %2 %3 × %4").arg(st.wh, st.to, st.item).arg(st.qty);
@@ -202,6 +215,11 @@ QString describe(const Sequence &s, const std::vector<int> &steps)
                      .arg(st.partWh[0])
                      .arg(st.partQty[1])
                      .arg(st.partWh[1]);
+            if (st.secondQty > 0)
+                t += QStringLiteral(", and Q × %1 %2")
+                         .arg(st.secondQty)
+                         .arg(st.secondPrice != 0 ? QStringLiteral("@ %1").arg(st.secondPrice)
+                                                  : QStringLiteral("without a price"));
             break;
         case Kind::Cancel:
             t += QStringLiteral(" of #%1").arg(st.target);
@@ -243,20 +261,27 @@ QList<StockLine> linesOf(const Step &st)
 {
     switch (st.kind) {
     case Kind::Receipt:
+        if (st.other)
+            return {stockLine(MoveKind::OtherIn, 1, st.wh, st.item, st.qty, st.price)};
         return {stockLine(MoveKind::PurchaseReceipt, 1, st.wh, st.item, st.qty, st.price, st.tax)};
     case Kind::SupplierReturn:
         return {stockLine(MoveKind::PurchaseReturn, 1, st.wh, st.item, st.qty, st.price, st.tax)};
     case Kind::Delivery:
+        if (st.other)
+            return {stockLine(MoveKind::OtherOut, 1, st.wh, st.item, st.qty, 0)};
         return {stockLine(MoveKind::SalesDelivery, 1, st.wh, st.item, st.qty, 30)};
     case Kind::CustomerReturn:
         return {stockLine(MoveKind::SalesReturn, 1, st.wh, st.item, st.qty, 30)};
     case Kind::Transfer:
         return {stockLine(MoveKind::TransferOut, 1, st.wh, st.item, st.qty, 0),
                 stockLine(MoveKind::TransferIn, 1, st.to, st.item, st.qty, 0)};
-    case Kind::Assembly:
-        return {stockLine(MoveKind::AssemblyIn, 1, st.wh, st.item, st.qty, st.price),
-                stockLine(MoveKind::AssemblyOut, 1, st.partWh[0], parts()[0], st.partQty[0], 0),
-                stockLine(MoveKind::AssemblyOut, 2, st.partWh[1], parts()[1], st.partQty[1], 0)};
+    case Kind::Assembly: {
+        QList<StockLine> lines{stockLine(MoveKind::AssemblyIn, 1, st.wh, st.item, st.qty, st.price)};
+        if (st.secondQty > 0)
+            lines << stockLine(MoveKind::AssemblyIn, 2, st.wh, QStringLiteral("Q"), st.secondQty, st.secondPrice);
+        return lines << stockLine(MoveKind::AssemblyOut, 1, st.partWh[0], parts()[0], st.partQty[0], 0)
+                     << stockLine(MoveKind::AssemblyOut, 2, st.partWh[1], parts()[1], st.partQty[1], 0);
+    }
     default:
         return {};
     }
@@ -382,15 +407,18 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
         const QList<StockLine> lines = linesOf(d);
         try {
             runDocumentTransaction(db, [&] {
-                if (!cancel && d.kind == Kind::Assembly)
-                    db.exec(QStringLiteral("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, "
-                                           "ItemUnitPrice, InOutStocksInQuantity, InOutStocksInPrice) VALUES (:n, 1, "
-                                           ":m, '个', :p, :q, :a)"),
-                            {{QStringLiteral("n"), doc.number},
-                             {QStringLiteral("m"), d.item},
-                             {QStringLiteral("p"), d.price},
-                             {QStringLiteral("q"), d.qty},
-                             {QStringLiteral("a"), Money::of(d.qty * d.price).toDouble()}});
+                // The assembly's product lines, as its saving stored them.
+                for (const StockLine &l : lines)
+                    if (!cancel && l.kind == MoveKind::AssemblyIn)
+                        db.exec(QStringLiteral("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, "
+                                               "ItemUnitPrice, InOutStocksInQuantity, InOutStocksInPrice) VALUES (:n, "
+                                               ":i, :m, '个', :p, :q, :a)"),
+                                {{QStringLiteral("n"), doc.number},
+                                 {QStringLiteral("i"), l.itm},
+                                 {QStringLiteral("m"), l.itemNo},
+                                 {QStringLiteral("p"), l.unitPrice},
+                                 {QStringLiteral("q"), l.quantity},
+                                 {QStringLiteral("a"), l.amount.toDouble()}});
                 StockPosting posting(db, po);
                 if (cancel)
                     posting.cancelAudit(doc, lines);
@@ -560,7 +588,7 @@ public:
         test::grantAllRights(db, "U1");
         for (const QString &w : warehouses())
             test::addWarehouse(db, w, w);
-        test::addItems(db, {test::TestItem("A"), test::TestItem("B"), test::TestItem("P")});
+        test::addItems(db, {test::TestItem("A"), test::TestItem("B"), test::TestItem("P"), test::TestItem("Q")});
         test::openAllMonths(db, 2026);
     }
 };
