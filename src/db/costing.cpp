@@ -2358,7 +2358,7 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         // A posting's own pairs: their cost rows are written from their
         // whole ledger by the same pass.
         QSet<QString> wholeLedger;
-        if (scope)
+        if (scope && !scope->repriceOnly)
             for (const StalePair &p : scope->pairs)
                 wholeLedger.insert(pairKey(p.warehouseNo, p.itemNo));
         QList<StockPair> written;
