@@ -364,7 +364,7 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
         }
         q.finish();
         if (!stale.isEmpty()) {
-            const db::proc::RecomputeScope scope{db::proc::NothingStale(), stale, {}};
+            const db::proc::RecomputeScope scope{db::proc::NothingStale(), stale, {}, true};
             db::proc::ComputeMoveMonth(db, &scope);
         }
     }

@@ -1411,19 +1411,16 @@ double roundedUnit(long double a, int places)
 // The warehouses of one item, recomputed month by month as one system.
 class MonthlySolver {
 public:
-    MonthlySolver(Database &db, const std::function<bool(const StockPair &)> &mayTake)
-        : m_db(db), m_reader(db), m_writer(db), m_mayTake(mayTake),
+    // wholeLedger: the pairs (pairKey) whose cost rows the solve writes
+    // from their whole ledger (a posting's own pairs).
+    MonthlySolver(Database &db, const std::function<bool(const StockPair &)> &mayTake, const QSet<QString> &wholeLedger)
+        : m_db(db), m_reader(db), m_writer(db), m_mayTake(mayTake), m_wholeLedger(wholeLedger),
           m_inRow(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u, "
                                      "ItemMoveStocksQuantity = :q, ItemMoveStocksUnitPrice = :c, ItemMoveStocksPrice = "
                                      ":v WHERE ") +
                               (db.isPostgres() ? QStringLiteral("ctid = CAST(:k AS tid)")
                                                : QStringLiteral("rowid = CAST(:k AS INTEGER)")))
     {
-        m_unitDecimals = unitPriceDecimals(db);
-        m_choices = monthChoices(db);
-        for (auto it = m_choices.constBegin(); it != m_choices.constEnd(); ++it)
-            if (it.key() > m_lastClosed)
-                m_lastClosed = it.key();
     }
 
     // Recomputes the item in every warehouse that has rows from the month
@@ -1443,12 +1440,47 @@ public:
         for (const QString &wh : known)
             addWh(wh);
         {
-            Prepared &q = m_db.statement(QStringLiteral(
-                "SELECT DISTINCT WarehouseNo FROM ItemMoveTable WHERE ItemNo = :i AND ItemMoveDate >= :d"));
+            // The warehouses with rows from the month on; with the first
+            // item, in the same statement, the firm's unit-price places and
+            // the closed months' choices.
+            QString sql = QStringLiteral("SELECT 0, CAST(WarehouseNo AS TEXT), CAST(NULL AS TEXT), CAST(NULL AS INTEGER), "
+                                         "CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL "
+                                         "AS INTEGER) FROM "
+                                         "(SELECT DISTINCT WarehouseNo FROM ItemMoveTable WHERE ItemNo = :i AND "
+                                         "ItemMoveDate >= :d) w");
+            if (!m_setupRead)
+                sql += QStringLiteral(" UNION ALL SELECT 1, CAST(NULL AS TEXT), CAST(UnitPrice AS TEXT), CAST(NULL AS "
+                                      "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), "
+                                      "CAST(NULL AS INTEGER) FROM (SELECT UnitPrice FROM CompanyTable LIMIT 1) c UNION ALL SELECT 2, "
+                                      "CAST(Year AS TEXT), CAST(Month AS TEXT), CAST(Untaxed AS INTEGER), "
+                                      "CAST(AdjustTail AS INTEGER), CAST(QuantityDecimals AS INTEGER), "
+                                      "CAST(PriceDecimals AS INTEGER), CAST(UnitPriceDecimals AS INTEGER) FROM "
+                                      "MonthCostTable");
+            Prepared &q = m_db.statement(sql);
             QSqlQuery &r = q.bind("i", item).bind("d", day).exec();
-            while (r.next())
-                addWh(r.value(0).toString());
+            while (r.next()) {
+                switch (r.value(0).toInt()) {
+                case 0:
+                    addWh(r.value(1).toString());
+                    break;
+                case 1:
+                    if (!r.value(2).isNull() && !r.value(2).toString().isEmpty())
+                        m_unitDecimals = r.value(2).toInt();
+                    break;
+                default:
+                    m_choices.insert(r.value(1).toString().trimmed() + QLatin1Char('-') + r.value(2).toString().trimmed(),
+                                     {r.value(3).toInt() != 0, r.value(4).toInt() != 0, r.value(5).toInt(),
+                                      r.value(6).toInt(), r.value(7).toInt()});
+                    break;
+                }
+            }
             q.finish();
+            if (!m_setupRead) {
+                m_setupRead = true;
+                for (auto it = m_choices.constBegin(); it != m_choices.constEnd(); ++it)
+                    if (it.key() > m_lastClosed)
+                        m_lastClosed = it.key();
+            }
         }
         std::sort(whs.begin(), whs.end(), [](const QString &a, const QString &b) { return compareText(a, b) < 0; });
         for (const QString &wh : whs)
@@ -1456,8 +1488,11 @@ public:
                 return false;
         std::vector<WindowReader::Part> parts;
         for (const QString &wh : whs) {
+            // A pair whose cost row is written is read whole: its moving
+            // average needs every row.
             WindowReader::Part p{wh, item, {}};
-            p.from.date = day;
+            if (!m_wholeLedger.contains(pairKey(wh, item)))
+                p.from.date = day;
             parts.push_back(p);
         }
         std::vector<WindowReader::Result> res = m_reader.read(parts);
@@ -1466,11 +1501,16 @@ public:
             Side s;
             s.wh = whs[qsizetype(i)];
             s.rows = std::move(res[i].rows);
-            if (res[i].hadStart) {
+            s.whole = parts[i].from.date.isEmpty();
+            // Read whole, the rows before the month hold its start.
+            while (s.at < s.rows.size() && s.rows[s.at].date < day)
+                ++s.at;
+            const LedgerRow *start = s.at > 0 ? &s.rows[s.at - 1] : res[i].hadStart ? &res[i].start : nullptr;
+            if (start) {
                 s.history = true;
-                s.qty = snapQuantity(res[i].start.balQty);
-                s.value = storedAmount(res[i].start.balPrice, item, s.wh);
-                s.unit = res[i].start.balUnit;
+                s.qty = snapQuantity(start->balQty);
+                s.value = storedAmount(start->balPrice, item, s.wh);
+                s.unit = start->balUnit;
             }
             m_sides.push_back(std::move(s));
         }
@@ -1484,8 +1524,40 @@ public:
                 break;
             solveMonth(month);
         }
+        // The cost rows of the pairs read whole: the moving average of the
+        // whole ledger and the unit cost of its latest receipt, with the
+        // receiving rows as they now stand.
+        QList<StockPair> pairs;
+        QList<CostRow> rows;
+        for (const Side &s : m_sides) {
+            if (!s.whole)
+                continue;
+            CostState c;
+            double near = 0;
+            for (size_t k = 0; k < s.rows.size(); ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (!r.in) {
+                    c.issue(r.outQty);
+                    continue;
+                }
+                const auto changed = s.newIn.constFind(qint64(k));
+                c.receive(r.inQty, changed != s.newIn.constEnd() ? changed->first : amountOf(r.inPrice));
+                if (r.inQty > kEps)
+                    near = changed != s.newIn.constEnd() ? changed->second : r.inUnit;
+            }
+            pairs.append({s.wh, item});
+            rows.append({c.unit, near});
+            m_whole.insert(pairKey(s.wh, item));
+            m_costsWritten.append({s.wh, item});
+        }
+        if (!pairs.isEmpty())
+            m_writer.addCosts(pairs, rows);
         return true;
     }
+
+    // The pairs whose cost rows the solve wrote from their whole ledger.
+    const QList<StockPair> &costsWritten() const { return m_costsWritten; }
+    bool wroteCost(const StockPair &p) const { return m_whole.contains(pairKey(p.warehouseNo, p.itemNo)); }
 
     // Writes what waits (before the rows are read again).
     void flush() { m_writer.flush(); }
@@ -1533,6 +1605,8 @@ private:
         Money value;
         double unit = 0;
         bool history = false;  // a row before the month
+        bool whole = false;    // read from its first row (its cost row is written)
+        QHash<qint64, std::pair<Money, double>> newIn;  // receiving rows rewritten: amount, unit cost
         // The month being priced.
         size_t end = 0;
         double inQty = 0;             // every in row
@@ -2003,6 +2077,7 @@ private:
                         .bind("k", m_db.isPostgres() ? QVariant(tidText(r.key)) : r.key)
                         .exec();
                     m_inRow.finish();
+                    s.newIn.insert(qint64(k), {in, unit});
                     noteChangedIn(pair);
                 } else {
                     store(r, r.outUnit, amountOf(r.outPrice), qty, s.unitCost, bal);
@@ -2043,6 +2118,10 @@ private:
     WindowReader m_reader;
     LedgerWriter m_writer;
     std::function<bool(const StockPair &)> m_mayTake;
+    QSet<QString> m_wholeLedger;
+    QSet<QString> m_whole;
+    QList<StockPair> m_costsWritten;
+    bool m_setupRead = false;
     Prepared m_inRow;
     int m_unitDecimals = 2;
     QHash<QString, MonthChoice> m_choices;
@@ -2060,8 +2139,8 @@ private:
 // month any of its pairs is stale from, all its warehouses at once; then
 // the products of assemblies whose parts moved, item by item.
 void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, LedgerKey>> &work,
-                      const std::function<bool(const StockPair &)> &mayTake, QString &leftStale,
-                      QList<StockPair> &costsWritten)
+                      const std::function<bool(const StockPair &)> &mayTake, const QSet<QString> &wholeLedger,
+                      QString &leftStale, QList<StockPair> &costsWritten)
 {
     struct ItemWork {
         QString item;
@@ -2087,7 +2166,7 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
     };
     for (const auto &[pair, from] : work)
         queueItem(pair, from.date);
-    MonthlySolver solver(db, mayTake);
+    MonthlySolver solver(db, mayTake, wholeLedger);
     int decimals = -1;
     constexpr int kPasses = 64;
     for (int pass = 0; pass < kPasses && !queue.isEmpty(); ++pass) {
@@ -2120,9 +2199,12 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
             leftStale = at;
     }
     solver.flush();
-    // The cost rows follow the ledger's moving average (a posting writes
-    // those of its own pairs, except those whose receiving rows moved).
+    // The cost rows follow the ledger's moving average: those of the pairs
+    // read whole are written; the others whose receiving rows moved here.
+    costsWritten += solver.costsWritten();
     for (const StockPair &p : solver.changedIn()) {
+        if (solver.wroteCost(p))
+            continue;
         const auto a = GetAverPrice(db, p.warehouseNo, p.itemNo);
         db.exec(QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
                                "WHERE ItemNo = :i AND WarehouseNo = :w"),
@@ -2273,8 +2355,14 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         std::vector<std::pair<StockPair, LedgerKey>> items;
         for (const QString &k : order)
             items.push_back({work[k].pair, work[k].from});
+        // A posting's own pairs: their cost rows are written from their
+        // whole ledger by the same pass.
+        QSet<QString> wholeLedger;
+        if (scope && !scope->repriceOnly)
+            for (const StalePair &p : scope->pairs)
+                wholeLedger.insert(pairKey(p.warehouseNo, p.itemNo));
         QList<StockPair> written;
-        recomputeMonthly(db, items, mayTake, leftStale, written);
+        recomputeMonthly(db, items, mayTake, wholeLedger, leftStale, written);
         if (scope)
             scope->costsWritten += written;
         work.clear();

@@ -302,6 +302,9 @@ struct RecomputeScope {
     // the monthly average, those whose receiving rows it changed), which
     // the posting then leaves as they are.
     mutable QList<StockPair> costsWritten;
+    // The pairs are repriced only (a closing): their cost rows are left to
+    // the postings that keep them.
+    bool repriceOnly = false;
 };
 
 // A cost that cannot be recorded, refused before anything is stored: an
