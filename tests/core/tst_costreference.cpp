@@ -534,6 +534,11 @@ Sequence handCase(int which)
                    step(Kind::Transfer, "2026-04-06", "W2", 2, 0, "W1"),
                    close("2026-05-01")};
         break;
+    case 3:  // the same whose exact averages stand at a half of the last place
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 17.77),
+                   step(Kind::Transfer, "2026-03-05", "W1", 1, 0, "W2"),
+                   step(Kind::Transfer, "2026-03-06", "W2", 3, 0, "W1"), close("2026-04-01")};
+        break;
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
@@ -686,6 +691,13 @@ private slots:
             << QStringList{"avg 2026-03 W1 A=11.67", "avg 2026-03 W2 A=17.22", "DB0002 W1 出库 ItemMoveOutPrice=58.3333",
                            "DB0002 W2 入库 ItemMoveInPrice=58.3333", "DB0003 W2 出库 ItemMoveOutPrice=51.6667",
                            "DB0003 W1 入库 ItemMoveInPrice=51.6667"};
+        // 13 X1 = 100 + 3 X2 and 11 X2 = 177.70 + X1: X1 = 11.665, X2 = 17.215
+        // exactly, A half away from zero.
+        QTest::newRow("transfers both ways, averages at a half")
+            << 3 << 2
+            << QStringList{"avg 2026-03 W1 A=11.67", "avg 2026-03 W2 A=17.22", "DB0002 W1 出库 ItemMoveOutUnitPrice=11.67",
+                           "DB0002 W2 入库 ItemMoveInPrice=11.665", "DB0003 W2 出库 ItemMoveOutPrice=51.645",
+                           "DB0003 W2 出库 ItemMoveOutUnitPrice=17.22"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }
