@@ -1423,46 +1423,118 @@ public:
     {
     }
 
-    // Recomputes the item in every warehouse that has rows from the month
-    // of fromDay on. False, with nothing written, when one of them is held
-    // by another posting: the item is left stale from that month.
-    bool solve(const QString &item, const QString &fromDay, const QStringList &known)
+    struct ItemJob {
+        QString item;
+        QString from;  // the first day of the first month to price
+        QStringList warehouses;  // known to take part
+    };
+
+    // Recomputes each item in every warehouse that has rows from its month
+    // on, the warehouses of many items read by one statement and their
+    // rows by another. An item one of whose warehouses another posting
+    // holds is not recomputed (false at its place): it is left stale from
+    // that month.
+    std::vector<bool> solveItems(const std::vector<ItemJob> &jobs)
     {
-        const QString day = monthStartOf(fromDay);
-        QStringList whs;
-        QSet<QString> seen;
-        const auto addWh = [&](const QString &wh) {
-            if (!seen.contains(wh.toLower())) {
-                seen.insert(wh.toLower());
-                whs << wh;
+        std::vector<bool> done(jobs.size(), false);
+        std::vector<QStringList> whs(jobs.size());
+        QHash<QString, size_t> byItem;
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            byItem.insert(jobs[j].item.toLower(), j);
+            whs[j] = jobs[j].warehouses;
+        }
+        readWarehouses(jobs, byItem, whs);
+        std::vector<WindowReader::Part> parts;
+        std::vector<std::pair<size_t, size_t>> slices(jobs.size(), {0, 0});
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            QStringList &list = whs[j];
+            QSet<QString> seen;
+            QStringList unique;
+            for (const QString &wh : std::as_const(list))
+                if (!seen.contains(wh.toLower())) {
+                    seen.insert(wh.toLower());
+                    unique << wh;
+                }
+            std::sort(unique.begin(), unique.end(), [](const QString &x, const QString &y) { return compareText(x, y) < 0; });
+            list = unique;
+            bool free = true;
+            for (const QString &wh : std::as_const(list))
+                free = free && m_mayTake({wh, jobs[j].item});
+            if (!free)
+                continue;
+            done[j] = true;
+            slices[j] = {parts.size(), parts.size() + size_t(list.size())};
+            for (const QString &wh : std::as_const(list)) {
+                // A pair whose cost row is written is read whole: its
+                // moving average needs every row.
+                WindowReader::Part p{wh, jobs[j].item, {}};
+                if (!m_wholeLedger.contains(pairKey(wh, jobs[j].item)))
+                    p.from.date = jobs[j].from;
+                parts.push_back(p);
             }
-        };
-        for (const QString &wh : known)
-            addWh(wh);
-        {
-            // The warehouses with rows from the month on; with the first
-            // item, in the same statement, the firm's unit-price places and
-            // the closed months' choices.
-            QString sql = QStringLiteral("SELECT 0, CAST(WarehouseNo AS TEXT), CAST(NULL AS TEXT), CAST(NULL AS INTEGER), "
-                                         "CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL "
-                                         "AS INTEGER) FROM "
-                                         "(SELECT DISTINCT WarehouseNo FROM ItemMoveTable WHERE ItemNo = :i AND "
-                                         "ItemMoveDate >= :d) w");
+        }
+        std::vector<WindowReader::Result> res = m_reader.read(parts);
+        for (size_t j = 0; j < jobs.size(); ++j)
+            if (done[j])
+                solveItem(jobs[j].item, jobs[j].from, parts, res, slices[j].first, slices[j].second);
+        return done;
+    }
+
+private:
+    // The warehouses of the items with rows from each one's first day, by
+    // one statement for fifty items (on PostgreSQL all at once); the first
+    // also reads the firm's unit-price places and the closed months'
+    // choices.
+    void readWarehouses(const std::vector<ItemJob> &jobs, const QHash<QString, size_t> &byItem,
+                        std::vector<QStringList> &whs)
+    {
+        const size_t batch = m_db.isPostgres() ? jobs.size() : 50;
+        for (size_t from = 0; from < jobs.size() || !m_setupRead; from += std::max<size_t>(batch, 1)) {
+            const size_t n = std::min(batch, jobs.size() - std::min(from, jobs.size()));
+            QString sql = QStringLiteral("SELECT 0, CAST(m.ItemNo AS TEXT), CAST(m.WarehouseNo AS TEXT), CAST(NULL AS "
+                                         "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), "
+                                         "CAST(NULL AS INTEGER) FROM ");
+            Params params;
+            if (m_db.isPostgres()) {
+                ArrayLiteral items, days;
+                for (size_t j = from; j < from + n; ++j) {
+                    items.text(jobs[j].item);
+                    days.text(jobs[j].from);
+                }
+                sql += QStringLiteral("unnest(CAST(:items AS citext[]), CAST(:days AS citext[])) AS v(i, d) JOIN "
+                                      "ItemMoveTable m ON m.ItemNo = v.i AND m.ItemMoveDate >= v.d");
+                params = {{QStringLiteral("items"), items.value()}, {QStringLiteral("days"), days.value()}};
+            } else {
+                QString values;
+                for (size_t j = from; j < from + n; ++j) {
+                    const QString k = QString::number(j - from);
+                    values += (j > from ? QStringLiteral(" UNION ALL SELECT :i%1, :d%1") : QStringLiteral("SELECT :i%1 AS i, :d%1 AS d")).arg(k);
+                    params.append({QStringLiteral("i") + k, jobs[j].item});
+                    params.append({QStringLiteral("d") + k, jobs[j].from});
+                }
+                if (n == 0)
+                    values = QStringLiteral("SELECT NULL AS i, NULL AS d WHERE 0 = 1");
+                sql += QStringLiteral("(") + values +
+                       QStringLiteral(") v JOIN ItemMoveTable m ON m.ItemNo = v.i AND m.ItemMoveDate >= v.d");
+            }
+            sql += QStringLiteral(" GROUP BY m.ItemNo, m.WarehouseNo");
             if (!m_setupRead)
                 sql += QStringLiteral(" UNION ALL SELECT 1, CAST(NULL AS TEXT), CAST(UnitPrice AS TEXT), CAST(NULL AS "
                                       "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), "
-                                      "CAST(NULL AS INTEGER) FROM (SELECT UnitPrice FROM CompanyTable LIMIT 1) c UNION ALL SELECT 2, "
-                                      "CAST(Year AS TEXT), CAST(Month AS TEXT), CAST(Untaxed AS INTEGER), "
+                                      "CAST(NULL AS INTEGER) FROM (SELECT UnitPrice FROM CompanyTable LIMIT 1) c UNION ALL "
+                                      "SELECT 2, CAST(Year AS TEXT), CAST(Month AS TEXT), CAST(Untaxed AS INTEGER), "
                                       "CAST(AdjustTail AS INTEGER), CAST(QuantityDecimals AS INTEGER), "
                                       "CAST(PriceDecimals AS INTEGER), CAST(UnitPriceDecimals AS INTEGER) FROM "
                                       "MonthCostTable");
-            Prepared &q = m_db.statement(sql);
-            QSqlQuery &r = q.bind("i", item).bind("d", day).exec();
+            QSqlQuery r = m_db.exec(sql, params);
             while (r.next()) {
                 switch (r.value(0).toInt()) {
-                case 0:
-                    addWh(r.value(1).toString());
+                case 0: {
+                    const auto it = byItem.constFind(r.value(1).toString().toLower());
+                    if (it != byItem.constEnd())
+                        whs[*it] << r.value(2).toString();
                     break;
+                }
                 case 1:
                     if (!r.value(2).isNull() && !r.value(2).toString().isEmpty())
                         m_unitDecimals = r.value(2).toInt();
@@ -1474,7 +1546,7 @@ public:
                     break;
                 }
             }
-            q.finish();
+            r.finish();
             if (!m_setupRead) {
                 m_setupRead = true;
                 for (auto it = m_choices.constBegin(); it != m_choices.constEnd(); ++it)
@@ -1482,24 +1554,16 @@ public:
                         m_lastClosed = it.key();
             }
         }
-        std::sort(whs.begin(), whs.end(), [](const QString &a, const QString &b) { return compareText(a, b) < 0; });
-        for (const QString &wh : whs)
-            if (!m_mayTake({wh, item}))
-                return false;
-        std::vector<WindowReader::Part> parts;
-        for (const QString &wh : whs) {
-            // A pair whose cost row is written is read whole: its moving
-            // average needs every row.
-            WindowReader::Part p{wh, item, {}};
-            if (!m_wholeLedger.contains(pairKey(wh, item)))
-                p.from.date = day;
-            parts.push_back(p);
-        }
-        std::vector<WindowReader::Result> res = m_reader.read(parts);
+    }
+
+    // One item from its rows as read (parts [first, last) of the reading).
+    void solveItem(const QString &item, const QString &day, const std::vector<WindowReader::Part> &parts,
+                   std::vector<WindowReader::Result> &res, size_t first, size_t last)
+    {
         m_sides.clear();
-        for (size_t i = 0; i < whs.size(); ++i) {
+        for (size_t i = first; i < last; ++i) {
             Side s;
-            s.wh = whs[qsizetype(i)];
+            s.wh = parts[i].wh;
             s.rows = std::move(res[i].rows);
             s.whole = parts[i].from.date.isEmpty();
             // Read whole, the rows before the month hold its start.
@@ -1552,9 +1616,9 @@ public:
         }
         if (!pairs.isEmpty())
             m_writer.addCosts(pairs, rows);
-        return true;
     }
 
+public:
     // The pairs whose cost rows the solve wrote from their whole ledger.
     const QList<StockPair> &costsWritten() const { return m_costsWritten; }
     bool wroteCost(const StockPair &p) const { return m_whole.contains(pairKey(p.warehouseNo, p.itemNo)); }
@@ -2171,13 +2235,18 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
     constexpr int kPasses = 64;
     for (int pass = 0; pass < kPasses && !queue.isEmpty(); ++pass) {
         const QStringList now = std::exchange(queue, {});
+        std::vector<MonthlySolver::ItemJob> jobs;
         for (const QString &k : now) {
             const ItemWork w = items.take(k);
-            if (!solver.solve(w.item, w.from, w.warehouses)) {
-                const QString at = w.from + QStringLiteral(" 00:00:00");
-                if (leftStale.isEmpty() || at < leftStale)
-                    leftStale = at;
-            }
+            jobs.push_back({w.item, w.from, w.warehouses});
+        }
+        const std::vector<bool> done = solver.solveItems(jobs);
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            if (done[j])
+                continue;
+            const QString at = jobs[j].from + QStringLiteral(" 00:00:00");
+            if (leftStale.isEmpty() || at < leftStale)
+                leftStale = at;
         }
         solver.flush();
         for (const FollowUp &f : receiveAssemblies(db, solver.takeAssemblyOuts(), decimals, mayTake)) {
