@@ -11,8 +11,11 @@
 // A failing sequence is cut down to the fewest documents that still fail
 // and printed with its seed.
 //
-// Eight workstations posting at once (support/workstationsoak.h) under the
-// monthly average are held to the same reference.
+// Beside them: hand-worked figures (the month's rounding rest, a warehouse
+// that starts a month below 0, transfers both ways, averages at a half of
+// the last place), a posting whose month value would leave the money type
+// (refused, naming item and warehouse), and eight workstations posting at
+// once (support/workstationsoak.h), all held to the same reference.
 //
 // KELVO_COST_SEQUENCES sets the number of sequences (default: a count that
 // keeps the class within about half a minute of one core on each engine),
