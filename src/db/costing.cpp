@@ -1413,13 +1413,11 @@ class MonthlySolver {
 public:
     // wholeLedger: the pairs (pairKey) whose cost rows the solve writes
     // from their whole ledger (a posting's own pairs).
-    MonthlySolver(Database &db, const std::function<bool(const StockPair &)> &mayTake, const QSet<QString> &wholeLedger)
-        : m_db(db), m_reader(db), m_writer(db), m_mayTake(mayTake), m_wholeLedger(wholeLedger),
-          m_inRow(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u, "
-                                     "ItemMoveStocksQuantity = :q, ItemMoveStocksUnitPrice = :c, ItemMoveStocksPrice = "
-                                     ":v WHERE ") +
-                              (db.isPostgres() ? QStringLiteral("ctid = CAST(:k AS tid)")
-                                               : QStringLiteral("rowid = CAST(:k AS INTEGER)")))
+    // takeMany takes the pairs given that it can at once and returns
+    // those another posting holds (by pairKey).
+    MonthlySolver(Database &db, const std::function<QSet<QString>(const QList<StockPair> &)> &takeMany,
+                  const QSet<QString> &wholeLedger)
+        : m_db(db), m_reader(db), m_writer(db), m_takeMany(takeMany), m_wholeLedger(wholeLedger)
     {
     }
 
@@ -1446,6 +1444,7 @@ public:
         readWarehouses(jobs, byItem, whs);
         std::vector<WindowReader::Part> parts;
         std::vector<std::pair<size_t, size_t>> slices(jobs.size(), {0, 0});
+        QList<StockPair> all;
         for (size_t j = 0; j < jobs.size(); ++j) {
             QStringList &list = whs[j];
             QSet<QString> seen;
@@ -1457,9 +1456,15 @@ public:
                 }
             std::sort(unique.begin(), unique.end(), [](const QString &x, const QString &y) { return compareText(x, y) < 0; });
             list = unique;
-            bool free = true;
             for (const QString &wh : std::as_const(list))
-                free = free && m_mayTake({wh, jobs[j].item});
+                all.append({wh, jobs[j].item});
+        }
+        const QSet<QString> busy = m_takeMany(all);
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            const QStringList &list = whs[j];
+            bool free = true;
+            for (const QString &wh : list)
+                free = free && !busy.contains(pairKey(wh, jobs[j].item));
             if (!free)
                 continue;
             done[j] = true;
@@ -1526,7 +1531,10 @@ private:
                                       "CAST(AdjustTail AS INTEGER), CAST(QuantityDecimals AS INTEGER), "
                                       "CAST(PriceDecimals AS INTEGER), CAST(UnitPriceDecimals AS INTEGER) FROM "
                                       "MonthCostTable");
-            QSqlQuery r = m_db.exec(sql, params);
+            Prepared &q = m_db.statement(sql);
+            for (const auto &[name, value] : params)
+                q.query().bindValue(QLatin1Char(':') + name, value);
+            QSqlQuery &r = q.exec();
             while (r.next()) {
                 switch (r.value(0).toInt()) {
                 case 0: {
@@ -1546,7 +1554,7 @@ private:
                     break;
                 }
             }
-            r.finish();
+            q.finish();
             if (!m_setupRead) {
                 m_setupRead = true;
                 for (auto it = m_choices.constBegin(); it != m_choices.constEnd(); ++it)
@@ -2133,14 +2141,20 @@ private:
                 if (s.sender[k - s.at] >= 0 && in != amountOf(r.inPrice)) {
                     const double unit =
                         std::fabs(r.inQty) > kEps ? in.per(r.inQty, places(closed)).value_or(0.0) : 0.0;
-                    m_inRow.bind("p", in.toDouble())
+                    Prepared &w = m_db.statement(
+                        QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u, "
+                                       "ItemMoveStocksQuantity = :q, ItemMoveStocksUnitPrice = :c, ItemMoveStocksPrice = "
+                                       ":v WHERE ") +
+                        (m_db.isPostgres() ? QStringLiteral("ctid = CAST(:k AS tid)")
+                                           : QStringLiteral("rowid = CAST(:k AS INTEGER)")));
+                    w.bind("p", in.toDouble())
                         .bind("u", unit)
                         .bind("q", qty)
                         .bind("c", s.unitCost)
                         .bind("v", bal.toDouble())
                         .bind("k", m_db.isPostgres() ? QVariant(tidText(r.key)) : r.key)
                         .exec();
-                    m_inRow.finish();
+                    w.finish();
                     s.newIn.insert(qint64(k), {in, unit});
                     noteChangedIn(pair);
                 } else {
@@ -2181,12 +2195,11 @@ private:
     Database &m_db;
     WindowReader m_reader;
     LedgerWriter m_writer;
-    std::function<bool(const StockPair &)> m_mayTake;
+    std::function<QSet<QString>(const QList<StockPair> &)> m_takeMany;
     QSet<QString> m_wholeLedger;
     QSet<QString> m_whole;
     QList<StockPair> m_costsWritten;
     bool m_setupRead = false;
-    Prepared m_inRow;
     int m_unitDecimals = 2;
     QHash<QString, MonthChoice> m_choices;
     QString m_lastClosed;
@@ -2203,8 +2216,8 @@ private:
 // month any of its pairs is stale from, all its warehouses at once; then
 // the products of assemblies whose parts moved, item by item.
 void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, LedgerKey>> &work,
-                      const std::function<bool(const StockPair &)> &mayTake, const QSet<QString> &wholeLedger,
-                      QString &leftStale, QList<StockPair> &costsWritten)
+                      const std::function<QSet<QString>(const QList<StockPair> &)> &takeMany,
+                      const QSet<QString> &wholeLedger, QString &leftStale, QList<StockPair> &costsWritten)
 {
     struct ItemWork {
         QString item;
@@ -2230,7 +2243,8 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
     };
     for (const auto &[pair, from] : work)
         queueItem(pair, from.date);
-    MonthlySolver solver(db, mayTake, wholeLedger);
+    MonthlySolver solver(db, takeMany, wholeLedger);
+    const auto mayTake = [&](const StockPair &p) { return takeMany({p}).isEmpty(); };
     int decimals = -1;
     constexpr int kPasses = 64;
     for (int pass = 0; pass < kPasses && !queue.isEmpty(); ++pass) {
@@ -2396,30 +2410,51 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
     // circle). A pair it cannot take is left for later: the ledger is stale
     // from that receiving row on, and the next posting or refresh settles it.
     if (method == Method::Monthly) {
-        std::optional<Prepared> take, owned;
-        const auto mayTake = [&](const StockPair &pair) {
-            const QString k = pairKey(pair.warehouseNo, pair.itemNo);
-            if (!scope || db.isSqlite() || held.contains(k))
-                return true;
-            // Taken at once, never waited for; a pair without a cost row
-            // (rows a rebuild wrote) is nobody's.
-            if (!take)
-                take.emplace(db, QStringLiteral("SELECT 1 FROM StockinUnitPriceTable WHERE ItemNo = :i AND WarehouseNo "
-                                                "= :w FOR UPDATE SKIP LOCKED"));
-            QSqlQuery &q = take->bind("i", pair.itemNo).bind("w", pair.warehouseNo).exec();
-            bool taken = q.next();
-            take->finish();
-            if (!taken) {
-                if (!owned)
-                    owned.emplace(db, QStringLiteral("SELECT 1 FROM StockinUnitPriceTable WHERE ItemNo = :i AND "
-                                                     "WarehouseNo = :w"));
-                QSqlQuery &o = owned->bind("i", pair.itemNo).bind("w", pair.warehouseNo).exec();
-                taken = !o.next();
-                owned->finish();
+        // Takes the pairs it can at once, never waiting, and returns those
+        // another posting holds; a pair without a cost row (rows a rebuild
+        // wrote) is nobody's.
+        const auto takeMany = [&](const QList<StockPair> &pairs) {
+            QSet<QString> busy;
+            if (!scope || db.isSqlite())
+                return busy;
+            ArrayLiteral w, i;
+            QSet<QString> wanted;
+            for (const StockPair &p : pairs) {
+                const QString k = pairKey(p.warehouseNo, p.itemNo);
+                if (held.contains(k) || wanted.contains(k))
+                    continue;
+                wanted.insert(k);
+                w.text(p.warehouseNo);
+                i.text(p.itemNo);
             }
-            if (taken)
-                held.insert(k);
-            return taken;
+            if (wanted.isEmpty())
+                return busy;
+            const auto read = [&](const QString &lock) {
+                Prepared &q = db.statement(QStringLiteral("SELECT c.WarehouseNo, c.ItemNo FROM StockinUnitPriceTable c JOIN "
+                                                          "unnest(CAST(:w AS citext[]), CAST(:i AS citext[])) AS v(w, i) ON "
+                                                          "c.WarehouseNo = v.w AND c.ItemNo = v.i") +
+                                           lock);
+                QSqlQuery &r = q.bind("w", w.value()).bind("i", i.value()).exec();
+                QSet<QString> found;
+                while (r.next())
+                    found.insert(pairKey(r.value(0).toString(), r.value(1).toString()));
+                q.finish();
+                return found;
+            };
+            const QSet<QString> taken = read(QStringLiteral(" FOR UPDATE OF c SKIP LOCKED"));
+            held += taken;
+            if (taken.size() < wanted.size()) {
+                const QSet<QString> owned = read(QString());
+                for (const QString &k : std::as_const(wanted)) {
+                    if (taken.contains(k))
+                        continue;
+                    if (owned.contains(k))
+                        busy.insert(k);
+                    else
+                        held.insert(k);
+                }
+            }
+            return busy;
         };
         std::vector<std::pair<StockPair, LedgerKey>> items;
         for (const QString &k : order)
@@ -2431,7 +2466,7 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
             for (const StalePair &p : scope->pairs)
                 wholeLedger.insert(pairKey(p.warehouseNo, p.itemNo));
         QList<StockPair> written;
-        recomputeMonthly(db, items, mayTake, wholeLedger, leftStale, written);
+        recomputeMonthly(db, items, takeMany, wholeLedger, leftStale, written);
         if (scope)
             scope->costsWritten += written;
         work.clear();

@@ -292,9 +292,12 @@ struct StalePair {
 // ComputeMoveArea writes the cost row of every pair it recomputes that the
 // scope names (every pair it recomputes without a scope): a posting holds
 // the rows of its own pairs, never those of other pairs. ComputeMoveMonth
-// and ComputeMoveGD write the cost rows of the pairs they recompute from the
-// first row of their ledger when there is no scope; a posting under those
-// methods keeps its cost rows itself.
+// writes the cost rows of the pairs the scope names (read from their first
+// row; not for a scope that only reprices) and of every pair whose
+// receiving rows it changed, and lists them in costsWritten. ComputeMoveGD
+// writes the cost rows of the pairs it recomputes from the first row of
+// their ledger when there is no scope; a posting under fixed cost keeps its
+// cost rows itself.
 struct RecomputeScope {
     QString staleSince;  // entry time or date; NothingStale() when all was current
     QList<StalePair> pairs;
