@@ -108,6 +108,8 @@ Sequence generate(unsigned seed, int length)
     QDate openFrom(2026, 3, 1);  // the first day of the first month not closed
     const auto item = [&] { return chance(15) ? QStringLiteral("P") : parts()[pick(2)]; };
     const auto price = [&] { return double(100 + pick(6000)) / 100.0; };
+    // Now and then a quantity with a fraction (weighed goods).
+    const auto quantity = [&](int upTo) { return double(1 + pick(upTo)) + (chance(12) ? 0.25 * (1 + pick(3)) : 0.0); };
     for (int i = 0; i < length; ++i) {
         cur = std::min(cur.addDays(pick(8)), QDate(2026, 5, 31));
         // A closing of the first open month once the documents are past it.
@@ -131,7 +133,7 @@ Sequence generate(unsigned seed, int length)
         if (k < 28) {
             st.kind = Kind::Receipt;
             st.other = chance(15);
-            st.qty = 1 + pick(20);
+            st.qty = quantity(20);
             st.price = chance(10) ? 0.0 : price();
             if (chance(40))
                 st.tax = std::round(st.qty * st.price * 13.0 / 113.0 * 100.0) / 100.0;
@@ -144,14 +146,14 @@ Sequence generate(unsigned seed, int length)
         } else if (k < 52) {
             st.kind = Kind::Delivery;
             st.other = chance(15);
-            st.qty = 1 + pick(12);
+            st.qty = quantity(12);
         } else if (k < 57) {
             st.kind = Kind::CustomerReturn;
             st.qty = 1 + pick(4);
         } else if (k < 80) {
             st.kind = Kind::Transfer;
             st.to = warehouses()[(warehouses().indexOf(st.wh) + 1 + pick(2)) % 3];
-            st.qty = 1 + pick(10);
+            st.qty = quantity(10);
         } else if (k < 92) {
             st.kind = Kind::Assembly;
             st.item = QStringLiteral("P");
