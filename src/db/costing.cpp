@@ -1726,11 +1726,11 @@ private:
 
     // The unit cost a side goes at when the system does not price it: the
     // unit cost of its balance before the month (the previous month's A);
-    // without an earlier row, that of the month's receipts from outside,
-    // else 0.
+    // without an earlier row, or where that was 0 (nothing known then),
+    // that of the month's receipts from outside, else 0.
     double lastKnownUnit(const Side &s, int places) const
     {
-        if (s.history)
+        if (s.history && s.unit != 0)
             return s.unit;
         if (s.receiptQty > kEps)
             return s.receiptValue.per(s.receiptQty, places).value_or(0.0);
@@ -2085,8 +2085,15 @@ private:
                     end = checkedPlus(end, rest, m_item, s.wh);
                 }
             } else {
-                // Priced at its last known unit cost: what is left stays.
+                // Priced at its last known unit cost: what is left stays,
+                // but a stock that ends at nothing is worth nothing: its
+                // month's last issue takes what is left.
                 end = checkedPlus(total, -issued, m_item, s.wh);
+                if (endQty == 0 && end != Money() && lastIssue) {
+                    o[*lastIssue] = checkedPlus(o[*lastIssue], end, m_item, s.wh);
+                    issued = checkedPlus(issued, end, m_item, s.wh);
+                    end = Money();
+                }
             }
             // The tail adjustment: a quantity shown as 0 is worth nothing.
             if (closed && closed->adjustTail && lastIssue) {

@@ -359,8 +359,8 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    everything in is not a positive quantity, does not take its average
 //    from the system: its issues and transfers out go at its last known
 //    unit cost (the unit cost of its balance before the month, which is the
-//    previous month's A; without an earlier row, the unit cost of the
-//    month's receipts from outside, else 0). Warehouses that only pass
+//    previous month's A; without an earlier row, or where that was 0, the
+//    unit cost of the month's receipts from outside, else 0). Warehouses that only pass
 //    stock round among themselves, with nothing from outside, keep their
 //    last known unit cost the same way.
 //  - A, the unit cost stored and shown, is a rounded to the unit-price
@@ -372,10 +372,13 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    positive quantity and its end balance (those nearest to the next
 //    ten-thousandth first), so that start + in = out + end to the last
 //    place and no row carries the month's rest. A warehouse priced at its
-//    last known unit cost keeps what is left in its end balance.
+//    last known unit cost keeps what is left in its end balance; when it
+//    ends at no stock, its month's last issue (not a transfer's or a part)
+//    takes it, so that no value stays on nothing.
 //  - With the closing's tail adjustment, an end quantity shown as 0 ends
 //    worth 0: its value goes out with the month's last issue.
-// Every row's balance is the value on hand after it, at unit cost A. The
+// Every row's balance is at unit cost A, worth its quantity × a (the
+// month's last row the end). The
 // results are checked before they are written (every a between the lowest
 // and highest unit cost that entered, when nothing negative entered; every
 // amount within the range of money); CostRefused when one fails.

@@ -365,6 +365,30 @@ private slots:
         QCOMPARE(differsFromRecompute(db), QStringList());
     }
 
+    // A stock that runs below zero with nothing known of its cost: March's
+    // delivery of 2 goes at 0. April starts at -2, so it is priced apart,
+    // at the receipts' unit cost since nothing was known before: 325.24 / 6
+    // = 54.21; the 4 delivered end the stock at nothing, so they take all
+    // that is left (325.24) and nothing stays on an empty stock to push May
+    // off its one receipt's 56.36.
+    void stockBelowZeroWithoutAPrice()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        addSolveItem(db, "A");
+        postMonthly(db, "XC1", "2026-03-28", 1, {solveLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        postMonthly(db, "CR1", "2026-04-08", 2, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 5, Money::of(268))});
+        postMonthly(db, "CR2", "2026-04-18", 3, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(57.24))});
+        postMonthly(db, "XC2", "2026-04-23", 4, {solveLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
+        postMonthly(db, "CR3", "2026-05-01", 5, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 10, Money::of(563.6))});
+        QCOMPARE(solveRow(db, "XC1", "W1", "出库"), QStringLiteral("0.0000|-2|0.0000|0.0000"));
+        QCOMPARE(solveRow(db, "XC2", "W1", "出库"), QStringLiteral("325.2400|0|54.2100|0.0000"));
+        QCOMPARE(solveRow(db, "CR3", "W1", "入库"), QStringLiteral("563.6000|10|56.3600|563.6000"));
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
     // An assembly takes its parts' value; a later posting in another
     // warehouse of the part (a receipt there sent on to the assembling
     // warehouse in the same month) changes the part's month average, the

@@ -96,7 +96,8 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
         // to the ten-thousandth; the units by which the month does not add
         // up go one each to the issues and the end, those rounded down
         // furthest first (the latest first among equals). A stock priced
-        // at the month before's A keeps the rest in its end.
+        // at the month before's A (the receipts' when that was 0) keeps the
+        // rest in its end, or its last issue when it ends at nothing.
         qint64 scale = 1;  // A in 10^-unitPlaces
         for (int i = 0; i < unitPlaces; ++i)
             scale *= 10;
@@ -123,8 +124,9 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
                 n = w + iv;
                 d = q + iq;
             } else {
-                n = previousA ? *previousA
-                              : (iq > 0 ? halfAway(__int128(iv) * scale, __int128(10000) * iq) * (10000 / scale) : 0);
+                n = previousA && *previousA != 0
+                        ? *previousA
+                        : (iq > 0 ? halfAway(__int128(iv) * scale, __int128(10000) * iq) * (10000 / scale) : 0);
                 d = 1;
             }
             const auto at = [&](qint64 qty) { return halfAway(n * qty, d); };
