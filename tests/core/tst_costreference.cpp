@@ -539,6 +539,11 @@ Sequence handCase(int which)
                    step(Kind::Transfer, "2026-04-06", "W2", 2, 0, "W1"),
                    close("2026-05-01")};
         break;
+    case 4:  // goods never priced issued before they came in
+        s.steps = {step(Kind::Delivery, "2026-03-28", "W1", 2), step(Kind::Receipt, "2026-04-08", "W1", 5, 53.60),
+                   step(Kind::Receipt, "2026-04-18", "W1", 1, 57.24), step(Kind::Delivery, "2026-04-23", "W1", 4),
+                   step(Kind::Receipt, "2026-05-01", "W1", 10, 56.36)};
+        break;
     case 3:  // the same whose exact averages stand at a half of the last place
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 17.77),
                    step(Kind::Transfer, "2026-03-05", "W1", 1, 0, "W2"),
@@ -703,6 +708,15 @@ private slots:
             << QStringList{"avg 2026-03 W1 A=11.67", "avg 2026-03 W2 A=17.22", "DB0002 W1 出库 ItemMoveOutUnitPrice=11.67",
                            "DB0002 W2 入库 ItemMoveInPrice=11.665", "DB0003 W2 出库 ItemMoveOutPrice=51.645",
                            "DB0003 W2 出库 ItemMoveOutUnitPrice=17.22"};
+        // March: 2 issued before anything came in (at 0). April: W1 starts
+        // at -2 and goes at what its receipts cost, 325.24 / 6 = 54.21; it
+        // ends on no stock, so its issue of 4 takes all 325.24. May starts
+        // from nothing: A is the receipt's 56.36.
+        QTest::newRow("issued before priced")
+            << 4 << 2
+            << QStringList{"XC0003 W1 出库 ItemMoveOutUnitPrice=54.21", "XC0003 W1 出库 ItemMoveOutPrice=325.24",
+                           "XC0003 W1 出库 ItemMoveStocksPrice=0", "CR0004 W1 入库 ItemMoveStocksPrice=563.6",
+                           "CR0004 W1 入库 ItemMoveStocksUnitPrice=56.36"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }

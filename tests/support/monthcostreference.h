@@ -14,12 +14,14 @@
 //    exact fraction.
 //  - A warehouse that starts the month below 0, or whose opening plus its
 //    quantity in is not positive, does not take part: its issues leave at
-//    its last known unit cost (the previous month's average; a pair in its
-//    first month has none, and none of the sequences tested here has
-//    received anything then, so that cost is 0). A set of warehouses that
-//    only passes goods among itself, with nothing from outside (no opening
-//    quantity, no outside receipt, no transfer from a warehouse outside the
-//    set), keeps its previous unit costs the same way.
+//    its last known unit cost: the previous month's average; for a pair
+//    without one, or whose one is 0 (goods issued before they were ever
+//    priced), the unit cost of the month's own receipts; else 0. A set of
+//    warehouses that only passes goods among itself, with nothing from
+//    outside (no opening quantity, no outside receipt, no transfer from a
+//    warehouse outside the set), keeps its last known unit costs the same
+//    way. Such a warehouse whose month ends on no stock at all sends what
+//    is left with its last issue (see the tail below).
 //  - A, the unit cost shown, is X rounded half away from zero to the
 //    unit-price places. Every issue costs its quantity × X to the
 //    ten-thousandth (give or take the last 0.0001 that makes the month add
@@ -29,7 +31,9 @@
 //  - A month closed with 结帐时自动调整尾差 whose end quantity is 0 while
 //    its end value shows (at two places) ends worth 0: the value goes out
 //    with the month's last issue (the last out row of a positive quantity
-//    that is no transfer and no assembly part), when it has one.
+//    that is no transfer and no assembly part), when it has one; so does
+//    any value a warehouse at a fixed cost is left with on no stock,
+//    closed or not.
 //  - A transfer's receiving row takes exactly what its issue left with; an
 //    assembly's product without a price takes exactly what its parts left
 //    with (never below 0).
@@ -392,6 +396,7 @@ inline Result recompute(db::Database &db, const Settings &s)
                 QHash<int, qint64> fromWh;  // transfers in by sender index
                 bool fixed = false, inSystem = false;
                 Cost x;
+                Wide cost = 0;  // at a fixed cost: A, in 10^-unitPlaces
             };
             std::vector<Work> ws(static_cast<size_t>(n));
             QHash<QString, int> index;
@@ -459,10 +464,24 @@ inline Result recompute(db::Database &db, const Settings &s)
                 else if (!wk.fixed && !wk.inSystem)
                     ++res.rings;
             }
+            // Its last known unit cost: the previous month's A; for a pair
+            // without one (or one of 0, never priced) what the month's own
+            // receipts cost a unit, at the unit-price places; else 0.
             for (Work &wk : ws)
                 if (!wk.inSystem) {
                     wk.fixed = true;
-                    wk.x = Cost{lastA.value(wk.wh).value_or(0) * unitScale, 1};
+                    wk.cost = lastA.value(wk.wh).value_or(0);
+                    if (wk.cost == 0) {
+                        Wide value = 0, qty = 0;
+                        for (const Row *r : wk.rows)
+                            if (!r->out && r->qIn > 0 && r->moveCase != QStringLiteral("调拨入库")) {
+                                value += untaxed ? r->aIn - r->tax : r->aIn;
+                                qty += r->qIn;
+                            }
+                        if (qty > 0)
+                            wk.cost = roundDiv(value * pow10w(s.unitPlaces), qty * 100);
+                    }
+                    wk.x = Cost{wk.cost * unitScale, 1};
                 }
             // The system: D_i X_i - Σ t_ji X_j = opening + outside + Σ t_ki c_k.
             std::vector<int> sys;
@@ -542,7 +561,7 @@ inline Result recompute(db::Database &db, const Settings &s)
                 PairMonth pm;
                 pm.fixed = !wk.inSystem;
                 pm.x = wk.x;
-                pm.a = pm.fixed ? lastA.value(wk.wh).value_or(0) : rounded(wk.x, s.unitPlaces);
+                pm.a = pm.fixed ? wk.cost : rounded(wk.x, s.unitPlaces);
                 pm.sq = wk.sq;
                 pm.sp = wk.sp;
                 pm.iq = wk.iq;
@@ -554,9 +573,12 @@ inline Result recompute(db::Database &db, const Settings &s)
                     return std::fabs(stored - aValue) <= 1e-9 * std::max(1.0, std::fabs(aValue));
                 };
                 // The tail: a month that ends on no stock and still shows a
-                // value hands it to its last issue.
+                // value (at two places, by the closing's choice; any value
+                // at all for a warehouse at a fixed cost) hands it to its
+                // last issue.
                 const Row *tailIssue = nullptr;
-                if (s.closed.value(month).tail) {
+                const bool tailChosen = s.closed.value(month).tail;
+                if (tailChosen || pm.fixed) {
                     qint64 end = wk.sp, endQ = wk.sq;
                     for (const Row *r : wk.rows) {
                         end += r->out ? -r->aOut : (untaxed ? r->aIn - r->tax : r->aIn);
@@ -571,7 +593,8 @@ inline Result recompute(db::Database &db, const Settings &s)
                     // two places.
                     if (tailIssue)
                         end += tailIssue->aOut - qint64(amountOf(tailIssue->qOut, wk.x));
-                    if (std::llabs(end) < 50)
+                    const bool shows = tailChosen && std::llabs(end) >= 50;
+                    if (!shows && !(pm.fixed && end != 0))
                         tailIssue = nullptr;
                 }
                 // The month's rest: what the rounded amounts leave over (the
