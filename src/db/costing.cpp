@@ -2028,7 +2028,7 @@ private:
             Money total = s.value;
             Money issued;
             double qty = s.qty;
-            std::optional<size_t> lastIssue;
+            std::optional<size_t> lastIssue, lastNotTransfer;
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
                 if (r.in) {
@@ -2039,6 +2039,8 @@ private:
                     qty = snapQuantity(qty - r.outQty);
                     if (r.outQty > kEps && !passesValueOn(r.moveCase))
                         lastIssue = k - s.at;
+                    if (r.outQty > kEps && r.moveCase != kTransferOut)
+                        lastNotTransfer = k - s.at;
                 }
             }
             const double endQty = qty;
@@ -2087,10 +2089,14 @@ private:
             } else {
                 // Priced at its last known unit cost: what is left stays,
                 // but a stock that ends at nothing is worth nothing: its
-                // month's last issue takes what is left.
+                // month's last issue takes what is left, else its last
+                // assembly part (the product then takes it; a transfer's
+                // receiving row could not, its warehouse being priced
+                // already).
                 end = checkedPlus(total, -issued, m_item, s.wh);
-                if (endQty == 0 && end != Money() && lastIssue) {
-                    o[*lastIssue] = checkedPlus(o[*lastIssue], end, m_item, s.wh);
+                const std::optional<size_t> taker = lastIssue ? lastIssue : lastNotTransfer;
+                if (endQty == 0 && end != Money() && taker) {
+                    o[*taker] = checkedPlus(o[*taker], end, m_item, s.wh);
                     issued = checkedPlus(issued, end, m_item, s.wh);
                     end = Money();
                 }
