@@ -1744,12 +1744,27 @@ private:
     {
         const long double exact = static_cast<long double>(qty) * s.a * 10000.0L;
         std::optional<Money> m;
-        if (s.exact)
+        if (s.exact && qty == std::trunc(qty) && s.den == std::trunc(s.den) && std::fabs(qty) < 1e12 &&
+            std::fabs(s.den) < 1e12 && s.den != 0) {
+            // Whole quantities (the usual case): value × qty / den in 128
+            // bits, half away from zero.
+            __int128 n = static_cast<__int128>(s.num.units()) * static_cast<std::int64_t>(qty);
+            __int128 d = static_cast<std::int64_t>(s.den);
+            const bool negative = (n < 0) != (d < 0);
+            n = n < 0 ? -n : n;
+            d = d < 0 ? -d : d;
+            __int128 q = n / d;
+            if (2 * (n % d) >= d)
+                ++q;
+            if (q < Money::kMaxUnits)
+                m = Money::fromUnits(static_cast<std::int64_t>(negative ? -q : q));
+        } else if (s.exact) {
             m = s.num.tryShare(qty, s.den, Money::kPlaces);
-        else if (!s.system)
+        } else if (!s.system) {
             m = costOf(qty, s.unitCost);
-        else
+        } else {
             return monthAmountOf(qty, s.a, m_item, s.wh);
+        }
         if (!m || m->units() == Money::kMaxUnits || m->units() == -Money::kMaxUnits)
             throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
         return {*m, exact - static_cast<long double>(m->units())};
