@@ -1744,12 +1744,27 @@ private:
     {
         const long double exact = static_cast<long double>(qty) * s.a * 10000.0L;
         std::optional<Money> m;
-        if (s.exact)
+        if (s.exact && qty == std::trunc(qty) && s.den == std::trunc(s.den) && std::fabs(qty) < 1e12 &&
+            std::fabs(s.den) < 1e12 && s.den != 0) {
+            // Whole quantities (the usual case): value × qty / den in 128
+            // bits, half away from zero.
+            __int128 n = static_cast<__int128>(s.num.units()) * static_cast<std::int64_t>(qty);
+            __int128 d = static_cast<std::int64_t>(s.den);
+            const bool negative = (n < 0) != (d < 0);
+            n = n < 0 ? -n : n;
+            d = d < 0 ? -d : d;
+            __int128 q = n / d;
+            if (2 * (n % d) >= d)
+                ++q;
+            if (q < Money::kMaxUnits)
+                m = Money::fromUnits(static_cast<std::int64_t>(negative ? -q : q));
+        } else if (s.exact) {
             m = s.num.tryShare(qty, s.den, Money::kPlaces);
-        else if (!s.system)
+        } else if (!s.system) {
             m = costOf(qty, s.unitCost);
-        else
+        } else {
             return monthAmountOf(qty, s.a, m_item, s.wh);
+        }
         if (!m || m->units() == Money::kMaxUnits || m->units() == -Money::kMaxUnits)
             throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
         return {*m, exact - static_cast<long double>(m->units())};
@@ -2028,7 +2043,7 @@ private:
             Money total = s.value;
             Money issued;
             double qty = s.qty;
-            std::optional<size_t> lastIssue;
+            std::optional<size_t> lastIssue, lastNotTransfer;
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
                 if (r.in) {
@@ -2039,6 +2054,8 @@ private:
                     qty = snapQuantity(qty - r.outQty);
                     if (r.outQty > kEps && !passesValueOn(r.moveCase))
                         lastIssue = k - s.at;
+                    if (r.outQty > kEps && r.moveCase != kTransferOut)
+                        lastNotTransfer = k - s.at;
                 }
             }
             const double endQty = qty;
@@ -2087,10 +2104,14 @@ private:
             } else {
                 // Priced at its last known unit cost: what is left stays,
                 // but a stock that ends at nothing is worth nothing: its
-                // month's last issue takes what is left.
+                // month's last issue takes what is left, else its last
+                // assembly part (the product then takes it; a transfer's
+                // receiving row could not, its warehouse being priced
+                // already).
                 end = checkedPlus(total, -issued, m_item, s.wh);
-                if (endQty == 0 && end != Money() && lastIssue) {
-                    o[*lastIssue] = checkedPlus(o[*lastIssue], end, m_item, s.wh);
+                const std::optional<size_t> taker = lastIssue ? lastIssue : lastNotTransfer;
+                if (endQty == 0 && end != Money() && taker) {
+                    o[*taker] = checkedPlus(o[*taker], end, m_item, s.wh);
                     issued = checkedPlus(issued, end, m_item, s.wh);
                     end = Money();
                 }

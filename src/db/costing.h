@@ -374,7 +374,9 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    place and no row carries the month's rest. A warehouse priced at its
 //    last known unit cost keeps what is left in its end balance; when it
 //    ends at no stock, its month's last issue (not a transfer's or a part)
-//    takes it, so that no value stays on nothing.
+//    takes it, else its last assembly part. With neither (only transfers
+//    out, or nothing out) the value stays on no stock and enters the next
+//    month as a value without a quantity, like a cost adjustment.
 //  - With the closing's tail adjustment, an end quantity shown as 0 ends
 //    worth 0: its value goes out with the month's last issue.
 // Every row's balance is at unit cost A, worth its quantity × a (the
