@@ -21,7 +21,9 @@
 //    outside (no opening quantity, no outside receipt, no transfer from a
 //    warehouse outside the set), keeps its last known unit costs the same
 //    way. Such a warehouse whose month ends on no stock at all sends what
-//    is left with its last issue (see the tail below).
+//    is left with its last issue (see the tail below), or without one with
+//    its last assembly part; a transfer's issue never takes it, and without
+//    either it stays, a value on no quantity.
 //  - A, the unit cost shown, is X rounded half away from zero to the
 //    unit-price places. Every issue costs its quantity × X to the
 //    ten-thousandth (give or take the last 0.0001 that makes the month add
@@ -43,7 +45,8 @@
 //  - Bounds: an average of the system lies between the lowest and the
 //    highest unit cost that enters it (openings, outside receipts, fixed
 //    costs of the warehouses it receives from), checked where no goods went
-//    back to a supplier in the month.
+//    back to a supplier in the month and no warehouse opens with a value on
+//    no quantity.
 
 #include "db/database.h"
 
@@ -527,11 +530,16 @@ inline Result recompute(db::Database &db, const Settings &s)
                 }
                 // Bounds: each average between the lowest and highest unit
                 // cost entering the system (where nothing went back).
+                // Not promised where goods went back to a supplier, or where
+                // a warehouse opens with a value on no quantity (what goods
+                // issued before they were priced left behind on a stock that
+                // had nothing to issue it with): both move an average
+                // anywhere.
                 bool returns = false;
                 std::vector<Cost> entering;
                 for (int i : sys) {
                     const Work &wk = ws[size_t(i)];
-                    returns = returns || wk.returned;
+                    returns = returns || wk.returned || (wk.sq == 0 && wk.sp != 0);
                     if (wk.sq > 0)
                         entering.push_back(Cost{Wide(wk.sp) * 100, wk.sq});
                     for (const Row *r : wk.rows)
@@ -580,20 +588,26 @@ inline Result recompute(db::Database &db, const Settings &s)
                 const bool tailChosen = s.closed.value(month).tail;
                 if (tailChosen || pm.fixed) {
                     qint64 end = wk.sp, endQ = wk.sq;
+                    const Row *plain = nullptr, *part = nullptr;
                     for (const Row *r : wk.rows) {
                         end += r->out ? -r->aOut : (untaxed ? r->aIn - r->tax : r->aIn);
                         endQ += r->out ? -r->qOut : r->qIn;
-                        if (r->out && r->qOut > 0 && r->moveCase != QStringLiteral("调拨出库") &&
-                            r->moveCase != QStringLiteral("拆组出库"))
-                            tailIssue = r;
+                        if (r->out && r->qOut > 0 && r->moveCase == QStringLiteral("拆组出库"))
+                            part = r;
+                        else if (r->out && r->qOut > 0 && r->moveCase != QStringLiteral("调拨出库"))
+                            plain = r;
                     }
+                    // A stock at a fixed cost without a plain issue hands it to
+                    // its last assembly part (the product takes it on); a
+                    // transfer's issue never takes it.
+                    tailIssue = plain ? plain : (pm.fixed ? part : nullptr);
                     if (endQ != 0)
                         tailIssue = nullptr;
                     // Whether the end value, before the tail went, shows at
                     // two places.
                     if (tailIssue)
                         end += tailIssue->aOut - qint64(amountOf(tailIssue->qOut, wk.x));
-                    const bool shows = tailChosen && std::llabs(end) >= 50;
+                    const bool shows = tailChosen && tailIssue == plain && std::llabs(end) >= 50;
                     if (!shows && !(pm.fixed && end != 0))
                         tailIssue = nullptr;
                 }
