@@ -304,7 +304,7 @@ inline Result recompute(db::Database &db, const Settings &s)
                 pricedProducts.insert(q.value(0).toString().trimmed() + QLatin1Char('/') +
                                       QString::number(q.value(1).toInt()));
     }
-    // The issue of each transfer line, and what each assembly's parts left with.
+    // The issuing row of each transfer line, and what each assembly's parts left with.
     QHash<QString, const Row *> transferIssue;
     QHash<QString, qint64> partsLeft;
     // Per assembly document, what its products without a price share (what
