@@ -818,7 +818,10 @@ inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
     struct Moving {
         qint64 q = 0;      // hundredths
         Wide worth = 0;    // ten-thousandths
-        long double unit = 0;
+        // The unit cost as the fraction it was set from: unitNum
+        // ten-thousandths over unitDen hundredths of a unit.
+        Wide unitNum = 0;
+        qint64 unitDen = 1;
         bool ranOut = false;
         bool any = false;
     };
@@ -831,13 +834,15 @@ inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
         if (!r.out) {
             m.q += r.qIn;
             m.worth += r.aIn;
-            if (m.q > 0)
-                m.unit = (long double)(m.worth) / 100.0L / (long double)(m.q);
+            if (m.q > 0) {
+                m.unitNum = m.worth;
+                m.unitDen = m.q;
+            }
         } else if (r.qOut > 0 && r.qOut >= m.q && m.q > 0) {
             m.q -= r.qOut;
             m.worth = 0;
         } else {
-            m.worth -= Wide(std::llround((long double)(r.qOut) * m.unit * 100.0L));
+            m.worth -= roundDiv(Wide(r.qOut) * m.unitNum, m.unitDen);
             m.q -= r.qOut;
         }
     }
@@ -848,7 +853,7 @@ inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
         if (it == pairs.constEnd() || it->ranOut || it->q <= 0)
             continue;
         const double stored = q.value(2).toDouble();
-        const double want = double(it->unit);
+        const double want = double((long double)(it->unitNum) / 100.0L / (long double)(it->unitDen));
         if (compared)
             ++*compared;
         if (std::fabs(stored - want) > 1e-6 * std::max(1.0, std::fabs(want)))
