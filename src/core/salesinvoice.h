@@ -6,6 +6,8 @@
 // into the settlement date (CustomerEndDate) of their open receivables.
 // Every value is bound; the write is one transaction.
 
+#include "base/money.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>

@@ -333,103 +333,66 @@ struct MonthFigures {
     double sq = 0, iq = 0, oq = 0, eq = 0;
     Money sp, ip, op, ep;
     double a = 0;
-    bool ledgerAgrees = true;  // every row of the month as the ledger holds it
 };
 
-// The monthly average: A of each pair from its start and what came in
-// (without tax when the closing says so); every row of the month priced at
-// A (monthIssues): issues at quantity × A, the month's last issue (not a
-// transfer's or a part) taking what that rounding leaves (and, with the
-// tail adjustment, the value of an end quantity shown as 0), the end worth
-// its quantity × A. In values, without tax or with it, are the ones the
-// month's A is made of, on the month row and in the ledger alike, so that
-// start + in = out + end on both.
-//
-// The closing first records its choices for the month, which the cost
-// procedure prices the month by from then on (a later recomputation keeps
-// them). A pair whose ledger rows of the month differ from these figures
-// (a ledger priced before the choices were recorded) is recomputed by the
-// cost procedure from the month's first day on, which carries on to its
-// later months and to the pairs its transfers and parts reach, and the
-// month is read again. A pair that still differs starts from the ledger's
-// balance before the month rather than the previous month's row (a
-// back-dated posting changed the ledger after that month was closed).
+// The monthly average: the closing records its choices for the month
+// first, and the cost procedure prices the month by them (its value in
+// without tax, its unit-price places, its tail adjustment) from its first
+// day on, every warehouse of an item together; a later recomputation keeps
+// them. The month row of a pair is then read from the ledger: the start is
+// the ledger's balance before the month, in and out the month's rows (in
+// without tax when the closing says so), the end its balance after the
+// month's last row and A the unit cost of its rows; so start + in = out +
+// end holds on the month row as in the ledger. A pair without rows in the
+// month keeps its start: A is its value over its quantity, else the unit
+// cost it stood at.
 void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
 {
     const QList<std::pair<QString, QString>> pairs = stockPairs(db);
     const db::proc::MonthChoice choice{o.untaxed, o.adjustTail, o.quantityDecimals, o.priceDecimals,
                                        o.unitPriceDecimals};
     recordChoice(db, p, &choice);
-    const QHash<QString, std::pair<double, Money>> previous = previousMonth(db, p);
-    BalanceBefore before(db, p.from);
-    std::vector<db::proc::MonthRow> rowsOfMonth;
-    db::proc::MonthCosts costs;
-    const auto differs = [](double a, double b) { return std::fabs(a - b) > 1e-9 * std::max(1.0, std::fabs(a) + std::fabs(b)); };
-    QSet<QString> recomputed, fromLedger;
-    std::vector<MonthFigures> figures;
-    for (int round = 0;; ++round) {
-        const QHash<QString, PairMonth> month = scanMonth(db, p.from, p.to);
-        figures.clear();
+    {
         QList<db::proc::StalePair> stale;
-        bool someDiffer = false;
-        for (const auto &[wh, item] : pairs) {
-            const QString key = pairKey(wh, item);
-            const PairMonth m = month.value(key);
-            MonthFigures f;
-            f.wh = wh;
-            f.item = item;
-            if (fromLedger.contains(key)) {
-                const BalanceBefore::Balance b = before.of(wh, item);
-                f.sq = b.qty;
-                f.sp = Money::of(b.value);
-            } else {
-                std::tie(f.sq, f.sp) = startOf(previous, key, before, wh, item);
-            }
-            f.iq = m.inQty;
-            f.ip = o.untaxed ? m.inValue - m.inTax : m.inValue;
-            const Money receiptValue = o.untaxed ? m.receiptValue - m.receiptTax : m.receiptValue;
-            // The previous unit cost counts only without a quantity to
-            // average and without receipts.
-            const bool needsPrevious = f.sq + f.iq <= kLedgerEps && m.receiptQty <= kLedgerEps;
-            const double previousUnit = needsPrevious ? before.of(wh, item).unit : 0.0;
-            f.a = db::proc::monthAverage(f.sq, f.sp, f.iq, f.ip, m.receiptQty, receiptValue, previousUnit,
-                                         o.unitPriceDecimals);
-            rowsOfMonth.clear();
-            for (const PairMonth::Move &move : m.moves)
-                rowsOfMonth.push_back({move.in, move.qty,
-                                       move.in ? (o.untaxed ? move.value - move.tax : move.value) : Money(),
-                                       move.passesOn});
-            db::proc::monthIssues(f.sq, f.sp, rowsOfMonth, f.a, costs, &choice);
-            f.oq = m.outQty;
-            f.eq = costs.endQty;
-            f.ep = costs.endValue;
-            f.op = costs.outValue;
-            for (size_t k = 0; k < m.moves.size() && f.ledgerAgrees; ++k) {
-                const PairMonth::Move &move = m.moves[k];
-                f.ledgerAgrees = !differs(move.balQty, costs.qty[k]) && !differs(move.balUnit, f.a) &&
-                                 move.balValue == costs.balance[k] && (move.in || move.outValue == costs.out[k]);
-            }
-            if (!f.ledgerAgrees) {
-                someDiffer = true;
-                if (!recomputed.contains(key)) {
-                    recomputed.insert(key);
-                    db::proc::StalePair s{wh, item, {}};
-                    s.from.date = p.from;
-                    stale.append(s);
-                } else {
-                    fromLedger.insert(key);
-                }
-            }
-            figures.push_back(f);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT WarehouseNo, ItemNo FROM ItemMoveTable WHERE "
+                                             "ItemMoveDate BETWEEN :f AND :t"),
+                              {{QStringLiteral("f"), p.from}, {QStringLiteral("t"), p.to}});
+        while (q.next()) {
+            db::proc::StalePair s{q.value(0).toString(), q.value(1).toString(), {}};
+            s.from.date = p.from;
+            stale.append(s);
         }
-        // Three rounds settle any pair: recomputed, then started from the
-        // ledger; one more for the pairs a recomputation reached.
-        if (!someDiffer || round == 3)
-            break;
+        q.finish();
         if (!stale.isEmpty()) {
-            const db::proc::RecomputeScope scope{db::proc::NothingStale(), stale};
+            const db::proc::RecomputeScope scope{db::proc::NothingStale(), stale, {}, true};
             db::proc::ComputeMoveMonth(db, &scope);
         }
+    }
+    const QHash<QString, PairMonth> month = scanMonth(db, p.from, p.to);
+    BalanceBefore before(db, p.from);
+    std::vector<MonthFigures> figures;
+    for (const auto &[wh, item] : pairs) {
+        const PairMonth m = month.value(pairKey(wh, item));
+        const BalanceBefore::Balance b = before.of(wh, item);
+        MonthFigures f;
+        f.wh = wh;
+        f.item = item;
+        f.sq = b.qty;
+        f.sp = Money::of(b.value);
+        f.iq = m.inQty;
+        f.ip = o.untaxed ? m.inValue - m.inTax : m.inValue;
+        f.oq = m.outQty;
+        f.op = m.outValue;
+        if (m.hasRows) {
+            f.eq = m.endQty;
+            f.ep = m.endValue;
+            f.a = m.moves.back().balUnit;
+        } else {
+            f.eq = f.sq;
+            f.ep = f.sp;
+            f.a = f.sq > kLedgerEps ? f.sp.per(f.sq, o.unitPriceDecimals).value_or(0.0) : b.unit;
+        }
+        figures.push_back(f);
     }
     BatchInsert rows(db, QStringLiteral("MonthInOutStocksTable"), kMonthColumns);
     BatchInsert averages(db, QStringLiteral("MonthAreaTable"),

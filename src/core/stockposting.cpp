@@ -754,19 +754,32 @@ struct StockPosting::Impl {
                 recomputed.insert(k);
             }
         }
-        proc::RunCostProcedure(db, opt.costType, &scope);
+        try {
+            proc::RunCostProcedure(db, opt.costType, &scope);
+        } catch (const proc::CostRefused &e) {
+            throw PostingRefused(e.message() + (cancel ? QStringLiteral("，本单无法反审") : QStringLiteral("，本单无法审核")));
+        }
         // The cost rows follow the ledger. Under the moving average the
-        // procedure wrote those of the pairs it recomputed.
+        // procedure wrote those of the pairs it recomputed; under the
+        // others those whose receiving rows it changed.
+        QSet<QString> written;
+        for (const proc::StockPair &p : std::as_const(scope.costsWritten))
+            written.insert(pairKey(p.warehouseNo, p.itemNo));
         QList<proc::StockPair> costPairs;
         QList<proc::CostRow> costRows;
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
             if (!ps.hasRows || ps.costWritten)
                 continue;
+            if (written.contains(k))
+                continue;
             if (opt.costType == 1 && recomputed.contains(k))
                 continue;
             costPairs.append({ps.wh, ps.item});
-            if (ps.inOrder) {
+            // Under the monthly average the ledger's balances are the
+            // month's, not the moving average's: that is read from the
+            // pair's whole ledger.
+            if (ps.inOrder && opt.costType != 2) {
                 costRows.append(appendedCost(ps));
             } else {
                 const auto a = proc::GetAverPrice(db, ps.wh, ps.item);

@@ -791,10 +791,6 @@ public:
     {
         if (method == Method::Fixed)
             m_fixed = &db.statement(QStringLiteral("SELECT ItemUnitPrice FROM ItemTable WHERE ItemNo = :i"));
-        if (method == Method::Monthly) {
-            const QVariant d = db.scalar(QStringLiteral("SELECT UnitPrice FROM CompanyTable LIMIT 1"));
-            m_unitDecimals = d.isValid() && !d.isNull() ? d.toInt() : 2;
-        }
     }
 
     // Queues a pair, stale from a position on.
@@ -885,7 +881,6 @@ private:
                 break;
             }
             case Method::Monthly:
-                monthly(r.rows, q0, u0, v0);
                 break;
             case Method::Fixed:
                 fixed(r.rows, j.item, q0);
@@ -1005,86 +1000,6 @@ private:
         return s;
     }
 
-    // Each month's rows priced at its average A (monthIssues): balances at
-    // quantity × A, the month's last issue that passes no value on taking
-    // the rounding rest.
-    // A closed month goes by its closing's choices (MonthChoice): its value
-    // in without tax, its tail adjustment, its unit-price places.
-    void monthly(const std::vector<LedgerRow> &rows, double qty, double unit, double value)
-    {
-        Money worth = amountOf(value);
-        if (!m_choices && !rows.empty())
-            m_choices = monthChoices(m_db);
-        size_t i = 0;
-        while (i < rows.size()) {
-            const QString month = rows[i].date.left(7);
-            const auto choice = m_choices->constFind(month);
-            const MonthChoice *closed = choice != m_choices->constEnd() ? &*choice : nullptr;
-            const QHash<qint64, Money> taxes = closed && closed->untaxed ? inTaxes(month) : QHash<qint64, Money>();
-            size_t end = i;
-            double inQty = 0, receiptQty = 0;
-            Money inValue, receiptValue;
-            m_month.clear();
-            while (end < rows.size() && rows[end].date.left(7) == month) {
-                const LedgerRow &r = rows[end];
-                if (r.in) {
-                    const Money amount = taxes.isEmpty() ? amountOf(r.inPrice)
-                                                         : minus(amountOf(r.inPrice), taxes.value(rowNumber(r.key)));
-                    inQty += r.inQty;
-                    inValue = plus(inValue, amount);
-                    if (r.inQty > kEps) {
-                        receiptQty += r.inQty;
-                        receiptValue = plus(receiptValue, amount);
-                    }
-                    m_month.push_back({true, r.inQty, amount});
-                } else {
-                    m_month.push_back({false, r.outQty, Money(), passesValueOn(r.moveCase)});
-                }
-                ++end;
-            }
-            const double a = monthAverage(qty, worth, inQty, inValue, receiptQty, receiptValue, unit,
-                                          closed ? closed->unitPriceDecimals : m_unitDecimals);
-            monthIssues(qty, worth, m_month, a, m_monthCosts, closed);
-            for (size_t k = i; k < end; ++k) {
-                const LedgerRow &r = rows[k];
-                const size_t j = k - i;
-                if (r.in)
-                    store(r, r.outUnit, amountOf(r.outPrice), m_monthCosts.qty[j], a, m_monthCosts.balance[j]);
-                else
-                    store(r, a, m_monthCosts.out[j], m_monthCosts.qty[j], a, m_monthCosts.balance[j]);
-            }
-            qty = m_monthCosts.endQty;
-            worth = m_monthCosts.endValue;
-            unit = a;
-            i = end;
-        }
-    }
-
-    // A ledger row's place as one number (rowid, or the ctid as tidNumber
-    // gives it).
-    qint64 rowNumber(const QVariant &key) const { return m_db.isPostgres() ? tidNumber(key) : key.toLongLong(); }
-
-    // The tax of the current pair's in rows of a month ("yyyy-MM") that
-    // have one, by rowNumber.
-    QHash<qint64, Money> inTaxes(const QString &month)
-    {
-        const QDate first = QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-        QSqlQuery q = m_db.exec(
-            QStringLiteral("SELECT ") +
-                (m_db.isPostgres() ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid")) +
-                QStringLiteral(", ItemMoveInTaxPrice FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
-                               "ItemMoveDate >= :f AND ItemMoveDate < :t AND MoveType = :in AND ItemMoveInTaxPrice <> 0"),
-            {{QStringLiteral("w"), m_pair.warehouseNo},
-             {QStringLiteral("i"), m_pair.itemNo},
-             {QStringLiteral("f"), first.toString(QStringLiteral("yyyy-MM-dd"))},
-             {QStringLiteral("t"), first.addMonths(1).toString(QStringLiteral("yyyy-MM-dd"))},
-             {QStringLiteral("in"), kIn}});
-        QHash<qint64, Money> taxes;
-        while (q.next())
-            taxes.insert(rowNumber(q.value(0)), amountOf(q.value(1).toDouble()));
-        return taxes;
-    }
-
     void fixed(const std::vector<LedgerRow> &rows, const QString &item, double qty)
     {
         if (rows.empty())
@@ -1118,10 +1033,6 @@ private:
     Prepared *m_fixed = nullptr;
     std::vector<PendingCost> m_costs;
     std::vector<Job> m_jobs;
-    int m_unitDecimals = 2;
-    std::optional<QHash<QString, MonthChoice>> m_choices;  // the closed months' choices (monthly), read once
-    std::vector<MonthRow> m_month;    // one month of a pair (monthly)
-    MonthCosts m_monthCosts;          // its costs and balances
     std::vector<OutRow> m_transferOuts, m_assemblyOuts, m_deliveryCosts, m_returnCosts;
     StockPair m_pair;  // the pair being recomputed
 };
@@ -1430,6 +1341,993 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
     return out;
 }
 
+// ---- The monthly average: one system per item and month -------------------
+
+// The first day of the month of a date ("yyyy-MM-dd").
+QString monthStartOf(const QString &date) { return date.left(7) + QStringLiteral("-01"); }
+
+QString costRangeText(const QString &item, const QString &wh)
+{
+    return QStringLiteral("编号为[%1]的商品在仓库[%2]中的成本金额超出可记录的范围").arg(item, wh);
+}
+
+QString unbalancedText(const QString &item, const QString &wh)
+{
+    return QStringLiteral("编号为[%1]的商品在仓库[%2]中的月成本无法结平").arg(item, wh);
+}
+
+// a + b, refused beyond the range of money.
+Money checkedPlus(Money a, Money b, const QString &item, const QString &wh)
+{
+    const __int128 s = static_cast<__int128>(a.units()) + b.units();
+    if (s > Money::kMaxUnits || s < -Money::kMaxUnits)
+        throw CostRefused(costRangeText(item, wh), item, wh);
+    return Money::fromUnits(static_cast<std::int64_t>(s));
+}
+
+// A stored amount as money, refused beyond its range (a value of stock
+// that once reached the end of the range is not carried on).
+Money storedAmount(double stored, const QString &item, const QString &wh)
+{
+    const Money m = amountOf(stored);
+    if (m.units() == Money::kMaxUnits || m.units() == -Money::kMaxUnits)
+        throw CostRefused(costRangeText(item, wh), item, wh);
+    return m;
+}
+
+// x to a whole number, half away from zero; a value within a solve's
+// error of a half (an exact average of decimal figures often ends on one)
+// counts as that half.
+long double roundHalfAway(long double x)
+{
+    const long double down = std::floor(std::fabs(x));
+    const long double part = std::fabs(x) - down;
+    const long double whole = part >= 0.5L - 1e-9L * std::max(1.0L, std::fabs(x)) ? down + 1 : down;
+    return x < 0 ? -whole : whole;
+}
+
+// qty × a in ten-thousandths, half away from zero, and what rounding left
+// (exact minus rounded, in ten-thousandths).
+struct MonthAmount {
+    Money amount;
+    long double left = 0;
+};
+MonthAmount monthAmountOf(double qty, long double a, const QString &item, const QString &wh)
+{
+    const long double exact = static_cast<long double>(qty) * a * 10000.0L;
+    if (!std::isfinite(static_cast<double>(exact)) || std::fabs(exact) > static_cast<long double>(Money::kMaxUnits) - 1)
+        throw CostRefused(costRangeText(item, wh), item, wh);
+    const long double whole = roundHalfAway(exact);
+    return {Money::fromUnits(static_cast<std::int64_t>(whole)), exact - whole};
+}
+
+// a to `places` decimals, half away from zero.
+double roundedUnit(long double a, int places)
+{
+    const long double scale = std::pow(10.0L, places);
+    return static_cast<double>(roundHalfAway(a * scale) / scale);
+}
+
+// The warehouses of one item, recomputed month by month as one system.
+class MonthlySolver {
+public:
+    // wholeLedger: the pairs (pairKey) whose cost rows the solve writes
+    // from their whole ledger (a posting's own pairs).
+    // takeMany takes the pairs given that it can at once and returns
+    // those another posting holds (by pairKey).
+    MonthlySolver(Database &db, const std::function<QSet<QString>(const QList<StockPair> &)> &takeMany,
+                  const QSet<QString> &wholeLedger)
+        : m_db(db), m_reader(db), m_writer(db), m_takeMany(takeMany), m_wholeLedger(wholeLedger)
+    {
+    }
+
+    struct ItemJob {
+        QString item;
+        QString from;  // the first day of the first month to price
+        QStringList warehouses;  // known to take part
+    };
+
+    // Recomputes each item in every warehouse that has rows from its month
+    // on, the warehouses of many items read by one statement and their
+    // rows by another. An item one of whose warehouses another posting
+    // holds is not recomputed (false at its place): it is left stale from
+    // that month.
+    std::vector<bool> solveItems(const std::vector<ItemJob> &jobs)
+    {
+        std::vector<bool> done(jobs.size(), false);
+        std::vector<QStringList> whs(jobs.size());
+        QHash<QString, size_t> byItem;
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            byItem.insert(jobs[j].item.toLower(), j);
+            whs[j] = jobs[j].warehouses;
+        }
+        readWarehouses(jobs, byItem, whs);
+        std::vector<WindowReader::Part> parts;
+        std::vector<std::pair<size_t, size_t>> slices(jobs.size(), {0, 0});
+        QList<StockPair> all;
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            QStringList &list = whs[j];
+            QSet<QString> seen;
+            QStringList unique;
+            for (const QString &wh : std::as_const(list))
+                if (!seen.contains(wh.toLower())) {
+                    seen.insert(wh.toLower());
+                    unique << wh;
+                }
+            std::sort(unique.begin(), unique.end(), [](const QString &x, const QString &y) { return compareText(x, y) < 0; });
+            list = unique;
+            for (const QString &wh : std::as_const(list))
+                all.append({wh, jobs[j].item});
+        }
+        const QSet<QString> busy = m_takeMany(all);
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            const QStringList &list = whs[j];
+            bool free = true;
+            for (const QString &wh : list)
+                free = free && !busy.contains(pairKey(wh, jobs[j].item));
+            if (!free)
+                continue;
+            done[j] = true;
+            slices[j] = {parts.size(), parts.size() + size_t(list.size())};
+            for (const QString &wh : std::as_const(list)) {
+                // A pair whose cost row is written is read whole: its
+                // moving average needs every row.
+                WindowReader::Part p{wh, jobs[j].item, {}};
+                if (!m_wholeLedger.contains(pairKey(wh, jobs[j].item)))
+                    p.from.date = jobs[j].from;
+                parts.push_back(p);
+            }
+        }
+        std::vector<WindowReader::Result> res = m_reader.read(parts);
+        for (size_t j = 0; j < jobs.size(); ++j)
+            if (done[j])
+                solveItem(jobs[j].item, jobs[j].from, parts, res, slices[j].first, slices[j].second);
+        return done;
+    }
+
+private:
+    // The warehouses of the items with rows from each one's first day, by
+    // one statement for fifty items (on PostgreSQL all at once); the first
+    // also reads the firm's unit-price places and the closed months'
+    // choices.
+    void readWarehouses(const std::vector<ItemJob> &jobs, const QHash<QString, size_t> &byItem,
+                        std::vector<QStringList> &whs)
+    {
+        const size_t batch = m_db.isPostgres() ? jobs.size() : 50;
+        for (size_t from = 0; from < jobs.size() || !m_setupRead; from += std::max<size_t>(batch, 1)) {
+            const size_t n = std::min(batch, jobs.size() - std::min(from, jobs.size()));
+            QString sql = QStringLiteral("SELECT 0, CAST(m.ItemNo AS TEXT), CAST(m.WarehouseNo AS TEXT), CAST(NULL AS "
+                                         "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), "
+                                         "CAST(NULL AS INTEGER) FROM ");
+            Params params;
+            if (m_db.isPostgres()) {
+                ArrayLiteral items, days;
+                for (size_t j = from; j < from + n; ++j) {
+                    items.text(jobs[j].item);
+                    days.text(jobs[j].from);
+                }
+                sql += QStringLiteral("unnest(CAST(:items AS citext[]), CAST(:days AS citext[])) AS v(i, d) JOIN "
+                                      "ItemMoveTable m ON m.ItemNo = v.i AND m.ItemMoveDate >= v.d");
+                params = {{QStringLiteral("items"), items.value()}, {QStringLiteral("days"), days.value()}};
+            } else {
+                QString values;
+                for (size_t j = from; j < from + n; ++j) {
+                    const QString k = QString::number(j - from);
+                    values += (j > from ? QStringLiteral(" UNION ALL SELECT :i%1, :d%1") : QStringLiteral("SELECT :i%1 AS i, :d%1 AS d")).arg(k);
+                    params.append({QStringLiteral("i") + k, jobs[j].item});
+                    params.append({QStringLiteral("d") + k, jobs[j].from});
+                }
+                if (n == 0)
+                    values = QStringLiteral("SELECT NULL AS i, NULL AS d WHERE 0 = 1");
+                sql += QStringLiteral("(") + values +
+                       QStringLiteral(") v JOIN ItemMoveTable m ON m.ItemNo = v.i AND m.ItemMoveDate >= v.d");
+            }
+            sql += QStringLiteral(" GROUP BY m.ItemNo, m.WarehouseNo");
+            if (!m_setupRead)
+                sql += QStringLiteral(" UNION ALL SELECT 1, CAST(NULL AS TEXT), CAST(UnitPrice AS TEXT), CAST(NULL AS "
+                                      "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), "
+                                      "CAST(NULL AS INTEGER) FROM (SELECT UnitPrice FROM CompanyTable LIMIT 1) c UNION ALL "
+                                      "SELECT 2, CAST(Year AS TEXT), CAST(Month AS TEXT), CAST(Untaxed AS INTEGER), "
+                                      "CAST(AdjustTail AS INTEGER), CAST(QuantityDecimals AS INTEGER), "
+                                      "CAST(PriceDecimals AS INTEGER), CAST(UnitPriceDecimals AS INTEGER) FROM "
+                                      "MonthCostTable");
+            Prepared &q = m_db.statement(sql);
+            for (const auto &[name, value] : params)
+                q.query().bindValue(QLatin1Char(':') + name, value);
+            QSqlQuery &r = q.exec();
+            while (r.next()) {
+                switch (r.value(0).toInt()) {
+                case 0: {
+                    const auto it = byItem.constFind(r.value(1).toString().toLower());
+                    if (it != byItem.constEnd())
+                        whs[*it] << r.value(2).toString();
+                    break;
+                }
+                case 1:
+                    if (!r.value(2).isNull() && !r.value(2).toString().isEmpty())
+                        m_unitDecimals = r.value(2).toInt();
+                    break;
+                default:
+                    m_choices.insert(r.value(1).toString().trimmed() + QLatin1Char('-') + r.value(2).toString().trimmed(),
+                                     {r.value(3).toInt() != 0, r.value(4).toInt() != 0, r.value(5).toInt(),
+                                      r.value(6).toInt(), r.value(7).toInt()});
+                    break;
+                }
+            }
+            q.finish();
+            if (!m_setupRead) {
+                m_setupRead = true;
+                for (auto it = m_choices.constBegin(); it != m_choices.constEnd(); ++it)
+                    if (it.key() > m_lastClosed)
+                        m_lastClosed = it.key();
+            }
+        }
+    }
+
+    // One item from its rows as read (parts [first, last) of the reading).
+    void solveItem(const QString &item, const QString &day, const std::vector<WindowReader::Part> &parts,
+                   std::vector<WindowReader::Result> &res, size_t first, size_t last)
+    {
+        m_sides.clear();
+        for (size_t i = first; i < last; ++i) {
+            Side s;
+            s.wh = parts[i].wh;
+            s.rows = std::move(res[i].rows);
+            s.whole = parts[i].from.date.isEmpty();
+            // Read whole, the rows before the month hold its start.
+            while (s.at < s.rows.size() && s.rows[s.at].date < day)
+                ++s.at;
+            const LedgerRow *start = s.at > 0 ? &s.rows[s.at - 1] : res[i].hadStart ? &res[i].start : nullptr;
+            if (start) {
+                s.history = true;
+                s.qty = snapQuantity(start->balQty);
+                s.value = storedAmount(start->balPrice, item, s.wh);
+                s.unit = start->balUnit;
+            }
+            m_sides.push_back(std::move(s));
+        }
+        m_item = item;
+        for (;;) {
+            QString month;
+            for (const Side &s : m_sides)
+                if (s.at < s.rows.size() && (month.isEmpty() || s.rows[s.at].date.left(7) < month))
+                    month = s.rows[s.at].date.left(7);
+            if (month.isEmpty())
+                break;
+            solveMonth(month);
+        }
+        // The cost rows of the pairs read whole: the moving average of the
+        // whole ledger and the unit cost of its latest receipt, with the
+        // receiving rows as they now stand.
+        QList<StockPair> pairs;
+        QList<CostRow> rows;
+        for (const Side &s : m_sides) {
+            if (!s.whole)
+                continue;
+            CostState c;
+            double near = 0;
+            for (size_t k = 0; k < s.rows.size(); ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (!r.in) {
+                    c.issue(r.outQty);
+                    continue;
+                }
+                const auto changed = s.newIn.constFind(qint64(k));
+                c.receive(r.inQty, changed != s.newIn.constEnd() ? changed->first : amountOf(r.inPrice));
+                if (r.inQty > kEps)
+                    near = changed != s.newIn.constEnd() ? changed->second : r.inUnit;
+            }
+            pairs.append({s.wh, item});
+            rows.append({c.unit, near});
+            m_whole.insert(pairKey(s.wh, item));
+            m_costsWritten.append({s.wh, item});
+        }
+        if (!pairs.isEmpty())
+            m_writer.addCosts(pairs, rows);
+    }
+
+public:
+    // The pairs whose cost rows the solve wrote from their whole ledger.
+    const QList<StockPair> &costsWritten() const { return m_costsWritten; }
+    bool wroteCost(const StockPair &p) const { return m_whole.contains(pairKey(p.warehouseNo, p.itemNo)); }
+
+    // Writes what waits (before the rows are read again).
+    void flush() { m_writer.flush(); }
+
+    std::vector<Recomputer::OutRow> takeAssemblyOuts() { return std::exchange(m_assemblyOuts, {}); }
+
+    // The pairs whose in rows changed (their cost rows follow the ledger).
+    void noteChangedIn(const StockPair &p)
+    {
+        const QString k = pairKey(p.warehouseNo, p.itemNo);
+        if (!m_changedKeys.contains(k)) {
+            m_changedKeys.insert(k);
+            m_changedIn.append(p);
+        }
+    }
+    const QList<StockPair> &changedIn() const { return m_changedIn; }
+
+    // The averages of the last closed month, for the cost rows and the
+    // month's average rows.
+    void writeMonthCosts()
+    {
+        if (m_closedPairs.isEmpty())
+            return;
+        PairRows(m_db).writeMonthCosts(m_closedPairs, m_closedAverages);
+        Prepared &u = m_db.statement(QStringLiteral("UPDATE MonthAreaTable SET MonthUnitPrice = :a WHERE Year = :y AND "
+                                                    "Month = :m AND WarehouseNo = :w AND ItemNo = :i"));
+        for (qsizetype i = 0; i < m_closedPairs.size(); ++i) {
+            u.bind("a", m_closedAverages[i])
+                .bind("y", m_lastClosed.left(4))
+                .bind("m", m_lastClosed.mid(5, 2))
+                .bind("w", m_closedPairs[i].warehouseNo)
+                .bind("i", m_closedPairs[i].itemNo)
+                .exec();
+            u.finish();
+        }
+    }
+
+private:
+    struct Side {
+        QString wh;
+        std::vector<LedgerRow> rows;
+        size_t at = 0;  // the first row of the month being priced
+        // The balance before it: quantity, value, unit cost.
+        double qty = 0;
+        Money value;
+        double unit = 0;
+        bool history = false;  // a row before the month
+        bool whole = false;    // read from its first row (its cost row is written)
+        QHash<qint64, std::pair<Money, double>> newIn;  // receiving rows rewritten: amount, unit cost
+        // The month being priced.
+        size_t end = 0;
+        double inQty = 0;             // every in row
+        double outsideQty = 0;        // start + in rows not from a transfer
+        Money outsideValue;           // their value with the start's
+        double receiptQty = 0;        // in rows from outside of a positive quantity
+        Money receiptValue;
+        bool system = false;
+        int index = -1;               // in the system
+        long double a = 0;            // the average
+        // The average as value / quantity, exactly, when nothing in it
+        // comes from another warehouse of the system.
+        bool exact = false;
+        Money num;
+        double den = 1;
+        double unitCost = 0;          // A
+        std::vector<Money> inAmount;  // by row of the month: what an in row brings (untaxed where so closed)
+        std::vector<int> sender;      // by row: the side whose issue a transfer in takes, or -1
+        std::vector<size_t> senderRow;
+    };
+
+    // The tax of a pair's in rows of a month, by row number.
+    QHash<qint64, Money> inTaxes(const QString &wh, const QString &month)
+    {
+        const QDate first = QDate::fromString(month + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        Prepared &q = m_db.statement(
+            QStringLiteral("SELECT ") +
+            (m_db.isPostgres() ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid")) +
+            QStringLiteral(", ItemMoveInTaxPrice FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                           "ItemMoveDate >= :f AND ItemMoveDate < :t AND MoveType = :in AND ItemMoveInTaxPrice <> 0"));
+        QSqlQuery &r = q.bind("w", wh)
+                           .bind("i", m_item)
+                           .bind("f", first.toString(QStringLiteral("yyyy-MM-dd")))
+                           .bind("t", first.addMonths(1).toString(QStringLiteral("yyyy-MM-dd")))
+                           .bind("in", kIn)
+                           .exec();
+        QHash<qint64, Money> taxes;
+        while (r.next())
+            taxes.insert(rowNumber(r.value(0)), amountOf(r.value(1).toDouble()));
+        q.finish();
+        return taxes;
+    }
+
+    qint64 rowNumber(const QVariant &key) const { return m_db.isPostgres() ? tidNumber(key) : key.toLongLong(); }
+
+    // The unit cost a side goes at when the system does not price it: the
+    // unit cost of its balance before the month (the previous month's A);
+    // without an earlier row, or where that was 0 (nothing known then),
+    // that of the month's receipts from outside, else 0.
+    double lastKnownUnit(const Side &s, int places) const
+    {
+        if (s.history && s.unit != 0)
+            return s.unit;
+        if (s.receiptQty > kEps)
+            return s.receiptValue.per(s.receiptQty, places).value_or(0.0);
+        return 0.0;
+    }
+
+    // qty × the side's average, to the ten-thousandth, half away from zero
+    // (exact where the average is a value over a quantity or a unit cost),
+    // and what rounding cut off (exact minus rounded, in ten-thousandths).
+    MonthAmount amountAt(const Side &s, double qty) const
+    {
+        const long double exact = static_cast<long double>(qty) * s.a * 10000.0L;
+        std::optional<Money> m;
+        if (s.exact && qty == std::trunc(qty) && s.den == std::trunc(s.den) && std::fabs(qty) < 1e12 &&
+            std::fabs(s.den) < 1e12 && s.den != 0) {
+            // Whole quantities (the usual case): value × qty / den in 128
+            // bits, half away from zero.
+            __int128 n = static_cast<__int128>(s.num.units()) * static_cast<std::int64_t>(qty);
+            __int128 d = static_cast<std::int64_t>(s.den);
+            const bool negative = (n < 0) != (d < 0);
+            n = n < 0 ? -n : n;
+            d = d < 0 ? -d : d;
+            __int128 q = n / d;
+            if (2 * (n % d) >= d)
+                ++q;
+            if (q < Money::kMaxUnits)
+                m = Money::fromUnits(static_cast<std::int64_t>(negative ? -q : q));
+        } else if (s.exact) {
+            m = s.num.tryShare(qty, s.den, Money::kPlaces);
+        } else if (!s.system) {
+            m = costOf(qty, s.unitCost);
+        } else {
+            return monthAmountOf(qty, s.a, m_item, s.wh);
+        }
+        if (!m || m->units() == Money::kMaxUnits || m->units() == -Money::kMaxUnits)
+            throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
+        return {*m, exact - static_cast<long double>(m->units())};
+    }
+
+    void solveMonth(const QString &month)
+    {
+        const auto found = m_choices.constFind(month);
+        const MonthChoice *closed = found != m_choices.constEnd() ? &*found : nullptr;
+        const int places = closed ? closed->unitPriceDecimals : m_unitDecimals;
+        const int n = int(m_sides.size());
+        // The issues of transfers by document and line.
+        QHash<QString, std::pair<int, size_t>> issues;
+        for (int i = 0; i < n; ++i) {
+            Side &s = m_sides[size_t(i)];
+            s.end = s.at;
+            while (s.end < s.rows.size() && s.rows[s.end].date.left(7) == month)
+                ++s.end;
+            for (size_t k = s.at; k < s.end; ++k)
+                if (!s.rows[k].in && s.rows[k].moveCase == kTransferOut)
+                    issues.insert(s.rows[k].order.relationNo.toLower() + QChar(0x1f) +
+                                      QString::number(s.rows[k].order.itm),
+                                  {i, k});
+        }
+        for (int i = 0; i < n; ++i) {
+            Side &s = m_sides[size_t(i)];
+            const QHash<qint64, Money> taxes =
+                closed && closed->untaxed && s.end > s.at ? inTaxes(s.wh, month) : QHash<qint64, Money>();
+            const size_t count = s.end - s.at;
+            s.inAmount.assign(count, Money());
+            s.sender.assign(count, -1);
+            s.senderRow.assign(count, 0);
+            s.inQty = 0;
+            s.outsideQty = s.qty;
+            s.outsideValue = s.value;
+            s.receiptQty = 0;
+            s.receiptValue = Money();
+            s.exact = false;
+            for (size_t k = s.at; k < s.end; ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (!r.in)
+                    continue;
+                s.inQty += r.inQty;
+                if (r.moveCase == kTransferIn) {
+                    const auto it = issues.constFind(r.order.relationNo.toLower() + QChar(0x1f) +
+                                                     QString::number(r.order.itm));
+                    if (it != issues.constEnd()) {
+                        s.sender[k - s.at] = it->first;
+                        s.senderRow[k - s.at] = it->second;
+                        continue;
+                    }
+                }
+                Money amount = storedAmount(r.inPrice, m_item, s.wh);
+                if (!taxes.isEmpty())
+                    amount = amount - taxes.value(rowNumber(r.key));
+                s.inAmount[k - s.at] = amount;
+                s.outsideQty += r.inQty;
+                s.outsideValue = checkedPlus(s.outsideValue, amount, m_item, s.wh);
+                if (r.inQty > kEps) {
+                    s.receiptQty += r.inQty;
+                    s.receiptValue = checkedPlus(s.receiptValue, amount, m_item, s.wh);
+                }
+            }
+            // A warehouse that starts below zero, or has no positive
+            // quantity to average, goes at its last known unit cost.
+            s.system = s.end > s.at && s.qty >= -kEps && s.qty + s.inQty > kEps;
+        }
+        // Warehouses that receive nothing from outside, directly or through
+        // the transfers they receive, keep their last known unit cost.
+        std::vector<bool> grounded(size_t(n), false);
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int i = 0; i < n; ++i) {
+                Side &s = m_sides[size_t(i)];
+                if (!s.system || grounded[size_t(i)])
+                    continue;
+                bool g = s.outsideQty > kEps;
+                for (size_t k = 0; k < s.sender.size() && !g; ++k) {
+                    const int j = s.sender[k];
+                    g = j >= 0 && (!m_sides[size_t(j)].system || grounded[size_t(j)]);
+                }
+                if (g) {
+                    grounded[size_t(i)] = true;
+                    changed = true;
+                }
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            if (m_sides[size_t(i)].system && !grounded[size_t(i)])
+                m_sides[size_t(i)].system = false;
+        for (Side &s : m_sides)
+            if (!s.system) {
+                s.unitCost = lastKnownUnit(s, places);
+                s.a = s.unitCost;
+            }
+        if (!solveSystem()) {
+            // No single answer (what came in from outside cancels out):
+            // every warehouse keeps its last known unit cost.
+            for (Side &s : m_sides)
+                if (s.system) {
+                    s.system = false;
+                    s.unitCost = lastKnownUnit(s, places);
+                    s.a = s.unitCost;
+                }
+        }
+        for (Side &s : m_sides) {
+            s.exact = false;
+            if (!s.system)
+                continue;
+            // Without transfers from warehouses of the system the average
+            // is a value over a quantity, taken exactly.
+            bool alone = true;
+            Money num = s.outsideValue;
+            for (size_t k = 0; k < s.sender.size() && alone; ++k) {
+                const int j = s.sender[k];
+                if (j < 0)
+                    continue;
+                const Side &from = m_sides[size_t(j)];
+                alone = !from.system;
+                if (alone)
+                    num = checkedPlus(num, amountAt(from, from.rows[s.senderRow[k]].outQty).amount, m_item, s.wh);
+            }
+            if (alone) {
+                s.exact = true;
+                s.num = num;
+                s.den = s.qty + s.inQty;
+                s.unitCost = num.per(s.den, places).value_or(0.0);
+            } else {
+                s.unitCost = roundedUnit(s.a, places);
+            }
+        }
+        checkBounds();
+        priceRows(month, closed);
+    }
+
+    // The averages of the sides in the system, by Gaussian elimination
+    // with partial pivoting; false when the system has no single answer.
+    bool solveSystem()
+    {
+        int m = 0;
+        for (Side &s : m_sides)
+            s.index = s.system ? m++ : -1;
+        if (m == 0)
+            return true;
+        std::vector<std::vector<long double>> a(size_t(m), std::vector<long double>(size_t(m) + 1, 0.0L));
+        for (Side &s : m_sides) {
+            if (!s.system)
+                continue;
+            std::vector<long double> &row = a[size_t(s.index)];
+            row[size_t(s.index)] += static_cast<long double>(s.qty) + s.inQty;
+            row[size_t(m)] += static_cast<long double>(s.outsideValue.units()) / 10000.0L;
+            for (size_t k = 0; k < s.sender.size(); ++k) {
+                const int j = s.sender[k];
+                if (j < 0)
+                    continue;
+                const Side &from = m_sides[size_t(j)];
+                const double q = from.rows[s.senderRow[k]].outQty;
+                if (from.system)
+                    row[size_t(from.index)] -= q;
+                else
+                    row[size_t(m)] += static_cast<long double>(amountAt(from, q).amount.units()) / 10000.0L;
+            }
+        }
+        for (int c = 0; c < m; ++c) {
+            int pivot = c;
+            long double scale = 0;
+            for (int r = c; r < m; ++r) {
+                scale = std::max(scale, std::fabs(a[size_t(r)][size_t(c)]));
+                if (std::fabs(a[size_t(r)][size_t(c)]) > std::fabs(a[size_t(pivot)][size_t(c)]))
+                    pivot = r;
+            }
+            if (!(scale > 0) || std::fabs(a[size_t(pivot)][size_t(c)]) <= 1e-12L * std::max(1.0L, scale))
+                return false;
+            std::swap(a[size_t(c)], a[size_t(pivot)]);
+            for (int r = 0; r < m; ++r) {
+                if (r == c || a[size_t(r)][size_t(c)] == 0)
+                    continue;
+                const long double f = a[size_t(r)][size_t(c)] / a[size_t(c)][size_t(c)];
+                for (int k = c; k <= m; ++k)
+                    a[size_t(r)][size_t(k)] -= f * a[size_t(c)][size_t(k)];
+            }
+        }
+        for (Side &s : m_sides) {
+            if (!s.system)
+                continue;
+            const long double x = a[size_t(s.index)][size_t(m)] / a[size_t(s.index)][size_t(s.index)];
+            if (!std::isfinite(static_cast<double>(x)))
+                return false;
+            s.a = x;
+        }
+        return true;
+    }
+
+    // Every average of the system lies between the lowest and highest unit
+    // cost that entered it (starts, receipts from outside, transfers from
+    // warehouses priced apart), when everything that entered came with a
+    // positive quantity (a return to the supplier or a cost adjustment
+    // moves an average anywhere).
+    void checkBounds() const
+    {
+        long double lo = 0, hi = 0;
+        bool any = false, allPositive = true;
+        const auto enter = [&](long double unit) {
+            lo = any ? std::min(lo, unit) : unit;
+            hi = any ? std::max(hi, unit) : unit;
+            any = true;
+        };
+        for (const Side &s : m_sides) {
+            if (!s.system)
+                continue;
+            if (s.qty > kEps)
+                enter(static_cast<long double>(s.value.units()) / 10000.0L / s.qty);
+            else if (s.value != Money())
+                allPositive = false;
+            for (size_t k = s.at; k < s.end; ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (!r.in)
+                    continue;
+                const int j = s.sender[k - s.at];
+                if (j >= 0) {
+                    if (!m_sides[size_t(j)].system)
+                        enter(m_sides[size_t(j)].a);
+                    continue;
+                }
+                if (r.inQty > kEps)
+                    enter(static_cast<long double>(s.inAmount[k - s.at].units()) / 10000.0L / r.inQty);
+                else
+                    allPositive = false;
+            }
+        }
+        if (!any || !allPositive)
+            return;
+        const long double slack = 1e-9L * std::max({1.0L, std::fabs(lo), std::fabs(hi)});
+        for (const Side &s : m_sides)
+            if (s.system && (s.a < lo - slack || s.a > hi + slack))
+                throw CostRefused(
+                    QStringLiteral("编号为[%1]的商品在仓库[%2]中的月加权平均成本超出其进货成本的范围").arg(m_item, s.wh),
+                    m_item, s.wh);
+    }
+
+    // The month's amounts and balances of every side, written where they
+    // differ from the ledger; the sides then stand at the month's end.
+    void priceRows(const QString &month, const MonthChoice *closed)
+    {
+        const size_t n = m_sides.size();
+        // Every issue at quantity × a; those that pass their value on keep
+        // it, and the transfers' receiving rows take it.
+        std::vector<std::vector<Money>> out(n);
+        std::vector<std::vector<long double>> left(n);
+        for (size_t i = 0; i < n; ++i) {
+            Side &s = m_sides[i];
+            out[i].assign(s.end - s.at, Money());
+            left[i].assign(s.end - s.at, 0.0L);
+            for (size_t k = s.at; k < s.end; ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (r.in)
+                    continue;
+                const MonthAmount m = amountAt(s, r.outQty);
+                out[i][k - s.at] = m.amount;
+                left[i][k - s.at] = m.left;
+            }
+        }
+        const auto issueOf = [&](const Side &s, size_t k) -> const Money & {
+            const Side &from = m_sides[size_t(s.sender[k])];
+            return out[size_t(s.sender[k])][s.senderRow[k] - from.at];
+        };
+        for (Side &s : m_sides)
+            for (size_t k = 0; k < s.sender.size(); ++k)
+                if (s.sender[k] >= 0)
+                    s.inAmount[k] = issueOf(s, k);
+        std::vector<Money> ends(n);
+        std::vector<double> endQtys(n);
+        for (size_t i = 0; i < n; ++i) {
+            Side &s = m_sides[i];
+            std::vector<Money> &o = out[i];
+            Money total = s.value;
+            Money issued;
+            double qty = s.qty;
+            std::optional<size_t> lastIssue, lastNotTransfer;
+            for (size_t k = s.at; k < s.end; ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (r.in) {
+                    total = checkedPlus(total, s.inAmount[k - s.at], m_item, s.wh);
+                    qty = snapQuantity(qty + r.inQty);
+                } else {
+                    issued = checkedPlus(issued, o[k - s.at], m_item, s.wh);
+                    qty = snapQuantity(qty - r.outQty);
+                    if (r.outQty > kEps && !passesValueOn(r.moveCase))
+                        lastIssue = k - s.at;
+                    if (r.outQty > kEps && r.moveCase != kTransferOut)
+                        lastNotTransfer = k - s.at;
+                }
+            }
+            const double endQty = qty;
+            Money end;
+            if (s.system) {
+                // What rounding to the ten-thousandth leaves goes, a unit
+                // at a time, to the issues that pass no value on and the
+                // end balance, those that rounding cut most first.
+                MonthAmount e{};
+                if (endQty != 0)
+                    e = amountAt(s, endQty);
+                end = e.amount;
+                const Money rest = checkedPlus(checkedPlus(total, -issued, m_item, s.wh), -end, m_item, s.wh);
+                std::vector<std::pair<long double, long>> takers;  // what rounding left, row (-1 the end)
+                if (endQty > kEps)
+                    takers.push_back({e.left, -1});
+                for (size_t k = s.end; k-- > s.at;) {
+                    const LedgerRow &r = s.rows[k];
+                    if (!r.in && r.outQty > kEps && !passesValueOn(r.moveCase))
+                        takers.push_back({left[i][k - s.at], long(k - s.at)});
+                }
+                std::int64_t units = rest.units();
+                if (units != 0 && !takers.empty()) {
+                    const std::int64_t each = units / std::int64_t(takers.size());
+                    units -= each * std::int64_t(takers.size());
+                    const int step = units >= 0 ? 1 : -1;
+                    // The latest first among equals.
+                    std::stable_sort(takers.begin(), takers.end(), [step](const auto &x, const auto &y) {
+                        return step > 0 ? x.first > y.first : x.first < y.first;
+                    });
+                    for (size_t t = 0; t < takers.size(); ++t) {
+                        const std::int64_t give = each + (std::int64_t(t) < std::llabs(units) ? step : 0);
+                        if (give == 0)
+                            continue;
+                        const Money g = Money::fromUnits(give);
+                        if (takers[t].second < 0) {
+                            end = checkedPlus(end, g, m_item, s.wh);
+                        } else {
+                            o[size_t(takers[t].second)] = checkedPlus(o[size_t(takers[t].second)], g, m_item, s.wh);
+                            issued = checkedPlus(issued, g, m_item, s.wh);
+                        }
+                    }
+                } else {
+                    end = checkedPlus(end, rest, m_item, s.wh);
+                }
+            } else {
+                // Priced at its last known unit cost: what is left stays,
+                // but a stock that ends at nothing is worth nothing: its
+                // month's last issue takes what is left, else its last
+                // assembly part (the product then takes it; a transfer's
+                // receiving row could not, its warehouse being priced
+                // already).
+                end = checkedPlus(total, -issued, m_item, s.wh);
+                const std::optional<size_t> taker = lastIssue ? lastIssue : lastNotTransfer;
+                if (endQty == 0 && end != Money() && taker) {
+                    o[*taker] = checkedPlus(o[*taker], end, m_item, s.wh);
+                    issued = checkedPlus(issued, end, m_item, s.wh);
+                    end = Money();
+                }
+            }
+            // The tail adjustment: a quantity shown as 0 is worth nothing.
+            if (closed && closed->adjustTail && lastIssue) {
+                const auto shownAsNone = [&](double q) {
+                    return std::fabs(q) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kEps;
+                };
+                if (shownAsNone(endQty) && end.rounded(closed->priceDecimals) != Money()) {
+                    o[*lastIssue] = checkedPlus(o[*lastIssue], end, m_item, s.wh);
+                    issued = checkedPlus(issued, end, m_item, s.wh);
+                    end = Money();
+                }
+            }
+            // start + in = out + end, to the last place.
+            if (checkedPlus(issued, end, m_item, s.wh) != total)
+                throw CostRefused(unbalancedText(m_item, s.wh), m_item, s.wh);
+            ends[i] = end;
+            endQtys[i] = endQty;
+        }
+        // A transfer moves value and creates none: its receiving row holds
+        // what its issue left with, to the last place.
+        for (const Side &s : m_sides)
+            for (size_t k = 0; k < s.sender.size(); ++k)
+                if (s.sender[k] >= 0 && s.inAmount[k] != issueOf(s, k))
+                    throw CostRefused(unbalancedText(m_item, s.wh), m_item, s.wh);
+        for (size_t i = 0; i < n; ++i)
+            writeRows(m_sides[i], out[i], ends[i], endQtys[i], month, closed);
+    }
+
+    // The rows of a side's month as they now stand: each balance at unit
+    // cost A, worth its quantity × a (0 at 0, and 0 for a quantity shown
+    // as 0 when the month's end was adjusted to 0); the last one the end.
+    void writeRows(Side &s, const std::vector<Money> &o, Money end, double endQty, const QString &month,
+                   const MonthChoice *closed)
+    {
+        double qty = s.qty;
+        const StockPair pair{s.wh, m_item};
+        const bool tailAdjusted = closed && closed->adjustTail && end == Money() &&
+                                  std::fabs(endQty) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kEps;
+        const auto worth = [&](double q) {
+            if (q == 0 || (tailAdjusted && std::fabs(q) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kEps))
+                return Money();
+            return amountAt(s, q).amount;
+        };
+        for (size_t k = s.at; k < s.end; ++k) {
+            const LedgerRow &r = s.rows[k];
+            const bool last = k + 1 == s.end;
+            if (r.in) {
+                // Untaxed, a row keeps its amount with tax.
+                const Money in = s.inAmount[k - s.at];
+                qty = snapQuantity(qty + r.inQty);
+                const Money bal = last ? end : worth(qty);
+                if (s.sender[k - s.at] >= 0 && in != amountOf(r.inPrice)) {
+                    const double unit =
+                        std::fabs(r.inQty) > kEps ? in.per(r.inQty, places(closed)).value_or(0.0) : 0.0;
+                    Prepared &w = m_db.statement(
+                        QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u, "
+                                       "ItemMoveStocksQuantity = :q, ItemMoveStocksUnitPrice = :c, ItemMoveStocksPrice = "
+                                       ":v WHERE ") +
+                        (m_db.isPostgres() ? QStringLiteral("ctid = CAST(:k AS tid)")
+                                           : QStringLiteral("rowid = CAST(:k AS INTEGER)")));
+                    w.bind("p", in.toDouble())
+                        .bind("u", unit)
+                        .bind("q", qty)
+                        .bind("c", s.unitCost)
+                        .bind("v", bal.toDouble())
+                        .bind("k", m_db.isPostgres() ? QVariant(tidText(r.key)) : r.key)
+                        .exec();
+                    w.finish();
+                    s.newIn.insert(qint64(k), {in, unit});
+                    noteChangedIn(pair);
+                } else {
+                    store(r, r.outUnit, amountOf(r.outPrice), qty, s.unitCost, bal);
+                }
+            } else {
+                const Money cost = o[k - s.at];
+                qty = snapQuantity(qty - r.outQty);
+                store(r, s.unitCost, cost, qty, s.unitCost, last ? end : worth(qty));
+                if (r.moveCase == kAssemblyOut)
+                    m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, cost, pair});
+            }
+        }
+        const bool hadRows = s.end > s.at;
+        if (hadRows && month == m_lastClosed) {
+            m_closedPairs.append(pair);
+            m_closedAverages.append(s.unitCost);
+        }
+        s.at = s.end;
+        s.qty = endQty;
+        s.value = end;
+        if (hadRows) {
+            s.unit = s.unitCost;
+            s.history = true;
+        }
+    }
+
+    int places(const MonthChoice *closed) const { return closed ? closed->unitPriceDecimals : m_unitDecimals; }
+
+    void store(const LedgerRow &r, double outUnit, Money outPrice, double bq, double bu, Money bp)
+    {
+        if (!differs(r.outUnit, outUnit) && amountOf(r.outPrice) == outPrice && !differs(r.balQty, bq) &&
+            !differs(r.balUnit, bu) && amountOf(r.balPrice) == bp)
+            return;
+        m_writer.add(r.key, outUnit, outPrice.toDouble(), bq, bu, bp.toDouble());
+    }
+
+    Database &m_db;
+    WindowReader m_reader;
+    LedgerWriter m_writer;
+    std::function<QSet<QString>(const QList<StockPair> &)> m_takeMany;
+    QSet<QString> m_wholeLedger;
+    QSet<QString> m_whole;
+    QList<StockPair> m_costsWritten;
+    bool m_setupRead = false;
+    int m_unitDecimals = 2;
+    QHash<QString, MonthChoice> m_choices;
+    QString m_lastClosed;
+    QString m_item;
+    std::vector<Side> m_sides;
+    std::vector<Recomputer::OutRow> m_assemblyOuts;
+    QSet<QString> m_changedKeys;
+    QList<StockPair> m_changedIn;
+    QList<StockPair> m_closedPairs;
+    QList<double> m_closedAverages;
+};
+
+// The monthly average of the queued pairs: each item from the earliest
+// month any of its pairs is stale from, all its warehouses at once; then
+// the products of assemblies whose parts moved, item by item.
+void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, LedgerKey>> &work,
+                      const std::function<QSet<QString>(const QList<StockPair> &)> &takeMany,
+                      const QSet<QString> &wholeLedger, QString &leftStale, QList<StockPair> &costsWritten)
+{
+    struct ItemWork {
+        QString item;
+        QString from;
+        QStringList warehouses;
+    };
+    QHash<QString, ItemWork> items;
+    QStringList queue;
+    const auto queueItem = [&](const StockPair &p, const QString &date) {
+        const QString k = p.itemNo.toLower();
+        auto it = items.find(k);
+        if (it == items.end()) {
+            items.insert(k, {p.itemNo, monthStartOf(date), {p.warehouseNo}});
+            queue << k;
+            return;
+        }
+        if (monthStartOf(date) < it->from)
+            it->from = monthStartOf(date);
+        if (!it->warehouses.contains(p.warehouseNo, Qt::CaseInsensitive))
+            it->warehouses << p.warehouseNo;
+        if (!queue.contains(k))
+            queue << k;
+    };
+    for (const auto &[pair, from] : work)
+        queueItem(pair, from.date);
+    MonthlySolver solver(db, takeMany, wholeLedger);
+    const auto mayTake = [&](const StockPair &p) { return takeMany({p}).isEmpty(); };
+    int decimals = -1;
+    constexpr int kPasses = 64;
+    for (int pass = 0; pass < kPasses && !queue.isEmpty(); ++pass) {
+        const QStringList now = std::exchange(queue, {});
+        std::vector<MonthlySolver::ItemJob> jobs;
+        for (const QString &k : now) {
+            const ItemWork w = items.take(k);
+            jobs.push_back({w.item, w.from, w.warehouses});
+        }
+        const std::vector<bool> done = solver.solveItems(jobs);
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            if (done[j])
+                continue;
+            const QString at = jobs[j].from + QStringLiteral(" 00:00:00");
+            if (leftStale.isEmpty() || at < leftStale)
+                leftStale = at;
+        }
+        solver.flush();
+        for (const FollowUp &f : receiveAssemblies(db, solver.takeAssemblyOuts(), decimals, mayTake)) {
+            if (!f.taken) {
+                const QString at = f.from.date + QStringLiteral(" 00:00:00");
+                if (leftStale.isEmpty() || at < leftStale)
+                    leftStale = at;
+                continue;
+            }
+            solver.noteChangedIn(f.pair);
+            queueItem(f.pair, f.from.date);
+        }
+    }
+    for (const QString &k : std::as_const(queue)) {
+        // Assemblies still moving after the last pass (a circle of items
+        // assembled from each other): left stale.
+        const QString at = items[k].from + QStringLiteral(" 00:00:00");
+        if (leftStale.isEmpty() || at < leftStale)
+            leftStale = at;
+    }
+    solver.flush();
+    // The cost rows follow the ledger's moving average: those of the pairs
+    // read whole are written; the others whose receiving rows moved here.
+    costsWritten += solver.costsWritten();
+    for (const StockPair &p : solver.changedIn()) {
+        if (solver.wroteCost(p))
+            continue;
+        const auto a = GetAverPrice(db, p.warehouseNo, p.itemNo);
+        db.exec(QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
+                               "WHERE ItemNo = :i AND WarehouseNo = :w"),
+                {{QStringLiteral("a"), a ? a->AreaPrice : 0.0},
+                 {QStringLiteral("n"), a ? a->NearPrice : 0.0},
+                 {QStringLiteral("i"), p.itemNo},
+                 {QStringLiteral("w"), p.warehouseNo}});
+        costsWritten.append(p);
+    }
+    solver.writeMonthCosts();
+}
+
 void recompute(Database &db, Method method, const RecomputeScope *scope)
 {
     struct Work {
@@ -1539,6 +2437,68 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
     // pair (two postings reaching into each other's pairs would wait in a
     // circle). A pair it cannot take is left for later: the ledger is stale
     // from that receiving row on, and the next posting or refresh settles it.
+    if (method == Method::Monthly) {
+        // Takes the pairs it can at once, never waiting, and returns those
+        // another posting holds; a pair without a cost row (rows a rebuild
+        // wrote) is nobody's.
+        const auto takeMany = [&](const QList<StockPair> &pairs) {
+            QSet<QString> busy;
+            if (!scope || db.isSqlite())
+                return busy;
+            ArrayLiteral w, i;
+            QSet<QString> wanted;
+            for (const StockPair &p : pairs) {
+                const QString k = pairKey(p.warehouseNo, p.itemNo);
+                if (held.contains(k) || wanted.contains(k))
+                    continue;
+                wanted.insert(k);
+                w.text(p.warehouseNo);
+                i.text(p.itemNo);
+            }
+            if (wanted.isEmpty())
+                return busy;
+            const auto read = [&](const QString &lock) {
+                Prepared &q = db.statement(QStringLiteral("SELECT c.WarehouseNo, c.ItemNo FROM StockinUnitPriceTable c JOIN "
+                                                          "unnest(CAST(:w AS citext[]), CAST(:i AS citext[])) AS v(w, i) ON "
+                                                          "c.WarehouseNo = v.w AND c.ItemNo = v.i") +
+                                           lock);
+                QSqlQuery &r = q.bind("w", w.value()).bind("i", i.value()).exec();
+                QSet<QString> found;
+                while (r.next())
+                    found.insert(pairKey(r.value(0).toString(), r.value(1).toString()));
+                q.finish();
+                return found;
+            };
+            const QSet<QString> taken = read(QStringLiteral(" FOR UPDATE OF c SKIP LOCKED"));
+            held += taken;
+            if (taken.size() < wanted.size()) {
+                const QSet<QString> owned = read(QString());
+                for (const QString &k : std::as_const(wanted)) {
+                    if (taken.contains(k))
+                        continue;
+                    if (owned.contains(k))
+                        busy.insert(k);
+                    else
+                        held.insert(k);
+                }
+            }
+            return busy;
+        };
+        std::vector<std::pair<StockPair, LedgerKey>> items;
+        for (const QString &k : order)
+            items.push_back({work[k].pair, work[k].from});
+        // A posting's own pairs: their cost rows are written from their
+        // whole ledger by the same pass.
+        QSet<QString> wholeLedger;
+        if (scope && !scope->repriceOnly)
+            for (const StalePair &p : scope->pairs)
+                wholeLedger.insert(pairKey(p.warehouseNo, p.itemNo));
+        QList<StockPair> written;
+        recomputeMonthly(db, items, takeMany, wholeLedger, leftStale, written);
+        if (scope)
+            scope->costsWritten += written;
+        work.clear();
+    }
     constexpr int kPasses = 64;
     QList<StockPair> received;  // pairs recomputed for a transfer only, whose cost rows are written below
     QSet<QString> receivedKeys;
@@ -2533,16 +3493,6 @@ double GetCostPrice(Database &db, const QString &warehouseNo, const QString &ite
 void ComputeMoveArea(Database &db, const RecomputeScope *scope) { recompute(db, Method::Moving, scope); }
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope) { recompute(db, Method::Monthly, scope); }
 
-double monthAverage(double startQty, Money startValue, double inQty, Money inValue, double receiptQty,
-                    Money receiptValue, double previousUnit, int unitDecimals)
-{
-    if (startQty + inQty > kEps)
-        return plus(startValue, inValue).per(startQty + inQty, unitDecimals).value_or(0.0);
-    if (receiptQty > kEps)
-        return receiptValue.per(receiptQty, unitDecimals).value_or(0.0);
-    return previousUnit;
-}
-
 QHash<QString, MonthChoice> monthChoices(Database &db)
 {
     QHash<QString, MonthChoice> choices;
@@ -2557,69 +3507,6 @@ QHash<QString, MonthChoice> monthChoices(Database &db)
 
 bool passesValueOn(const QString &moveCase) { return moveCase == kTransferOut || moveCase == kAssemblyOut; }
 
-void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> &rows, double average,
-                 MonthCosts &costs, const MonthChoice *choice)
-{
-    const size_t n = rows.size();
-    costs.out.assign(n, Money());
-    costs.qty.resize(n);
-    costs.balance.resize(n);
-    // A whole quantity times an average of at most four places is exact in
-    // ten-thousandths: most rows need no decimal arithmetic.
-    std::optional<std::int64_t> averageUnits;
-    if (const std::optional<Money> m = Money::fromDouble(average); m && m->toDouble() == average)
-        averageUnits = m->units();
-    const auto atAverage = [&](double qty) {
-        if (averageUnits && std::fabs(qty) < 1e12 && qty == std::trunc(qty)) {
-            const __int128 u = static_cast<__int128>(static_cast<std::int64_t>(qty)) * *averageUnits;
-            if (u <= Money::kMaxUnits && u >= -Money::kMaxUnits)
-                return Money::fromUnits(static_cast<std::int64_t>(u));
-        }
-        return costOf(qty, average);
-    };
-    double qty = snapQuantity(startQty);
-    Money value = startValue, issued;
-    std::optional<size_t> lastIssue;
-    for (size_t i = 0; i < n; ++i) {
-        const MonthRow &r = rows[i];
-        if (r.in) {
-            qty = snapQuantity(qty + r.qty);
-            value = plus(value, r.amount);
-        } else {
-            costs.out[i] = atAverage(r.qty);
-            issued = plus(issued, costs.out[i]);
-            qty = snapQuantity(qty - r.qty);
-            if (r.qty > kEps && !r.passesOn)
-                lastIssue = i;
-        }
-        costs.qty[i] = qty;
-        costs.balance[i] = qty == 0 ? Money() : atAverage(qty);
-    }
-    costs.endQty = qty;
-    Money end = qty == 0 ? Money() : atAverage(qty);
-    // The tail adjustment: a quantity shown as 0 is worth nothing.
-    const auto shownAsNone = [&](double q) {
-        return std::fabs(q) * std::pow(10.0, choice->quantityDecimals) < 0.5 - kEps;
-    };
-    if (choice && choice->adjustTail && lastIssue && shownAsNone(qty) && end.rounded(choice->priceDecimals) != Money()) {
-        end = Money();
-        for (size_t i = 0; i < n; ++i)
-            if (shownAsNone(costs.qty[i]))
-                costs.balance[i] = Money();
-    }
-    // What the rounding to A leaves over.
-    const Money rest = minus(minus(value, issued), end);
-    if (lastIssue) {
-        costs.out[*lastIssue] = plus(costs.out[*lastIssue], rest);
-        costs.outValue = plus(issued, rest);
-        costs.endValue = end;
-    } else {
-        costs.outValue = issued;
-        costs.endValue = minus(value, issued);
-        if (n > 0)
-            costs.balance[n - 1] = costs.endValue;
-    }
-}
 void ComputeMoveGD(Database &db, const RecomputeScope *scope) { recompute(db, Method::Fixed, scope); }
 
 void RunCostProcedure(Database &db, int costType, const RecomputeScope *scope)

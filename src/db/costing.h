@@ -292,12 +292,39 @@ struct StalePair {
 // ComputeMoveArea writes the cost row of every pair it recomputes that the
 // scope names (every pair it recomputes without a scope): a posting holds
 // the rows of its own pairs, never those of other pairs. ComputeMoveMonth
-// and ComputeMoveGD write the cost rows of the pairs they recompute from the
-// first row of their ledger when there is no scope; a posting under those
-// methods keeps its cost rows itself.
+// writes the cost rows of the pairs the scope names (read from their first
+// row; not for a scope that only reprices) and of every pair whose
+// receiving rows it changed, and lists them in costsWritten. ComputeMoveGD
+// writes the cost rows of the pairs it recomputes from the first row of
+// their ledger when there is no scope; a posting under fixed cost keeps its
+// cost rows itself.
 struct RecomputeScope {
     QString staleSince;  // entry time or date; NothingStale() when all was current
     QList<StalePair> pairs;
+    // Filled by the procedure: the pairs whose cost rows it wrote (under
+    // the monthly average, those whose receiving rows it changed), which
+    // the posting then leaves as they are.
+    mutable QList<StockPair> costsWritten;
+    // The pairs are repriced only (a closing): their cost rows are left to
+    // the postings that keep them.
+    bool repriceOnly = false;
+};
+
+// A cost that cannot be recorded, refused before anything is stored: an
+// amount beyond the range of money, or a monthly average outside the unit
+// costs that entered its warehouses. The message names the item and the
+// warehouse; a posting adds what it could not do.
+class CostRefused : public DbError {
+public:
+    CostRefused(const QString &message, const QString &itemNo, const QString &warehouseNo)
+        : DbError(message), m_itemNo(itemNo), m_warehouseNo(warehouseNo)
+    {
+    }
+    QString itemNo() const { return m_itemNo; }
+    QString warehouseNo() const { return m_warehouseNo; }
+
+private:
+    QString m_itemNo, m_warehouseNo;
 };
 
 // What every procedure also keeps in step with the rows it recomputes:
@@ -320,41 +347,44 @@ struct RecomputeScope {
 // Moving weighted average (CostType 1): each row's out cost by CostState,
 // balances after each row.
 void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
-// Monthly weighted average (CostType 2): per month A = (start value + value
-// in) / (start quantity + quantity in), rounded to the unit-price decimals
-// of the company options, every in row counting (receipts, returns to
-// suppliers, transfers in, assembly products, cost adjustments). When the
-// month has no positive quantity to average, A is the receipts' own unit
-// cost, else the previous unit cost. Every row of the month is priced at A
-// (monthIssues): its balance is worth its quantity × A, an out row leaves
-// at its quantity × A, and the month's last issue (not a transfer's or an
-// assembly part's) also takes what that rounding leaves (without one, the
-// closing value keeps it), so that the month's issues and its closing value
-// (quantity × A) add up to its opening value and its value in, to the
-// ten-thousandth. A stock that runs out and is filled again inside the
-// month keeps the month's price. A month its closing recorded choices for
-// (MonthCostTable, monthChoices) is priced by them: in rows at their amount
-// less their tax when it was closed without tax, its unit-price places, its
-// tail adjustment (monthIssues).
+// Monthly weighted average (CostType 2), one system per item and month.
+// The warehouses of an item that take part in a month are priced
+// together: a warehouse's exact average a is (start value + value in from
+// outside + the transfers it receives, each at its sender's a) / (start
+// quantity + quantity in), for all of them at once by a direct solve (an
+// item has few warehouses). Every in row from outside counts at its amount
+// (receipts, returns to suppliers, assembly products, cost adjustments;
+// less its tax in a month closed without tax).
+//  - A warehouse that starts the month below zero, or whose start plus
+//    everything in is not a positive quantity, does not take its average
+//    from the system: its issues and transfers out go at its last known
+//    unit cost (the unit cost of its balance before the month, which is the
+//    previous month's A; without an earlier row, or where that was 0, the
+//    unit cost of the month's receipts from outside, else 0). Warehouses that only pass
+//    stock round among themselves, with nothing from outside, keep their
+//    last known unit cost the same way.
+//  - A, the unit cost stored and shown, is a rounded to the unit-price
+//    places (the month's closing choice, else the company's).
+//  - Amounts are quantity × a to the ten-thousandth, half away from zero.
+//    A transfer's issue leaves at that and its receiving row takes exactly
+//    that; an assembly part too. The few ten-thousandths by which the
+//    month would not add up go, one each, to the month's other issues of a
+//    positive quantity and its end balance (those nearest to the next
+//    ten-thousandth first), so that start + in = out + end to the last
+//    place and no row carries the month's rest. A warehouse priced at its
+//    last known unit cost keeps what is left in its end balance; when it
+//    ends at no stock, its month's last issue (not a transfer's or a part)
+//    takes it, else its last assembly part. With neither (only transfers
+//    out, or nothing out) the value stays on no stock and enters the next
+//    month as a value without a quantity, like a cost adjustment.
+//  - With the closing's tail adjustment, an end quantity shown as 0 ends
+//    worth 0: its value goes out with the month's last issue.
+// Every row's balance is at unit cost A, worth its quantity × a (the
+// month's last row the end). The
+// results are checked before they are written (every a between the lowest
+// and highest unit cost that entered, when nothing negative entered; every
+// amount within the range of money); CostRefused when one fails.
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
-// The monthly average of one pair and month: (start value + value in) /
-// (start quantity + quantity in), exactly, rounded to unitDecimals;
-// without a positive quantity the month's receipts' own average
-// (receipts: in rows of a positive quantity), without receipts the
-// previous unit cost.
-double monthAverage(double startQty, Money startValue, double inQty, Money inValue, double receiptQty,
-                    Money receiptValue, double previousUnit, int unitDecimals);
-// A row of one month of a pair, in ledger order: an in row with its
-// quantity (negative for a return to the supplier) and amount, or an out
-// row with its quantity (negative for a customer's return).
-struct MonthRow {
-    bool in = false;
-    double qty = 0;
-    Money amount;  // in rows
-    // An issue whose value another pair receives (a transfer's issue, an
-    // assembly's part): it leaves at qty × A only, never with the rest.
-    bool passesOn = false;
-};
 // Whether an out row of this MoveCase hands its value to another pair's
 // row (transfer issues, assembly parts).
 bool passesValueOn(const QString &moveCase);
@@ -372,34 +402,6 @@ struct MonthChoice {
 };
 // The choices of the closed months by "yyyy-MM".
 QHash<QString, MonthChoice> monthChoices(Database &db);
-// One month of a pair priced at its average.
-struct MonthCosts {
-    std::vector<Money> out;      // what row i leaves with (0 for an in row)
-    std::vector<double> qty;     // the balance quantity after row i
-    std::vector<Money> balance;  // the balance value after row i
-    Money outValue;              // the month's out rows together
-    double endQty = 0;
-    Money endValue;
-};
-// The month's rows from a balance of startQty worth startValue, at the
-// average A: each out row leaves at qty × A and each balance is worth its
-// quantity × A (0 at 0), each to the ten-thousandth, half away from zero.
-// What that leaves over (start value + value in - end quantity × A - the
-// out rows' costs) goes out with the month's last issue (the last out row
-// of a positive quantity that does not pass its value on), so that start +
-// in = out + end exactly; in a month without such an issue it stays in the
-// end value, which the month's last row then holds. A transfer or part
-// never takes the rest: its receiving row would take it into another
-// pair's month, whose rest could come back the same way (two warehouses
-// transferring an item to each other in one month), a circle without a
-// settled figure. `costs` is reused (sized to the rows).
-// With the tail adjustment of `choice`, a month whose end quantity rounds
-// to 0 at its quantity places while the end value does not round to 0 at
-// its amount places ends worth 0: that value goes out with the month's last
-// issue too, and every balance of the month whose quantity rounds to 0 is
-// worth 0. Without such an issue the value stays in the end, as above.
-void monthIssues(double startQty, Money startValue, const std::vector<MonthRow> &rows, double average,
-                 MonthCosts &costs, const MonthChoice *choice = nullptr);
 // Fixed cost (any other CostType): out rows keep the cost their posting
 // wrote under fixed cost; rows posted without one (under another method)
 // cost the item's fixed cost ItemTable.ItemUnitPrice; balances are valued

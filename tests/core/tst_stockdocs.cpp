@@ -353,18 +353,17 @@ private slots:
     // 2.69 (371.60, 2.477333 a piece); 48 go to W2 at a typed 2.48 and 20 of
     // them on to W3. Out of W1 go 48 × 2.477333 = 118.91, not the 119.04 the
     // typed price makes; W2 passes them on at that cost. Under the monthly
-    // average (2.48) the transfer leaves at 48 × 2.48 = 119.04 (2.36 after
-    // the late receipt: 113.28) and never takes the rounding rest, which
-    // another pair would then receive: W1 has no other issue, so its end
-    // keeps the rest (the 102 left worth 252.56, not 102 × 2.48). Under both
-    // averages the three warehouses hold the 371.60 received, and still the
-    // 471.60 received once 50 at 2.00 arrive dated before the transfers.
+    // average the transfer leaves at 48 × the month's exact average too
+    // (A 2.48 is only the unit cost shown): 118.91, and 48 × 2.358 = 113.18
+    // after the late receipt. Under both averages the three warehouses hold
+    // the 371.60 received, and still the 471.60 received once 50 at 2.00
+    // arrive dated before the transfers.
     void transferChainKeepsValue_data()
     {
         QTest::addColumn<int>("costType");
         QTest::addColumn<QString>("firstIssue");  // amount out of W1 before the late receipt and after it
         QTest::newRow("moving") << 1 << "118.91|113.18";
-        QTest::newRow("monthly") << 2 << "119.04|113.28";
+        QTest::newRow("monthly") << 2 << "118.91|113.18";
         QTest::newRow("fixed") << 3 << "119.04|119.04";
     }
     void transferChainKeepsValue()

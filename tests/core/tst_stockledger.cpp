@@ -88,11 +88,22 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
     // rows first.
     QHash<int, Units> monthly, monthlyWorth;
     if (costType == 2) {
+        // Each month at its exact average n / d (ten-thousandths a piece):
+        // (start value + receipts) / (start quantity + receipts' quantity)
+        // when the month starts at 0 or above with something to average,
+        // else the unit cost A of the month before (the receipts' own
+        // rounded average, or 0, without one). Amounts are quantity × n / d
+        // to the ten-thousandth; the units by which the month does not add
+        // up go one each to the issues and the end, those rounded down
+        // furthest first (the latest first among equals). A stock priced
+        // at the month before's A (the receipts' when that was 0) keeps the
+        // rest in its end, or its last issue when it ends at nothing.
         qint64 scale = 1;  // A in 10^-unitPlaces
         for (int i = 0; i < unitPlaces; ++i)
             scale *= 10;
         qint64 q = 0;
-        Units w = 0, a = 0;
+        Units w = 0;
+        std::optional<Units> previousA;  // in ten-thousandths
         for (int month = 1; month <= 12; ++month) {
             QList<int> rows;
             qint64 iq = 0;
@@ -105,35 +116,72 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
                         iv += moves[k].amount;
                     }
                 }
-            if (q + iq > 0)
-                a = halfAway(__int128(w + iv) * scale, __int128(10000) * (q + iq));
-            else if (iq > 0)
-                a = halfAway(__int128(iv) * scale, __int128(10000) * iq);
-            const Units atA = a * (10000 / scale);  // A in ten-thousandths
+            if (rows.isEmpty())
+                continue;
+            const bool averaged = q >= 0 && q + iq > 0;
+            __int128 n, d;
+            if (averaged) {
+                n = w + iv;
+                d = q + iq;
+            } else {
+                n = previousA && *previousA != 0
+                        ? *previousA
+                        : (iq > 0 ? halfAway(__int128(iv) * scale, __int128(10000) * iq) * (10000 / scale) : 0);
+                d = 1;
+            }
+            const auto at = [&](qint64 qty) { return halfAway(n * qty, d); };
             qint64 run = q;
             Units issued = 0;
-            int last = -1;
+            QList<std::pair<__int128, int>> takers;  // rounded down by (× d), row (-1 the end)
             for (int k : rows) {
                 const Move &m = moves[k];
                 if (m.receipt) {
                     run += m.qty;
                 } else {
-                    monthly[k] = m.qty * atA;
+                    monthly[k] = at(m.qty);
                     issued += monthly[k];
                     run -= m.qty;
-                    last = k;
+                    if (m.qty > 0)
+                        takers.prepend({n * m.qty - __int128(monthly[k]) * d, k});
                 }
-                monthlyWorth[k] = run * atA;
+                monthlyWorth[k] = at(run);
             }
-            if (last >= 0) {
-                const Units rest = w + iv - issued - run * atA;
-                monthly[last] += rest;
-                issued += rest;
-            } else if (!rows.isEmpty()) {
-                monthlyWorth[rows.last()] = w + iv - issued;
+            Units end = at(run);
+            if (run > 0)
+                takers.prepend({n * run - __int128(end) * d, -1});
+            if (averaged && !takers.isEmpty()) {
+                Units rest = w + iv - issued - end;
+                const Units each = rest / takers.size();
+                rest -= each * takers.size();
+                std::stable_sort(takers.begin(), takers.end(), [rest](const auto &x, const auto &y) {
+                    return rest >= 0 ? x.first > y.first : x.first < y.first;
+                });
+                for (int t = 0; t < takers.size(); ++t) {
+                    const Units give = each + (t < std::llabs(rest) ? (rest >= 0 ? 1 : -1) : 0);
+                    if (takers[t].second < 0) {
+                        end += give;
+                    } else {
+                        monthly[takers[t].second] += give;
+                        issued += give;
+                    }
+                }
             }
+            end = w + iv - issued;
+            // The closing's tail adjustment: a stock that ends at 0 ends
+            // worth 0, its value going out with the month's last issue.
+            int lastIssue = -1;
+            for (int k : rows)
+                if (!moves[k].receipt && moves[k].qty > 0)
+                    lastIssue = k;
+            if (run == 0 && end != 0 && lastIssue >= 0) {
+                monthly[lastIssue] += end;
+                end = 0;
+            }
+            monthlyWorth[rows.last()] = end;
+            previousA = averaged ? halfAway(__int128(w + iv) * scale, __int128(10000) * (q + iq)) * (10000 / scale)
+                                 : Units(n);
             q = run;
-            w += iv - issued;
+            w = end;
         }
     }
     qint64 qty = 0;
@@ -236,22 +284,39 @@ QList<Move> generatedMoves(quint32 seed, bool overdraw = false)
 
 // The rows of a pair in a month ("yyyy-MM") whose balance is not priced at
 // A: unit cost A and value quantity × A to the ten-thousandth (0 at 0).
+// The rows of a month of a pair not priced at its average total / qty: a
+// unit cost other than A, a balance (but the month's last) other than its
+// quantity × the average to the ten-thousandth, an issue or the end more
+// than a ten-thousandth from it.
 QStringList monthRowsOffPrice(db::Database &db, const QString &wh, const QString &item, const QString &month,
-                              Money a)
+                              Money a, Money total, double qty)
 {
     QStringList off;
     QSqlQuery q = db.exec("SELECT RelationNo, Itm, ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, "
-                          "ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
-                          "ItemMoveDate LIKE :m",
+                          "ItemMoveStocksPrice, MoveType, ItemMoveOutQuantity, ItemMoveOutPrice FROM ItemMoveTable "
+                          "WHERE WarehouseNo = :w AND ItemNo = :i AND ItemMoveDate LIKE :m ORDER BY ItemMoveDate, "
+                          "ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm",
                           {{"w", wh}, {"i", item}, {"m", month + "-%"}});
+    const auto share = [&](double part) { return part == 0 ? Money() : total.tryShare(part, qty, 4).value(); };
+    const auto near = [](Money x, Money y) { return std::llabs(x.units() - y.units()) <= 1; };
+    QString lastOff;  // the month's last balance may hold a ten-thousandth of rest
     int rows = 0;
     while (q.next()) {
         ++rows;
-        const double qty = q.value(2).toDouble();
-        if (Money::of(q.value(3).toDouble()) != a || Money::of(q.value(4).toDouble()) != db::proc::costOf(qty, a.toDouble()))
-            off << QStringLiteral("%1/%2: %3 at %4 worth %5")
-                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                            q.value(4).toString());
+        if (!lastOff.isEmpty())
+            off << lastOff;
+        lastOff.clear();
+        const double balQty = q.value(2).toDouble();
+        const Money bal = Money::of(q.value(4).toDouble());
+        const bool out = q.value(5).toString() == "出库";
+        const QString at = QStringLiteral("%1/%2: %3 at %4 worth %5")
+                               .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                    q.value(3).toString(), q.value(4).toString());
+        if (Money::of(q.value(3).toDouble()) != a || !near(bal, share(balQty)) ||
+            (out && !near(Money::of(q.value(7).toDouble()), share(q.value(6).toDouble()))))
+            off << at;
+        else if (bal != share(balQty))
+            lastOff = at;
     }
     if (rows == 0)
         off << "no rows";
@@ -331,7 +396,15 @@ QStringList closedMonthFaults(db::Database &db, const QString &y, const QString 
     Money inValue, outValue, lastValue = sp;
     QList<std::pair<double, Money>> issues;
     const auto shownAsNone = [](double q) { return std::fabs(q) < 0.005; };
+    // quantity × the month's exact average, to the ten-thousandth.
+    const auto atAverage = [&](double q) {
+        return q == 0 || sq + iq <= 1e-9 ? Money() : (sp + ip).tryShare(q, sq + iq, 4).value_or(Money());
+    };
+    QString lastOff;  // the month's last balance may differ by a ten-thousandth (the rest)
     while (l.next()) {
+        if (!lastOff.isEmpty())
+            faults << lastOff;
+        lastOff.clear();
         const QString row = l.value(9).toString();
         if (l.value(0).toString() == QStringLiteral("入库")) {
             inQty += l.value(1).toDouble();
@@ -345,13 +418,21 @@ QStringList closedMonthFaults(db::Database &db, const QString &y, const QString 
         lastValue = Money::of(l.value(8).toDouble());
         if (Money::of(l.value(7).toDouble()) != a)
             faults << row + ": balance unit " + l.value(7).toString();
-        const Money worth = tail && shownAsNone(lastQty) ? Money() : db::proc::costOf(lastQty, a.toDouble());
-        if (lastValue != worth)
-            faults << QStringLiteral("%1: %2 worth %3, not %4").arg(row).arg(lastQty).arg(text(lastValue), text(worth));
+        const Money worth = tail && shownAsNone(lastQty) ? Money() : atAverage(lastQty);
+        if (lastValue != worth) {
+            const QString fault =
+                QStringLiteral("%1: %2 worth %3, not %4").arg(row).arg(lastQty).arg(text(lastValue), text(worth));
+            if (std::llabs((lastValue - worth).units()) <= 1)
+                lastOff = fault;
+            else
+                faults << fault;
+        }
     }
     l.finish();
+    // Every issue within a ten-thousandth of its quantity × the average
+    // (the month's last may also take a tail).
     for (qsizetype i = 0; i + 1 < issues.size(); ++i)
-        if (issues[i].second != db::proc::costOf(issues[i].first, a.toDouble()))
+        if (std::llabs((issues[i].second - atAverage(issues[i].first)).units()) > 1)
             faults << QStringLiteral("issue %1 costs %2").arg(issues[i].first).arg(text(issues[i].second));
     if (std::fabs(inQty - iq) > 1e-9 || inValue != ip)
         faults << QStringLiteral("ledger in %1 worth %2, row %3 worth %4").arg(inQty).arg(text(inValue)).arg(iq).arg(text(ip));
@@ -744,7 +825,7 @@ private slots:
         QTest::newRow("monthly: 7 at 23.5229 issued together") << 2 << QList<double>{164.66} << QList<int>{7}
                                                                 << QList<int>{7} << QStringList{"164.6600"};
         QTest::newRow("monthly: 7 at 23.5229 issued 3 and 4") << 2 << QList<double>{164.66} << QList<int>{7}
-                                                               << QList<int>{3, 4} << QStringList{"70.5600", "94.1000"};
+                                                               << QList<int>{3, 4} << QStringList{"70.5686", "94.0914"};
     }
     void emptiedStockIsWorthNothing()
     {
@@ -785,30 +866,27 @@ private slots:
 
     // June opens at 0; 108 pieces come in for 116.04 over sixteen receipts
     // (3.33 a piece at most) and the stock runs out fifteen times inside the
-    // month. The month's one price is 116.04 / 108 = 1.0744 (1.07 at two
-    // places) and every issue goes out at it, whatever its cycle's receipts
-    // cost: 7.5208 for each 7, 9.6696 for the 9 (7.49 and 9.63). The piece
-    // left is worth the month's price; what that leaves over (0.0048, 0.48)
-    // goes out with the month's last issue: the 9 while a piece is left, the
-    // last piece when it is sold too, which then takes 1.0792 (1.55) and
-    // leaves nothing on the empty stock.
+    // month. The month's one average is 116.04 / 108 = 1.074444... (A
+    // 1.0744, 1.07 at two places) and every issue goes out at it, whatever
+    // its cycle's receipts cost: 7.5211 for each 7, 9.67 for the 9, 1.0744
+    // a piece. Rounding leaves 0.0002 over; it goes a ten-thousandth each to
+    // the rows rounding cut most: the piece left (or the last piece sold)
+    // and the latest 7, so no row carries a rest beyond 0.0001.
     void oneMonthlyPriceThroughEmptyings_data()
     {
         QTest::addColumn<int>("places");
         QTest::addColumn<bool>("soldOut");
         QTest::addColumn<QString>("price");
-        QTest::addColumn<QStringList>("lastCosts");  // the 9, and the last piece when sold
+        QTest::addColumn<QStringList>("lastCosts");  // the last 7, the 9, and the last piece when sold
         QTest::addColumn<QString>("monthRow");
-        QTest::newRow("four places, one piece left")
-            << 4 << false << "1.0744" << QStringList{"9.6744"}
-            << "0.0000|0.0000|108.0000|116.0400|107.0000|114.9656|1.0000|1.0744";
-        QTest::newRow("four places, sold out") << 4 << true << "1.0744" << QStringList{"9.6696", "1.0792"}
-                                               << "0.0000|0.0000|108.0000|116.0400|108.0000|116.0400|0.0000|0.0000";
-        QTest::newRow("two places, one piece left")
-            << 2 << false << "1.0700" << QStringList{"10.1100"}
-            << "0.0000|0.0000|108.0000|116.0400|107.0000|114.9700|1.0000|1.0700";
-        QTest::newRow("two places, sold out") << 2 << true << "1.0700" << QStringList{"9.6300", "1.5500"}
-                                              << "0.0000|0.0000|108.0000|116.0400|108.0000|116.0400|0.0000|0.0000";
+        const QString left = "0.0000|0.0000|108.0000|116.0400|107.0000|114.9655|1.0000|1.0745";
+        const QString soldOut = "0.0000|0.0000|108.0000|116.0400|108.0000|116.0400|0.0000|0.0000";
+        QTest::newRow("four places, one piece left") << 4 << false << "1.0744" << QStringList{"7.5212", "9.6700"} << left;
+        QTest::newRow("four places, sold out")
+            << 4 << true << "1.0744" << QStringList{"7.5212", "9.6700", "1.0745"} << soldOut;
+        QTest::newRow("two places, one piece left") << 2 << false << "1.0700" << QStringList{"7.5212", "9.6700"} << left;
+        QTest::newRow("two places, sold out")
+            << 2 << true << "1.0700" << QStringList{"7.5212", "9.6700", "1.0745"} << soldOut;
     }
     void oneMonthlyPriceThroughEmptyings()
     {
@@ -846,8 +924,8 @@ private slots:
         QCOMPARE(test::tablesRows(f.db, {"ItemMoveTable"}), posted);
         const Money a = Money::parse(price).value();
         QStringList costs;
-        for (int c = 0; c < 14; ++c)
-            costs << Money::of(7 * a.toDouble()).toString(4);
+        for (int c = 0; c < 13; ++c)
+            costs << "7.5211";
         costs << lastCosts;
         QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE MoveType = '出库' ORDER BY "
                                        "ItemMoveWorkDate",
@@ -866,14 +944,13 @@ private slots:
                                        "BY ItemMoveWorkDate DESC LIMIT 1",
                                  {}, 4),
                  QStringList{monthRow.section('|', 6, 7)});
-        QCOMPARE(monthRowsOffPrice(f.db, "W1", "A", "2026-06", a), QStringList());
+        QCOMPARE(monthRowsOffPrice(f.db, "W1", "A", "2026-06", a, Money::of(116.04), 108), QStringList());
     }
 
     // What users met at the shipped two unit-price places, and the same at
-    // four: the month's price A; every row's balance its quantity × A; the
-    // month's only issue at its quantity × A plus what that leaves over, so
-    // that it never costs more than was paid and no stock is worth other
-    // than its quantity × A. Q: 500 at 1.07 and 500 at 1.08, 999 sold. R: 3
+    // four: the month's price A, the average rounded to the unit-price
+    // places; every row's balance and the month's only issue its quantity
+    // × the exact average, to the ten-thousandth, whatever the places of A. Q: 500 at 1.07 and 500 at 1.08, 999 sold. R: 3
     // at 0.01 and 1 at 0.02, 3 sold. 玻璃杯: 120 at 5.65 sold out, then 50 at
     // 6.78. The ledger the postings left is the one the closing prices and
     // the one a full recompute gives.
@@ -889,21 +966,21 @@ private slots:
         const QStringList r{"+3@0.01", "+1@0.02", "-3"};
         const QStringList glass{"+120@5.65", "-120", "+50@6.78"};
         QTest::newRow("Q, two places")
-            << 2 << q << "1.0800" << QStringList{"500|540.0000", "1000|1080.0000", "1|1.0800"} << "1073.9200"
-            << "0.0000|0.0000|1000.0000|1075.0000|999.0000|1073.9200|1.0000|1.0800";
+            << 2 << q << "1.0800" << QStringList{"500|537.5000", "1000|1075.0000", "1|1.0750"} << "1073.9250"
+            << "0.0000|0.0000|1000.0000|1075.0000|999.0000|1073.9250|1.0000|1.0750";
         QTest::newRow("Q, four places")
             << 4 << q << "1.0750" << QStringList{"500|537.5000", "1000|1075.0000", "1|1.0750"} << "1073.9250"
             << "0.0000|0.0000|1000.0000|1075.0000|999.0000|1073.9250|1.0000|1.0750";
-        QTest::newRow("R, two places") << 2 << r << "0.0100" << QStringList{"3|0.0300", "4|0.0400", "1|0.0100"}
-                                       << "0.0400" << "0.0000|0.0000|4.0000|0.0500|3.0000|0.0400|1.0000|0.0100";
+        QTest::newRow("R, two places") << 2 << r << "0.0100" << QStringList{"3|0.0375", "4|0.0500", "1|0.0125"}
+                                       << "0.0375" << "0.0000|0.0000|4.0000|0.0500|3.0000|0.0375|1.0000|0.0125";
         QTest::newRow("R, four places") << 4 << r << "0.0125" << QStringList{"3|0.0375", "4|0.0500", "1|0.0125"}
                                         << "0.0375" << "0.0000|0.0000|4.0000|0.0500|3.0000|0.0375|1.0000|0.0125";
         QTest::newRow("玻璃杯, two places")
-            << 2 << glass << "5.9800" << QStringList{"120|717.6000", "0|0.0000", "50|299.0000"} << "718.0000"
-            << "0.0000|0.0000|170.0000|1017.0000|120.0000|718.0000|50.0000|299.0000";
+            << 2 << glass << "5.9800" << QStringList{"120|717.8824", "0|0.0000", "50|299.1176"} << "717.8824"
+            << "0.0000|0.0000|170.0000|1017.0000|120.0000|717.8824|50.0000|299.1176";
         QTest::newRow("玻璃杯, four places")
-            << 4 << glass << "5.9824" << QStringList{"120|717.8880", "0|0.0000", "50|299.1200"} << "717.8800"
-            << "0.0000|0.0000|170.0000|1017.0000|120.0000|717.8800|50.0000|299.1200";
+            << 4 << glass << "5.9824" << QStringList{"120|717.8824", "0|0.0000", "50|299.1176"} << "717.8824"
+            << "0.0000|0.0000|170.0000|1017.0000|120.0000|717.8824|50.0000|299.1176";
     }
     void monthlyPriceOfWhatUsersMet()
     {
@@ -953,10 +1030,10 @@ private slots:
     }
 
     // A month of thousands of small issues among receipts at odd prices,
-    // at two and four unit-price places: every row's balance is its
-    // quantity × A, every issue but the last costs its quantity × A, the
-    // month's start and value in equal its issues and its end to the
-    // ten-thousandth, the end is worth its quantity × A, and the ledger the
+    // at two and four unit-price places: every row's unit cost is A, every
+    // balance its quantity × the month's exact average, every issue and the
+    // end within a ten-thousandth of it, the month's start and value in
+    // equal its issues and its end to the ten-thousandth, and the ledger the
     // postings left is the one the closing prices and a full recompute
     // gives.
     void thousandsOfSmallIssues_data()
@@ -1014,8 +1091,19 @@ private slots:
         const Money a = Money::of(
             f.db.scalar("SELECT MonthUnitPrice FROM MonthAreaTable WHERE Month = '06' AND ItemNo = 'A'").toDouble());
         QVERIFY(a > Money());
-        QCOMPARE(monthRowsOffPrice(f.db, "W1", "A", "2026-06", a), QStringList());
-        // Every issue but the month's last at its quantity × A.
+        QSqlQuery row = f.db.exec("SELECT StartQuantity, StartPrice, CurrentInQuantity, CurrentInPrice, "
+                                  "CurrentOutQuantity, CurrentOutPrice, EndQuantity, EndPrice FROM "
+                                  "MonthInOutStocksTable WHERE InOutYear = '2026' AND InOutMonth = '06'");
+        QVERIFY(row.next());
+        const Money sp = Money::of(row.value(1).toDouble()), ip = Money::of(row.value(3).toDouble()),
+                    op = Money::of(row.value(5).toDouble()), ep = Money::of(row.value(7).toDouble());
+        const double sq = row.value(0).toDouble(), iq = row.value(2).toDouble();
+        QCOMPARE(sp, Money::of(33.37));
+        QCOMPARE(row.value(4).toDouble(), double(issued));
+        QCOMPARE(sp + ip, op + ep);
+        // Every row at the month's exact average (sp + ip) / (sq + iq), the
+        // issues and the end within a ten-thousandth of it.
+        QCOMPARE(monthRowsOffPrice(f.db, "W1", "A", "2026-06", a, sp + ip, sq + iq), QStringList());
         QSqlQuery out = f.db.exec("SELECT ItemMoveOutQuantity, ItemMoveOutPrice FROM ItemMoveTable WHERE MoveType = "
                                   "'出库' AND ItemMoveDate >= '2026-06-01' ORDER BY ItemMoveDate, ItemMoveWorkDate, "
                                   "ItemMovePostNo, RelationNo, Itm");
@@ -1023,18 +1111,7 @@ private slots:
         while (out.next())
             costs.append({out.value(0).toDouble(), Money::of(out.value(1).toDouble())});
         QCOMPARE(qsizetype(issues), costs.size());
-        for (qsizetype i = 0; i + 1 < costs.size(); ++i)
-            QCOMPARE(costs[i].second, db::proc::costOf(costs[i].first, a.toDouble()));
-        QSqlQuery row = f.db.exec("SELECT StartQuantity, StartPrice, CurrentInQuantity, CurrentInPrice, "
-                                  "CurrentOutQuantity, CurrentOutPrice, EndQuantity, EndPrice FROM "
-                                  "MonthInOutStocksTable WHERE InOutYear = '2026' AND InOutMonth = '06'");
-        QVERIFY(row.next());
-        const Money sp = Money::of(row.value(1).toDouble()), ip = Money::of(row.value(3).toDouble()),
-                    op = Money::of(row.value(5).toDouble()), ep = Money::of(row.value(7).toDouble());
-        QCOMPARE(sp, Money::of(33.37));
-        QCOMPARE(row.value(4).toDouble(), double(issued));
-        QCOMPARE(sp + ip, op + ep);
-        QCOMPARE(ep, db::proc::costOf(row.value(6).toDouble(), a.toDouble()));
+        QVERIFY(std::llabs((ep - (sp + ip).tryShare(row.value(6).toDouble(), sq + iq, 4).value()).units()) <= 1);
         QCOMPARE(op, Money::sum([&] {
                      QList<Money> m;
                      for (const auto &c : costs)
@@ -1151,10 +1228,10 @@ private slots:
             const QString t = tail ? ", tail adjusted" : "";
             QTest::addRow("taxed receipts, with tax%s", qPrintable(t))
                 << taxed << 2 << false << tail << "11.4300"
-                << "10.0000|113.0000|10.0000|115.5400|16.0000|182.8200|4.0000|45.7200";
+                << "10.0000|113.0000|10.0000|115.5400|16.0000|182.8320|4.0000|45.7080";
             QTest::addRow("taxed receipts, without tax%s", qPrintable(t))
                 << taxed << 2 << true << tail << "10.1100"
-                << "10.0000|100.0000|10.0000|102.2500|16.0000|161.8100|4.0000|40.4400";
+                << "10.0000|100.0000|10.0000|102.2500|16.0000|161.8000|4.0000|40.4500";
             QTest::addRow("taxed receipts, with tax, four places%s", qPrintable(t))
                 << taxed << 4 << false << tail << "11.4270"
                 << "10.0000|113.0000|10.0000|115.5400|16.0000|182.8320|4.0000|45.7080";

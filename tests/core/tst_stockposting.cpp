@@ -256,25 +256,23 @@ const std::vector<CostCase> &costCases()
           {"XC2", "2026-01-25", MoveKind::SalesDelivery, "W1", 5, 50}},
          {{"XC1", "W1", 12, 120, 0, 0}, {"CR2", "W1", 0, 0, 10, 120}, {"XC2", "W1", 12, 60, 5, 60}},
          -1},
-        // A month that ends empty: both issues at 109.99 / 13 = 8.46, each
-        // empty stock worth 0; the last one takes the rounding rest (25.39
-        // for 3 × 8.46 = 25.38), so that nothing stays on the empty stock.
+        // A month that ends empty: both issues at 109.99 / 13 = 8.460769...
+        // (A 8.46), each to the ten-thousandth: 84.6077 and 25.3823, which
+        // add up to what came in, so nothing stays on the empty stock.
         {"monthly: a month that ends empty",
          2,
          {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
           {"XC1", "2026-01-06", MoveKind::SalesDelivery, "W1", 10, 50},
           {"CR2", "2026-01-20", MoveKind::PurchaseReceipt, "W1", 3, 3.33},
           {"XC2", "2026-01-25", MoveKind::SalesDelivery, "W1", 3, 50}},
-         {{"XC1", "W1", 8.46, 84.6, 0, 0}, {"XC2", "W1", 8.46, 25.39, 0, 0}},
+         {{"XC1", "W1", 8.46, 84.6077, 0, 0}, {"XC2", "W1", 8.46, 25.3823, 0, 0}},
          -1},
-        // Two warehouses transferring to each other in one month: each
-        // transfer leaves at its quantity × A only, so that the averages
-        // settle (W1 (9.99 + 4.67) / 4 = 3.67, W2 (15 + 3.67) / 4 = 4.67).
-        // W1 takes in 14.66 and issues 2 × 3.67 with 2 × 3.67 left: its
-        // delivery takes the rounding rest (3.67 - 0.02 = 3.65). W2 issues
-        // nothing but the transfer, so its end keeps the rest (18.67 - 4.67
-        // = 14.00, not 3 × 4.67). A rest on a transfer would go round the
-        // two warehouses without a settled figure.
+        // Two warehouses transferring to each other in one month, solved
+        // together: 4 a1 = 9.99 + a2 and 4 a2 = 15 + a1 give a1 = 3.664
+        // (A 3.66) and a2 = 4.666 (A 4.67). Each transfer leaves at its
+        // quantity × a and is received at exactly that; every row is at its
+        // warehouse's exact average, so nothing is left over: W1 14.656 =
+        // 3.664 + 3.664 + 2 × 3.664, W2 18.664 = 4.666 + 3 × 4.666.
         {"monthly: transfers to each other never take the rounding rest",
          2,
          {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 3, 3.33},
@@ -282,7 +280,7 @@ const std::vector<CostCase> &costCases()
           {"DB1", "2026-01-10", MoveKind::TransferOut, "W1", 1, 0, "W2"},
           {"DB2", "2026-01-12", MoveKind::TransferOut, "W2", 1, 0, "W1"},
           {"XC1", "2026-01-20", MoveKind::SalesDelivery, "W1", 1, 50}},
-         {{"DB1", "W1", 3.67, 3.67, 2, 7.34}, {"XC1", "W1", 3.67, 3.65, 2, 7.34}, {"DB2", "W2", 4.67, 4.67, 3, 14}},
+         {{"DB1", "W1", 3.66, 3.664, 2, 7.328}, {"XC1", "W1", 3.66, 3.664, 2, 7.328}, {"DB2", "W2", 4.67, 4.666, 3, 13.998}},
          -1},
         // Fixed cost 9: deliveries cost the item's fixed cost, other issues
         // their own price; balances are valued at the fixed cost.

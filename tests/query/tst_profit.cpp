@@ -512,9 +512,10 @@ private slots:
             lines << line;
         }
         QCOMPARE(lines.size(), 3);
-        // The moving average leaves with sub-cent parts (6.7229, 6.7229,
-        // 10.0843); the month's average at its unit price's places.
-        QCOMPARE(subCent, costType == 1);
+        // Both averages leave with sub-cent parts: the moving average
+        // 6.7229, 6.7229, 10.0843; the month's exact average 23.53 / 7 the
+        // same (quantity × 3.361428..., to the ten-thousandth).
+        QVERIFY(subCent);
         const Money total =
             money(f.db.scalar("SELECT SalesCostPrice FROM SalesMasterCostView WHERE SalesNo = :n", {{"n", xc}}));
         QCOMPARE(total.toString(4), Money::sum(lines).toString(4));

@@ -1,0 +1,860 @@
+// KELVO_DB_TEST
+// The monthly weighted average against a recompute written apart from the
+// program's cost code (support/monthcostreference.h): seeded sequences of
+// documents posted through the stock posting as the screens post them
+// (receipts with and without tax, returns both ways, deliveries, transfers
+// both ways between three warehouses, assemblies with and without a
+// product price, cancel-audits, back-dated documents, negative stock
+// allowed and refused, two and four unit-price places, month-end closings
+// with and without 未税计算), each followed by a comparison of every cost
+// cell of the ledger, the month rows and the averages with the reference.
+// A failing sequence is cut down to the fewest documents that still fail
+// and printed with its seed.
+//
+// Beside them: hand-worked figures (the month's rounding rest, a warehouse
+// that starts a month below 0, transfers both ways, averages at a half of
+// the last place), a posting whose month value would leave the money type
+// (refused, naming item and warehouse), and eight workstations posting at
+// once (support/workstationsoak.h), all held to the same reference.
+//
+// KELVO_COST_SEQUENCES sets the number of sequences (default: a count that
+// keeps the class within about half a minute of one core on each engine),
+// KELVO_COST_SEED where they start, KELVO_COST_SOAK_ROUNDS the rounds of the
+// workstations.
+#include "core/stockledger.h"
+#include "core/stockposting.h"
+#include "db/costing.h"
+#include "db/database.h"
+#include "fixtures.h"
+#include "monthcostreference.h"
+#include "testdb.h"
+#include "workstationsoak.h"
+
+#include <QtTest>
+#include <random>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+using namespace kelvo::posting;
+
+namespace {
+
+enum class Kind { Receipt, SupplierReturn, Delivery, CustomerReturn, Transfer, Assembly, Cancel, Close };
+
+const char *kindName(Kind k)
+{
+    switch (k) {
+    case Kind::Receipt: return "receipt";
+    case Kind::SupplierReturn: return "return to supplier";
+    case Kind::Delivery: return "delivery";
+    case Kind::CustomerReturn: return "customer return";
+    case Kind::Transfer: return "transfer";
+    case Kind::Assembly: return "assembly";
+    case Kind::Cancel: return "cancel-audit";
+    case Kind::Close: return "month closing";
+    }
+    return "?";
+}
+
+// One step of a sequence.
+struct Step {
+    Kind kind = Kind::Receipt;
+    QDate date;
+    QString wh, to, item;
+    double qty = 0;
+    double price = 0;
+    double tax = 0;
+    // Assembly: the product (item, qty, price 0 for none), a second product
+    // Q when secondQty is set, and two parts.
+    double secondQty = 0, secondPrice = 0;
+    QString partWh[2];
+    double partQty[2] = {0, 0};
+    bool other = false;  // receipt or delivery as an other stock-in or stock-out
+    int target = -1;                 // cancel-audit: the step cancelled
+    bool untaxed = false, tail = true;  // closing
+};
+
+struct Sequence {
+    unsigned seed = 0;
+    int unitPlaces = 2;
+    bool zeroStock = false;
+    std::vector<Step> steps;
+};
+
+const QStringList &warehouses()
+{
+    static const QStringList s{"W1", "W2", "W3"};
+    return s;
+}
+
+// Parts A and B; P is made of them.
+const QStringList &parts()
+{
+    static const QStringList s{"A", "B"};
+    return s;
+}
+
+Sequence generate(unsigned seed, int length)
+{
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    const auto chance = [&](int percent) { return pick(100) < percent; };
+    Sequence s;
+    s.seed = seed;
+    s.unitPlaces = chance(50) ? 2 : 4;
+    s.zeroStock = chance(30);
+    QDate cur(2026, 3, 1);
+    QDate openFrom(2026, 3, 1);  // the first day of the first month not closed
+    const auto item = [&] { return chance(15) ? QStringLiteral("P") : parts()[pick(2)]; };
+    const auto price = [&] { return double(100 + pick(6000)) / 100.0; };
+    // Now and then a quantity with a fraction (weighed goods).
+    const auto quantity = [&](int upTo) { return double(1 + pick(upTo)) + (chance(12) ? 0.25 * (1 + pick(3)) : 0.0); };
+    for (int i = 0; i < length; ++i) {
+        cur = std::min(cur.addDays(pick(8)), QDate(2026, 5, 31));
+        // A closing of the first open month once the documents are past it.
+        if (cur.month() > openFrom.month() && chance(40)) {
+            Step c;
+            c.kind = Kind::Close;
+            c.date = cur;
+            c.untaxed = chance(35);
+            c.tail = chance(70);
+            s.steps.push_back(c);
+            openFrom = openFrom.addMonths(1);
+            continue;
+        }
+        Step st;
+        st.date = cur;
+        if (chance(20))
+            st.date = std::max(openFrom, cur.addDays(-1 - pick(25)));
+        st.wh = warehouses()[pick(3)];
+        st.item = item();
+        const int k = pick(100);
+        if (k < 28) {
+            st.kind = Kind::Receipt;
+            st.other = chance(15);
+            st.qty = quantity(20);
+            st.price = chance(10) ? 0.0 : price();
+            if (chance(40))
+                st.tax = std::round(st.qty * st.price * 13.0 / 113.0 * 100.0) / 100.0;
+        } else if (k < 33) {
+            st.kind = Kind::SupplierReturn;
+            st.qty = 1 + pick(5);
+            st.price = price();
+            if (chance(40))
+                st.tax = std::round(st.qty * st.price * 13.0 / 113.0 * 100.0) / 100.0;
+        } else if (k < 52) {
+            st.kind = Kind::Delivery;
+            st.other = chance(15);
+            st.qty = quantity(12);
+        } else if (k < 57) {
+            st.kind = Kind::CustomerReturn;
+            st.qty = 1 + pick(4);
+        } else if (k < 80) {
+            st.kind = Kind::Transfer;
+            st.to = warehouses()[(warehouses().indexOf(st.wh) + 1 + pick(2)) % 3];
+            st.qty = quantity(10);
+        } else if (k < 92) {
+            st.kind = Kind::Assembly;
+            st.item = QStringLiteral("P");
+            st.qty = 1 + pick(3);
+            st.price = chance(50) ? double(1000 + pick(8000)) / 100.0 : 0.0;
+            if (chance(30)) {
+                st.secondQty = 1 + pick(3);
+                st.secondPrice = chance(50) ? double(100 + pick(3000)) / 100.0 : 0.0;
+            }
+            for (int p = 0; p < 2; ++p) {
+                st.partWh[p] = chance(60) ? st.wh : warehouses()[pick(3)];
+                st.partQty[p] = 1 + pick(4);
+            }
+        } else {
+            st.kind = Kind::Cancel;
+            std::vector<int> documents;
+            for (int j = 0; j < int(s.steps.size()); ++j)
+                if (s.steps[size_t(j)].kind != Kind::Cancel && s.steps[size_t(j)].kind != Kind::Close &&
+                    s.steps[size_t(j)].date >= openFrom)
+                    documents.push_back(j);
+            if (documents.empty()) {
+                --i;
+                continue;
+            }
+            st.target = documents[size_t(pick(int(documents.size())))];
+            st.date = cur;
+        }
+        s.steps.push_back(st);
+    }
+    return s;
+}
+
+QString describe(const Sequence &s, const std::vector<int> &steps)
+{
+    QStringList out;
+    out << QStringLiteral("seed %1, %2 unit-price places, negative stock %3")
+               .arg(s.seed)
+               .arg(s.unitPlaces)
+               .arg(s.zeroStock ? QStringLiteral("refused") : QStringLiteral("allowed"));
+    for (int i : steps) {
+        const Step &st = s.steps[size_t(i)];
+        QString t = QStringLiteral("  #%1 %2 %3").arg(i).arg(st.date.toString("yyyy-MM-dd"), QLatin1String(kindName(st.kind)));
+        switch (st.kind) {
+        case Kind::Receipt:
+        case Kind::SupplierReturn:
+            t += QStringLiteral(" %1 %2 × %3 @ %4 tax %5").arg(st.wh, st.item).arg(st.qty).arg(st.price).arg(st.tax);
+            if (st.other)
+                t += QStringLiteral(" (other stock-in)");
+            break;
+        case Kind::Delivery:
+        case Kind::CustomerReturn:
+            t += QStringLiteral(" %1 %2 × %3").arg(st.wh, st.item).arg(st.qty);
+            if (st.other)
+                t += QStringLiteral(" (other stock-out)");
+            break;
+        case Kind::Transfer:
+            t += QStringLiteral(" %1 → %2 %3 × %4").arg(st.wh, st.to, st.item).arg(st.qty);
+            break;
+        case Kind::Assembly:
+            t += QStringLiteral(" P × %1 into %2 %3, A × %4 from %5, B × %6 from %7")
+                     .arg(st.qty)
+                     .arg(st.wh, st.price != 0 ? QStringLiteral("@ %1").arg(st.price) : QStringLiteral("without a price"))
+                     .arg(st.partQty[0])
+                     .arg(st.partWh[0])
+                     .arg(st.partQty[1])
+                     .arg(st.partWh[1]);
+            if (st.secondQty > 0)
+                t += QStringLiteral(", and Q × %1 %2")
+                         .arg(st.secondQty)
+                         .arg(st.secondPrice != 0 ? QStringLiteral("@ %1").arg(st.secondPrice)
+                                                  : QStringLiteral("without a price"));
+            break;
+        case Kind::Cancel:
+            t += QStringLiteral(" of #%1").arg(st.target);
+            break;
+        case Kind::Close:
+            t += QStringLiteral(" (the first open month)%1%2")
+                     .arg(st.untaxed ? QStringLiteral(" 未税计算") : QString(),
+                          st.tail ? QStringLiteral(" 调整尾差") : QString());
+            break;
+        }
+        out << t;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+QString number(const Step &st, int index)
+{
+    static const char *prefixes[] = {"CR", "CT", "XC", "ST", "DB", "CZ", "", ""};
+    return QStringLiteral("%1%2").arg(QLatin1String(prefixes[int(st.kind)])).arg(index, 4, 10, QLatin1Char('0'));
+}
+
+StockLine stockLine(MoveKind kind, int itm, const QString &wh, const QString &item, double qty, double price,
+                    double tax = 0)
+{
+    StockLine l;
+    l.kind = kind;
+    l.itm = itm;
+    l.warehouseNo = wh;
+    l.itemNo = item;
+    l.unit = QStringLiteral("个");
+    l.quantity = qty;
+    l.unitPrice = price;
+    l.amount = Money::of(qty * price);
+    l.tax = Money::of(tax);
+    return l;
+}
+
+QList<StockLine> linesOf(const Step &st)
+{
+    switch (st.kind) {
+    case Kind::Receipt:
+        if (st.other)
+            return {stockLine(MoveKind::OtherIn, 1, st.wh, st.item, st.qty, st.price)};
+        return {stockLine(MoveKind::PurchaseReceipt, 1, st.wh, st.item, st.qty, st.price, st.tax)};
+    case Kind::SupplierReturn:
+        return {stockLine(MoveKind::PurchaseReturn, 1, st.wh, st.item, st.qty, st.price, st.tax)};
+    case Kind::Delivery:
+        if (st.other)
+            return {stockLine(MoveKind::OtherOut, 1, st.wh, st.item, st.qty, 0)};
+        return {stockLine(MoveKind::SalesDelivery, 1, st.wh, st.item, st.qty, 30)};
+    case Kind::CustomerReturn:
+        return {stockLine(MoveKind::SalesReturn, 1, st.wh, st.item, st.qty, 30)};
+    case Kind::Transfer:
+        return {stockLine(MoveKind::TransferOut, 1, st.wh, st.item, st.qty, 0),
+                stockLine(MoveKind::TransferIn, 1, st.to, st.item, st.qty, 0)};
+    case Kind::Assembly: {
+        QList<StockLine> lines{stockLine(MoveKind::AssemblyIn, 1, st.wh, st.item, st.qty, st.price)};
+        if (st.secondQty > 0)
+            lines << stockLine(MoveKind::AssemblyIn, 2, st.wh, QStringLiteral("Q"), st.secondQty, st.secondPrice);
+        return lines << stockLine(MoveKind::AssemblyOut, 1, st.partWh[0], parts()[0], st.partQty[0], 0)
+                     << stockLine(MoveKind::AssemblyOut, 2, st.partWh[1], parts()[1], st.partQty[1], 0);
+    }
+    default:
+        return {};
+    }
+}
+
+// The tables a sequence writes, emptied; every month of the year open; the
+// firm's options those of the sequence.
+void resetLedger(db::Database &db, const Sequence &s)
+{
+    db::Transaction t(db);
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM CompanyTable")).toInt() == 0)
+        db.exec(QStringLiteral("INSERT INTO CompanyTable (CostType) VALUES (2)"));
+    db.exec(QStringLiteral("UPDATE CompanyTable SET CostType = 2, ZeroStock = :z, Quantity = 2, UnitPrice = :u, "
+                           "Price = 2, TotalPrice = 2"),
+            {{QStringLiteral("z"), s.zeroStock ? 1 : 0}, {QStringLiteral("u"), s.unitPlaces}});
+    for (const char *table : {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable", "InOutStocksInTable",
+                              "MonthInOutStocksTable", "MonthAreaTable", "MonthCostTable", "MonthRateTable",
+                              "CurrentAccountDateTable"})
+        db.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :d"), {{QStringLiteral("d"), db::proc::NothingStale()}});
+    test::openAllMonths(db, 2026);
+    t.commit();
+}
+
+struct Outcome {
+    QStringList differences;
+    test::monthref::Result reference;
+    QStringList errors;  // failures that are no refusal
+    int posted = 0, refused = 0, skipped = 0, closed = 0;
+    // With KELVO_COST_MATCH set, only differences that contain its text
+    // count (to follow one kind of difference down to its smallest case).
+    bool failed() const
+    {
+        static const QString match = qEnvironmentVariable("KELVO_COST_MATCH");
+        if (match.isEmpty())
+            return !differences.isEmpty() || !errors.isEmpty();
+        for (const QString &d : differences + errors)
+            if (d.contains(match))
+                return true;
+        return false;
+    }
+};
+
+// Posts the chosen steps of the sequence and compares the result with the
+// reference. Steps whose premise the steps before them no longer give (a
+// return to a supplier beyond what the month received there, a cancel-audit
+// of a document not posted) are skipped, so that any subset of a sequence
+// can be run.
+Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
+{
+    Outcome o;
+    resetLedger(db, s);
+    PostingOptions po;
+    po.costType = 2;
+    po.zeroStock = s.zeroStock;
+    po.unitPriceDecimals = s.unitPlaces;
+    std::vector<bool> standing(s.steps.size(), false);
+    // Received less returned per warehouse, item and month, of the steps
+    // standing, and how many returns: a month whose receipts all went back
+    // would leave its average to the moving price, which the reference does
+    // not follow.
+    QHash<QString, double> net;
+    QHash<QString, int> returns;
+    const auto monthKey = [](const Step &st) {
+        return st.wh + QLatin1Char('/') + st.item + QLatin1Char('/') + st.date.toString("yyyy-MM");
+    };
+    QDate openFrom(2026, 3, 1);
+    test::monthref::Settings settings;
+    settings.unitPlaces = s.unitPlaces;
+    int second = 0;
+    for (int i : chosen) {
+        const Step &st = s.steps[size_t(i)];
+        ++second;
+        if (st.kind == Kind::Close) {
+            if (openFrom.month() >= st.date.month()) {
+                ++o.skipped;
+                continue;
+            }
+            MonthCloseOptions mo;
+            mo.costType = 2;
+            mo.adjustTail = st.tail;
+            mo.untaxed = st.untaxed;
+            mo.unitPriceDecimals = s.unitPlaces;
+            db.exec(QStringLiteral("UPDATE LockTable SET Month_%1 = 0 WHERE LockYear = '2026'").arg(openFrom.month()));
+            try {
+                closeMonth(db, openFrom.year(), openFrom.month(), mo);
+                settings.closed.insert(openFrom.toString("yyyy-MM"), {st.untaxed, st.tail});
+                openFrom = openFrom.addMonths(1);
+                ++o.closed;
+            } catch (const PostingRefused &) {
+                // Nothing in stock at all: nothing to close.
+                db.exec(QStringLiteral("UPDATE LockTable SET Month_%1 = 1 WHERE LockYear = '2026'").arg(openFrom.month()));
+                ++o.skipped;
+            } catch (const std::exception &e) {
+                o.errors << QStringLiteral("#%1 closing: %2").arg(i).arg(QString::fromUtf8(e.what()));
+            }
+            continue;
+        }
+        const bool cancel = st.kind == Kind::Cancel;
+        const int docIndex = cancel ? st.target : i;
+        const Step &d = s.steps[size_t(docIndex)];
+        if (cancel ? !standing[size_t(docIndex)] : d.date < openFrom) {
+            ++o.skipped;
+            continue;
+        }
+        if (cancel && d.date < openFrom) {
+            ++o.skipped;
+            continue;
+        }
+        const QString key = monthKey(d);
+        if (!cancel && d.kind == Kind::SupplierReturn && net.value(key) - d.qty < 1) {
+            ++o.skipped;
+            continue;
+        }
+        if (cancel && d.kind == Kind::Receipt && returns.value(key) > 0 && net.value(key) - d.qty < 1) {
+            ++o.skipped;
+            continue;
+        }
+        StockDocument doc;
+        doc.number = number(d, docIndex);
+        doc.date = d.date;
+        doc.createTime = QDateTime(d.date, QTime(8, 0).addSecs(docIndex));
+        const QList<StockLine> lines = linesOf(d);
+        try {
+            runDocumentTransaction(db, [&] {
+                // The assembly's product lines, as its saving stored them.
+                for (const StockLine &l : lines)
+                    if (!cancel && l.kind == MoveKind::AssemblyIn)
+                        db.exec(QStringLiteral("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, "
+                                               "ItemUnitPrice, InOutStocksInQuantity, InOutStocksInPrice) VALUES (:n, "
+                                               ":i, :m, '个', :p, :q, :a)"),
+                                {{QStringLiteral("n"), doc.number},
+                                 {QStringLiteral("i"), l.itm},
+                                 {QStringLiteral("m"), l.itemNo},
+                                 {QStringLiteral("p"), l.unitPrice},
+                                 {QStringLiteral("q"), l.quantity},
+                                 {QStringLiteral("a"), l.amount.toDouble()}});
+                StockPosting posting(db, po);
+                if (cancel)
+                    posting.cancelAudit(doc, lines);
+                else
+                    posting.audit(doc, lines);
+            });
+            standing[size_t(docIndex)] = !cancel;
+            ++o.posted;
+            const double sign = cancel ? -1 : 1;
+            if (d.kind == Kind::Receipt)
+                net[key] += sign * d.qty;
+            if (d.kind == Kind::SupplierReturn) {
+                net[key] -= sign * d.qty;
+                returns[key] += cancel ? -1 : 1;
+            }
+        } catch (const PostingRefused &) {
+            ++o.refused;
+        } catch (const std::exception &e) {
+            o.errors << QStringLiteral("#%1 %2: %3").arg(i).arg(QLatin1String(kindName(st.kind)), QString::fromUtf8(e.what()));
+        }
+    }
+    // What every figure that shows costs does first.
+    if (db.scalar(QStringLiteral("SELECT MIN(ComputeDate) FROM ComputeTable")).toString() < db::proc::NothingStale())
+        runDocumentTransaction(db, [&] {
+            db.lockTableExclusive(QStringLiteral("ItemMoveTable"));
+            db.lockTableExclusive(QStringLiteral("StocksTable"));
+            db::proc::RunCostProcedure(db, 2);
+        });
+    o.differences = test::monthref::check(db, settings, &o.reference);
+    return o;
+}
+
+// Cuts a failing sequence down: drops one step at a time while it still
+// fails, until no single step can go.
+std::vector<int> shrink(db::Database &db, const Sequence &s, std::vector<int> steps, Outcome &last)
+{
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        for (size_t k = steps.size(); k-- > 0;) {
+            std::vector<int> fewer = steps;
+            fewer.erase(fewer.begin() + qsizetype(k));
+            Outcome o = run(db, s, fewer);
+            if (o.failed()) {
+                steps = fewer;
+                last = o;
+                dropped = true;
+            }
+        }
+    }
+    return steps;
+}
+
+// The ledger, a row a line in ledger order per pair: date, document,
+// line, direction, quantity, amount (tax), out unit cost, balance.
+QString ledgerText(db::Database &db)
+{
+    std::vector<test::monthref::Row> rows = test::monthref::readLedger(db);
+    std::stable_sort(rows.begin(), rows.end(), [](const test::monthref::Row &a, const test::monthref::Row &b) {
+        if (a.wh + a.item != b.wh + b.item)
+            return a.wh + a.item < b.wh + b.item;
+        return test::monthref::rowBefore(a, b);
+    });
+    QStringList out;
+    for (const test::monthref::Row &r : rows)
+        out << QStringLiteral("  %1/%2 %3 %4 %5 %6 %7 (tax %8) unit %9 | %10 @ %11 = %12")
+                   .arg(r.wh, r.item, r.date, r.name(), r.out ? QStringLiteral("out") : QStringLiteral("in"),
+                        test::monthref::qty2(r.out ? r.qOut : r.qIn),
+                        test::monthref::money4(r.out ? r.aOut : r.aIn), test::monthref::money4(r.tax))
+                   .arg(r.outUnit, 0, 'f', 4)
+                   .arg(test::monthref::qty2(r.balQ))
+                   .arg(r.balUnit, 0, 'f', 4)
+                   .arg(test::monthref::money4(r.balV));
+    return out.join(QLatin1Char('\n'));
+}
+
+int sequenceCount(int byDefault)
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KELVO_COST_SEQUENCES", &ok);
+    return ok && n > 0 ? n : byDefault;
+}
+
+// Hand-worked cases: the steps of case `which`.
+Sequence handCase(int which)
+{
+    const auto step = [](Kind k, const QString &date, const QString &wh, double qty, double price = 0,
+                         const QString &to = {}) {
+        Step st;
+        st.kind = k;
+        st.date = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+        st.wh = wh;
+        st.to = to;
+        st.item = QStringLiteral("A");
+        st.qty = qty;
+        st.price = price;
+        return st;
+    };
+    const auto close = [&](const QString &date) { return step(Kind::Close, date, {}, 0); };
+    Sequence s;
+    s.seed = 0;
+    switch (which) {
+    case 0:  // one rounding rest, never on the last small issue
+        s.steps = {step(Kind::Receipt, "2026-03-02", "W1", 1000, 1.075), step(Kind::Delivery, "2026-03-10", "W1", 998),
+                   step(Kind::Delivery, "2026-03-20", "W1", 1), close("2026-04-01")};
+        break;
+    case 1:  // a warehouse below 0 at the month's start issues at its last cost
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 20, 10),
+                   step(Kind::Receipt, "2026-03-02", "W2", 20, 10),
+                   step(Kind::Delivery, "2026-03-10", "W2", 35),
+                   close("2026-04-01"),
+                   step(Kind::Receipt, "2026-04-01", "W1", 2, 22),
+                   step(Kind::Transfer, "2026-04-05", "W1", 16, 0, "W2"),
+                   step(Kind::Transfer, "2026-04-06", "W2", 2, 0, "W1"),
+                   close("2026-05-01")};
+        break;
+    case 4:  // goods never priced issued before they came in
+        s.steps = {step(Kind::Delivery, "2026-03-28", "W1", 2), step(Kind::Receipt, "2026-04-08", "W1", 5, 53.60),
+                   step(Kind::Receipt, "2026-04-18", "W1", 1, 57.24), step(Kind::Delivery, "2026-04-23", "W1", 4),
+                   step(Kind::Receipt, "2026-05-01", "W1", 10, 56.36)};
+        break;
+    case 3:  // the same whose exact averages stand at a half of the last place
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 17.77),
+                   step(Kind::Transfer, "2026-03-05", "W1", 1, 0, "W2"),
+                   step(Kind::Transfer, "2026-03-06", "W2", 3, 0, "W1"), close("2026-04-01")};
+        break;
+    default:  // transfers both ways in one month: one system of two warehouses
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
+                   step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
+                   step(Kind::Transfer, "2026-03-06", "W2", 3, 0, "W1"), close("2026-04-01")};
+        break;
+    }
+    return s;
+}
+
+// One stored figure: "DOC WH 入库|出库 COLUMN" of a ledger row, "avg
+// YYYY-MM WH ITEM" of MonthAreaTable or "month YYYY-MM WH ITEM COLUMN" of
+// MonthInOutStocksTable.
+double storedFigure(db::Database &db, const QString &what)
+{
+    const QStringList w = what.split(QLatin1Char(' '));
+    static const QStringList ledgerColumns{"ItemMoveInPrice", "ItemMoveOutPrice", "ItemMoveOutUnitPrice",
+                                           "ItemMoveStocksQuantity", "ItemMoveStocksPrice", "ItemMoveStocksUnitPrice"};
+    static const QStringList monthColumns{"StartQuantity", "StartPrice", "CurrentInPrice", "CurrentOutPrice",
+                                          "EndQuantity", "EndPrice"};
+    if (w[0] == QStringLiteral("avg"))
+        return db.scalar(QStringLiteral("SELECT MonthUnitPrice FROM MonthAreaTable WHERE Year = :y AND Month = :m AND "
+                                        "WarehouseNo = :w AND ItemNo = :i"),
+                         {{QStringLiteral("y"), w[1].left(4)},
+                          {QStringLiteral("m"), w[1].mid(5)},
+                          {QStringLiteral("w"), w[2]},
+                          {QStringLiteral("i"), w[3]}})
+            .toDouble();
+    if (w[0] == QStringLiteral("month") && monthColumns.contains(w[4]))
+        return db.scalar(QStringLiteral("SELECT %1 FROM MonthInOutStocksTable WHERE InOutYear = :y AND InOutMonth = :m "
+                                        "AND WarehouseNo = :w AND ItemNo = :i")
+                             .arg(w[4]),
+                         {{QStringLiteral("y"), w[1].left(4)},
+                          {QStringLiteral("m"), w[1].mid(5)},
+                          {QStringLiteral("w"), w[2]},
+                          {QStringLiteral("i"), w[3]}})
+            .toDouble();
+    if (!ledgerColumns.contains(w[3]))
+        return std::nan("");
+    return db.scalar(QStringLiteral("SELECT %1 FROM ItemMoveTable WHERE RelationNo = :r AND WarehouseNo = :w AND "
+                                    "MoveType = :t")
+                         .arg(w[3]),
+                     {{QStringLiteral("r"), w[0]}, {QStringLiteral("w"), w[1]}, {QStringLiteral("t"), w[2]}})
+        .toDouble();
+}
+
+class Fixture {
+public:
+    test::TestDatabase t;
+    db::Database &db = t.db();
+    Fixture()
+    {
+        test::grantAllRights(db, "U1");
+        for (const QString &w : warehouses())
+            test::addWarehouse(db, w, w);
+        test::addItems(db, {test::TestItem("A"), test::TestItem("B"), test::TestItem("P"), test::TestItem("Q")});
+        test::openAllMonths(db, 2026);
+    }
+};
+
+}  // namespace
+
+class TestCostReference : public QObject {
+    Q_OBJECT
+private slots:
+    // The postings are called as the audits call them, inside the audit's
+    // own right check, which these tests leave out.
+    void initTestCase() { db::Database::setWriteChecksRequired(false); }
+
+    // Seeded sequences against the reference; the first failing one is cut
+    // down and printed.
+    void generatedSequences()
+    {
+        Fixture f;
+        const int count = sequenceCount(f.t.isPostgres() ? 300 : 2000);
+        const unsigned base = unsigned(qEnvironmentVariableIntValue("KELVO_COST_SEED")) + 1;
+        int posted = 0, refused = 0, closed = 0, negative = 0, nothing = 0, rings = 0, systems = 0, moving = 0;
+        // KELVO_COST_KEEP_GOING=1: every failing seed is listed by its first
+        // difference, without cutting it down.
+        const bool keepGoing = qEnvironmentVariableIntValue("KELVO_COST_KEEP_GOING") != 0;
+        int failures = 0;
+        for (int k = 0; k < count; ++k) {
+            const unsigned seed = base + unsigned(k);
+            const Sequence s = generate(seed, 6 + int(seed % 11));
+            std::vector<int> all(s.steps.size());
+            for (size_t i = 0; i < all.size(); ++i)
+                all[i] = int(i);
+            Outcome o = run(f.db, s, all);
+            posted += o.posted;
+            refused += o.refused;
+            closed += o.closed;
+            negative += o.reference.negativeOpenings;
+            nothing += o.reference.nothingToAverage;
+            rings += o.reference.rings;
+            systems += o.reference.systems;
+            moving += o.reference.movingCompared;
+            if (o.failed() && keepGoing) {
+                ++failures;
+                qInfo().noquote() << QStringLiteral("seed %1: %2").arg(seed).arg((o.errors + o.differences).first());
+                continue;
+            }
+            if (o.failed()) {
+                const std::vector<int> smallest = shrink(f.db, s, all, o);
+                o = run(f.db, s, smallest);  // the ledger of the smallest case, to show
+                QFAIL(qPrintable(QStringLiteral("%1\n%2\nThe ledger:\n%3")
+                                     .arg(describe(s, smallest), (o.errors + o.differences).mid(0, 12).join('\n'),
+                                          ledgerText(f.db))));
+            }
+        }
+        qInfo() << count << "sequences," << posted << "postings," << refused << "refused," << closed << "months closed,"
+                << systems << "systems of several warehouses," << negative << "negative openings," << nothing
+                << "months without a quantity to average," << rings << "rings without outside value," << moving
+                << "cost rows held to the moving average";
+        QCOMPARE(failures, 0);
+    }
+
+    // Figures worked by hand, beside the reference's own verdict.
+    void handWorked_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<int>("unitPlaces");
+        QTest::addColumn<QStringList>("figures");  // "what=value", to the ten-thousandth
+        // 1,000 pieces for 1,075.00: A 1.08 at two places; 998 pieces cost
+        // 998 × 1.075, the last piece out 1.075 and the piece left 1.075.
+        QTest::newRow("no rest on the last issue")
+            << 0 << 2
+            << QStringList{"XC0001 W1 出库 ItemMoveOutPrice=1072.85", "XC0001 W1 出库 ItemMoveOutUnitPrice=1.08",
+                           "XC0002 W1 出库 ItemMoveOutPrice=1.075", "XC0002 W1 出库 ItemMoveStocksPrice=1.075",
+                           "avg 2026-03 W1 A=1.08", "month 2026-03 W1 A CurrentOutPrice=1073.925",
+                           "month 2026-03 W1 A EndPrice=1.075"};
+        // March: W2 received 20 at 10 and issued 35: it starts April at -15
+        // worth -150. In April W2 stays out of the system and issues at
+        // March's 10; W1: (200 + 2 × 22 + 2 × 10) / 24 = 11, its 16 to W2
+        // cost 176. W2 ends at -1 worth -150 + 176 - 20 = 6.
+        QTest::newRow("negative opening at its last cost")
+            << 1 << 2
+            << QStringList{"avg 2026-03 W2 A=10",
+                           "month 2026-03 W2 A EndPrice=-150",
+                           "DB0006 W2 出库 ItemMoveOutPrice=20",
+                           "DB0006 W1 入库 ItemMoveInPrice=20",
+                           "avg 2026-04 W1 A=11",
+                           "DB0005 W1 出库 ItemMoveOutPrice=176",
+                           "DB0005 W2 入库 ItemMoveInPrice=176",
+                           "avg 2026-04 W2 A=10",
+                           "month 2026-04 W2 A EndQuantity=-1",
+                           "month 2026-04 W2 A EndPrice=6",
+                           "month 2026-04 W1 A EndPrice=88"};
+        // 13 X1 = 100 + 3 X2 and 15 X2 = 200 + 5 X1: X1 = 35/3, X2 = 155/9.
+        QTest::newRow("transfers both ways")
+            << 2 << 2
+            << QStringList{"avg 2026-03 W1 A=11.67", "avg 2026-03 W2 A=17.22", "DB0002 W1 出库 ItemMoveOutPrice=58.3333",
+                           "DB0002 W2 入库 ItemMoveInPrice=58.3333", "DB0003 W2 出库 ItemMoveOutPrice=51.6667",
+                           "DB0003 W1 入库 ItemMoveInPrice=51.6667"};
+        // 13 X1 = 100 + 3 X2 and 11 X2 = 177.70 + X1: X1 = 11.665, X2 = 17.215
+        // exactly, A half away from zero.
+        QTest::newRow("transfers both ways, averages at a half")
+            << 3 << 2
+            << QStringList{"avg 2026-03 W1 A=11.67", "avg 2026-03 W2 A=17.22", "DB0002 W1 出库 ItemMoveOutUnitPrice=11.67",
+                           "DB0002 W2 入库 ItemMoveInPrice=11.665", "DB0003 W2 出库 ItemMoveOutPrice=51.645",
+                           "DB0003 W2 出库 ItemMoveOutUnitPrice=17.22"};
+        // March: 2 issued before anything came in (at 0). April: W1 starts
+        // at -2 and goes at what its receipts cost, 325.24 / 6 = 54.21; it
+        // ends on no stock, so its issue of 4 takes all 325.24. May starts
+        // from nothing: A is the receipt's 56.36.
+        QTest::newRow("issued before priced")
+            << 4 << 2
+            << QStringList{"XC0003 W1 出库 ItemMoveOutUnitPrice=54.21", "XC0003 W1 出库 ItemMoveOutPrice=325.24",
+                           "XC0003 W1 出库 ItemMoveStocksPrice=0", "CR0004 W1 入库 ItemMoveStocksPrice=563.6",
+                           "CR0004 W1 入库 ItemMoveStocksUnitPrice=56.36"};
+        QTest::newRow("transfers both ways, four places")
+            << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
+    }
+    void handWorked()
+    {
+        QFETCH(int, which);
+        QFETCH(int, unitPlaces);
+        QFETCH(QStringList, figures);
+        Fixture f;
+        Sequence s = handCase(which);
+        s.unitPlaces = unitPlaces;
+        std::vector<int> all(s.steps.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = int(i);
+        const Outcome o = run(f.db, s, all);
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+        QCOMPARE(o.refused + o.skipped, 0);
+        QStringList wrong;
+        for (const QString &figure : figures) {
+            const QString what = figure.section(QLatin1Char('='), 0, 0);
+            const double want = figure.section(QLatin1Char('='), 1).toDouble();
+            const double got = storedFigure(f.db, what);
+            if (!(std::fabs(got - want) <= 0.00011))
+                wrong << QStringLiteral("%1: %2, by hand %3").arg(what).arg(got, 0, 'f', 4).arg(want, 0, 'f', 4);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+        QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
+    }
+
+    // A posting after which a value of the month would not fit the money
+    // type is refused with a message that names the item and the
+    // warehouse; nothing of it is stored, and what was stored before stays
+    // as the reference has it.
+    void valueBeyondMoney_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("a second receipt") << int(Kind::Receipt);
+        QTest::newRow("a transfer onto it") << int(Kind::Transfer);
+    }
+    void valueBeyondMoney()
+    {
+        QFETCH(int, kind);
+        Fixture f;
+        test::addItems(f.db, {test::TestItem("BIG")});
+        Sequence s;
+        Step first;
+        first.kind = Kind::Receipt;
+        first.date = QDate(2026, 3, 2);
+        first.wh = QStringLiteral("W1");
+        first.item = QStringLiteral("BIG");
+        first.qty = 1;
+        first.price = 600000000000000.0;
+        s.steps.push_back(first);
+        if (Kind(kind) == Kind::Transfer) {
+            // W2 holds one as well and passes it on to W1.
+            Step other = first;
+            other.wh = QStringLiteral("W2");
+            s.steps.push_back(other);
+        }
+        std::vector<int> all(s.steps.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = int(i);
+        const Outcome before = run(f.db, s, all);
+        QVERIFY2(before.errors.isEmpty(), qPrintable(before.errors.join('\n')));
+        QCOMPARE(before.refused, 0);
+        const QStringList ledger = test::tableRows(f.db, QStringLiteral("ItemMoveTable"));
+        const QStringList stock = test::tableRows(f.db, QStringLiteral("StocksTable"));
+        StockDocument doc;
+        doc.number = QStringLiteral("XX9999");
+        doc.date = QDate(2026, 3, 5);
+        doc.createTime = QDateTime(doc.date, QTime(9, 0));
+        QList<StockLine> lines;
+        if (Kind(kind) == Kind::Transfer)
+            lines = {stockLine(MoveKind::TransferOut, 1, QStringLiteral("W2"), QStringLiteral("BIG"), 1, 0),
+                     stockLine(MoveKind::TransferIn, 1, QStringLiteral("W1"), QStringLiteral("BIG"), 1, 0)};
+        else
+            lines = {stockLine(MoveKind::PurchaseReceipt, 1, QStringLiteral("W1"), QStringLiteral("BIG"), 1,
+                               600000000000000.0)};
+        PostingOptions po;
+        po.costType = 2;
+        po.unitPriceDecimals = 2;
+        QString message;
+        try {
+            runDocumentTransaction(f.db, [&] { StockPosting(f.db, po).audit(doc, lines); });
+        } catch (const PostingRefused &e) {
+            message = e.message();
+        } catch (const std::exception &e) {
+            QFAIL(qPrintable(QStringLiteral("not refused as a posting: %1").arg(QString::fromUtf8(e.what()))));
+        }
+        QVERIFY2(message.contains(QStringLiteral("BIG")) && message.contains(QStringLiteral("W1")),
+                 qPrintable(QStringLiteral("message: ") + message));
+        QCOMPARE(test::tableRows(f.db, QStringLiteral("ItemMoveTable")), ledger);
+        QCOMPARE(test::tableRows(f.db, QStringLiteral("StocksTable")), stock);
+        test::monthref::Settings settings;
+        settings.unitPlaces = 2;
+        const QStringList differences = test::monthref::check(f.db, settings);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
+    }
+
+    // Eight workstations posting receipts, deliveries, transfers both ways
+    // and assemblies at once under the monthly average, over a month's end:
+    // what they leave (once stale costs are brought up to date, and equal to
+    // a full recompute) is what the reference gives.
+    void workstations_data()
+    {
+        QTest::addColumn<bool>("refuseShortage");
+        QTest::newRow("negative stock allowed") << false;
+        QTest::newRow("negative stock refused") << true;
+    }
+    void workstations()
+    {
+        QFETCH(bool, refuseShortage);
+        test::TestDatabase t;
+        t->exec(QStringLiteral("UPDATE CompanyTable SET CostType = 2, UnitPrice = 2"));
+        // KELVO_COST_SOAK_ROUNDS runs more rounds (two by default).
+        const unsigned rounds = unsigned(std::max(1, qEnvironmentVariableIsSet("KELVO_COST_SOAK_ROUNDS")
+                                                         ? qEnvironmentVariableIntValue("KELVO_COST_SOAK_ROUNDS")
+                                                         : 2));
+        for (unsigned seed = 1; seed <= rounds; ++seed) {
+            test::SoakRun run;
+            run.costType = 2;
+            run.seed = seed;
+            run.stations = 8;
+            run.documents = 6;
+            run.refuseShortage = refuseShortage;
+            const test::SoakOutcome o = test::runSoak(t, t.db(), run);
+            QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join("; ")));
+            QVERIFY(o.posted > 0);
+            QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.mid(0, 10).join("\n")));
+            test::monthref::Settings settings;
+            settings.unitPlaces = 2;
+            const QStringList differences = test::monthref::check(t.db(), settings);
+            QVERIFY2(differences.isEmpty(),
+                     qPrintable(QStringLiteral("seed %1:\n").arg(seed) + differences.mid(0, 12).join("\n")));
+        }
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TestCostReference)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_costreference.moc"

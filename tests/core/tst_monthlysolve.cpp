@@ -1,0 +1,549 @@
+// KELVO_DB_TEST
+// The monthly average as one system per item and month: every warehouse of
+// an item priced together, transfers received at what they left with, a
+// warehouse below zero at its last known unit cost, the rounding spread a
+// ten-thousandth a row, the cost rows current after every posting, and a
+// cost beyond the range of money refused with nothing stored.
+#include "core/stockposting.h"
+#include "db/costing.h"
+#include "db/database.h"
+#include "testdb.h"
+#include "fixtures.h"
+#include <QtTest>
+#include <cmath>
+#include <functional>
+#include <random>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+using namespace kelvo::posting;
+namespace proc = kelvo::db::proc;
+
+namespace {
+
+void addSolveItem(db::Database &db, const QString &no)
+{
+    db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemUnitPrice, ItemService) "
+            "VALUES (:n, :n, '个', '箱', 12, 0, '否')",
+            {{"n", no}});
+}
+
+StockLine solveLine(MoveKind kind, const QString &wh, const QString &item, double qty, Money amount, int itm = 1)
+{
+    StockLine l;
+    l.kind = kind;
+    l.itm = itm;
+    l.warehouseNo = wh;
+    l.itemNo = item;
+    l.unit = QStringLiteral("个");
+    l.quantity = qty;
+    l.amount = amount;
+    l.unitPrice = qty != 0 ? amount.toDouble() / qty : 0;
+    return l;
+}
+
+// A posting under the monthly average in a transaction of its own; the
+// entry time orders documents of one day by `serial`.
+void postMonthly(db::Database &db, const QString &no, const QString &date, int serial, const QList<StockLine> &lines)
+{
+    StockDocument d;
+    d.number = no;
+    d.date = QDate::fromString(date, "yyyy-MM-dd");
+    d.createTime = QDateTime(d.date, QTime(8, 0).addSecs(serial));
+    PostingOptions o;
+    o.costType = 2;
+    o.unitPriceDecimals = 4;
+    runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+}
+
+void transferOf(db::Database &db, const QString &no, const QString &date, int serial, const QString &item,
+                const QString &from, const QString &to, double qty)
+{
+    postMonthly(db, no, date, serial,
+                {solveLine(MoveKind::TransferOut, from, item, qty, Money()),
+                 solveLine(MoveKind::TransferIn, to, item, qty, Money())});
+}
+
+// A ledger row's figures: out cost (or in amount), balance quantity, unit
+// and value, each to four places.
+QString solveRow(db::Database &db, const QString &no, const QString &wh, const QString &type)
+{
+    QSqlQuery q = db.exec("SELECT ItemMoveInPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, "
+                          "ItemMoveStocksPrice FROM ItemMoveTable WHERE RelationNo = :n AND WarehouseNo = :w AND "
+                          "MoveType = :t",
+                          {{"n", no}, {"w", wh}, {"t", type}});
+    if (!q.next())
+        return "none";
+    const auto m = [&](int c) { return Money::of(q.value(c).toDouble()).toString(4); };
+    return (type == "入库" ? m(0) : m(1)) + "|" + QString::number(q.value(2).toDouble()) + "|" + m(3) + "|" + m(4);
+}
+
+double areaUnitPrice(db::Database &db, const QString &wh, const QString &item)
+{
+    return db.scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = :w AND ItemNo = :i",
+                     {{"w", wh}, {"i", item}})
+        .toDouble();
+}
+
+// The ledger and the cost rows' moving averages after the cost procedure
+// recomputed every month from the first (run and rolled back), against the
+// ledger and the cost rows as they stand: each difference, the ledger's
+// exactly, a cost row's beyond a ten-thousandth (a posting that appends
+// carries the moving average on from the cost row, to that).
+QStringList differsFromRecompute(db::Database &db)
+{
+    const auto costRows = [&](bool recomputed) {
+        QHash<QString, double> rows;
+        QList<std::pair<proc::StockPair, double>> pairs;
+        QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable");
+        while (q.next())
+            pairs.append({{q.value(0).toString(), q.value(1).toString()}, q.value(2).toDouble()});
+        q.finish();
+        for (const auto &[p, stored] : pairs) {
+            const auto a = recomputed ? proc::GetAverPrice(db, p.warehouseNo, p.itemNo) : std::nullopt;
+            rows.insert(p.warehouseNo + "/" + p.itemNo, recomputed ? (a ? a->AreaPrice : 0.0) : stored);
+        }
+        return rows;
+    };
+    const QStringList ledger = test::tablesRows(db, {"ItemMoveTable"});
+    const QHash<QString, double> costs = costRows(false);
+    db.begin();
+    db.exec("UPDATE ComputeTable SET ComputeDate = '2000-01-01 00:00:00'");
+    proc::ComputeMoveMonth(db);
+    const QStringList wholeLedger = test::tablesRows(db, {"ItemMoveTable"});
+    const QHash<QString, double> wholeCosts = costRows(true);
+    db.rollback();
+    QStringList out = test::rowChanges(ledger, wholeLedger);
+    for (auto it = costs.constBegin(); it != costs.constEnd(); ++it)
+        if (std::fabs(it.value() - wholeCosts.value(it.key())) > 1e-4)
+            out << QStringLiteral("%1 AreaUnitPrice %2, recomputed %3")
+                       .arg(it.key())
+                       .arg(it.value(), 0, 'f', 8)
+                       .arg(wholeCosts.value(it.key()), 0, 'f', 8);
+    return out;
+}
+
+// What breaks a rule that holds for every ledger under the monthly average:
+//  - a transfer's receiving row holds a value other than its issue's;
+//  - a warehouse's month does not add up: its balance before the month
+//    plus its in rows less its out rows is not the balance after its last
+//    row, to the ten-thousandth;
+//  - an amount beyond a billion (nothing here comes near);
+//  - a warehouse averaged by the month (start at 0 or above, something to
+//    average) has a unit cost A outside the unit costs that entered the
+//    item's warehouses so averaged that month (their starts, receipts, and
+//    transfers from warehouses priced apart), by more than half a unit of
+//    its last place; its issues more than that and a ten-thousandth a
+//    piece from A.
+QStringList brokenRules(db::Database &db, const QString &item, int places)
+{
+    QStringList broken;
+    const double half = 0.5 * std::pow(10.0, -places);
+    QSqlQuery t = db.exec("SELECT o.RelationNo, o.ItemMoveOutPrice, i.ItemMoveInPrice FROM ItemMoveTable o JOIN "
+                          "ItemMoveTable i ON i.RelationNo = o.RelationNo AND i.Itm = o.Itm AND i.MoveCase = '调拨入库' "
+                          "WHERE o.MoveCase = '调拨出库' AND o.ItemNo = :i",
+                          {{"i", item}});
+    while (t.next())
+        if (Money::of(t.value(1).toDouble()) != Money::of(t.value(2).toDouble()))
+            broken << "transfer " + t.value(0).toString() + ": " + t.value(1).toString() + " out, " +
+                          t.value(2).toString() + " in";
+    struct Row {
+        QString no, date, type, moveCase;
+        double q, value, balQty, balUnit, balValue;
+    };
+    QHash<QString, QList<Row>> byWh;
+    QSqlQuery l = db.exec("SELECT WarehouseNo, RelationNo, ItemMoveDate, MoveType, MoveCase, ItemMoveInQuantity, "
+                          "ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM ItemMoveTable WHERE ItemNo = :i ORDER BY "
+                          "ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm",
+                          {{"i", item}});
+    QStringList months;
+    while (l.next()) {
+        const bool in = l.value(3).toString() == "入库";
+        Row r{l.value(1).toString(), l.value(2).toString(), l.value(3).toString(), l.value(4).toString(),
+              in ? l.value(5).toDouble() : l.value(7).toDouble(), in ? l.value(6).toDouble() : l.value(8).toDouble(),
+              l.value(9).toDouble(), l.value(10).toDouble(), l.value(11).toDouble()};
+        for (double v : {r.value, r.balValue})
+            if (std::fabs(v) > 1e9)
+                broken << r.no + ": amount " + QString::number(v, 'f', 4);
+        byWh[l.value(0).toString()].append(r);
+        if (!months.contains(r.date.left(7)))
+            months << r.date.left(7);
+    }
+    QHash<QString, std::pair<double, Money>> balance;  // by warehouse: before the month
+    for (const QString &month : months) {
+        struct Month {
+            bool averaged = false;
+            bool fromOutside = false;  // something to average besides transfers
+            double unit = 0;
+        };
+        QHash<QString, Month> got;
+        double lo = 1e300, hi = -1e300;
+        for (auto it = byWh.constBegin(); it != byWh.constEnd(); ++it) {
+            const auto [sq, sp] = balance.value(it.key());
+            double inQty = 0, outsideQty = sq;
+            Money value = sp;
+            double endQty = sq;
+            Money end = sp;
+            bool any = false;
+            for (const Row &r : it.value()) {
+                if (!r.date.startsWith(month))
+                    continue;
+                any = true;
+                if (r.type == "入库") {
+                    inQty += r.q;
+                    if (r.moveCase != "调拨入库")
+                        outsideQty += r.q;
+                    value += Money::of(r.value);
+                } else {
+                    value -= Money::of(r.value);
+                }
+                endQty = r.balQty;
+                end = Money::of(r.balValue);
+                got[it.key()].unit = r.balUnit;
+            }
+            if (!any)
+                continue;
+            if (value != end)
+                broken << QStringLiteral("%1 %2: %3 + in - out = %4, ends at %5")
+                              .arg(it.key(), month, sp.toString(4), value.toString(4), end.toString(4));
+            got[it.key()].averaged = sq >= -1e-9 && sq + inQty > 1e-9;
+            got[it.key()].fromOutside = outsideQty > 1e-9;
+            if (got[it.key()].averaged) {
+                if (sq > 1e-9)
+                    lo = std::min(lo, sp.toDouble() / sq), hi = std::max(hi, sp.toDouble() / sq);
+                for (const Row &r : it.value()) {
+                    if (!r.date.startsWith(month) || r.type != "入库")
+                        continue;
+                    if (r.moveCase != "调拨入库") {
+                        lo = std::min(lo, r.value / r.q), hi = std::max(hi, r.value / r.q);
+                    }
+                }
+            }
+            balance[it.key()] = {endQty, end};
+        }
+        // Transfers into an averaged warehouse from one that may be priced
+        // apart (its unit cost counts as one that entered).
+        for (auto it = byWh.constBegin(); it != byWh.constEnd(); ++it) {
+            if (!got.value(it.key()).averaged)
+                continue;
+            for (const Row &r : it.value())
+                if (r.date.startsWith(month) && r.moveCase == "调拨入库")
+                    for (auto from = byWh.constBegin(); from != byWh.constEnd(); ++from)
+                        for (const Row &o : from.value())
+                            if (o.no == r.no && o.moveCase == "调拨出库" && got.contains(from.key()) &&
+                                !(got.value(from.key()).averaged && got.value(from.key()).fromOutside))
+                                lo = std::min(lo, o.balUnit), hi = std::max(hi, o.balUnit);
+        }
+        // (A warehouse that only passes stock round with others, nothing
+        // from outside, keeps its last unit cost: not checked here.)
+        for (auto it = got.constBegin(); it != got.constEnd(); ++it) {
+            if (!it->averaged || !it->fromOutside || lo > hi)
+                continue;
+            if (it->unit < lo - half - 1e-9 || it->unit > hi + half + 1e-9)
+                broken << QStringLiteral("%1 %2: A %3 outside %4 .. %5")
+                              .arg(it.key(), month)
+                              .arg(it->unit)
+                              .arg(lo)
+                              .arg(hi);
+            for (const Row &r : byWh[it.key()])
+                if (r.date.startsWith(month) && r.type == "出库" && r.q > 0 &&
+                    std::fabs(r.value / r.q - it->unit) > half + 0.0002 / r.q + 1e-9)
+                    broken << QStringLiteral("%1 %2: %3 issued at %4 a piece, A %5")
+                                  .arg(it.key(), month, r.no)
+                                  .arg(r.value / r.q)
+                                  .arg(it->unit);
+        }
+    }
+    return broken;
+}
+
+// One step of a generated sequence.
+struct SolveStep {
+    enum Kind { Receive, Sell, Transfer } kind;
+    QString wh, to;
+    int qty = 0;
+    Money amount;
+    int day = 1;
+    QString text() const
+    {
+        switch (kind) {
+        case Receive:
+            return QStringLiteral("d%1 %2 +%3 for %4").arg(day).arg(wh).arg(qty).arg(amount.toString(2));
+        case Sell:
+            return QStringLiteral("d%1 %2 -%3").arg(day).arg(wh).arg(qty);
+        case Transfer:
+            return QStringLiteral("d%1 %2->%3 %4").arg(day).arg(wh, to).arg(qty);
+        }
+        return {};
+    }
+};
+
+QList<SolveStep> solveSteps(quint32 seed)
+{
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const QStringList whs{"W1", "W2", "W3"};
+    QList<SolveStep> steps;
+    const int n = pick(4, 12);
+    QList<int> days;
+    for (int i = 0; i < n; ++i)
+        days << pick(1, 56);  // two months
+    std::sort(days.begin(), days.end());
+    for (int i = 0; i < n; ++i) {
+        SolveStep s;
+        const int k = pick(0, 9);
+        s.kind = k < 4 ? SolveStep::Receive : k < 6 ? SolveStep::Sell : SolveStep::Transfer;
+        s.wh = whs[pick(0, 2)];
+        s.qty = pick(1, 9);
+        s.day = days[i];
+        if (s.kind == SolveStep::Receive)
+            s.amount = Money::fromUnits(std::int64_t(s.qty) * pick(1, 3000) * 100 + pick(0, 99));
+        if (s.kind == SolveStep::Transfer) {
+            s.to = whs[pick(0, 2)];
+            if (s.to == s.wh)
+                s.to = whs[(whs.indexOf(s.wh) + 1) % 3];
+        }
+        steps << s;
+    }
+    return steps;
+}
+
+QDate solveDay(int day) { return QDate(2026, 3, 1).addDays(day - 1); }
+
+void runSolveSteps(db::Database &db, const QList<SolveStep> &steps)
+{
+    int serial = 0;
+    for (const SolveStep &s : steps) {
+        const QString date = solveDay(s.day).toString("yyyy-MM-dd");
+        const QString no = QStringLiteral("G%1").arg(++serial, 3, 10, QChar('0'));
+        switch (s.kind) {
+        case SolveStep::Receive:
+            postMonthly(db, "CR" + no, date, serial, {solveLine(MoveKind::PurchaseReceipt, s.wh, "A", s.qty, s.amount)});
+            break;
+        case SolveStep::Sell:
+            postMonthly(db, "XC" + no, date, serial, {solveLine(MoveKind::SalesDelivery, s.wh, "A", s.qty, Money())});
+            break;
+        case SolveStep::Transfer:
+            transferOf(db, "DB" + no, date, serial, "A", s.wh, s.to, s.qty);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+class TestMonthlySolve : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Negative stock allowed. W2 has 20 at 10 from February and issues 35
+    // in March (A 10, ending at -15 worth -150). In April W1 receives 2 at
+    // 22, sends 16 to W2 and gets 2 back. W2 starts April below zero, so it
+    // does not take an average from the system: its transfer back goes at
+    // its last known unit cost 10. W1 is averaged alone: (44 + 2 × 10) / 4
+    // = 16, its 16 leave for 256, and W2 keeps what is left: -150 + 256 -
+    // 20 = 86 on -1. No figure runs away.
+    void negativeStockDoesNotRunAway()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        addSolveItem(db, "A");
+        postMonthly(db, "CR1", "2026-02-01", 1, {solveLine(MoveKind::PurchaseReceipt, "W2", "A", 20, Money::of(200))});
+        postMonthly(db, "XC1", "2026-03-10", 2, {solveLine(MoveKind::SalesDelivery, "W2", "A", 35, Money())});
+        postMonthly(db, "CR2", "2026-04-01", 3, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::of(44))});
+        transferOf(db, "DB1", "2026-04-05", 4, "A", "W1", "W2", 16);
+        transferOf(db, "DB2", "2026-04-06", 5, "A", "W2", "W1", 2);
+        QCOMPARE(solveRow(db, "XC1", "W2", "出库"), QStringLiteral("350.0000|-15|10.0000|-150.0000"));
+        QCOMPARE(solveRow(db, "DB1", "W1", "出库"), QStringLiteral("256.0000|-14|16.0000|-224.0000"));
+        QCOMPARE(solveRow(db, "DB1", "W2", "入库"), QStringLiteral("256.0000|1|10.0000|10.0000"));
+        QCOMPARE(solveRow(db, "DB2", "W2", "出库"), QStringLiteral("20.0000|-1|10.0000|86.0000"));
+        QCOMPARE(solveRow(db, "DB2", "W1", "入库"), QStringLiteral("20.0000|-12|16.0000|-192.0000"));
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
+    // A stock that runs below zero with nothing known of its cost: March's
+    // delivery of 2 goes at 0. April starts at -2, so it is priced apart,
+    // at the receipts' unit cost since nothing was known before: 325.24 / 6
+    // = 54.21; the 4 delivered end the stock at nothing, so they take all
+    // that is left (325.24) and nothing stays on an empty stock to push May
+    // off its one receipt's 56.36.
+    void stockBelowZeroWithoutAPrice()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        addSolveItem(db, "A");
+        postMonthly(db, "XC1", "2026-03-28", 1, {solveLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        postMonthly(db, "CR1", "2026-04-08", 2, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 5, Money::of(268))});
+        postMonthly(db, "CR2", "2026-04-18", 3, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(57.24))});
+        postMonthly(db, "XC2", "2026-04-23", 4, {solveLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
+        postMonthly(db, "CR3", "2026-05-01", 5, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 10, Money::of(563.6))});
+        QCOMPARE(solveRow(db, "XC1", "W1", "出库"), QStringLiteral("0.0000|-2|0.0000|0.0000"));
+        QCOMPARE(solveRow(db, "XC2", "W1", "出库"), QStringLiteral("325.2400|0|54.2100|0.0000"));
+        QCOMPARE(solveRow(db, "CR3", "W1", "入库"), QStringLiteral("563.6000|10|56.3600|563.6000"));
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
+    // An assembly takes its parts' value; a later posting in another
+    // warehouse of the part (a receipt there sent on to the assembling
+    // warehouse in the same month) changes the part's month average, the
+    // assembly's part issue and so its product. The product's cost row
+    // follows at once: P in W1 (100 + 5 × 13) / 15 = 11, 4 parts 44, the 2
+    // products 22 each.
+    void assemblyProductFollowsItsParts()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        addSolveItem(db, "P");
+        addSolveItem(db, "C");
+        postMonthly(db, "CR1", "2026-03-01", 1, {solveLine(MoveKind::PurchaseReceipt, "W1", "P", 10, Money::of(100))});
+        postMonthly(db, "CZ1", "2026-03-05", 2,
+                    {solveLine(MoveKind::AssemblyIn, "W2", "C", 2, Money()),
+                     solveLine(MoveKind::AssemblyOut, "W1", "P", 4, Money())});
+        QCOMPARE(areaUnitPrice(db, "W2", "C"), 20.0);
+        postMonthly(db, "CR2", "2026-03-06", 3, {solveLine(MoveKind::PurchaseReceipt, "W3", "P", 10, Money::of(130))});
+        transferOf(db, "DB1", "2026-03-07", 4, "P", "W3", "W1", 5);
+        QCOMPARE(solveRow(db, "CZ1", "W1", "出库"), QStringLiteral("44.0000|6|11.0000|66.0000"));
+        QCOMPARE(solveRow(db, "CZ1", "W2", "入库"), QStringLiteral("44.0000|2|22.0000|44.0000"));
+        QCOMPARE(areaUnitPrice(db, "W2", "C"), 22.0);
+        QCOMPARE(brokenRules(db, "P", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
+    // Transfers both ways in one month: 5 a1 = 10 + 2 a2, 8 a2 = 11 + a1,
+    // so a1 = 102 / 38 and a2 = 65 / 38. Each receiving row holds exactly
+    // what its issue left with (2.6842, 3.4211), and each warehouse's end
+    // takes the ten-thousandth its month would otherwise miss.
+    void transfersBothWaysMatchToTheLastPlace()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        addSolveItem(db, "A");
+        postMonthly(db, "CR1", "2026-03-01", 1, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(10))});
+        postMonthly(db, "CR2", "2026-03-01", 2, {solveLine(MoveKind::PurchaseReceipt, "W2", "A", 7, Money::of(11))});
+        transferOf(db, "DB1", "2026-03-02", 3, "A", "W1", "W2", 1);
+        transferOf(db, "DB2", "2026-03-03", 4, "A", "W2", "W1", 2);
+        QCOMPARE(solveRow(db, "DB1", "W1", "出库"), QStringLiteral("2.6842|2|2.6800|5.3684"));
+        QCOMPARE(solveRow(db, "DB1", "W2", "入库"), QStringLiteral("2.6842|8|1.7100|13.6842"));
+        QCOMPARE(solveRow(db, "DB2", "W2", "出库"), QStringLiteral("3.4211|6|1.7100|10.2631"));
+        QCOMPARE(solveRow(db, "DB2", "W1", "入库"), QStringLiteral("3.4211|4|2.6800|10.7369"));
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
+    // 1,000 pieces bought for 1,075.00, 998 sold, then one piece sold: A is
+    // 1.08 at two places (1.0750 at four); the 998 cost 1,072.85, the piece
+    // 1.075, the piece left is worth 1.075. No small issue carries a rest.
+    void smallLastIssueTakesNoRest_data()
+    {
+        QTest::addColumn<int>("places");
+        QTest::addColumn<QString>("a");
+        QTest::newRow("two places") << 2 << "1.0800";
+        QTest::newRow("four places") << 4 << "1.0750";
+    }
+    void smallLastIssueTakesNoRest()
+    {
+        QFETCH(int, places);
+        QFETCH(QString, a);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
+        addSolveItem(db, "A");
+        postMonthly(db, "CR1", "2026-03-01", 1, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 1000, Money::of(1075))});
+        postMonthly(db, "XC1", "2026-03-02", 2, {solveLine(MoveKind::SalesDelivery, "W1", "A", 998, Money())});
+        postMonthly(db, "XC2", "2026-03-31", 3, {solveLine(MoveKind::SalesDelivery, "W1", "A", 1, Money())});
+        QCOMPARE(solveRow(db, "XC1", "W1", "出库"), QStringLiteral("1072.8500|2|%1|2.1500").arg(a));
+        QCOMPARE(solveRow(db, "XC2", "W1", "出库"), QStringLiteral("1.0750|1|%1|1.0750").arg(a));
+        QCOMPARE(brokenRules(db, "A", places), QStringList());
+    }
+
+    // A cost beyond the range of money: the posting is refused with a
+    // message naming the item and the warehouse, and nothing of it stays.
+    void costBeyondTheRangeIsRefused()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        addSolveItem(db, "A");
+        postMonthly(db, "CR1", "2026-03-01", 1,
+                    {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(900000000000000.0))});
+        const QStringList before = test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"});
+        QString message;
+        try {
+            postMonthly(db, "CR2", "2026-03-02", 2,
+                        {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(100000000000000.0))});
+        } catch (const PostingRefused &e) {
+            message = e.message();
+        }
+        QCOMPARE(message, QStringLiteral("编号为[A]的商品在仓库[W1]中的成本金额超出可记录的范围，本单无法审核"));
+        QCOMPARE(test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"}), before);
+        QCOMPARE(db.scalar("SELECT StocksQuantity FROM StocksTable WHERE ItemNo = 'A'").toDouble(), 1.0);
+    }
+
+    // Generated sequences of receipts, sales (below zero allowed) and
+    // transfers both ways between three warehouses over two months: after
+    // each, every rule of brokenRules holds, and the ledger and cost rows
+    // are what a recompute of every month gives. KELVO_SOLVE_SEQUENCES sets
+    // how many (200 by default).
+    void generatedSequencesKeepTheRules()
+    {
+        const int count = qEnvironmentVariableIntValue("KELVO_SOLVE_SEQUENCES") > 0
+                              ? qEnvironmentVariableIntValue("KELVO_SOLVE_SEQUENCES")
+                              : 200;
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        addSolveItem(db, "A");
+        const auto failure = [&](const QList<SolveStep> &steps) {
+            db.exec("DELETE FROM ItemMoveTable");
+            db.exec("DELETE FROM StocksTable");
+            db.exec("DELETE FROM StockinUnitPriceTable");
+            db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
+            QString why;
+            try {
+                runSolveSteps(db, steps);
+                const QStringList broken = brokenRules(db, "A", 2);
+                if (!broken.isEmpty())
+                    why = broken.join("; ");
+                else if (const QStringList d = differsFromRecompute(db); !d.isEmpty())
+                    why = "differs from a recompute: " + d.join("; ");
+            } catch (const std::exception &e) {
+                why = QString::fromUtf8(e.what());
+            }
+            return why;
+        };
+        for (int i = 0; i < count; ++i) {
+            const quint32 seed = 9301u + quint32(i);
+            QList<SolveStep> steps = solveSteps(seed);
+            QString why = failure(steps);
+            if (why.isEmpty())
+                continue;
+            // The smallest sequence that still fails: drop steps while it does.
+            for (qsizetype k = steps.size() - 1; k >= 0; --k) {
+                QList<SolveStep> fewer = steps;
+                fewer.removeAt(k);
+                const QString w = failure(fewer);
+                if (!w.isEmpty()) {
+                    steps = fewer;
+                    why = w;
+                }
+            }
+            QStringList texts;
+            for (const SolveStep &s : steps)
+                texts << s.text();
+            QFAIL(qPrintable(QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, texts.join(", "))));
+        }
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TestMonthlySolve)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_monthlysolve.moc"

@@ -1,0 +1,879 @@
+#pragma once
+// A recompute of the monthly weighted average written apart from the
+// program's cost code: it reads the ledger as the postings left it and
+// works out, per item and month, what every cost cell should hold, with
+// exact rational arithmetic, then lists every cell that differs.
+//
+// The rules it follows:
+//  - Each warehouse w of an item has its month average
+//        X_w = (opening value + outside receipts + Σ transfers in × X_sender)
+//              / (opening quantity + quantity in)
+//    for all warehouses of the item at once. The warehouses of an item form
+//    a small linear system, solved here by Cramer's rule on 128-bit
+//    integers (quantities in hundredths, values in millionths), so X is an
+//    exact fraction.
+//  - A warehouse that starts the month below 0, or whose opening plus its
+//    quantity in is not positive, does not take part: its issues leave at
+//    its last known unit cost: the previous month's average; for a pair
+//    without one, or whose one is 0 (goods issued before they were ever
+//    priced), the unit cost of the month's own receipts; else 0. A set of
+//    warehouses that only passes goods among itself, with nothing from
+//    outside (no opening quantity, no outside receipt, no transfer from a
+//    warehouse outside the set), keeps its last known unit costs the same
+//    way. Such a warehouse whose month ends on no stock at all sends what
+//    is left with its last issue (see the tail below), or without one with
+//    its last assembly part; a transfer's issue never takes it, and without
+//    either it stays, a value on no quantity.
+//  - A, the unit cost shown, is X rounded half away from zero to the
+//    unit-price places. Every issue costs its quantity × X to the
+//    ten-thousandth (give or take the last 0.0001 that makes the month add
+//    up); every balance is worth its quantity × X the same way, except the
+//    month's last balance of a warehouse at a fixed cost: that one holds
+//    what is left (opening + in - out).
+//  - A month closed with 结帐时自动调整尾差 whose end quantity is 0 while
+//    its end value shows (at two places) ends worth 0: the value goes out
+//    with the month's last issue (the last out row of a positive quantity
+//    that is no transfer and no assembly part), when it has one; so does
+//    any value a warehouse at a fixed cost is left with on no stock,
+//    closed or not.
+//  - A transfer's receiving row takes exactly what its issue left with; an
+//    assembly's product without a price takes exactly what its parts left
+//    with (never below 0).
+//  - opening + in = out + end for every warehouse, item and month; the
+//    month rows of a closed month and its averages are these figures; a
+//    month closed "without tax" counts its in rows without their tax.
+//  - Bounds: an average of the system lies between the lowest and the
+//    highest unit cost that enters it (openings, outside receipts, fixed
+//    costs of the warehouses it receives from), checked where no goods went
+//    back to a supplier in the month and no warehouse opens with a value on
+//    no quantity.
+
+#include "db/database.h"
+
+#include <QDate>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace kelvo::test::monthref {
+
+using Wide = __int128;
+
+// What the closing of a month chose: 未税计算 and 结帐时自动调整尾差.
+struct Closing {
+    bool untaxed = false;
+    bool tail = false;
+};
+
+// What the reference needs to know beyond the ledger.
+struct Settings {
+    int unitPlaces = 2;  // decimals of unit costs
+    // The months closed so far ("yyyy-MM") with their choices; a month not
+    // closed counts its in rows with their tax and adjusts no tail.
+    QMap<QString, Closing> closed;
+};
+
+inline Wide absWide(Wide v) { return v < 0 ? -v : v; }
+
+// n / d rounded half away from zero (d != 0).
+inline Wide roundDiv(Wide n, Wide d)
+{
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    Wide q = n / d;
+    const Wide r = n % d;
+    if (2 * absWide(r) >= d)
+        q += n < 0 ? -1 : 1;
+    return q;
+}
+
+inline Wide pow10w(int e)
+{
+    Wide p = 1;
+    while (e-- > 0)
+        p *= 10;
+    return p;
+}
+
+inline QString wideText(Wide v)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    const bool neg = v < 0;
+    QString s;
+    while (v != 0) {
+        const int digit = int(v % 10);
+        s.prepend(QChar(u'0' + (digit < 0 ? -digit : digit)));
+        v /= 10;
+    }
+    return neg ? QStringLiteral("-") + s : s;
+}
+
+// Ten-thousandths as text with four places.
+inline QString money4(Wide units)
+{
+    const bool neg = units < 0;
+    const Wide a = absWide(units);
+    QString frac = wideText(a % 10000);
+    while (frac.size() < 4)
+        frac.prepend(QLatin1Char('0'));
+    return (neg ? QStringLiteral("-") : QString()) + wideText(a / 10000) + QLatin1Char('.') + frac;
+}
+
+inline QString qty2(qint64 hundredths)
+{
+    return QString::number(double(hundredths) / 100.0, 'f', 2);
+}
+
+// A unit cost as an exact fraction: num / den ten-thousandths of money per
+// unit of quantity (den > 0).
+struct Cost {
+    Wide num = 0;
+    Wide den = 1;
+    QString text() const { return QString::number(double(num) / double(den) / 10000.0, 'f', 8); }
+};
+
+// quantity (hundredths) × cost, in ten-thousandths, as a fraction over
+// 100 × den: compares an amount with it without rounding.
+inline Wide amountOf(qint64 qty, const Cost &c) { return roundDiv(Wide(qty) * c.num, 100 * c.den); }
+// An amount is the quantity × cost rounded to the ten-thousandth, or one
+// ten-thousandth beside it (where the month's last 0.0001 went).
+inline bool withinOneUnit(qint64 amount, qint64 qty, const Cost &c)
+{
+    return absWide(Wide(amount) - amountOf(qty, c)) <= 1;
+}
+// A at `places` decimals, as an integer of 10^-places.
+inline Wide rounded(const Cost &c, int places)
+{
+    return places >= 4 ? roundDiv(c.num * pow10w(places - 4), c.den) : roundDiv(c.num, c.den * pow10w(4 - places));
+}
+// a < b for two fractions with positive denominators.
+inline bool lessThan(const Cost &a, const Cost &b) { return a.num * b.den < b.num * a.den; }
+
+// One ledger row, quantities in hundredths, amounts in ten-thousandths.
+struct Row {
+    QString date, work, relation, moveCase, wh, item;
+    qint64 postNo = 0;
+    int itm = 0;
+    bool out = false;
+    qint64 qIn = 0, aIn = 0, tax = 0, qOut = 0, aOut = 0, balQ = 0, balV = 0;
+    double outUnit = 0, balUnit = 0;
+    QString month() const { return date.left(7); }
+    QString name() const
+    {
+        return QStringLiteral("%1/%2 %3").arg(relation).arg(itm).arg(moveCase);
+    }
+};
+
+inline qint64 hundredths(double v) { return qint64(std::llround(v * 100.0)); }
+inline qint64 tenThousandths(double v) { return qint64(std::llround(v * 10000.0)); }
+
+// The ledger order within a pair: date, entry time, posting, document
+// (letters folded), line, an in row before an out row.
+inline bool rowBefore(const Row &a, const Row &b)
+{
+    if (a.date != b.date)
+        return a.date < b.date;
+    if (a.work != b.work)
+        return a.work < b.work;
+    if (a.postNo != b.postNo)
+        return a.postNo < b.postNo;
+    const QByteArray ra = a.relation.toLower().toUtf8(), rb = b.relation.toLower().toUtf8();
+    if (ra != rb)
+        return ra < rb;
+    if (a.itm != b.itm)
+        return a.itm < b.itm;
+    return !a.out && b.out;
+}
+
+inline std::vector<Row> readLedger(db::Database &db)
+{
+    std::vector<Row> rows;
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+        "MoveCase, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveInTaxPrice, ItemMoveOutQuantity, ItemMoveOutPrice, "
+        "ItemMoveOutUnitPrice, ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM ItemMoveTable"));
+    while (q.next()) {
+        Row r;
+        r.date = q.value(0).toDate().isValid() ? q.value(0).toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                               : q.value(0).toString().left(10);
+        const QDateTime wt = q.value(1).toDateTime();
+        r.work = wt.isValid() ? wt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : q.value(1).toString();
+        r.postNo = q.value(2).toLongLong();
+        r.relation = q.value(3).toString().trimmed();
+        r.itm = q.value(4).toInt();
+        r.wh = q.value(5).toString();
+        r.item = q.value(6).toString();
+        r.out = q.value(7).toString() == QStringLiteral("出库");
+        r.moveCase = q.value(8).toString();
+        r.qIn = hundredths(q.value(9).toDouble());
+        r.aIn = tenThousandths(q.value(10).toDouble());
+        r.tax = tenThousandths(q.value(11).toDouble());
+        r.qOut = hundredths(q.value(12).toDouble());
+        r.aOut = tenThousandths(q.value(13).toDouble());
+        r.outUnit = q.value(14).toDouble();
+        r.balQ = hundredths(q.value(15).toDouble());
+        r.balUnit = q.value(16).toDouble();
+        r.balV = tenThousandths(q.value(17).toDouble());
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// The determinant of a small square matrix, by expansion along the first row.
+inline Wide determinant(const std::vector<std::vector<Wide>> &m)
+{
+    const size_t n = m.size();
+    if (n == 0)
+        return 1;
+    if (n == 1)
+        return m[0][0];
+    if (n == 2)
+        return m[0][0] * m[1][1] - m[0][1] * m[1][0];
+    Wide det = 0;
+    for (size_t c = 0; c < n; ++c) {
+        if (m[0][c] == 0)
+            continue;
+        std::vector<std::vector<Wide>> minor;
+        for (size_t r = 1; r < n; ++r) {
+            std::vector<Wide> line;
+            for (size_t k = 0; k < n; ++k)
+                if (k != c)
+                    line.push_back(m[r][k]);
+            minor.push_back(line);
+        }
+        const Wide term = m[0][c] * determinant(minor);
+        det += (c % 2 == 0) ? term : -term;
+    }
+    return det;
+}
+
+// What the reference found for one warehouse, item and month.
+struct PairMonth {
+    bool active = false;  // rows in the month or stock at its start
+    bool fixed = false;   // not in the system: issues at the last known cost
+    Cost x;               // the exact average (or the fixed cost)
+    Wide a = 0;           // A in 10^-unitPlaces
+    qint64 sq = 0, iq = 0, oq = 0, eq = 0;  // hundredths
+    qint64 sp = 0, ip = 0, op = 0, ep = 0;  // ten-thousandths, as the ledger holds them
+    int rows = 0;
+};
+
+struct Result {
+    QStringList differences;
+    // What the ledger exercised: warehouse-months at a fixed cost for a
+    // negative opening or nothing to average, in a ring without outside
+    // value, and systems of two or more warehouses solved together.
+    int negativeOpenings = 0, nothingToAverage = 0, rings = 0, systems = 0;
+    int movingCompared = 0;  // cost rows compared with the ledger's moving average
+    // pair "W/I" → month → figures
+    QHash<QString, QMap<QString, PairMonth>> months;
+};
+
+inline QString nextMonth(const QString &ym)
+{
+    return QDate::fromString(ym + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"))
+        .addMonths(1)
+        .toString(QStringLiteral("yyyy-MM"));
+}
+
+// Recomputes the ledger of `db` and lists every difference.
+inline Result recompute(db::Database &db, const Settings &s)
+{
+    Result res;
+    QStringList &diff = res.differences;
+    std::vector<Row> all = readLedger(db);
+    std::stable_sort(all.begin(), all.end(), rowBefore);
+
+    // The priced product lines of assembly documents.
+    QSet<QString> pricedProducts;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT InOutStocksNo, Itm, ItemUnitPrice, InOutStocksInPrice FROM "
+                                             "InOutStocksInTable"));
+        while (q.next())
+            if (q.value(2).toDouble() != 0 || q.value(3).toDouble() != 0)
+                pricedProducts.insert(q.value(0).toString().trimmed() + QLatin1Char('/') +
+                                      QString::number(q.value(1).toInt()));
+    }
+    // The issuing row of each transfer line, and what each assembly's parts left with.
+    QHash<QString, const Row *> transferIssue;
+    QHash<QString, qint64> partsLeft;
+    // Per assembly document, what its products without a price share (what
+    // the parts left with less what the priced products take, never below
+    // 0) and their quantities together.
+    QHash<QString, qint64> pricedTaken, unpricedQty, unpricedGot;
+    for (const Row &r : all) {
+        if (r.moveCase == QStringLiteral("调拨出库"))
+            transferIssue.insert(r.relation + QLatin1Char('/') + QString::number(r.itm), &r);
+        if (r.moveCase == QStringLiteral("拆组出库"))
+            partsLeft[r.relation] += r.aOut;
+        if (r.moveCase == QStringLiteral("拆组入库")) {
+            if (pricedProducts.contains(r.relation + QLatin1Char('/') + QString::number(r.itm))) {
+                pricedTaken[r.relation] += r.aIn;
+            } else {
+                unpricedQty[r.relation] += r.qIn;
+                unpricedGot[r.relation] += r.aIn;
+            }
+        }
+    }
+    const auto productShare = [&](const QString &doc) {
+        return std::max<qint64>(0, partsLeft.value(doc) - pricedTaken.value(doc));
+    };
+    for (auto it = unpricedGot.constBegin(); it != unpricedGot.constEnd(); ++it)
+        if (it.value() != productShare(it.key()))
+            diff << QStringLiteral("%1: products without a price entered at %2 together, its parts left with %3 "
+                                   "less %4 for the priced ones")
+                        .arg(it.key(), money4(it.value()), money4(partsLeft.value(it.key())),
+                             money4(pricedTaken.value(it.key())));
+
+    // Items: parts before the products made of them.
+    QStringList items, products;
+    for (const Row &r : all) {
+        if (r.moveCase == QStringLiteral("拆组入库") && !products.contains(r.item))
+            products << r.item;
+    }
+    for (const Row &r : all)
+        if (!items.contains(r.item) && !products.contains(r.item))
+            items << r.item;
+    std::sort(items.begin(), items.end());
+    std::sort(products.begin(), products.end());
+    items += products;
+
+    // The months: from the first row's to the last row's or the last closed.
+    QString first, last;
+    for (const Row &r : all) {
+        if (first.isEmpty() || r.month() < first)
+            first = r.month();
+        if (last.isEmpty() || r.month() > last)
+            last = r.month();
+    }
+    if (first.isEmpty())
+        return res;
+    if (!s.closed.isEmpty() && s.closed.lastKey() > last)
+        last = s.closed.lastKey();
+    QStringList months;
+    for (QString m = first; m <= last; m = nextMonth(m))
+        months << m;
+
+    const Wide unitScale = pow10w(4 - std::min(s.unitPlaces, 4));  // A units → ten-thousandths
+
+    for (const QString &item : items) {
+        // The item's rows by warehouse and month, in ledger order.
+        QMap<QString, QMap<QString, std::vector<const Row *>>> byWh;
+        QMap<QString, QString> firstMonth;
+        for (const Row &r : all) {
+            if (r.item != item)
+                continue;
+            byWh[r.wh][r.month()].push_back(&r);
+            if (!firstMonth.contains(r.wh))
+                firstMonth.insert(r.wh, r.month());
+        }
+        const QStringList whs = byWh.keys();
+        QHash<QString, qint64> carryQ, carryV;
+        QHash<QString, std::optional<Wide>> lastA;
+        for (const QString &month : months) {
+            const bool untaxed = s.closed.value(month).untaxed;
+            QStringList present;
+            for (const QString &w : whs)
+                if (firstMonth.value(w) <= month)
+                    present << w;
+            if (present.isEmpty())
+                continue;
+            const int n = int(present.size());
+            struct Work {
+                QString wh;
+                std::vector<const Row *> rows;
+                qint64 sq = 0, sp = 0, iq = 0;
+                qint64 outsideQty = 0;  // hundredths, rows other than transfers in
+                Wide outsideValue = 0;  // millionths
+                bool returned = false;  // goods went back to a supplier
+                QHash<int, qint64> fromWh;  // transfers in by sender index
+                bool fixed = false, inSystem = false;
+                Cost x;
+                Wide cost = 0;  // at a fixed cost: A, in 10^-unitPlaces
+            };
+            std::vector<Work> ws(static_cast<size_t>(n));
+            QHash<QString, int> index;
+            for (int i = 0; i < n; ++i) {
+                ws[size_t(i)].wh = present[i];
+                index.insert(present[i], i);
+            }
+            for (Work &wk : ws) {
+                wk.rows = byWh[wk.wh].value(month);
+                wk.sq = carryQ.value(wk.wh);
+                wk.sp = carryV.value(wk.wh);
+                for (const Row *r : wk.rows) {
+                    if (r->out)
+                        continue;
+                    wk.iq += r->qIn;
+                    if (r->moveCase == QStringLiteral("调拨入库")) {
+                        const Row *issue = transferIssue.value(r->relation + QLatin1Char('/') + QString::number(r->itm));
+                        if (!issue) {
+                            diff << QStringLiteral("%1/%2 %3: %4 without its issuing row").arg(wk.wh, item, month, r->name());
+                            continue;
+                        }
+                        if (index.contains(issue->wh))
+                            wk.fromWh[index.value(issue->wh)] += r->qIn;
+                    } else {
+                        const qint64 value = untaxed ? r->aIn - r->tax : r->aIn;
+                        wk.outsideQty += r->qIn;
+                        wk.outsideValue += Wide(value) * 100;
+                        if (r->qIn < 0)
+                            wk.returned = true;
+                    }
+                }
+            }
+            // Who stands outside the system: a negative opening, or no positive
+            // quantity to average.
+            for (Work &wk : ws)
+                wk.fixed = wk.sq < 0 || wk.sq + wk.iq <= 0;
+            // Who has value from outside: an opening, an outside receipt, a
+            // transfer from a fixed warehouse, or a transfer from one that has.
+            for (Work &wk : ws) {
+                if (wk.fixed)
+                    continue;
+                bool source = wk.sq > 0 || wk.outsideQty != 0 || wk.outsideValue != 0;
+                for (auto it = wk.fromWh.constBegin(); it != wk.fromWh.constEnd(); ++it)
+                    source = source || ws[size_t(it.key())].fixed;
+                wk.inSystem = source;
+            }
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (Work &wk : ws) {
+                    if (wk.fixed || wk.inSystem)
+                        continue;
+                    for (auto it = wk.fromWh.constBegin(); it != wk.fromWh.constEnd(); ++it)
+                        if (ws[size_t(it.key())].inSystem) {
+                            wk.inSystem = true;
+                            grew = true;
+                        }
+                }
+            }
+            // Everything outside the system goes at its last known unit cost.
+            for (Work &wk : ws) {
+                if (!wk.rows.empty() && wk.sq < 0)
+                    ++res.negativeOpenings;
+                else if (!wk.rows.empty() && wk.fixed)
+                    ++res.nothingToAverage;
+                else if (!wk.fixed && !wk.inSystem)
+                    ++res.rings;
+            }
+            // Its last known unit cost: the previous month's A; for a pair
+            // without one (or one of 0, never priced) what the month's own
+            // receipts cost a unit, at the unit-price places; else 0.
+            for (Work &wk : ws)
+                if (!wk.inSystem) {
+                    wk.fixed = true;
+                    wk.cost = lastA.value(wk.wh).value_or(0);
+                    if (wk.cost == 0) {
+                        Wide value = 0, qty = 0;
+                        for (const Row *r : wk.rows)
+                            if (!r->out && r->qIn > 0 && r->moveCase != QStringLiteral("调拨入库")) {
+                                value += untaxed ? r->aIn - r->tax : r->aIn;
+                                qty += r->qIn;
+                            }
+                        if (qty > 0)
+                            wk.cost = roundDiv(value * pow10w(s.unitPlaces), qty * 100);
+                    }
+                    wk.x = Cost{wk.cost * unitScale, 1};
+                }
+            // The system: D_i X_i - Σ t_ji X_j = opening + outside + Σ t_ki c_k.
+            std::vector<int> sys;
+            for (int i = 0; i < n; ++i)
+                if (ws[size_t(i)].inSystem)
+                    sys.push_back(i);
+            if (!sys.empty()) {
+                const size_t m = sys.size();
+                if (m > 1)
+                    ++res.systems;
+                std::vector<std::vector<Wide>> mat(m, std::vector<Wide>(m, 0));
+                std::vector<Wide> rhs(m, 0);
+                for (size_t r = 0; r < m; ++r) {
+                    const Work &wk = ws[size_t(sys[r])];
+                    mat[r][r] = wk.sq + wk.iq;
+                    rhs[r] = Wide(wk.sp) * 100 + wk.outsideValue;
+                    for (auto it = wk.fromWh.constBegin(); it != wk.fromWh.constEnd(); ++it) {
+                        const Work &from = ws[size_t(it.key())];
+                        if (from.inSystem) {
+                            const size_t c = size_t(std::find(sys.begin(), sys.end(), it.key()) - sys.begin());
+                            mat[r][c] -= it.value();
+                        } else {
+                            // Hundredths × ten-thousandths a unit: millionths.
+                            rhs[r] += Wide(it.value()) * from.x.num;
+                        }
+                    }
+                }
+                const Wide det = determinant(mat);
+                if (det == 0) {
+                    diff << QStringLiteral("%1 %2: the reference's system has no single answer").arg(item, month);
+                    continue;
+                }
+                for (size_t c = 0; c < m; ++c) {
+                    std::vector<std::vector<Wide>> mc = mat;
+                    for (size_t r = 0; r < m; ++r)
+                        mc[r][c] = rhs[r];
+                    Cost x{determinant(mc), det};
+                    if (x.den < 0) {
+                        x.num = -x.num;
+                        x.den = -x.den;
+                    }
+                    ws[size_t(sys[c])].x = x;
+                }
+                // Bounds: each average between the lowest and highest unit
+                // cost entering the system (where nothing went back).
+                // Not promised where goods went back to a supplier, or where
+                // a warehouse opens with a value on no quantity (what goods
+                // issued before they were priced left behind on a stock that
+                // had nothing to issue it with): both move an average
+                // anywhere.
+                bool returns = false;
+                std::vector<Cost> entering;
+                for (int i : sys) {
+                    const Work &wk = ws[size_t(i)];
+                    returns = returns || wk.returned || (wk.sq == 0 && wk.sp != 0);
+                    if (wk.sq > 0)
+                        entering.push_back(Cost{Wide(wk.sp) * 100, wk.sq});
+                    for (const Row *r : wk.rows)
+                        if (!r->out && r->moveCase != QStringLiteral("调拨入库") && r->qIn > 0)
+                            entering.push_back(Cost{Wide(untaxed ? r->aIn - r->tax : r->aIn) * 100, r->qIn});
+                    for (auto it = wk.fromWh.constBegin(); it != wk.fromWh.constEnd(); ++it)
+                        if (!ws[size_t(it.key())].inSystem)
+                            entering.push_back(ws[size_t(it.key())].x);
+                }
+                if (!returns && !entering.empty()) {
+                    Cost lo = entering[0], hi = entering[0];
+                    for (const Cost &c : entering) {
+                        if (lessThan(c, lo))
+                            lo = c;
+                        if (lessThan(hi, c))
+                            hi = c;
+                    }
+                    for (int i : sys)
+                        if (lessThan(ws[size_t(i)].x, lo) || lessThan(hi, ws[size_t(i)].x))
+                            diff << QStringLiteral("%1/%2 %3: the reference's average %4 outside [%5, %6]")
+                                        .arg(ws[size_t(i)].wh, item, month, ws[size_t(i)].x.text(), lo.text(), hi.text());
+                }
+            }
+
+            // The cells of each warehouse's month.
+            for (Work &wk : ws) {
+                PairMonth pm;
+                pm.fixed = !wk.inSystem;
+                pm.x = wk.x;
+                pm.a = pm.fixed ? wk.cost : rounded(wk.x, s.unitPlaces);
+                pm.sq = wk.sq;
+                pm.sp = wk.sp;
+                pm.iq = wk.iq;
+                pm.rows = int(wk.rows.size());
+                pm.active = !wk.rows.empty() || wk.sq != 0;
+                const QString where = QStringLiteral("%1/%2 %3").arg(wk.wh, item, month);
+                const double aValue = double(pm.a) / double(pow10w(s.unitPlaces));
+                const auto sameUnit = [&](double stored) {
+                    return std::fabs(stored - aValue) <= 1e-9 * std::max(1.0, std::fabs(aValue));
+                };
+                // The tail: a month that ends on no stock and still shows a
+                // value (at two places, by the closing's choice; any value
+                // at all for a warehouse at a fixed cost) hands it to its
+                // last issue.
+                const Row *tailIssue = nullptr;
+                const bool tailChosen = s.closed.value(month).tail;
+                if (tailChosen || pm.fixed) {
+                    qint64 end = wk.sp, endQ = wk.sq;
+                    const Row *plain = nullptr, *part = nullptr;
+                    for (const Row *r : wk.rows) {
+                        end += r->out ? -r->aOut : (untaxed ? r->aIn - r->tax : r->aIn);
+                        endQ += r->out ? -r->qOut : r->qIn;
+                        if (r->out && r->qOut > 0 && r->moveCase == QStringLiteral("拆组出库"))
+                            part = r;
+                        else if (r->out && r->qOut > 0 && r->moveCase != QStringLiteral("调拨出库"))
+                            plain = r;
+                    }
+                    // A stock at a fixed cost without a plain issue hands it to
+                    // its last assembly part (the product takes it on); a
+                    // transfer's issue never takes it.
+                    tailIssue = plain ? plain : (pm.fixed ? part : nullptr);
+                    if (endQ != 0)
+                        tailIssue = nullptr;
+                    // Whether the end value, before the tail went, shows at
+                    // two places.
+                    if (tailIssue)
+                        end += tailIssue->aOut - qint64(amountOf(tailIssue->qOut, wk.x));
+                    const bool shows = tailChosen && tailIssue == plain && std::llabs(end) >= 50;
+                    if (!shows && !(pm.fixed && end != 0))
+                        tailIssue = nullptr;
+                }
+                // The month's rest: what the rounded amounts leave over (the
+                // transfers in came at their senders' rounded amounts). The
+                // end value may take more than one 0.0001 of it when the
+                // month has too few issues to take it one each.
+                Wide endSlack = 1;
+                if (!wk.fixed) {
+                    Wide rest = wk.sp;
+                    qint64 endQ = wk.sq;
+                    for (const Row *r : wk.rows) {
+                        rest += r->out ? -amountOf(r->qOut, wk.x) : Wide(untaxed ? r->aIn - r->tax : r->aIn);
+                        endQ += r->out ? -r->qOut : r->qIn;
+                    }
+                    rest -= amountOf(endQ, wk.x);
+                    endSlack = std::max<Wide>(1, absWide(rest));
+                }
+                const auto endAgrees = [&](qint64 amount, qint64 qty) {
+                    return absWide(Wide(amount) - amountOf(qty, wk.x)) <= endSlack;
+                };
+                qint64 q = wk.sq;
+                for (const Row *r : wk.rows) {
+                    const bool lastRow = r == wk.rows.back();
+                    if (r->out && r == tailIssue) {
+                        q -= r->qOut;
+                        pm.oq += r->qOut;
+                        pm.op += r->aOut;
+                    } else if (r->out) {
+                        q -= r->qOut;
+                        pm.oq += r->qOut;
+                        pm.op += r->aOut;
+                        if (!withinOneUnit(r->aOut, r->qOut, wk.x))
+                            diff << QStringLiteral("%1: %2 out %3 costs %4, reference %5 (%6 × %7)")
+                                        .arg(where, r->name(), qty2(r->qOut), money4(r->aOut),
+                                             money4(amountOf(r->qOut, wk.x)), qty2(r->qOut), wk.x.text());
+                        if (!sameUnit(r->outUnit))
+                            diff << QStringLiteral("%1: %2 out unit cost %3, reference A %4")
+                                        .arg(where, r->name(), QString::number(r->outUnit, 'f', 6),
+                                             QString::number(aValue, 'f', 6));
+                    } else {
+                        q += r->qIn;
+                        const qint64 value = untaxed ? r->aIn - r->tax : r->aIn;
+                        pm.ip += value;
+                        if (r->moveCase == QStringLiteral("调拨入库")) {
+                            const Row *issue =
+                                transferIssue.value(r->relation + QLatin1Char('/') + QString::number(r->itm));
+                            if (issue && issue->aOut != r->aIn)
+                                diff << QStringLiteral("%1: %2 received %3, its issue left with %4")
+                                            .arg(where, r->name(), money4(r->aIn), money4(issue->aOut));
+                        } else if (r->moveCase == QStringLiteral("拆组入库") &&
+                                   !pricedProducts.contains(r->relation + QLatin1Char('/') + QString::number(r->itm))) {
+                            // Its share by quantity, give or take the last 0.0001.
+                            const Wide share = productShare(r->relation);
+                            const Wide all = unpricedQty.value(r->relation);
+                            if (all > 0 && absWide(Wide(r->aIn) * all - share * r->qIn) > all)
+                                diff << QStringLiteral("%1: %2 product without a price entered at %3, its share "
+                                                       "of %4 is %5")
+                                            .arg(where, r->name(), money4(r->aIn), money4(share),
+                                                 money4(roundDiv(share * r->qIn, all)));
+                        }
+                    }
+                    if (r->balQ != q)
+                        diff << QStringLiteral("%1: %2 balance quantity %3, reference %4")
+                                    .arg(where, r->name(), qty2(r->balQ), qty2(q));
+                    if (!sameUnit(r->balUnit))
+                        diff << QStringLiteral("%1: %2 balance unit cost %3, reference A %4")
+                                    .arg(where, r->name(), QString::number(r->balUnit, 'f', 6),
+                                         QString::number(aValue, 'f', 6));
+                    if (pm.fixed && lastRow) {
+                        // What is left: opening + in = out + end, below.
+                    } else if (lastRow ? !endAgrees(r->balV, r->balQ) : !withinOneUnit(r->balV, r->balQ, wk.x)) {
+                        diff << QStringLiteral("%1: %2 balance value %3, reference %4 (%5 × %6)")
+                                    .arg(where, r->name(), money4(r->balV), money4(amountOf(r->balQ, wk.x)),
+                                         qty2(r->balQ), wk.x.text());
+                    }
+                }
+                pm.eq = wk.sq + wk.iq - pm.oq;
+                pm.ep = wk.rows.empty() ? wk.sp : wk.rows.back()->balV;
+                if (tailIssue && pm.ep != 0)
+                    diff << QStringLiteral("%1: end value %2 on no stock after the tail adjustment (%3 took %4)")
+                                .arg(where, money4(pm.ep), tailIssue->name(), money4(tailIssue->aOut));
+                if (pm.sp + pm.ip != pm.op + pm.ep)
+                    diff << QStringLiteral("%1: opening %2 + in %3 = %4, out %5 + end %6 = %7")
+                                .arg(where, money4(pm.sp), money4(pm.ip), money4(pm.sp + pm.ip), money4(pm.op),
+                                     money4(pm.ep), money4(pm.op + pm.ep));
+                if (!pm.fixed && !endAgrees(pm.ep, pm.eq))
+                    diff << QStringLiteral("%1: end value %2, reference %3 (%4 × %5)")
+                                .arg(where, money4(pm.ep), money4(amountOf(pm.eq, wk.x)), qty2(pm.eq), wk.x.text());
+                carryQ[wk.wh] = pm.eq;
+                carryV[wk.wh] = pm.ep;
+                lastA[wk.wh] = pm.a;
+                res.months[wk.wh + QLatin1Char('/') + item].insert(month, pm);
+            }
+        }
+    }
+    return res;
+}
+
+// The month rows, averages and cost rows of the closed months against the
+// reference's figures.
+inline QStringList compareClosings(db::Database &db, const Settings &s, const Result &ref)
+{
+    QStringList diff;
+    const double unitDiv = std::pow(10.0, s.unitPlaces);
+    struct Stored {
+        qint64 sq, sp, iq, ip, oq, op, eq, ep;
+    };
+    QHash<QString, Stored> rows;  // "yyyy-MM W/I"
+    {
+        QSqlQuery q = db.exec(QStringLiteral(
+            "SELECT InOutYear, InOutMonth, WarehouseNo, ItemNo, StartQuantity, StartPrice, CurrentInQuantity, "
+            "CurrentInPrice, CurrentOutQuantity, CurrentOutPrice, EndQuantity, EndPrice FROM MonthInOutStocksTable"));
+        while (q.next())
+            rows.insert(q.value(0).toString() + QLatin1Char('-') + q.value(1).toString() + QLatin1Char(' ') +
+                            q.value(2).toString() + QLatin1Char('/') + q.value(3).toString(),
+                        {hundredths(q.value(4).toDouble()), tenThousandths(q.value(5).toDouble()),
+                         hundredths(q.value(6).toDouble()), tenThousandths(q.value(7).toDouble()),
+                         hundredths(q.value(8).toDouble()), tenThousandths(q.value(9).toDouble()),
+                         hundredths(q.value(10).toDouble()), tenThousandths(q.value(11).toDouble())});
+    }
+    QHash<QString, double> averages;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT Year, Month, WarehouseNo, ItemNo, MonthUnitPrice FROM MonthAreaTable"));
+        while (q.next())
+            averages.insert(q.value(0).toString() + QLatin1Char('-') + q.value(1).toString() + QLatin1Char(' ') +
+                                q.value(2).toString() + QLatin1Char('/') + q.value(3).toString(),
+                            q.value(4).toDouble());
+    }
+    QHash<QString, double> costRows;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT WarehouseNo, ItemNo, MonthAreaUnitPrice FROM StockinUnitPriceTable"));
+        while (q.next())
+            costRows.insert(q.value(0).toString() + QLatin1Char('/') + q.value(1).toString(), q.value(2).toDouble());
+    }
+    QSet<QString> expectedRows;
+    for (auto p = ref.months.constBegin(); p != ref.months.constEnd(); ++p) {
+        QString lastClosed;
+        for (auto c = s.closed.constBegin(); c != s.closed.constEnd(); ++c) {
+            const QString &month = c.key();
+            const auto it = p.value().constFind(month);
+            if (it == p.value().constEnd())
+                continue;
+            const PairMonth &pm = *it;
+            const QString key = month + QLatin1Char(' ') + p.key();
+            const double a = double(pm.a) / unitDiv;
+            if (pm.active) {
+                lastClosed = month;
+                const auto av = averages.constFind(key);
+                if (av == averages.constEnd())
+                    diff << QStringLiteral("%1: no month average, reference %2").arg(key).arg(a, 0, 'f', 6);
+                else if (std::fabs(*av - a) > 1e-9 * std::max(1.0, std::fabs(a)))
+                    diff << QStringLiteral("%1: month average %2, reference %3")
+                                .arg(key)
+                                .arg(*av, 0, 'f', 6)
+                                .arg(a, 0, 'f', 6);
+            }
+            if (pm.sq == 0 && pm.iq == 0 && pm.oq == 0 && pm.eq == 0)
+                continue;
+            expectedRows.insert(key);
+            const auto r = rows.constFind(key);
+            if (r == rows.constEnd()) {
+                diff << QStringLiteral("%1: no month row").arg(key);
+                continue;
+            }
+            const QString got = QStringLiteral("%1 %2 | %3 %4 | %5 %6 | %7 %8")
+                                    .arg(qty2(r->sq), money4(r->sp), qty2(r->iq), money4(r->ip), qty2(r->oq),
+                                         money4(r->op), qty2(r->eq), money4(r->ep));
+            const QString want = QStringLiteral("%1 %2 | %3 %4 | %5 %6 | %7 %8")
+                                     .arg(qty2(pm.sq), money4(pm.sp), qty2(pm.iq), money4(pm.ip), qty2(pm.oq),
+                                          money4(pm.op), qty2(pm.eq), money4(pm.ep));
+            if (got != want)
+                diff << QStringLiteral("%1: month row %2, reference %3").arg(key, got, want);
+        }
+        // The cost row holds the average of the last month closed.
+        if (!lastClosed.isEmpty()) {
+            const double a = double(p.value().value(lastClosed).a) / unitDiv;
+            const double stored = costRows.value(p.key());
+            if (std::fabs(stored - a) > 1e-9 * std::max(1.0, std::fabs(a)))
+                diff << QStringLiteral("%1: cost row's month average %2, reference %3 (%4)")
+                            .arg(p.key())
+                            .arg(stored, 0, 'f', 6)
+                            .arg(a, 0, 'f', 6)
+                            .arg(lastClosed);
+        }
+    }
+    for (auto r = rows.constBegin(); r != rows.constEnd(); ++r)
+        if (s.closed.contains(r.key().left(7)) && !expectedRows.contains(r.key()))
+            diff << QStringLiteral("%1: a month row the reference has none for").arg(r.key());
+    return diff;
+}
+
+// The cost row's AreaUnitPrice follows the ledger as it stands: the moving
+// average over all of a pair's rows in ledger order, in values as the
+// ledger holds them (receipts at their amounts, transfers in and assembly
+// products at what the monthly average gave them). Worked here with the
+// value on hand kept to the ten-thousandth: a row that brings an amount in
+// while stock stays on hand sets the unit cost to value / quantity, and an
+// issue leaves at quantity × unit cost, the one that empties the stock with
+// all that is left. Only pairs whose stock never ran out after their first
+// row are compared (what a negative balance is worth is a rule of its own),
+// to a millionth of the unit cost.
+inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
+{
+    QStringList diff;
+    std::vector<Row> all = readLedger(db);
+    std::stable_sort(all.begin(), all.end(), rowBefore);
+    struct Moving {
+        qint64 q = 0;      // hundredths
+        Wide worth = 0;    // ten-thousandths
+        // The unit cost as the fraction it was set from: unitNum
+        // ten-thousandths over unitDen hundredths of a unit.
+        Wide unitNum = 0;
+        qint64 unitDen = 1;
+        bool ranOut = false;
+        bool any = false;
+    };
+    QMap<QString, Moving> pairs;
+    for (const Row &r : all) {
+        Moving &m = pairs[r.wh + QLatin1Char('/') + r.item];
+        if (m.any && m.q <= 0)
+            m.ranOut = true;
+        m.any = true;
+        if (!r.out) {
+            m.q += r.qIn;
+            m.worth += r.aIn;
+            if (m.q > 0) {
+                m.unitNum = m.worth;
+                m.unitDen = m.q;
+            }
+        } else if (r.qOut > 0 && r.qOut >= m.q && m.q > 0) {
+            m.q -= r.qOut;
+            m.worth = 0;
+        } else {
+            m.worth -= roundDiv(Wide(r.qOut) * m.unitNum, m.unitDen);
+            m.q -= r.qOut;
+        }
+    }
+    QSqlQuery q = db.exec(QStringLiteral("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable"));
+    while (q.next()) {
+        const QString key = q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
+        const auto it = pairs.constFind(key);
+        if (it == pairs.constEnd() || it->ranOut || it->q <= 0)
+            continue;
+        const double stored = q.value(2).toDouble();
+        const double want = double((long double)(it->unitNum) / 100.0L / (long double)(it->unitDen));
+        if (compared)
+            ++*compared;
+        if (std::fabs(stored - want) > 1e-6 * std::max(1.0, std::fabs(want)))
+            diff << QStringLiteral("%1: cost row's moving average %2, the ledger's %3")
+                        .arg(key)
+                        .arg(stored, 0, 'f', 8)
+                        .arg(want, 0, 'f', 8);
+    }
+    return diff;
+}
+
+// Everything: the ledger's cells, then the closed months.
+inline QStringList check(db::Database &db, const Settings &s, Result *out = nullptr)
+{
+    Result r = recompute(db, s);
+    r.differences += compareClosings(db, s, r);
+    r.differences += compareMovingCosts(db, &r.movingCompared);
+    if (out)
+        *out = r;
+    return r.differences;
+}
+
+}  // namespace kelvo::test::monthref
