@@ -1507,7 +1507,7 @@ private:
                     days.text(jobs[j].from);
                 }
                 sql += QStringLiteral("unnest(CAST(:items AS citext[]), CAST(:days AS citext[])) AS v(i, d) JOIN "
-                                      "ItemMoveTable m ON m.ItemNo = v.i AND m.ItemMoveDate >= v.d");
+                                      "StocksTable m ON m.ItemNo = v.i");
                 params = {{QStringLiteral("items"), items.value()}, {QStringLiteral("days"), days.value()}};
             } else {
                 QString values;
@@ -1519,10 +1519,12 @@ private:
                 }
                 if (n == 0)
                     values = QStringLiteral("SELECT NULL AS i, NULL AS d WHERE 0 = 1");
-                sql += QStringLiteral("(") + values +
-                       QStringLiteral(") v JOIN ItemMoveTable m ON m.ItemNo = v.i AND m.ItemMoveDate >= v.d");
+                sql += QStringLiteral("(") + values + QStringLiteral(") v JOIN StocksTable m ON m.ItemNo = v.i");
             }
-            sql += QStringLiteral(" GROUP BY m.ItemNo, m.WarehouseNo");
+            // Each pair's stock row, where its ledger has a row from the
+            // day on (found by the ledger's index, not counted).
+            sql += QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ItemMoveTable l WHERE l.WarehouseNo = m.WarehouseNo AND "
+                                  "l.ItemNo = m.ItemNo AND l.ItemMoveDate >= v.d)");
             if (!m_setupRead)
                 sql += QStringLiteral(" UNION ALL SELECT 1, CAST(NULL AS TEXT), CAST(UnitPrice AS TEXT), CAST(NULL AS "
                                       "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), "
