@@ -35,8 +35,12 @@ constexpr milliseconds kAskBudget{5000};
 constexpr milliseconds kAskEvery{1000};
 // How long a statement may take to stop after 取消 reached the server.
 constexpr milliseconds kCancelGrace{5000};
-// Whether the session $1 works on a statement (not waiting for this side).
-constexpr const char *kWorkingSql = "SELECT state = 'active' AND wait_event_type IS DISTINCT FROM 'Client' "
+// When the statement that the session $1 works on began (not waiting for
+// this side); empty (NULL) when it works on none. A statement of the
+// program may reach the server in more than one round trip (prepared, then
+// executed): each of them begins anew.
+constexpr const char *kWorkingSql = "SELECT CASE WHEN state = 'active' AND wait_event_type IS DISTINCT FROM 'Client' "
+                                    "THEN to_char(query_start, 'YYYYMMDDHH24MISSUS') END "
                                     "FROM pg_stat_activity WHERE pid = $1::int";
 // The bound after which a statement under a longer one is asked about.
 std::atomic<int> g_usualBoundMs{Database::kDefaultAnswerBoundMs};
@@ -98,6 +102,7 @@ struct Watched {
     bool cancelRequested = false;
     bool cancelSent = false;
     bool cancelling = false;  // the server is being asked to stop it
+    std::string cancelledStart;  // the statement 取消 was sent to (empty: not known)
     bool answered = false;    // its work (run aside) has ended
     Clock::time_point cancelDeadline;
 };
@@ -596,7 +601,7 @@ private:
                 lock.unlock();
                 const std::optional<std::string> working = question(kWorkingSql);
                 lock.lock();
-                if (working && *working != "t" && !w->answered && !w->ended && !w->fired) {
+                if (working && working->empty() && !w->answered && !w->ended && !w->fired) {
                     w->cancelling = false;
                     m_changed.notify_all();
                     m_changed.wait_until(lock, Clock::now() + milliseconds(20),
@@ -604,6 +609,7 @@ private:
                     continue;
                 }
                 w->cancelSent = true;
+                w->cancelledStart = working ? *working : std::string();
                 if (!w->answered) {
                     lock.unlock();
                     question("SELECT pg_cancel_backend($1::int)");
@@ -621,7 +627,17 @@ private:
             if (!answer)
                 break;
             w->deadline = std::max(w->deadline, Clock::now() + kAskBudget);
-            const bool busy = *answer == "t";
+            const bool busy = !answer->empty();
+            // 取消 that came between two round trips of the statement (after
+            // one, before the next) was dropped by the server, which stops
+            // only what a session works on when it comes: the session now
+            // works on one begun since, which is sent 取消 again. One still
+            // on the statement it was sent to is cut once the grace passes
+            // (a server process that stopped).
+            if (w->cancelSent && busy && !w->answered && *answer != w->cancelledStart) {
+                w->cancelSent = false;
+                continue;
+            }
             if (!busy && !w->idle)
                 w->idleSince = Clock::now();
             w->busy = busy;

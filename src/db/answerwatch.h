@@ -29,7 +29,10 @@
 // bound is the same: a server that does not answer is still cut off at it,
 // and the hook's wait ends with it. 取消 asks the server to stop the
 // statement; one that has not stopped a few seconds later (a stopped server
-// process) is cut off as above. A statement that was answered before the
+// process) is cut off as above. The server drops a 取消 that finds the
+// session between two round trips of one statement (prepared, then
+// executed): one found working on a round trip begun since is asked again,
+// and is not cut for the 取消 it never got. A statement that was answered before the
 // server could be asked is not stopped, but its outcome says that 取消 was
 // asked for (the caller does not go on with its work). A statement of a
 // work the user has stopped (CancellableWork) is stopped at once.
