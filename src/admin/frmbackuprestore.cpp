@@ -25,6 +25,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <functional>
+#include <memory>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -45,6 +47,27 @@ const QString kKey = QStringLiteral("BackupPath");
 TfrmBackupRestore::Asker g_folderAsker;
 TfrmBackupRestore::Asker g_openAsker;
 std::function<void()> g_ender;
+
+// The progress of a long piece of work in its wait window: the time it has
+// taken in the window's caption (format has one %1, the seconds), the share
+// done in its bar; false once 取消 was pressed there.
+std::function<bool(qint64, qint64)> timedProgress(ui::WaitWindow &wait, const QString &format)
+{
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    auto shown = std::make_shared<qint64>(-1);
+    return [&wait, since, shown, format](qint64 done, qint64 total) {
+        ui::TfrmWait *w = wait.window();
+        if (!w)
+            return true;
+        const qint64 seconds = since->elapsed() / 1000;
+        if (seconds != *shown && w->panelCaption()) {
+            *shown = seconds;
+            w->panelCaption()->setText(format.arg(seconds));
+        }
+        return w->setProgress(done, total);
+    };
+}
 
 
 // What went wrong with a backup or its file, in the user's words.
@@ -317,20 +340,7 @@ void TfrmBackupRestore::AddButtonClick()
         // any of its statements, until the file is in place.
         db::CancellableWork work;
         ui::WaitWindow wait(this, QStringLiteral("正在执行备份，请稍候..."), true);
-        QElapsedTimer since;
-        since.start();
-        qint64 shown = -1;
-        auto progress = [&wait, &since, &shown](qint64 done, qint64 total) {
-            ui::TfrmWait *w = wait.window();
-            if (!w)
-                return true;
-            const qint64 seconds = since.elapsed() / 1000;
-            if (seconds != shown && w->panelCaption()) {
-                shown = seconds;
-                w->panelCaption()->setText(QStringLiteral("正在执行备份，已用时 %1 秒...").arg(seconds));
-            }
-            return w->setProgress(done, total);
-        };
+        const auto progress = timedProgress(wait, QStringLiteral("正在执行备份，已用时 %1 秒..."));
         try {
             // The row goes in first, so that the backup lists itself once
             // it is restored.
@@ -468,20 +478,7 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
         // 取消 stops it at any point before the restored rows take the
         // place of the old ones; the window shows the time it has taken.
         ui::WaitWindow wait(this, QStringLiteral("正在恢复数据，请稍候..."), true);
-        QElapsedTimer since;
-        since.start();
-        qint64 shown = -1;
-        auto progress = [&wait, &since, &shown](qint64 done, qint64 total) {
-            ui::TfrmWait *w = wait.window();
-            if (!w)
-                return true;
-            const qint64 seconds = since.elapsed() / 1000;
-            if (seconds != shown && w->panelCaption()) {
-                shown = seconds;
-                w->panelCaption()->setText(QStringLiteral("正在恢复数据，已用时 %1 秒...").arg(seconds));
-            }
-            return w->setProgress(done, total);
-        };
+        const auto progress = timedProgress(wait, QStringLiteral("正在恢复数据，已用时 %1 秒..."));
         try {
             db::backup::restoreDatabase(
                 db, file, [](db::Database &rebuilt) { LevelNumberSeries(rebuilt); }, progress);

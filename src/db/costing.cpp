@@ -2242,6 +2242,19 @@ private:
     QList<double> m_closedAverages;
 };
 
+// A cost row's moving average and latest incoming cost, as the ledger now
+// gives them.
+void writeMovingCost(Database &db, const StockPair &p)
+{
+    const auto a = GetAverPrice(db, p.warehouseNo, p.itemNo);
+    db.exec(QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
+                           "WHERE ItemNo = :i AND WarehouseNo = :w"),
+            {{QStringLiteral("a"), a ? a->AreaPrice : 0.0},
+             {QStringLiteral("n"), a ? a->NearPrice : 0.0},
+             {QStringLiteral("i"), p.itemNo},
+             {QStringLiteral("w"), p.warehouseNo}});
+}
+
 // The monthly average of the queued pairs: each item from the earliest
 // month any of its pairs is stale from, all its warehouses at once; then
 // the products of assemblies whose parts moved, item by item.
@@ -2318,13 +2331,7 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
     for (const StockPair &p : solver.changedIn()) {
         if (solver.wroteCost(p))
             continue;
-        const auto a = GetAverPrice(db, p.warehouseNo, p.itemNo);
-        db.exec(QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
-                               "WHERE ItemNo = :i AND WarehouseNo = :w"),
-                {{QStringLiteral("a"), a ? a->AreaPrice : 0.0},
-                 {QStringLiteral("n"), a ? a->NearPrice : 0.0},
-                 {QStringLiteral("i"), p.itemNo},
-                 {QStringLiteral("w"), p.warehouseNo}});
+        writeMovingCost(db, p);
         costsWritten.append(p);
     }
     solver.writeMonthCosts();
@@ -2618,15 +2625,8 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
     if (method != Method::Moving) {
         // The cost row follows the ledger's moving average also under the
         // other methods (a posting writes those of its own pairs itself).
-        for (const StockPair &p : received) {
-            const auto a = GetAverPrice(db, p.warehouseNo, p.itemNo);
-            db.exec(QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
-                                   "WHERE ItemNo = :i AND WarehouseNo = :w"),
-                    {{QStringLiteral("a"), a ? a->AreaPrice : 0.0},
-                     {QStringLiteral("n"), a ? a->NearPrice : 0.0},
-                     {QStringLiteral("i"), p.itemNo},
-                     {QStringLiteral("w"), p.warehouseNo}});
-        }
+        for (const StockPair &p : received)
+            writeMovingCost(db, p);
     }
     if (!leftStale.isEmpty() && stale)  // all before it is current now
         db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s"), {{QStringLiteral("s"), leftStale}});
