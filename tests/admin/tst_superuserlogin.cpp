@@ -6,6 +6,7 @@
 // functions named like the server's own) never runs with the superuser's
 // rights. A database of the superuser's own stays open to it. On a
 // PostgreSQL cluster of the test's own, whose roles the test makes.
+#include "waits.h"
 #include "admin/frmcreatedatabase.h"
 #include "app/startup.h"
 #include "core/appcontext.h"
@@ -274,18 +275,21 @@ private slots:
         QCOMPARE(kept->openAnother()->scalar("SELECT current_user").toString(), pg->user());
         const int pid = kept->scalar("SELECT pg_backend_pid()").toInt();
         admin->exec("SELECT pg_terminate_backend(:p)", {{"p", pid}});
-        // The next read finds the connection cut, connects anew and runs.
-        bool reconnected = false;
-        for (int i = 0; i < 200 && !reconnected; ++i) {
+        // Once the server has ended the session, the next read finds the
+        // connection cut, connects anew and runs (the read that met the cut
+        // may itself be refused as lost, the input kept).
+        QVERIFY(QTest::qWaitFor(
+            [&] { return admin->scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = :p", {{"p", pid}}).toInt() == 0; },
+            test::kWorkWaitMs));
+        int newPid = 0;
+        for (int i = 0; i < 2 && newPid == 0; ++i) {
             try {
-                reconnected = kept->scalar("SELECT pg_backend_pid()").toInt() != pid;
+                newPid = kept->scalar("SELECT pg_backend_pid()").toInt();
             } catch (const db::DbError &e) {
                 QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
             }
-            if (!reconnected)
-                QTest::qWait(50);
         }
-        QVERIFY(reconnected);
+        QVERIFY(newPid != 0 && newPid != pid);
         QCOMPARE(kept->scalar("SELECT current_user").toString(), pg->user());
     }
 

@@ -667,8 +667,7 @@ private slots:
         // the statement was answered. A later wait is only waited out.
         db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
             if (++waits > 1) {
-                while (!busy.done())
-                    QTest::qWait(10);
+                QVERIFY(QTest::qWaitFor([&] { return busy.done(); }, test::kWorkWaitMs));
                 return;
             }
             ui::TfrmDbBusy window(busy);

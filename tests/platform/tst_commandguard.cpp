@@ -5,6 +5,7 @@
 // not run, however its handler is wired; a number that reads is taken and
 // the command sees it. 取消 lets the typing be and drops the work.
 
+#include "waits.h"
 #include "platform/commandguard.h"
 #include "platform/dateentry.h"
 #include "platform/messagebox.h"
@@ -174,7 +175,7 @@ private slots:
             QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
         }
         // Nothing more comes later.
-        QTest::qWait(1);
+        test::processPostedEvents();
         QCOMPARE(g.ran.size(), command.isEmpty() ? 0 : 1);
     }
 

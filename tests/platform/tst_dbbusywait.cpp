@@ -197,8 +197,7 @@ private slots:
         bool busyShown = false;
         db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
             busyShown = true;
-            while (!busy.done())
-                QTest::qWait(10);
+            QVERIFY(QTest::qWaitFor([&] { return busy.done(); }, test::kWorkWaitMs));
         });
         holder->begin();
         holder->exec("LOCK TABLE ItemMoveTable IN ACCESS EXCLUSIVE MODE");
