@@ -7,7 +7,6 @@
 #include "db/cancellablework.h"
 #include "db/restoreload.h"
 #include "db/schema.h"
-#include "db/storedtext.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,7 +15,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
