@@ -444,6 +444,11 @@ double Money::maxDouble() { return fromUnits(kMaxUnits).toDouble(); }
 
 double Money::toDouble() const
 {
+    // Both are whole numbers a double holds exactly, and a division of two
+    // such is rounded to the nearest double: the decimal's nearest one.
+    constexpr std::int64_t kExactInDouble = std::int64_t(1) << 53;
+    if (m_units > -kExactInDouble && m_units < kExactInDouble)
+        return static_cast<double>(m_units) / 10000.0;
     DecimalDigits d;
     d.negative = m_units < 0;
     const std::int64_t magnitude = m_units < 0 ? -m_units : m_units;

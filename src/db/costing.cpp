@@ -1592,7 +1592,7 @@ private:
         for (;;) {
             QString month;
             for (const Side &s : m_sides)
-                if (s.at < s.rows.size() && (month.isEmpty() || s.rows[s.at].date.left(7) < month))
+                if (s.at < s.rows.size() && (month.isEmpty() || QStringView(s.rows[s.at].date).left(7) < month))
                     month = s.rows[s.at].date.left(7);
             if (month.isEmpty())
                 break;
@@ -1783,7 +1783,7 @@ private:
         for (int i = 0; i < n; ++i) {
             Side &s = m_sides[size_t(i)];
             s.end = s.at;
-            while (s.end < s.rows.size() && s.rows[s.end].date.left(7) == month)
+            while (s.end < s.rows.size() && QStringView(s.rows[s.end].date).left(7) == month)
                 ++s.end;
             for (size_t k = s.at; k < s.end; ++k)
                 if (!s.rows[k].in && s.rows[k].moveCase == kTransferOut)

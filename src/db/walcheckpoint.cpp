@@ -83,10 +83,13 @@ private:
         sqlite3 *c = nullptr;
         if (sqlite3_open_v2(m_path.constData(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
             SQLITE_OK) {
-            // A new connection finds the log when it first reads the file.
+            // A new connection finds the log when it first reads the file:
+            // the header's schema version is read without loading the
+            // schema (parsing every table's definition again for each
+            // checkpoint cost far more than the checkpoint itself).
             // Passive: copies what no reader still needs, waits for nobody.
             int logged = -1, copied = -1;
-            if (sqlite3_exec(c, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK &&
+            if (sqlite3_exec(c, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK &&
                 sqlite3_wal_checkpoint_v2(c, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) == SQLITE_OK &&
                 logged >= 0)
                 g_walCheckpointsRun.fetch_add(1);

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -129,6 +130,44 @@ private slots:
                 linesTotals(lines, included, 2, 2, 2, [](const MoneyTestLine &l) { return l.rebate; });
             QCOMPARE(t.tax, Money::fromUnits(taxCentsSum[included] * 100));
             QCOMPARE(t.amount, Money::fromUnits(amountCentsSum[included] * 100));
+        }
+    }
+
+    // An amount as a double is the double nearest to its decimal, whatever
+    // its size: checked against the C library's reading of the decimal
+    // written out in full, over amounts of every magnitude up to the end of
+    // the range (those next to 2^53 ten-thousandths among them).
+    void toDoubleIsTheNearestDouble()
+    {
+        const quint64 seed = qEnvironmentVariableIsSet("KELVO_MONEY_SEED")
+                                 ? qEnvironmentVariable("KELVO_MONEY_SEED").toULongLong()
+                                 : 20261216;
+        QRandomGenerator rng(seed);
+        const auto decimalOf = [](qint64 units) {
+            const quint64 m = units < 0 ? quint64(-units) : quint64(units);
+            return QByteArray(units < 0 ? "-" : "") + QByteArray::number(m / 10000) + '.' +
+                   QByteArray::number(m % 10000).rightJustified(4, '0');
+        };
+        QList<qint64> cases{0, 1, -1, 5, 9999, 10000, 123456789, (qint64(1) << 53) - 1, qint64(1) << 53,
+                            (qint64(1) << 53) + 1, -(qint64(1) << 53) - 1, Money::kMaxUnits, -Money::kMaxUnits};
+        for (int i = 0; i < 20000; ++i) {
+            const int bits = rng.bounded(1, 64);
+            qint64 u = qint64(rng.generate64() >> (64 - bits));
+            if (u > Money::kMaxUnits)
+                u = Money::kMaxUnits;
+            if (rng.bounded(2))
+                u = -u;
+            cases << u;
+        }
+        for (const qint64 u : std::as_const(cases)) {
+            const QByteArray text = decimalOf(u);
+            const double expected = std::strtod(text.constData(), nullptr);
+            if (Money::fromUnits(u).toDouble() != expected)
+                QFAIL(qPrintable(QStringLiteral("seed %1: %2 gave %3, the nearest double is %4")
+                                     .arg(seed)
+                                     .arg(QString::fromLatin1(text))
+                                     .arg(Money::fromUnits(u).toDouble(), 0, 'g', 17)
+                                     .arg(expected, 0, 'g', 17)));
         }
     }
 
