@@ -429,6 +429,9 @@ std::optional<Money> Money::fromDouble(double value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
+    // A whole number (most quantities) is its own shortest decimal.
+    if (std::trunc(value) == value && std::fabs(value) <= static_cast<double>(kMaxUnits / 10000))
+        return fromUnits(static_cast<std::int64_t>(value) * 10000);
     return moneyFromDigits(shortestDecimal(value));
 }
 
@@ -629,6 +632,29 @@ std::optional<double> Money::per(double divisor, int places) const
         places = 0;
     if (m_units == 0)
         return 0.0;
+    if (std::trunc(divisor) == divisor && std::fabs(divisor) < 9007199254740992.0 && places <= 22) {
+        // A whole divisor (most quantities): units × 10^(places - 4) /
+        // divisor in 128 bits, and the quotient, below 2^53, over 10^places
+        // by one division of two exact doubles, which is the decimal's
+        // nearest double.
+        UInt128 a = static_cast<std::uint64_t>(m_units < 0 ? -m_units : m_units);
+        UInt128 b = static_cast<std::uint64_t>(std::fabs(divisor));
+        const int shift = places - kPlaces;
+        for (int i = 0; i < shift; ++i)
+            a *= 10;
+        for (int i = 0; i < -shift; ++i)
+            b *= 10;
+        UInt128 q = a / b;
+        if (a % b >= b - a % b)
+            ++q;
+        if (q < (static_cast<UInt128>(1) << 53)) {
+            static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const double v = static_cast<double>(static_cast<std::uint64_t>(q)) / kTens[places];
+            return ((m_units < 0) != (divisor < 0) ? -v : v) + 0.0;
+        }
+    }
     const DecimalDigits d = shortestDecimal(divisor);
     // units × 10^(-4 - de) / dm in steps of 10^-places.
     const long long shift = -static_cast<long long>(kPlaces) - d.exponent + places;

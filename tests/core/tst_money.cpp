@@ -171,6 +171,49 @@ private slots:
         }
     }
 
+    // An amount a unit (value / quantity) to `places`, for every size of
+    // amount and whole or decimal quantity: the quotient rounded half away
+    // from zero, worked here in integers, and as a double the nearest one
+    // to that decimal.
+    void perIsTheRoundedQuotient()
+    {
+        QRandomGenerator rng(20261217);
+        for (int i = 0; i < 20000; ++i) {
+            const int bits = rng.bounded(1, 50);
+            qint64 units = qint64(rng.generate64() >> (64 - bits));
+            if (rng.bounded(2))
+                units = -units;
+            // A quantity in hundredths, mostly whole.
+            qint64 hundredths = qint64(rng.bounded(1, 2000000)) * (rng.bounded(4) ? 100 : 1);
+            if (rng.bounded(5) == 0)
+                hundredths = -hundredths;
+            const int places = rng.bounded(0, 11);
+            // units × 10^(places - 4) × 100 / hundredths, half away from zero.
+            __int128 a = __int128(units < 0 ? -units : units) * 100;
+            __int128 b = hundredths < 0 ? -hundredths : hundredths;
+            for (int k = 0; k < places - 4; ++k)
+                a *= 10;
+            for (int k = 0; k < 4 - places; ++k)
+                b *= 10;
+            __int128 q = a / b;
+            if (2 * (a % b) >= b)
+                ++q;
+            const bool negative = (units < 0) != (hundredths < 0) && q != 0;
+            QByteArray digits = QByteArray::number(qulonglong(q)).rightJustified(places + 1, '0');
+            if (places > 0)
+                digits.insert(digits.size() - places, '.');
+            const double expected = std::strtod(((negative ? "-" : "") + digits).constData(), nullptr);
+            const std::optional<double> got = Money::fromUnits(units).per(hundredths / 100.0, places);
+            if (!got || *got != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 / %2 to %3 places gave %4, expected %5")
+                                     .arg(Money::fromUnits(units).toString(4))
+                                     .arg(hundredths / 100.0, 0, 'g', 17)
+                                     .arg(places)
+                                     .arg(got ? *got : qQNaN(), 0, 'g', 17)
+                                     .arg(expected, 0, 'g', 17)));
+        }
+    }
+
     void totalsAreSumsOfRoundedLines()
     {
         // Three lines of 0.335 each: 0.34 × 3 = 1.02 (not 1.005 rounded).
