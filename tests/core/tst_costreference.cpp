@@ -624,7 +624,8 @@ private slots:
         Fixture f;
         const int count = sequenceCount(f.t.isPostgres() ? 300 : 2000);
         const unsigned base = unsigned(qEnvironmentVariableIntValue("KELVO_COST_SEED")) + 1;
-        int posted = 0, refused = 0, closed = 0, negative = 0, nothing = 0, rings = 0, systems = 0, moving = 0;
+        int posted = 0, refused = 0, closed = 0, negative = 0, nothing = 0, rings = 0, systems = 0, moving = 0,
+            halves = 0;
         // KELVO_COST_KEEP_GOING=1: every failing seed is listed by its first
         // difference, without cutting it down.
         const bool keepGoing = qEnvironmentVariableIntValue("KELVO_COST_KEEP_GOING") != 0;
@@ -643,6 +644,7 @@ private slots:
             nothing += o.reference.nothingToAverage;
             rings += o.reference.rings;
             systems += o.reference.systems;
+            halves += o.reference.coupledHalves;
             moving += o.reference.movingCompared;
             if (o.failed() && keepGoing) {
                 ++failures;
@@ -658,7 +660,8 @@ private slots:
             }
         }
         qInfo() << count << "sequences," << posted << "postings," << refused << "refused," << closed << "months closed,"
-                << systems << "systems of several warehouses," << negative << "negative openings," << nothing
+                << systems << "systems of several warehouses," << halves
+                << "averages on a half with a term from another warehouse," << negative << "negative openings," << nothing
                 << "months without a quantity to average," << rings << "rings without outside value," << moving
                 << "cost rows held to the moving average";
         QCOMPARE(failures, 0);

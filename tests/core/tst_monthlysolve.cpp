@@ -438,6 +438,70 @@ private slots:
         QCOMPARE(differsFromRecompute(db), QStringList());
     }
 
+    // Two warehouses that send each other goods in one month: W1 receives
+    // q1 for v1, W2 q2 for v2, W1 sends t12 to W2 and W2 sends t21 back, so
+    // (q1 + t21) a1 = v1 + t21 a2 and (q2 + t12) a2 = v2 + t12 a1. A is
+    // the exact answer rounded half away from zero: an average exactly on a
+    // half of the last place goes up (23.335 → 23.34; 300.34125 →
+    // 300.3413, and the one piece sent at it costs 300.3413), one a hair
+    // below a half goes down however close it comes (7.864999995869... =
+    // 238028916 / 30264325 → 7.86, not 7.87; 7.661849999958697... →
+    // 7.6618). Each row: out cost (in amount)|balance quantity|unit|value.
+    void coupledAveragesRoundExactly_data()
+    {
+        QTest::addColumn<int>("places");
+        QTest::addColumn<int>("q1");
+        QTest::addColumn<QString>("v1");
+        QTest::addColumn<int>("q2");
+        QTest::addColumn<QString>("v2");
+        QTest::addColumn<int>("t12");
+        QTest::addColumn<int>("t21");
+        QTest::addColumn<QStringList>("rows");  // DB1 out of W1, into W2; DB2 out of W2, into W1
+        QTest::newRow("on a half, two places")
+            << 2 << 10 << "255.67" << 20 << "399.74" << 1 << 7
+            << QStringList{"23.3350|9|23.3400|210.0150", "23.3350|21|20.1500|423.0750", "141.0250|14|20.1500|282.0500",
+                           "141.0250|16|23.3400|373.3600"};
+        QTest::newRow("on a half, four places")
+            << 4 << 2 << "500.65" << 2 << "900.78" << 1 << 1
+            << QStringList{"300.3413|1|300.3413|300.3413", "300.3413|3|400.3738|1201.1213",
+                           "400.3738|2|400.3738|800.7475", "400.3738|2|300.3413|600.6825"};
+        QTest::newRow("a hair below a half, two places")
+            << 2 << 1009 << "7545.68" << 997 << "12000" << 101 << 103
+            << QStringList{"794.3650|908|7.8600|7141.4200", "794.3650|1098|11.6500|12794.3650",
+                           "1200.2000|995|11.6500|11594.1650", "1200.2000|1011|7.8600|7951.5150"};
+        QTest::newRow("a hair below a half, four places")
+            << 4 << 1009 << "7512.13" << 997 << "9970" << 101 << 103
+            << QStringList{"773.8468|908|7.6618|6956.9598", "773.8468|1098|9.7849|10743.8468",
+                           "1007.8472|995|9.7849|9735.9996", "1007.8472|1011|7.6618|7746.1304"};
+    }
+    void coupledAveragesRoundExactly()
+    {
+        QFETCH(int, places);
+        QFETCH(int, q1);
+        QFETCH(QString, v1);
+        QFETCH(int, q2);
+        QFETCH(QString, v2);
+        QFETCH(int, t12);
+        QFETCH(int, t21);
+        QFETCH(QStringList, rows);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
+        addSolveItem(db, "A");
+        postMonthly(db, "CR1", "2026-03-01", 1,
+                    {solveLine(MoveKind::PurchaseReceipt, "W1", "A", q1, *Money::parse(v1))});
+        postMonthly(db, "CR2", "2026-03-01", 2,
+                    {solveLine(MoveKind::PurchaseReceipt, "W2", "A", q2, *Money::parse(v2))});
+        transferOf(db, "DB1", "2026-03-02", 3, "A", "W1", "W2", t12);
+        transferOf(db, "DB2", "2026-03-03", 4, "A", "W2", "W1", t21);
+        QCOMPARE(QStringList({solveRow(db, "DB1", "W1", "出库"), solveRow(db, "DB1", "W2", "入库"),
+                              solveRow(db, "DB2", "W2", "出库"), solveRow(db, "DB2", "W1", "入库")}),
+                 rows);
+        QCOMPARE(brokenRules(db, "A", places), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
     // 1,000 pieces bought for 1,075.00, 998 sold, then one piece sold: A is
     // 1.08 at two places (1.0750 at four); the 998 cost 1,072.85, the piece
     // 1.075, the piece left is worth 1.075. No small issue carries a rest.

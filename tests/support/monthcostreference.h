@@ -274,6 +274,9 @@ struct Result {
     // negative opening or nothing to average, in a ring without outside
     // value, and systems of two or more warehouses solved together.
     int negativeOpenings = 0, nothingToAverage = 0, rings = 0, systems = 0;
+    // Averages with a term from another warehouse of the system that stand
+    // exactly on a half of the last unit-price place.
+    int coupledHalves = 0;
     int movingCompared = 0;  // cost rows compared with the ledger's moving average
     // pair "W/I" → month → figures
     QHash<QString, QMap<QString, PairMonth>> months;
@@ -527,6 +530,12 @@ inline Result recompute(db::Database &db, const Settings &s)
                         x.den = -x.den;
                     }
                     ws[size_t(sys[c])].x = x;
+                    bool coupled = false;
+                    for (size_t r = 0; r < m; ++r)
+                        coupled = coupled || (r != c && mat[c][r] != 0);
+                    const Wide twice = 2 * x.num * pow10w(s.unitPlaces), over = x.den * 10000;
+                    if (coupled && twice % over == 0 && (twice / over) % 2 != 0)
+                        ++res.coupledHalves;
                 }
                 // Bounds: each average between the lowest and highest unit
                 // cost entering the system (where nothing went back).
