@@ -1800,6 +1800,11 @@ private:
         std::vector<Money> inAmount;  // by row of the month: what an in row brings (untaxed where so closed)
         std::vector<int> sender;      // by row: the side whose issue a transfer in takes, or -1
         std::vector<size_t> senderRow;
+        // Priced apart, ending the month at nothing with only transfers
+        // out: its last transfer out (row passRow) takes what is left, to
+        // side passTo.
+        std::optional<size_t> passRow;
+        int passTo = -1;
     };
 
     // The tax of a pair's in rows of a month, by row number.
@@ -1976,6 +1981,7 @@ private:
                 s.unitCost = lastKnownUnit(s, places);
                 s.a = s.unitCost;
             }
+        findPassing();
         if (!solveSystem()) {
             // No single answer (what came in from outside cancels out):
             // every warehouse keeps its last known unit cost.
@@ -1985,6 +1991,7 @@ private:
                     s.unitCost = lastKnownUnit(s, places);
                     s.a = s.unitCost;
                 }
+            findPassing();
         }
         for (Side &s : m_sides) {
             s.exact = false;
@@ -2025,6 +2032,104 @@ private:
         std::vector<std::pair<int, double>> terms;  // side j, quantity
     };
 
+    // The sides priced apart (not in the system) that end the month at
+    // nothing with value on it and no plain issue or assembly part to take
+    // it, only transfers out: the last of those takes what is left, so the
+    // value goes with the goods and an empty stock is worth nothing. What
+    // that transfer carries depends on what entered the side, transfers
+    // from warehouses of the system included: its receiver's equation takes
+    // it as linear terms (passThrough). A side that passes on to one that
+    // passes on in a ring keeps its value, as does one with nothing out at
+    // all (no row of the month could hold it): a value on no quantity that
+    // enters the next month.
+    void findPassing()
+    {
+        const int n = int(m_sides.size());
+        for (Side &s : m_sides) {
+            s.passRow.reset();
+            s.passTo = -1;
+        }
+        for (int i = 0; i < n; ++i) {
+            Side &s = m_sides[size_t(i)];
+            if (s.system)
+                continue;
+            double qty = s.qty;
+            bool other = false;
+            std::optional<size_t> last;
+            for (size_t k = s.at; k < s.end; ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (r.in) {
+                    qty = snapQuantity(qty + r.inQty);
+                    continue;
+                }
+                qty = snapQuantity(qty - r.outQty);
+                if (r.outQty > kEps && r.moveCase == kTransferOut)
+                    last = k;
+                else if (r.outQty > kEps)
+                    other = true;
+            }
+            if (qty != 0 || other || !last)
+                continue;
+            for (int j = 0; j < n && s.passTo < 0; ++j) {
+                const Side &to = m_sides[size_t(j)];
+                for (size_t k = 0; k < to.sender.size(); ++k)
+                    if (to.sender[k] == i && to.senderRow[k] == *last) {
+                        s.passRow = last;
+                        s.passTo = j;
+                        break;
+                    }
+            }
+        }
+        // A ring of sides each passing on to the next: none of them passes.
+        std::vector<bool> ring(size_t(n), false);
+        for (int i = 0; i < n; ++i) {
+            int j = m_sides[size_t(i)].passTo;
+            for (int steps = 0; j >= 0 && j != i && steps < n; ++steps)
+                j = m_sides[size_t(j)].passRow ? m_sides[size_t(j)].passTo : -1;
+            ring[size_t(i)] = j == i;
+        }
+        for (int i = 0; i < n; ++i)
+            if (ring[size_t(i)]) {
+                m_sides[size_t(i)].passRow.reset();
+                m_sides[size_t(i)].passTo = -1;
+            }
+    }
+
+    // What a passing side's last transfer carries, as a constant and terms
+    // of the averages of the system: its start's value and receipts from
+    // outside, what it received (from a side of the system q × its average,
+    // as if sent straight on; from one passing on, what that carries; from
+    // others their issue's amount), less its other issues at its unit cost.
+    struct PassThrough {
+        Money constant;
+        std::vector<std::pair<int, double>> terms;  // side j of the system, quantity
+    };
+    PassThrough passThrough(int i) const
+    {
+        const Side &p = m_sides[size_t(i)];
+        PassThrough v{p.outsideValue, {}};
+        for (size_t k = 0; k < p.sender.size(); ++k) {
+            const int j = p.sender[k];
+            if (j < 0)
+                continue;
+            const Side &from = m_sides[size_t(j)];
+            const double q = from.rows[p.senderRow[k]].outQty;
+            if (from.system) {
+                v.terms.push_back({j, q});
+            } else if (from.passRow == p.senderRow[k]) {
+                const PassThrough w = passThrough(j);
+                v.constant = checkedPlus(v.constant, w.constant, m_item, p.wh);
+                v.terms.insert(v.terms.end(), w.terms.begin(), w.terms.end());
+            } else {
+                v.constant = checkedPlus(v.constant, amountAt(from, q).amount, m_item, p.wh);
+            }
+        }
+        for (size_t k = p.at; k < p.end; ++k)
+            if (!p.rows[k].in && k != *p.passRow)
+                v.constant = checkedPlus(v.constant, -amountAt(p, p.rows[k].outQty).amount, m_item, p.wh);
+        return v;
+    }
+
     std::vector<Equation> equations() const
     {
         std::vector<Equation> eqs;
@@ -2043,10 +2148,15 @@ private:
                     continue;
                 const Side &from = m_sides[size_t(j)];
                 const double q = from.rows[s.senderRow[k]].outQty;
-                if (from.system)
+                if (from.system) {
                     e.terms.push_back({j, q});
-                else
+                } else if (from.passRow == s.senderRow[k]) {
+                    const PassThrough p = passThrough(j);
+                    e.constant = checkedPlus(e.constant, p.constant, m_item, s.wh);
+                    e.terms.insert(e.terms.end(), p.terms.begin(), p.terms.end());
+                } else {
                     e.constant = checkedPlus(e.constant, amountAt(from, q).amount, m_item, s.wh);
+                }
             }
             eqs.push_back(std::move(e));
         }
@@ -2233,6 +2343,47 @@ private:
             hi = any ? std::max(hi, unit) : unit;
             any = true;
         };
+        // What a side priced apart passes on with its last transfer enters
+        // as the unit costs it is made of (its start, its receipts, what it
+        // received at fixed costs or passed on; what came from the system
+        // is the system's own), where it started at or above zero, all
+        // that entered it came with a positive quantity and nothing else
+        // left it. Otherwise (a start below zero inside it: the goods it
+        // owed leave with that value) the bound is not checked this month,
+        // as for a cost adjustment.
+        const std::function<void(int)> enterPassed = [&](int i) {
+            const Side &p = m_sides[size_t(i)];
+            if (p.qty < -kEps || (p.qty <= kEps && p.value != Money())) {
+                allPositive = false;
+                return;
+            }
+            if (p.qty > kEps)
+                enter(static_cast<long double>(p.value.units()) / 10000.0L / p.qty);
+            for (size_t k = p.at; k < p.end; ++k) {
+                const LedgerRow &r = p.rows[k];
+                if (!r.in) {
+                    if (k != *p.passRow)
+                        allPositive = false;
+                    continue;
+                }
+                if (r.inQty <= kEps) {
+                    allPositive = false;
+                    continue;
+                }
+                const int j = p.sender[k - p.at];
+                if (j < 0) {
+                    enter(static_cast<long double>(p.inAmount[k - p.at].units()) / 10000.0L / r.inQty);
+                    continue;
+                }
+                const Side &from = m_sides[size_t(j)];
+                if (from.system)
+                    continue;
+                if (from.passRow == p.senderRow[k - p.at])
+                    enterPassed(j);
+                else
+                    enter(from.a);
+            }
+        };
         for (const Side &s : m_sides) {
             if (!s.system)
                 continue;
@@ -2246,8 +2397,11 @@ private:
                     continue;
                 const int j = s.sender[k - s.at];
                 if (j >= 0) {
-                    if (!m_sides[size_t(j)].system)
-                        enter(m_sides[size_t(j)].a);
+                    const Side &from = m_sides[size_t(j)];
+                    if (!from.system && from.passRow == s.senderRow[k - s.at])
+                        enterPassed(j);
+                    else if (!from.system)
+                        enter(from.a);
                     continue;
                 }
                 if (r.inQty > kEps)
@@ -2292,6 +2446,33 @@ private:
             const Side &from = m_sides[size_t(s.sender[k])];
             return out[size_t(s.sender[k])][s.senderRow[k] - from.at];
         };
+        // A side passing its value on: its last transfer takes what is left
+        // (settled before its receiver copies it, those it receives from
+        // that pass on first).
+        std::vector<bool> settled(n, false);
+        const std::function<void(size_t)> settle = [&](size_t i) {
+            Side &p = m_sides[i];
+            if (!p.passRow || settled[i])
+                return;
+            settled[i] = true;
+            Money left = p.value;
+            for (size_t k = p.at; k < p.end; ++k) {
+                if (k == *p.passRow)
+                    continue;
+                const int j = p.sender[k - p.at];
+                if (p.rows[k].in && j >= 0) {
+                    settle(size_t(j));
+                    left = checkedPlus(left, issueOf(p, k - p.at), m_item, p.wh);
+                } else if (p.rows[k].in) {
+                    left = checkedPlus(left, p.inAmount[k - p.at], m_item, p.wh);
+                } else {
+                    left = checkedPlus(left, -out[i][k - p.at], m_item, p.wh);
+                }
+            }
+            out[i][*p.passRow - p.at] = left;
+        };
+        for (size_t i = 0; i < n; ++i)
+            settle(i);
         for (Side &s : m_sides)
             for (size_t k = 0; k < s.sender.size(); ++k)
                 if (s.sender[k] >= 0)
@@ -2373,9 +2554,10 @@ private:
                 // Priced at its last known unit cost: what is left stays,
                 // but a stock that ends at nothing is worth nothing: its
                 // month's last issue takes what is left, else its last
-                // assembly part (the product then takes it; a transfer's
-                // receiving row could not, its warehouse being priced
-                // already).
+                // assembly part (the product then takes it), else its last
+                // transfer out (settled above, see findPassing). With
+                // nothing out at all no row of the month can take it: it
+                // stays on the empty stock.
                 end = checkedPlus(total, -issued, m_item, s.wh);
                 const std::optional<size_t> taker = lastIssue ? lastIssue : lastNotTransfer;
                 if (endQty == 0 && end != Money() && taker) {

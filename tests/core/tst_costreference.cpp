@@ -549,6 +549,28 @@ Sequence handCase(int which)
                    step(Kind::Transfer, "2026-03-05", "W1", 1, 0, "W2"),
                    step(Kind::Transfer, "2026-03-06", "W2", 3, 0, "W1"), close("2026-04-01")};
         break;
+    case 5:  // a warehouse below 0 sends all it has left on: the value goes with it
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10),  step(Kind::Receipt, "2026-03-02", "W2", 10, 20),
+                   step(Kind::Delivery, "2026-03-10", "W1", 15),     close("2026-04-01"),
+                   step(Kind::Receipt, "2026-04-01", "W1", 20, 12),  step(Kind::Transfer, "2026-04-05", "W1", 15, 0, "W2"),
+                   close("2026-05-01")};
+        break;
+    case 6:  // the same, having received from a warehouse of the system
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10),
+                   step(Kind::Receipt, "2026-03-02", "W2", 10, 20),
+                   step(Kind::Receipt, "2026-03-03", "W3", 10, 30),
+                   step(Kind::Delivery, "2026-03-10", "W1", 15),
+                   close("2026-04-01"),
+                   step(Kind::Receipt, "2026-04-01", "W1", 20, 12),
+                   step(Kind::Transfer, "2026-04-03", "W3", 5, 0, "W1"),
+                   step(Kind::Transfer, "2026-04-10", "W1", 20, 0, "W2"),
+                   step(Kind::Transfer, "2026-04-15", "W2", 5, 0, "W3"),
+                   close("2026-05-01")};
+        break;
+    case 7:  // a warehouse below 0 that ends on nothing with nothing out
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Delivery, "2026-03-10", "W1", 15),
+                   close("2026-04-01"), step(Kind::Receipt, "2026-04-01", "W1", 5, 12), close("2026-05-01")};
+        break;
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
@@ -625,7 +647,7 @@ private slots:
         const int count = sequenceCount(f.t.isPostgres() ? 300 : 2000);
         const unsigned base = unsigned(qEnvironmentVariableIntValue("KELVO_COST_SEED")) + 1;
         int posted = 0, refused = 0, closed = 0, negative = 0, nothing = 0, rings = 0, systems = 0, moving = 0,
-            halves = 0;
+            halves = 0, passed = 0, passedIn = 0;
         // KELVO_COST_KEEP_GOING=1: every failing seed is listed by its first
         // difference, without cutting it down.
         const bool keepGoing = qEnvironmentVariableIntValue("KELVO_COST_KEEP_GOING") != 0;
@@ -645,6 +667,8 @@ private slots:
             rings += o.reference.rings;
             systems += o.reference.systems;
             halves += o.reference.coupledHalves;
+            passed += o.reference.passedOn;
+            passedIn += o.reference.passedIntoSystem;
             moving += o.reference.movingCompared;
             if (o.failed() && keepGoing) {
                 ++failures;
@@ -661,7 +685,8 @@ private slots:
         }
         qInfo() << count << "sequences," << posted << "postings," << refused << "refused," << closed << "months closed,"
                 << systems << "systems of several warehouses," << halves
-                << "averages on a half with a term from another warehouse," << negative << "negative openings," << nothing
+                << "averages on a half with a term from another warehouse," << passed
+                << "stocks priced apart that sent their value on (" << passedIn << "into the system)," << negative << "negative openings," << nothing
                 << "months without a quantity to average," << rings << "rings without outside value," << moving
                 << "cost rows held to the moving average";
         QCOMPARE(failures, 0);
@@ -720,6 +745,33 @@ private slots:
             << QStringList{"XC0003 W1 出库 ItemMoveOutUnitPrice=54.21", "XC0003 W1 出库 ItemMoveOutPrice=325.24",
                            "XC0003 W1 出库 ItemMoveStocksPrice=0", "CR0004 W1 入库 ItemMoveStocksPrice=563.6",
                            "CR0004 W1 入库 ItemMoveStocksUnitPrice=56.36"};
+        // W1 ends March at -5 worth -50 (A 10). In April it starts below 0
+        // (priced apart at 10), receives 20 at 12 and sends all 15 it has to
+        // W2: the transfer carries all that is left, -50 + 240 = 190, and
+        // W2's average follows: (200 + 190) / 25 = 15.60. Nothing stays on
+        // W1's empty stock.
+        QTest::newRow("sent on below zero")
+            << 5 << 2
+            << QStringList{"DB0005 W1 出库 ItemMoveOutPrice=190", "DB0005 W2 入库 ItemMoveInPrice=190",
+                           "avg 2026-04 W1 A=10",                 "avg 2026-04 W2 A=15.6",
+                           "month 2026-04 W1 A EndQuantity=0",    "month 2026-04 W1 A EndPrice=0",
+                           "month 2026-04 W2 A EndPrice=390"};
+        // As above, W1 also receiving 5 from W3, and W2 sending 5 to W3:
+        // W1's transfer carries -50 + 240 + 5 X3, so 30 X2 = 200 + 190 +
+        // 5 X3 and 15 X3 = 300 + 5 X2: X2 = 294/17, X3 = 438/17.
+        QTest::newRow("sent on below zero, received from the system")
+            << 6 << 2
+            << QStringList{"DB0006 W1 入库 ItemMoveInPrice=128.8235", "DB0007 W1 出库 ItemMoveOutPrice=318.8235",
+                           "DB0007 W2 入库 ItemMoveInPrice=318.8235", "DB0008 W3 入库 ItemMoveInPrice=86.4706",
+                           "avg 2026-04 W2 A=17.29",                  "avg 2026-04 W3 A=25.76",
+                           "month 2026-04 W1 A EndPrice=0",           "month 2026-04 W2 A EndPrice=432.3529",
+                           "month 2026-04 W3 A EndPrice=257.6471"};
+        // Below 0 and ending on nothing with nothing out: no row of the
+        // month can take the value, -50 + 60 stays.
+        QTest::newRow("below zero, nothing out")
+            << 7 << 2
+            << QStringList{"CR0003 W1 入库 ItemMoveStocksPrice=10", "month 2026-04 W1 A EndQuantity=0",
+                           "month 2026-04 W1 A EndPrice=10"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }

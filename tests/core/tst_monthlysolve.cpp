@@ -236,12 +236,36 @@ QStringList brokenRules(db::Database &db, const QString &item, int places)
                                 !(got.value(from.key()).averaged && got.value(from.key()).fromOutside))
                                 lo = std::min(lo, o.balUnit), hi = std::max(hi, o.balUnit);
         }
+        // A warehouse priced apart that ends the month at nothing with only
+        // transfers out sends what it is left with on with its last one:
+        // a value that is no unit cost that entered (goods it owed at its
+        // start leave with it), so the range is not checked that month.
+        bool passedOn = false;
+        for (auto it = byWh.constBegin(); it != byWh.constEnd(); ++it) {
+            const Month m = got.value(it.key());
+            if (!got.contains(it.key()) || (m.averaged && m.fromOutside))
+                continue;
+            const Row *last = nullptr;
+            bool issued = false;
+            double endQty = 1;
+            for (const Row &r : it.value()) {
+                if (!r.date.startsWith(month))
+                    continue;
+                endQty = r.balQty;
+                if (r.type == "出库" && r.q > 0 && r.moveCase == "调拨出库")
+                    last = &r;
+                else if (r.type == "出库" && r.q > 0)
+                    issued = true;
+            }
+            if (last && !issued && std::fabs(endQty) < 1e-9)
+                passedOn = true;
+        }
         // (A warehouse that only passes stock round with others, nothing
         // from outside, keeps its last unit cost: not checked here.)
         for (auto it = got.constBegin(); it != got.constEnd(); ++it) {
             if (!it->averaged || !it->fromOutside || lo > hi)
                 continue;
-            if (it->unit < lo - half - 1e-9 || it->unit > hi + half + 1e-9)
+            if (!passedOn && (it->unit < lo - half - 1e-9 || it->unit > hi + half + 1e-9))
                 broken << QStringLiteral("%1 %2: A %3 outside %4 .. %5")
                               .arg(it.key(), month)
                               .arg(it->unit)
@@ -385,6 +409,38 @@ private slots:
         QCOMPARE(solveRow(db, "XC1", "W1", "出库"), QStringLiteral("0.0000|-2|0.0000|0.0000"));
         QCOMPARE(solveRow(db, "XC2", "W1", "出库"), QStringLiteral("325.2400|0|54.2100|0.0000"));
         QCOMPARE(solveRow(db, "CR3", "W1", "入库"), QStringLiteral("563.6000|10|56.3600|563.6000"));
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
+    // A stock priced apart that ends the month at nothing and has only
+    // transfers out sends what it is left with on with its last one. W1
+    // ends March at -5 worth -50 (A 10); in April it receives 20 at 12 and
+    // 5 from W3 and sends all 20 to W2, which sends 5 to W3. W1's transfer
+    // carries -50 + 240 + 5 a3, so 30 a2 = 200 + 190 + 5 a3 and 15 a3 = 300
+    // + 5 a2: a2 = 294/17 (17.29), a3 = 438/17 (25.76); W1 is left with 0.
+    void stockBelowZeroSendsItsValueOn()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        addSolveItem(db, "A");
+        postMonthly(db, "CR1", "2026-03-01", 1, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 10, Money::of(100))});
+        postMonthly(db, "CR2", "2026-03-02", 2, {solveLine(MoveKind::PurchaseReceipt, "W2", "A", 10, Money::of(200))});
+        postMonthly(db, "CR3", "2026-03-03", 3, {solveLine(MoveKind::PurchaseReceipt, "W3", "A", 10, Money::of(300))});
+        postMonthly(db, "XC1", "2026-03-10", 4, {solveLine(MoveKind::SalesDelivery, "W1", "A", 15, Money())});
+        postMonthly(db, "CR4", "2026-04-01", 5, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 20, Money::of(240))});
+        transferOf(db, "DB1", "2026-04-03", 6, "A", "W3", "W1", 5);
+        // Posted before the transfer it sends on receives: the later
+        // posting reprices it.
+        transferOf(db, "DB2", "2026-04-10", 7, "A", "W1", "W2", 20);
+        transferOf(db, "DB3", "2026-04-15", 8, "A", "W2", "W3", 5);
+        QCOMPARE(solveRow(db, "DB1", "W3", "出库"), QStringLiteral("128.8235|5|25.7600|128.8235"));
+        QCOMPARE(solveRow(db, "DB1", "W1", "入库"), QStringLiteral("128.8235|20|10.0000|200.0000"));
+        QCOMPARE(solveRow(db, "DB2", "W1", "出库"), QStringLiteral("318.8235|0|10.0000|0.0000"));
+        QCOMPARE(solveRow(db, "DB2", "W2", "入库"), QStringLiteral("318.8235|30|17.2900|518.8235"));
+        QCOMPARE(solveRow(db, "DB3", "W2", "出库"), QStringLiteral("86.4706|25|17.2900|432.3529"));
+        QCOMPARE(solveRow(db, "DB3", "W3", "入库"), QStringLiteral("86.4706|10|25.7600|257.6471"));
         QCOMPARE(brokenRules(db, "A", 2), QStringList());
         QCOMPARE(differsFromRecompute(db), QStringList());
     }
