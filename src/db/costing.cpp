@@ -2455,21 +2455,21 @@ private:
             if (!p.passRow || settled[i])
                 return;
             settled[i] = true;
-            Money left = p.value;
+            Money carried = p.value;
             for (size_t k = p.at; k < p.end; ++k) {
                 if (k == *p.passRow)
                     continue;
                 const int j = p.sender[k - p.at];
                 if (p.rows[k].in && j >= 0) {
                     settle(size_t(j));
-                    left = checkedPlus(left, issueOf(p, k - p.at), m_item, p.wh);
+                    carried = checkedPlus(carried, issueOf(p, k - p.at), m_item, p.wh);
                 } else if (p.rows[k].in) {
-                    left = checkedPlus(left, p.inAmount[k - p.at], m_item, p.wh);
+                    carried = checkedPlus(carried, p.inAmount[k - p.at], m_item, p.wh);
                 } else {
-                    left = checkedPlus(left, -out[i][k - p.at], m_item, p.wh);
+                    carried = checkedPlus(carried, -out[i][k - p.at], m_item, p.wh);
                 }
             }
-            out[i][*p.passRow - p.at] = left;
+            out[i][*p.passRow - p.at] = carried;
         };
         for (size_t i = 0; i < n; ++i)
             settle(i);

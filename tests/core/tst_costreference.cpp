@@ -20,7 +20,10 @@
 // KELVO_COST_SEQUENCES sets the number of sequences (default: a count that
 // keeps the class within about half a minute of one core on each engine),
 // KELVO_COST_SEED where they start, KELVO_COST_SOAK_ROUNDS the rounds of the
-// workstations.
+// workstations. KELVO_COST_SEND_ALL (a per cent, 0 by default, which leaves
+// the sequences as they are) makes that share of the transfers send all
+// their warehouse holds when posted: stocks that end a month at nothing
+// with only transfers out, and so send their value on, come far more often.
 #include "core/stockledger.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
@@ -71,6 +74,7 @@ struct Step {
     QString partWh[2];
     double partQty[2] = {0, 0};
     bool other = false;  // receipt or delivery as an other stock-in or stock-out
+    bool sendAll = false;  // transfer: all the warehouse holds when posted, if it holds any
     int target = -1;                 // cancel-audit: the step cancelled
     bool untaxed = false, tail = true;  // closing
 };
@@ -154,6 +158,9 @@ Sequence generate(unsigned seed, int length)
             st.kind = Kind::Transfer;
             st.to = warehouses()[(warehouses().indexOf(st.wh) + 1 + pick(2)) % 3];
             st.qty = quantity(10);
+            static const int sendAll = qEnvironmentVariableIntValue("KELVO_COST_SEND_ALL");
+            if (sendAll > 0)
+                st.sendAll = chance(sendAll);
         } else if (k < 92) {
             st.kind = Kind::Assembly;
             st.item = QStringLiteral("P");
@@ -211,6 +218,8 @@ QString describe(const Sequence &s, const std::vector<int> &steps)
             break;
         case Kind::Transfer:
             t += QStringLiteral(" %1 → %2 %3 × %4").arg(st.wh, st.to, st.item).arg(st.qty);
+            if (st.sendAll)
+                t += QStringLiteral(" (or all it holds)");
             break;
         case Kind::Assembly:
             t += QStringLiteral(" P × %1 into %2 %3, A × %4 from %5, B × %6 from %7")
@@ -344,6 +353,7 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
     po.zeroStock = s.zeroStock;
     po.unitPriceDecimals = s.unitPlaces;
     std::vector<bool> standing(s.steps.size(), false);
+    QHash<int, double> sentAll;  // what a transfer that sent all it held sent
     // Received less returned per warehouse, item and month, of the steps
     // standing, and how many returns: a month whose receipts all went back
     // would leave its average to the moving price, which the reference does
@@ -409,7 +419,18 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
         doc.number = number(d, docIndex);
         doc.date = d.date;
         doc.createTime = QDateTime(d.date, QTime(8, 0).addSecs(docIndex));
-        const QList<StockLine> lines = linesOf(d);
+        Step posted = d;
+        if (!cancel && d.sendAll) {
+            const double held = db.scalar(QStringLiteral("SELECT StocksQuantity FROM StocksTable WHERE WarehouseNo = :w "
+                                                         "AND ItemNo = :i"),
+                                          {{QStringLiteral("w"), d.wh}, {QStringLiteral("i"), d.item}})
+                                    .toDouble();
+            if (held > 0)
+                posted.qty = held;
+        }
+        if (cancel && d.sendAll)
+            posted.qty = sentAll.value(docIndex, d.qty);
+        const QList<StockLine> lines = linesOf(posted);
         try {
             runDocumentTransaction(db, [&] {
                 // The assembly's product lines, as its saving stored them.
@@ -431,6 +452,8 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
                     posting.audit(doc, lines);
             });
             standing[size_t(docIndex)] = !cancel;
+            if (!cancel && d.sendAll)
+                sentAll.insert(docIndex, posted.qty);
             ++o.posted;
             const double sign = cancel ? -1 : 1;
             if (d.kind == Kind::Receipt)
