@@ -558,6 +558,30 @@ private slots:
         QCOMPARE(differsFromRecompute(db), QStringList());
     }
 
+    // A quantity that is not whole at a millionth (3.1234567 pieces) leaves
+    // the month's system to the long double solve: 5.1234567 a1 = 10 + 2 a2
+    // and 8 a2 = 11 + a1 give a1 = 2.61621284..., a2 = 1.70202660..., the
+    // same figures as exactly, each receiving row what its issue left with.
+    void quantityNotWholeAtAMillionth()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        addSolveItem(db, "A");
+        postMonthly(db, "CR1", "2026-03-01", 1,
+                    {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 3.1234567, Money::of(10))});
+        postMonthly(db, "CR2", "2026-03-01", 2, {solveLine(MoveKind::PurchaseReceipt, "W2", "A", 7, Money::of(11))});
+        transferOf(db, "DB1", "2026-03-02", 3, "A", "W1", "W2", 1);
+        transferOf(db, "DB2", "2026-03-03", 4, "A", "W2", "W1", 2);
+        QCOMPARE(db.scalar("SELECT ItemMoveInQuantity FROM ItemMoveTable WHERE RelationNo = 'CR1'").toDouble(), 3.1234567);
+        QCOMPARE(solveRow(db, "DB1", "W1", "出库"), QStringLiteral("2.6162|2.12346|2.6200|5.5554"));
+        QCOMPARE(solveRow(db, "DB1", "W2", "入库"), QStringLiteral("2.6162|8|1.7000|13.6162"));
+        QCOMPARE(solveRow(db, "DB2", "W2", "出库"), QStringLiteral("3.4041|6|1.7000|10.2121"));
+        QCOMPARE(solveRow(db, "DB2", "W1", "入库"), QStringLiteral("3.4041|4.12346|2.6200|10.7879"));
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
     // 1,000 pieces bought for 1,075.00, 998 sold, then one piece sold: A is
     // 1.08 at two places (1.0750 at four); the 998 cost 1,072.85, the piece
     // 1.075, the piece left is worth 1.075. No small issue carries a rest.
