@@ -594,6 +594,30 @@ Sequence handCase(int which)
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Delivery, "2026-03-10", "W1", 15),
                    close("2026-04-01"), step(Kind::Receipt, "2026-04-01", "W1", 5, 12), close("2026-05-01")};
         break;
+    case 8:  // two warehouses below 0, one sending all on to the other, that one on into the system
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10),
+                   step(Kind::Receipt, "2026-03-02", "W2", 10, 20),
+                   step(Kind::Receipt, "2026-03-03", "W3", 10, 30),
+                   step(Kind::Delivery, "2026-03-10", "W1", 15),
+                   step(Kind::Delivery, "2026-03-11", "W2", 13),
+                   close("2026-04-01"),
+                   step(Kind::Receipt, "2026-04-01", "W1", 20, 12),
+                   step(Kind::Transfer, "2026-04-05", "W1", 15, 0, "W2"),
+                   step(Kind::Transfer, "2026-04-06", "W2", 12, 0, "W3"),
+                   close("2026-05-01")};
+        break;
+    case 9:  // two warehouses below 0 that end on nothing, each last sending to the other
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10),
+                   step(Kind::Receipt, "2026-03-02", "W2", 10, 20),
+                   step(Kind::Delivery, "2026-03-10", "W1", 15),
+                   step(Kind::Delivery, "2026-03-11", "W2", 13),
+                   close("2026-04-01"),
+                   step(Kind::Receipt, "2026-04-01", "W1", 8, 12),
+                   step(Kind::Transfer, "2026-04-02", "W1", 3, 0, "W2"),
+                   step(Kind::Transfer, "2026-04-03", "W2", 2, 0, "W1"),
+                   step(Kind::Transfer, "2026-04-04", "W1", 2, 0, "W2"),
+                   close("2026-05-01")};
+        break;
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
@@ -789,6 +813,25 @@ private slots:
                            "avg 2026-04 W2 A=17.29",                  "avg 2026-04 W3 A=25.76",
                            "month 2026-04 W1 A EndPrice=0",           "month 2026-04 W2 A EndPrice=432.3529",
                            "month 2026-04 W3 A EndPrice=257.6471"};
+        // A chain: W1 (-5 worth -50) sends all 15 it has after a receipt of
+        // 20 at 12 to W2 (-3 worth -60), which sends all 12 it then has on
+        // to W3: 190 reach W2, -60 + 190 = 130 reach W3, whose average is
+        // (300 + 130) / 22 = 19.5454...
+        QTest::newRow("sent on below zero, twice")
+            << 8 << 2
+            << QStringList{"DB0007 W1 出库 ItemMoveOutPrice=190", "DB0007 W2 入库 ItemMoveInPrice=190",
+                           "DB0008 W2 出库 ItemMoveOutPrice=130", "DB0008 W3 入库 ItemMoveInPrice=130",
+                           "avg 2026-04 W3 A=19.55",             "month 2026-04 W1 A EndPrice=0",
+                           "month 2026-04 W2 A EndPrice=0",      "month 2026-04 W3 A EndPrice=430"};
+        // W1 (-5 at 10) and W2 (-3 at 20) both end April on nothing, each
+        // last sending to the other: a ring, so both go at their fixed
+        // costs and keep what is left, W1 -50 + 96 + 40 - 30 - 20 = 36 and
+        // W2 -60 + 30 + 20 - 40 = -50.
+        QTest::newRow("sent on below zero, in a ring")
+            << 9 << 2
+            << QStringList{"DB0006 W1 出库 ItemMoveOutPrice=30", "DB0007 W2 出库 ItemMoveOutPrice=40",
+                           "DB0008 W1 出库 ItemMoveOutPrice=20", "month 2026-04 W1 A EndPrice=36",
+                           "month 2026-04 W2 A EndPrice=-50"};
         // Below 0 and ending on nothing with nothing out: no row of the
         // month can take the value, -50 + 60 stays.
         QTest::newRow("below zero, nothing out")
