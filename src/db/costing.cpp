@@ -1377,7 +1377,8 @@ Money storedAmount(double stored, const QString &item, const QString &wh)
 
 // x to a whole number, half away from zero; a value within a solve's
 // error of a half (an exact average of decimal figures often ends on one)
-// counts as that half.
+// counts as that half. Used only where the month's system could not be
+// solved in whole numbers (see ExactNumber below).
 long double roundHalfAway(long double x)
 {
     const long double down = std::floor(std::fabs(x));
@@ -1387,10 +1388,14 @@ long double roundHalfAway(long double x)
 }
 
 // qty × a in ten-thousandths, half away from zero, and what rounding left
-// (exact minus rounded, in ten-thousandths).
+// (exact minus rounded, in ten-thousandths): where known exactly, also as
+// the fraction leftNum / leftDen (leftDen 0 where not).
+using ExactNumber = __int128;
 struct MonthAmount {
     Money amount;
     long double left = 0;
+    ExactNumber leftNum = 0;
+    ExactNumber leftDen = 0;
 };
 MonthAmount monthAmountOf(double qty, long double a, const QString &item, const QString &wh)
 {
@@ -1406,6 +1411,95 @@ double roundedUnit(long double a, int places)
 {
     const long double scale = std::pow(10.0L, places);
     return static_cast<double>(roundHalfAway(a * scale) / scale);
+}
+
+// ---- The month's system in whole numbers ----
+//
+// Every quantity of an item's month times the smallest power of ten (up to
+// a millionth) that makes it whole, every value in ten-thousandths: the
+// averages are then exact fractions (Cramer's rule, the determinants by
+// fraction-free elimination), each step checked against the range of 128
+// bits, and A, the amounts and what rounding cut are decided exactly.
+
+// a × b, false where it would not fit.
+bool exactTimes(ExactNumber a, ExactNumber b, ExactNumber &out) { return !__builtin_mul_overflow(a, b, &out); }
+bool exactPlus(ExactNumber a, ExactNumber b, ExactNumber &out) { return !__builtin_add_overflow(a, b, &out); }
+
+ExactNumber exactAbs(ExactNumber v) { return v < 0 ? -v : v; }
+
+// q × scale as a whole number (a decimal quantity is stored as the nearest
+// binary fraction: that much off counts as whole); none where it is not
+// one or is too large.
+std::optional<ExactNumber> wholeAtScale(double q, std::int64_t scale)
+{
+    const long double v = static_cast<long double>(q) * static_cast<long double>(scale);
+    if (!(std::fabs(v) < 1e15L))
+        return std::nullopt;
+    const long double r = std::round(v);
+    if (std::fabs(v - r) > 1e-7L + std::fabs(v) * 1e-12L)
+        return std::nullopt;
+    return static_cast<ExactNumber>(r);
+}
+
+// n / d rounded half away from zero (d > 0), and n - that × d.
+struct ExactQuotient {
+    ExactNumber quotient = 0;
+    ExactNumber rest = 0;
+};
+ExactQuotient roundedQuotient(ExactNumber n, ExactNumber d)
+{
+    ExactQuotient q{n / d, n % d};
+    if (exactAbs(q.rest) >= d - exactAbs(q.rest)) {
+        q.quotient += n < 0 ? -1 : 1;
+        q.rest += n < 0 ? d : -d;
+    }
+    return q;
+}
+
+ExactNumber exactGcd(ExactNumber a, ExactNumber b)
+{
+    a = exactAbs(a);
+    b = exactAbs(b);
+    while (b != 0)
+        a = std::exchange(b, a % b);
+    return a;
+}
+
+// The determinant of a square matrix by fraction-free elimination (every
+// division exact); none where a step would not fit.
+std::optional<ExactNumber> exactDeterminant(std::vector<std::vector<ExactNumber>> a)
+{
+    const size_t n = a.size();
+    if (n == 0)
+        return ExactNumber(1);
+    ExactNumber previous = 1;
+    bool negative = false;
+    for (size_t k = 0; k + 1 < n; ++k) {
+        if (a[k][k] == 0) {
+            size_t p = k + 1;
+            while (p < n && a[p][k] == 0)
+                ++p;
+            if (p == n)
+                return ExactNumber(0);
+            std::swap(a[k], a[p]);
+            negative = !negative;
+        }
+        for (size_t i = k + 1; i < n; ++i) {
+            for (size_t j = k + 1; j < n; ++j) {
+                ExactNumber x, y;
+                if (!exactTimes(a[k][k], a[i][j], x) || !exactTimes(a[i][k], a[k][j], y) ||
+                    __builtin_sub_overflow(x, y, &x))
+                    return std::nullopt;
+                a[i][j] = x / previous;
+            }
+            a[i][k] = 0;
+        }
+        previous = a[k][k];
+    }
+    ExactNumber det = a[n - 1][n - 1];
+    if (negative && __builtin_sub_overflow(ExactNumber(0), det, &det))
+        return std::nullopt;
+    return det;
 }
 
 // The warehouses of one item, recomputed month by month as one system.
@@ -1691,8 +1785,14 @@ private:
         bool system = false;
         int index = -1;               // in the system
         long double a = 0;            // the average
-        // The average as value / quantity, exactly, when nothing in it
-        // comes from another warehouse of the system.
+        // The average as the exact fraction fracNum / fracDen
+        // ten-thousandths a unit, where the month's system was solved in
+        // whole numbers.
+        bool fraction = false;
+        ExactNumber fracNum = 0;
+        ExactNumber fracDen = 1;
+        // Otherwise, the average as value / quantity, exactly, when nothing
+        // in it comes from another warehouse of the system.
         bool exact = false;
         Money num;
         double den = 1;
@@ -1700,6 +1800,11 @@ private:
         std::vector<Money> inAmount;  // by row of the month: what an in row brings (untaxed where so closed)
         std::vector<int> sender;      // by row: the side whose issue a transfer in takes, or -1
         std::vector<size_t> senderRow;
+        // Priced apart, ending the month at nothing with only transfers
+        // out: its last transfer out (row passRow) takes what is left, to
+        // side passTo.
+        std::optional<size_t> passRow;
+        int passTo = -1;
     };
 
     // The tax of a pair's in rows of a month, by row number.
@@ -1744,6 +1849,20 @@ private:
     // and what rounding cut off (exact minus rounded, in ten-thousandths).
     MonthAmount amountAt(const Side &s, double qty) const
     {
+        if (s.system && s.fraction) {
+            // qty × fracNum / fracDen, in whole numbers.
+            const std::optional<ExactNumber> q = wholeAtScale(qty, m_scale);
+            ExactNumber n, d;
+            if (q && exactTimes(*q, s.fracNum, n) && exactTimes(m_scale, s.fracDen, d)) {
+                const ExactQuotient r = roundedQuotient(n, d);
+                if (exactAbs(r.quotient) >= Money::kMaxUnits)
+                    throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
+                return {Money::fromUnits(static_cast<std::int64_t>(r.quotient)),
+                        static_cast<long double>(r.rest) / static_cast<long double>(d), r.rest, d};
+            }
+            // Beyond 128 bits (no real month comes near): as a long double.
+            return monthAmountOf(qty, s.a, m_item, s.wh);
+        }
         const long double exact = static_cast<long double>(qty) * s.a * 10000.0L;
         std::optional<Money> m;
         if (s.exact && qty == std::trunc(qty) && s.den == std::trunc(s.den) && std::fabs(qty) < 1e12 &&
@@ -1769,7 +1888,7 @@ private:
         }
         if (!m || m->units() == Money::kMaxUnits || m->units() == -Money::kMaxUnits)
             throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
-        return {*m, exact - static_cast<long double>(m->units())};
+        return {*m, exact - static_cast<long double>(m->units()), 0, 0};
     }
 
     void solveMonth(const QString &month)
@@ -1862,6 +1981,7 @@ private:
                 s.unitCost = lastKnownUnit(s, places);
                 s.a = s.unitCost;
             }
+        findPassing();
         if (!solveSystem()) {
             // No single answer (what came in from outside cancels out):
             // every warehouse keeps its last known unit cost.
@@ -1871,29 +1991,31 @@ private:
                     s.unitCost = lastKnownUnit(s, places);
                     s.a = s.unitCost;
                 }
+            findPassing();
         }
         for (Side &s : m_sides) {
             s.exact = false;
             if (!s.system)
                 continue;
-            // Without transfers from warehouses of the system the average
-            // is a value over a quantity, taken exactly.
-            bool alone = true;
-            Money num = s.outsideValue;
-            for (size_t k = 0; k < s.sender.size() && alone; ++k) {
-                const int j = s.sender[k];
-                if (j < 0)
+            if (s.fraction) {
+                if (const std::optional<double> u = exactUnit(s, places)) {
+                    s.unitCost = *u;
                     continue;
-                const Side &from = m_sides[size_t(j)];
-                alone = !from.system;
-                if (alone)
-                    num = checkedPlus(num, amountAt(from, from.rows[s.senderRow[k]].outQty).amount, m_item, s.wh);
+                }
+                s.fraction = false;
             }
-            if (alone) {
+            // Where the system did not fit whole numbers: without transfers
+            // from warehouses of the system the average is a value over a
+            // quantity, taken exactly; otherwise the solve's long double,
+            // rounded with its guard.
+            const Equation &e = m_equations[size_t(s.index)];
+            if (e.terms.empty()) {
                 s.exact = true;
-                s.num = num;
-                s.den = s.qty + s.inQty;
-                s.unitCost = num.per(s.den, places).value_or(0.0);
+                s.num = e.constant;
+                s.den = 0;
+                for (double q : e.quantities)
+                    s.den += q;
+                s.unitCost = s.num.per(s.den, places).value_or(0.0);
             } else {
                 s.unitCost = roundedUnit(s.a, places);
             }
@@ -1902,33 +2024,280 @@ private:
         priceRows(month, closed);
     }
 
-    // The averages of the sides in the system, by Gaussian elimination
-    // with partial pivoting; false when the system has no single answer.
-    bool solveSystem()
+    // One side's equation: a × (its quantities) - Σ a_j × q_j = constant,
+    // the q_j what it received from sides j of the system.
+    struct Equation {
+        std::vector<double> quantities;  // its start and every in row
+        Money constant;                  // its start's value, receipts from outside, transfers at fixed costs
+        std::vector<std::pair<int, double>> terms;  // side j, quantity
+    };
+
+    // The sides priced apart (not in the system) that end the month at
+    // nothing with value on it and no plain issue or assembly part to take
+    // it, only transfers out: the last of those takes what is left, so the
+    // value goes with the goods and an empty stock is worth nothing. What
+    // that transfer carries depends on what entered the side, transfers
+    // from warehouses of the system included: its receiver's equation takes
+    // it as linear terms (passThrough). A side that passes on to one that
+    // passes on in a ring keeps its value, as does one with nothing out at
+    // all (no row of the month could hold it): a value on no quantity that
+    // enters the next month.
+    void findPassing()
     {
-        int m = 0;
-        for (Side &s : m_sides)
-            s.index = s.system ? m++ : -1;
-        if (m == 0)
-            return true;
-        std::vector<std::vector<long double>> a(size_t(m), std::vector<long double>(size_t(m) + 1, 0.0L));
+        const int n = int(m_sides.size());
         for (Side &s : m_sides) {
+            s.passRow.reset();
+            s.passTo = -1;
+        }
+        for (int i = 0; i < n; ++i) {
+            Side &s = m_sides[size_t(i)];
+            if (s.system)
+                continue;
+            double qty = s.qty;
+            bool other = false;
+            std::optional<size_t> last;
+            for (size_t k = s.at; k < s.end; ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (r.in) {
+                    qty = snapQuantity(qty + r.inQty);
+                    continue;
+                }
+                qty = snapQuantity(qty - r.outQty);
+                if (r.outQty > kEps && r.moveCase == kTransferOut)
+                    last = k;
+                else if (r.outQty > kEps)
+                    other = true;
+            }
+            if (qty != 0 || other || !last)
+                continue;
+            for (int j = 0; j < n && s.passTo < 0; ++j) {
+                const Side &to = m_sides[size_t(j)];
+                for (size_t k = 0; k < to.sender.size(); ++k)
+                    if (to.sender[k] == i && to.senderRow[k] == *last) {
+                        s.passRow = last;
+                        s.passTo = j;
+                        break;
+                    }
+            }
+        }
+        // A ring of sides each passing on to the next: none of them passes.
+        std::vector<bool> ring(size_t(n), false);
+        for (int i = 0; i < n; ++i) {
+            int j = m_sides[size_t(i)].passTo;
+            for (int steps = 0; j >= 0 && j != i && steps < n; ++steps)
+                j = m_sides[size_t(j)].passRow ? m_sides[size_t(j)].passTo : -1;
+            ring[size_t(i)] = j == i;
+        }
+        for (int i = 0; i < n; ++i)
+            if (ring[size_t(i)]) {
+                m_sides[size_t(i)].passRow.reset();
+                m_sides[size_t(i)].passTo = -1;
+            }
+    }
+
+    // What a passing side's last transfer carries, as a constant and terms
+    // of the averages of the system: its start's value and receipts from
+    // outside, what it received (from a side of the system q × its average,
+    // as if sent straight on; from one passing on, what that carries; from
+    // others their issue's amount), less its other issues at its unit cost.
+    struct PassThrough {
+        Money constant;
+        std::vector<std::pair<int, double>> terms;  // side j of the system, quantity
+    };
+    PassThrough passThrough(int i) const
+    {
+        const Side &p = m_sides[size_t(i)];
+        PassThrough v{p.outsideValue, {}};
+        for (size_t k = 0; k < p.sender.size(); ++k) {
+            const int j = p.sender[k];
+            if (j < 0)
+                continue;
+            const Side &from = m_sides[size_t(j)];
+            const double q = from.rows[p.senderRow[k]].outQty;
+            if (from.system) {
+                v.terms.push_back({j, q});
+            } else if (from.passRow == p.senderRow[k]) {
+                const PassThrough w = passThrough(j);
+                v.constant = checkedPlus(v.constant, w.constant, m_item, p.wh);
+                v.terms.insert(v.terms.end(), w.terms.begin(), w.terms.end());
+            } else {
+                v.constant = checkedPlus(v.constant, amountAt(from, q).amount, m_item, p.wh);
+            }
+        }
+        for (size_t k = p.at; k < p.end; ++k)
+            if (!p.rows[k].in && k != *p.passRow)
+                v.constant = checkedPlus(v.constant, -amountAt(p, p.rows[k].outQty).amount, m_item, p.wh);
+        return v;
+    }
+
+    std::vector<Equation> equations() const
+    {
+        std::vector<Equation> eqs;
+        for (const Side &s : m_sides) {
             if (!s.system)
                 continue;
-            std::vector<long double> &row = a[size_t(s.index)];
-            row[size_t(s.index)] += static_cast<long double>(s.qty) + s.inQty;
-            row[size_t(m)] += static_cast<long double>(s.outsideValue.units()) / 10000.0L;
+            Equation e;
+            e.quantities.push_back(s.qty);
+            e.constant = s.outsideValue;
+            for (size_t k = s.at; k < s.end; ++k)
+                if (s.rows[k].in)
+                    e.quantities.push_back(s.rows[k].inQty);
             for (size_t k = 0; k < s.sender.size(); ++k) {
                 const int j = s.sender[k];
                 if (j < 0)
                     continue;
                 const Side &from = m_sides[size_t(j)];
                 const double q = from.rows[s.senderRow[k]].outQty;
-                if (from.system)
-                    row[size_t(from.index)] -= q;
-                else
-                    row[size_t(m)] += static_cast<long double>(amountAt(from, q).amount.units()) / 10000.0L;
+                if (from.system) {
+                    e.terms.push_back({j, q});
+                } else if (from.passRow == s.senderRow[k]) {
+                    const PassThrough p = passThrough(j);
+                    e.constant = checkedPlus(e.constant, p.constant, m_item, s.wh);
+                    e.terms.insert(e.terms.end(), p.terms.begin(), p.terms.end());
+                } else {
+                    e.constant = checkedPlus(e.constant, amountAt(from, q).amount, m_item, s.wh);
+                }
             }
+            eqs.push_back(std::move(e));
+        }
+        return eqs;
+    }
+
+    // The smallest power of ten, up to a million, that makes every quantity
+    // of the month whole; none where there is none.
+    std::optional<std::int64_t> quantityScale() const
+    {
+        std::int64_t scale = 1;
+        for (int k = 0; k <= 6; ++k, scale *= 10) {
+            bool whole = true;
+            for (const Side &s : m_sides) {
+                whole = whole && wholeAtScale(s.qty, scale).has_value();
+                for (size_t r = s.at; r < s.end && whole; ++r)
+                    whole = wholeAtScale(s.rows[r].in ? s.rows[r].inQty : s.rows[r].outQty, scale).has_value();
+                if (!whole)
+                    break;
+            }
+            if (whole)
+                return scale;
+        }
+        return std::nullopt;
+    }
+
+    enum class ExactSolve { Solved, NoSingleAnswer, DoesNotFit };
+
+    // The system in whole numbers: quantities × the month's scale, values
+    // in ten-thousandths; each side's average the fraction of two
+    // determinants (Cramer's rule), reduced.
+    ExactSolve solveExactly(const std::vector<Equation> &eqs)
+    {
+        const std::optional<std::int64_t> scale = quantityScale();
+        if (!scale)
+            return ExactSolve::DoesNotFit;
+        m_scale = *scale;
+        const size_t m = eqs.size();
+        std::vector<std::vector<ExactNumber>> a(m, std::vector<ExactNumber>(m, 0));
+        std::vector<ExactNumber> b(m, 0);
+        for (size_t i = 0; i < m; ++i) {
+            for (double q : eqs[i].quantities) {
+                const std::optional<ExactNumber> w = wholeAtScale(q, m_scale);
+                if (!w || !exactPlus(a[i][i], *w, a[i][i]))
+                    return ExactSolve::DoesNotFit;
+            }
+            for (const auto &[j, q] : eqs[i].terms) {
+                const std::optional<ExactNumber> w = wholeAtScale(q, m_scale);
+                ExactNumber &cell = a[i][size_t(m_sides[size_t(j)].index)];
+                if (!w || !exactPlus(cell, -*w, cell))
+                    return ExactSolve::DoesNotFit;
+            }
+            if (!exactTimes(eqs[i].constant.units(), m_scale, b[i]))
+                return ExactSolve::DoesNotFit;
+        }
+        const std::optional<ExactNumber> det = exactDeterminant(a);
+        if (!det)
+            return ExactSolve::DoesNotFit;
+        if (*det == 0)
+            return ExactSolve::NoSingleAnswer;
+        std::vector<std::pair<ExactNumber, ExactNumber>> x(m);
+        for (size_t c = 0; c < m; ++c) {
+            std::vector<std::vector<ExactNumber>> ac = a;
+            for (size_t r = 0; r < m; ++r)
+                ac[r][c] = b[r];
+            const std::optional<ExactNumber> num = exactDeterminant(std::move(ac));
+            if (!num)
+                return ExactSolve::DoesNotFit;
+            ExactNumber n = *num, d = *det;
+            if (d < 0) {
+                n = -n;
+                d = -d;
+            }
+            const ExactNumber g = exactGcd(n, d);
+            x[c] = {n / g, d / g};
+        }
+        for (Side &s : m_sides) {
+            if (!s.system)
+                continue;
+            const auto &[n, d] = x[size_t(s.index)];
+            s.fraction = true;
+            s.fracNum = n;
+            s.fracDen = d;
+            s.a = static_cast<long double>(n) / static_cast<long double>(d) / 10000.0L;
+        }
+        return ExactSolve::Solved;
+    }
+
+    // A of a side solved in whole numbers: its fraction to the unit-price
+    // places, half away from zero; none where that would not fit.
+    std::optional<double> exactUnit(const Side &s, int places) const
+    {
+        ExactNumber n = s.fracNum, d = s.fracDen, ten = 1;
+        for (int i = 0; i < std::abs(places - Money::kPlaces); ++i)
+            ten *= 10;
+        if (places >= Money::kPlaces ? !exactTimes(n, ten, n) : !exactTimes(d, ten, d))
+            return std::nullopt;
+        const ExactNumber u = roundedQuotient(n, d).quotient;
+        if (exactAbs(u) >= (ExactNumber(1) << 53))
+            return std::nullopt;
+        long double scale = 1;
+        for (int i = 0; i < places; ++i)
+            scale *= 10;
+        return static_cast<double>(static_cast<double>(static_cast<std::int64_t>(u)) / static_cast<double>(scale));
+    }
+
+    // The averages of the sides in the system; false when the system has no
+    // single answer. Solved in whole numbers where every quantity of the
+    // month is whole at a millionth and every step fits 128 bits (any real
+    // month); otherwise, so that no month is left unpriced, by Gaussian
+    // elimination with partial pivoting in long double, its A then rounded
+    // with a guard for the solve's error (an average within that of a half
+    // counts as the half).
+    bool solveSystem()
+    {
+        int m = 0;
+        for (Side &s : m_sides) {
+            s.fraction = false;
+            s.index = s.system ? m++ : -1;
+        }
+        m_equations.clear();
+        if (m == 0)
+            return true;
+        m_equations = equations();
+        switch (solveExactly(m_equations)) {
+        case ExactSolve::Solved:
+            return true;
+        case ExactSolve::NoSingleAnswer:
+            return false;
+        case ExactSolve::DoesNotFit:
+            break;
+        }
+        std::vector<std::vector<long double>> a(size_t(m), std::vector<long double>(size_t(m) + 1, 0.0L));
+        for (size_t i = 0; i < m_equations.size(); ++i) {
+            const Equation &e = m_equations[i];
+            std::vector<long double> &row = a[i];
+            for (double q : e.quantities)
+                row[i] += q;
+            row[size_t(m)] += static_cast<long double>(e.constant.units()) / 10000.0L;
+            for (const auto &[j, q] : e.terms)
+                row[size_t(m_sides[size_t(j)].index)] -= q;
         }
         for (int c = 0; c < m; ++c) {
             int pivot = c;
@@ -1974,6 +2343,47 @@ private:
             hi = any ? std::max(hi, unit) : unit;
             any = true;
         };
+        // What a side priced apart passes on with its last transfer enters
+        // as the unit costs it is made of (its start, its receipts, what it
+        // received at fixed costs or passed on; what came from the system
+        // is the system's own), where it started at or above zero, all
+        // that entered it came with a positive quantity and nothing else
+        // left it. Otherwise (a start below zero inside it: the goods it
+        // owed leave with that value) the bound is not checked this month,
+        // as for a cost adjustment.
+        const std::function<void(int)> enterPassed = [&](int i) {
+            const Side &p = m_sides[size_t(i)];
+            if (p.qty < -kEps || (p.qty <= kEps && p.value != Money())) {
+                allPositive = false;
+                return;
+            }
+            if (p.qty > kEps)
+                enter(static_cast<long double>(p.value.units()) / 10000.0L / p.qty);
+            for (size_t k = p.at; k < p.end; ++k) {
+                const LedgerRow &r = p.rows[k];
+                if (!r.in) {
+                    if (k != *p.passRow)
+                        allPositive = false;
+                    continue;
+                }
+                if (r.inQty <= kEps) {
+                    allPositive = false;
+                    continue;
+                }
+                const int j = p.sender[k - p.at];
+                if (j < 0) {
+                    enter(static_cast<long double>(p.inAmount[k - p.at].units()) / 10000.0L / r.inQty);
+                    continue;
+                }
+                const Side &from = m_sides[size_t(j)];
+                if (from.system)
+                    continue;
+                if (from.passRow == p.senderRow[k - p.at])
+                    enterPassed(j);
+                else
+                    enter(from.a);
+            }
+        };
         for (const Side &s : m_sides) {
             if (!s.system)
                 continue;
@@ -1987,8 +2397,11 @@ private:
                     continue;
                 const int j = s.sender[k - s.at];
                 if (j >= 0) {
-                    if (!m_sides[size_t(j)].system)
-                        enter(m_sides[size_t(j)].a);
+                    const Side &from = m_sides[size_t(j)];
+                    if (!from.system && from.passRow == s.senderRow[k - s.at])
+                        enterPassed(j);
+                    else if (!from.system)
+                        enter(from.a);
                     continue;
                 }
                 if (r.inQty > kEps)
@@ -2015,24 +2428,51 @@ private:
         // Every issue at quantity × a; those that pass their value on keep
         // it, and the transfers' receiving rows take it.
         std::vector<std::vector<Money>> out(n);
-        std::vector<std::vector<long double>> left(n);
+        std::vector<std::vector<MonthAmount>> left(n);
         for (size_t i = 0; i < n; ++i) {
             Side &s = m_sides[i];
             out[i].assign(s.end - s.at, Money());
-            left[i].assign(s.end - s.at, 0.0L);
+            left[i].assign(s.end - s.at, MonthAmount{});
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
                 if (r.in)
                     continue;
                 const MonthAmount m = amountAt(s, r.outQty);
                 out[i][k - s.at] = m.amount;
-                left[i][k - s.at] = m.left;
+                left[i][k - s.at] = m;
             }
         }
         const auto issueOf = [&](const Side &s, size_t k) -> const Money & {
             const Side &from = m_sides[size_t(s.sender[k])];
             return out[size_t(s.sender[k])][s.senderRow[k] - from.at];
         };
+        // A side passing its value on: its last transfer takes what is left
+        // (settled before its receiver copies it, those it receives from
+        // that pass on first).
+        std::vector<bool> settled(n, false);
+        const std::function<void(size_t)> settle = [&](size_t i) {
+            Side &p = m_sides[i];
+            if (!p.passRow || settled[i])
+                return;
+            settled[i] = true;
+            Money carried = p.value;
+            for (size_t k = p.at; k < p.end; ++k) {
+                if (k == *p.passRow)
+                    continue;
+                const int j = p.sender[k - p.at];
+                if (p.rows[k].in && j >= 0) {
+                    settle(size_t(j));
+                    carried = checkedPlus(carried, issueOf(p, k - p.at), m_item, p.wh);
+                } else if (p.rows[k].in) {
+                    carried = checkedPlus(carried, p.inAmount[k - p.at], m_item, p.wh);
+                } else {
+                    carried = checkedPlus(carried, -out[i][k - p.at], m_item, p.wh);
+                }
+            }
+            out[i][*p.passRow - p.at] = carried;
+        };
+        for (size_t i = 0; i < n; ++i)
+            settle(i);
         for (Side &s : m_sides)
             for (size_t k = 0; k < s.sender.size(); ++k)
                 if (s.sender[k] >= 0)
@@ -2071,9 +2511,9 @@ private:
                     e = amountAt(s, endQty);
                 end = e.amount;
                 const Money rest = checkedPlus(checkedPlus(total, -issued, m_item, s.wh), -end, m_item, s.wh);
-                std::vector<std::pair<long double, long>> takers;  // what rounding left, row (-1 the end)
+                std::vector<std::pair<MonthAmount, long>> takers;  // what rounding left, row (-1 the end)
                 if (endQty > kEps)
-                    takers.push_back({e.left, -1});
+                    takers.push_back({e, -1});
                 for (size_t k = s.end; k-- > s.at;) {
                     const LedgerRow &r = s.rows[k];
                     if (!r.in && r.outQty > kEps && !passesValueOn(r.moveCase))
@@ -2084,9 +2524,16 @@ private:
                     const std::int64_t each = units / std::int64_t(takers.size());
                     units -= each * std::int64_t(takers.size());
                     const int step = units >= 0 ? 1 : -1;
-                    // The latest first among equals.
-                    std::stable_sort(takers.begin(), takers.end(), [step](const auto &x, const auto &y) {
-                        return step > 0 ? x.first > y.first : x.first < y.first;
+                    // The latest first among equals; what rounding cut
+                    // compared exactly where the average is a fraction
+                    // (all of a side's cuts then share one denominator).
+                    const auto less = [](const MonthAmount &x, const MonthAmount &y) {
+                        if (x.leftDen != 0 && x.leftDen == y.leftDen)
+                            return x.leftNum < y.leftNum;
+                        return x.left < y.left;
+                    };
+                    std::stable_sort(takers.begin(), takers.end(), [step, &less](const auto &x, const auto &y) {
+                        return step > 0 ? less(y.first, x.first) : less(x.first, y.first);
                     });
                     for (size_t t = 0; t < takers.size(); ++t) {
                         const std::int64_t give = each + (std::int64_t(t) < std::llabs(units) ? step : 0);
@@ -2107,9 +2554,10 @@ private:
                 // Priced at its last known unit cost: what is left stays,
                 // but a stock that ends at nothing is worth nothing: its
                 // month's last issue takes what is left, else its last
-                // assembly part (the product then takes it; a transfer's
-                // receiving row could not, its warehouse being priced
-                // already).
+                // assembly part (the product then takes it), else its last
+                // transfer out (settled above, see findPassing). With
+                // nothing out at all no row of the month can take it: it
+                // stays on the empty stock.
                 end = checkedPlus(total, -issued, m_item, s.wh);
                 const std::optional<size_t> taker = lastIssue ? lastIssue : lastNotTransfer;
                 if (endQty == 0 && end != Money() && taker) {
@@ -2235,6 +2683,8 @@ private:
     QString m_lastClosed;
     QString m_item;
     std::vector<Side> m_sides;
+    std::vector<Equation> m_equations;  // of the month's system, by index
+    std::int64_t m_scale = 1;           // what makes the month's quantities whole
     std::vector<Recomputer::OutRow> m_assemblyOuts;
     QSet<QString> m_changedKeys;
     QList<StockPair> m_changedIn;

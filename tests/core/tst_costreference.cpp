@@ -20,7 +20,10 @@
 // KELVO_COST_SEQUENCES sets the number of sequences (default: a count that
 // keeps the class within about half a minute of one core on each engine),
 // KELVO_COST_SEED where they start, KELVO_COST_SOAK_ROUNDS the rounds of the
-// workstations.
+// workstations. KELVO_COST_SEND_ALL (a per cent, 0 by default, which leaves
+// the sequences as they are) makes that share of the transfers send all
+// their warehouse holds when posted: stocks that end a month at nothing
+// with only transfers out, and so send their value on, come far more often.
 #include "core/stockledger.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
@@ -71,6 +74,7 @@ struct Step {
     QString partWh[2];
     double partQty[2] = {0, 0};
     bool other = false;  // receipt or delivery as an other stock-in or stock-out
+    bool sendAll = false;  // transfer: all the warehouse holds when posted, if it holds any
     int target = -1;                 // cancel-audit: the step cancelled
     bool untaxed = false, tail = true;  // closing
 };
@@ -154,6 +158,9 @@ Sequence generate(unsigned seed, int length)
             st.kind = Kind::Transfer;
             st.to = warehouses()[(warehouses().indexOf(st.wh) + 1 + pick(2)) % 3];
             st.qty = quantity(10);
+            static const int sendAll = qEnvironmentVariableIntValue("KELVO_COST_SEND_ALL");
+            if (sendAll > 0)
+                st.sendAll = chance(sendAll);
         } else if (k < 92) {
             st.kind = Kind::Assembly;
             st.item = QStringLiteral("P");
@@ -211,6 +218,8 @@ QString describe(const Sequence &s, const std::vector<int> &steps)
             break;
         case Kind::Transfer:
             t += QStringLiteral(" %1 → %2 %3 × %4").arg(st.wh, st.to, st.item).arg(st.qty);
+            if (st.sendAll)
+                t += QStringLiteral(" (or all it holds)");
             break;
         case Kind::Assembly:
             t += QStringLiteral(" P × %1 into %2 %3, A × %4 from %5, B × %6 from %7")
@@ -344,6 +353,7 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
     po.zeroStock = s.zeroStock;
     po.unitPriceDecimals = s.unitPlaces;
     std::vector<bool> standing(s.steps.size(), false);
+    QHash<int, double> sentAll;  // what a transfer that sent all it held sent
     // Received less returned per warehouse, item and month, of the steps
     // standing, and how many returns: a month whose receipts all went back
     // would leave its average to the moving price, which the reference does
@@ -409,7 +419,18 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
         doc.number = number(d, docIndex);
         doc.date = d.date;
         doc.createTime = QDateTime(d.date, QTime(8, 0).addSecs(docIndex));
-        const QList<StockLine> lines = linesOf(d);
+        Step posted = d;
+        if (!cancel && d.sendAll) {
+            const double held = db.scalar(QStringLiteral("SELECT StocksQuantity FROM StocksTable WHERE WarehouseNo = :w "
+                                                         "AND ItemNo = :i"),
+                                          {{QStringLiteral("w"), d.wh}, {QStringLiteral("i"), d.item}})
+                                    .toDouble();
+            if (held > 0)
+                posted.qty = held;
+        }
+        if (cancel && d.sendAll)
+            posted.qty = sentAll.value(docIndex, d.qty);
+        const QList<StockLine> lines = linesOf(posted);
         try {
             runDocumentTransaction(db, [&] {
                 // The assembly's product lines, as its saving stored them.
@@ -431,6 +452,8 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
                     posting.audit(doc, lines);
             });
             standing[size_t(docIndex)] = !cancel;
+            if (!cancel && d.sendAll)
+                sentAll.insert(docIndex, posted.qty);
             ++o.posted;
             const double sign = cancel ? -1 : 1;
             if (d.kind == Kind::Receipt)
@@ -549,6 +572,52 @@ Sequence handCase(int which)
                    step(Kind::Transfer, "2026-03-05", "W1", 1, 0, "W2"),
                    step(Kind::Transfer, "2026-03-06", "W2", 3, 0, "W1"), close("2026-04-01")};
         break;
+    case 5:  // a warehouse below 0 sends all it has left on: the value goes with it
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10),  step(Kind::Receipt, "2026-03-02", "W2", 10, 20),
+                   step(Kind::Delivery, "2026-03-10", "W1", 15),     close("2026-04-01"),
+                   step(Kind::Receipt, "2026-04-01", "W1", 20, 12),  step(Kind::Transfer, "2026-04-05", "W1", 15, 0, "W2"),
+                   close("2026-05-01")};
+        break;
+    case 6:  // the same, having received from a warehouse of the system
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10),
+                   step(Kind::Receipt, "2026-03-02", "W2", 10, 20),
+                   step(Kind::Receipt, "2026-03-03", "W3", 10, 30),
+                   step(Kind::Delivery, "2026-03-10", "W1", 15),
+                   close("2026-04-01"),
+                   step(Kind::Receipt, "2026-04-01", "W1", 20, 12),
+                   step(Kind::Transfer, "2026-04-03", "W3", 5, 0, "W1"),
+                   step(Kind::Transfer, "2026-04-10", "W1", 20, 0, "W2"),
+                   step(Kind::Transfer, "2026-04-15", "W2", 5, 0, "W3"),
+                   close("2026-05-01")};
+        break;
+    case 7:  // a warehouse below 0 that ends on nothing with nothing out
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Delivery, "2026-03-10", "W1", 15),
+                   close("2026-04-01"), step(Kind::Receipt, "2026-04-01", "W1", 5, 12), close("2026-05-01")};
+        break;
+    case 8:  // two warehouses below 0, one sending all on to the other, that one on into the system
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10),
+                   step(Kind::Receipt, "2026-03-02", "W2", 10, 20),
+                   step(Kind::Receipt, "2026-03-03", "W3", 10, 30),
+                   step(Kind::Delivery, "2026-03-10", "W1", 15),
+                   step(Kind::Delivery, "2026-03-11", "W2", 13),
+                   close("2026-04-01"),
+                   step(Kind::Receipt, "2026-04-01", "W1", 20, 12),
+                   step(Kind::Transfer, "2026-04-05", "W1", 15, 0, "W2"),
+                   step(Kind::Transfer, "2026-04-06", "W2", 12, 0, "W3"),
+                   close("2026-05-01")};
+        break;
+    case 9:  // two warehouses below 0 that end on nothing, each last sending to the other
+        s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10),
+                   step(Kind::Receipt, "2026-03-02", "W2", 10, 20),
+                   step(Kind::Delivery, "2026-03-10", "W1", 15),
+                   step(Kind::Delivery, "2026-03-11", "W2", 13),
+                   close("2026-04-01"),
+                   step(Kind::Receipt, "2026-04-01", "W1", 8, 12),
+                   step(Kind::Transfer, "2026-04-02", "W1", 3, 0, "W2"),
+                   step(Kind::Transfer, "2026-04-03", "W2", 2, 0, "W1"),
+                   step(Kind::Transfer, "2026-04-04", "W1", 2, 0, "W2"),
+                   close("2026-05-01")};
+        break;
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
@@ -624,7 +693,8 @@ private slots:
         Fixture f;
         const int count = sequenceCount(f.t.isPostgres() ? 300 : 2000);
         const unsigned base = unsigned(qEnvironmentVariableIntValue("KELVO_COST_SEED")) + 1;
-        int posted = 0, refused = 0, closed = 0, negative = 0, nothing = 0, rings = 0, systems = 0, moving = 0;
+        int posted = 0, refused = 0, closed = 0, negative = 0, nothing = 0, rings = 0, systems = 0, moving = 0,
+            halves = 0, passed = 0, passedIn = 0;
         // KELVO_COST_KEEP_GOING=1: every failing seed is listed by its first
         // difference, without cutting it down.
         const bool keepGoing = qEnvironmentVariableIntValue("KELVO_COST_KEEP_GOING") != 0;
@@ -643,6 +713,9 @@ private slots:
             nothing += o.reference.nothingToAverage;
             rings += o.reference.rings;
             systems += o.reference.systems;
+            halves += o.reference.coupledHalves;
+            passed += o.reference.passedOn;
+            passedIn += o.reference.passedIntoSystem;
             moving += o.reference.movingCompared;
             if (o.failed() && keepGoing) {
                 ++failures;
@@ -658,7 +731,9 @@ private slots:
             }
         }
         qInfo() << count << "sequences," << posted << "postings," << refused << "refused," << closed << "months closed,"
-                << systems << "systems of several warehouses," << negative << "negative openings," << nothing
+                << systems << "systems of several warehouses," << halves
+                << "averages on a half with a term from another warehouse," << passed
+                << "stocks priced apart that sent their value on (" << passedIn << "into the system)," << negative << "negative openings," << nothing
                 << "months without a quantity to average," << rings << "rings without outside value," << moving
                 << "cost rows held to the moving average";
         QCOMPARE(failures, 0);
@@ -717,6 +792,52 @@ private slots:
             << QStringList{"XC0003 W1 出库 ItemMoveOutUnitPrice=54.21", "XC0003 W1 出库 ItemMoveOutPrice=325.24",
                            "XC0003 W1 出库 ItemMoveStocksPrice=0", "CR0004 W1 入库 ItemMoveStocksPrice=563.6",
                            "CR0004 W1 入库 ItemMoveStocksUnitPrice=56.36"};
+        // W1 ends March at -5 worth -50 (A 10). In April it starts below 0
+        // (priced apart at 10), receives 20 at 12 and sends all 15 it has to
+        // W2: the transfer carries all that is left, -50 + 240 = 190, and
+        // W2's average follows: (200 + 190) / 25 = 15.60. Nothing stays on
+        // W1's empty stock.
+        QTest::newRow("sent on below zero")
+            << 5 << 2
+            << QStringList{"DB0005 W1 出库 ItemMoveOutPrice=190", "DB0005 W2 入库 ItemMoveInPrice=190",
+                           "avg 2026-04 W1 A=10",                 "avg 2026-04 W2 A=15.6",
+                           "month 2026-04 W1 A EndQuantity=0",    "month 2026-04 W1 A EndPrice=0",
+                           "month 2026-04 W2 A EndPrice=390"};
+        // As above, W1 also receiving 5 from W3, and W2 sending 5 to W3:
+        // W1's transfer carries -50 + 240 + 5 X3, so 30 X2 = 200 + 190 +
+        // 5 X3 and 15 X3 = 300 + 5 X2: X2 = 294/17, X3 = 438/17.
+        QTest::newRow("sent on below zero, received from the system")
+            << 6 << 2
+            << QStringList{"DB0006 W1 入库 ItemMoveInPrice=128.8235", "DB0007 W1 出库 ItemMoveOutPrice=318.8235",
+                           "DB0007 W2 入库 ItemMoveInPrice=318.8235", "DB0008 W3 入库 ItemMoveInPrice=86.4706",
+                           "avg 2026-04 W2 A=17.29",                  "avg 2026-04 W3 A=25.76",
+                           "month 2026-04 W1 A EndPrice=0",           "month 2026-04 W2 A EndPrice=432.3529",
+                           "month 2026-04 W3 A EndPrice=257.6471"};
+        // A chain: W1 (-5 worth -50) sends all 15 it has after a receipt of
+        // 20 at 12 to W2 (-3 worth -60), which sends all 12 it then has on
+        // to W3: 190 reach W2, -60 + 190 = 130 reach W3, whose average is
+        // (300 + 130) / 22 = 19.5454...
+        QTest::newRow("sent on below zero, twice")
+            << 8 << 2
+            << QStringList{"DB0007 W1 出库 ItemMoveOutPrice=190", "DB0007 W2 入库 ItemMoveInPrice=190",
+                           "DB0008 W2 出库 ItemMoveOutPrice=130", "DB0008 W3 入库 ItemMoveInPrice=130",
+                           "avg 2026-04 W3 A=19.55",             "month 2026-04 W1 A EndPrice=0",
+                           "month 2026-04 W2 A EndPrice=0",      "month 2026-04 W3 A EndPrice=430"};
+        // W1 (-5 at 10) and W2 (-3 at 20) both end April on nothing, each
+        // last sending to the other: a ring, so both go at their fixed
+        // costs and keep what is left, W1 -50 + 96 + 40 - 30 - 20 = 36 and
+        // W2 -60 + 30 + 20 - 40 = -50.
+        QTest::newRow("sent on below zero, in a ring")
+            << 9 << 2
+            << QStringList{"DB0006 W1 出库 ItemMoveOutPrice=30", "DB0007 W2 出库 ItemMoveOutPrice=40",
+                           "DB0008 W1 出库 ItemMoveOutPrice=20", "month 2026-04 W1 A EndPrice=36",
+                           "month 2026-04 W2 A EndPrice=-50"};
+        // Below 0 and ending on nothing with nothing out: no row of the
+        // month can take the value, -50 + 60 stays.
+        QTest::newRow("below zero, nothing out")
+            << 7 << 2
+            << QStringList{"CR0003 W1 入库 ItemMoveStocksPrice=10", "month 2026-04 W1 A EndQuantity=0",
+                           "month 2026-04 W1 A EndPrice=10"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }

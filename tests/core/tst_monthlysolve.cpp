@@ -236,12 +236,36 @@ QStringList brokenRules(db::Database &db, const QString &item, int places)
                                 !(got.value(from.key()).averaged && got.value(from.key()).fromOutside))
                                 lo = std::min(lo, o.balUnit), hi = std::max(hi, o.balUnit);
         }
+        // A warehouse priced apart that ends the month at nothing with only
+        // transfers out sends what it is left with on with its last one:
+        // a value that is no unit cost that entered (goods it owed at its
+        // start leave with it), so the range is not checked that month.
+        bool passedOn = false;
+        for (auto it = byWh.constBegin(); it != byWh.constEnd(); ++it) {
+            const Month m = got.value(it.key());
+            if (!got.contains(it.key()) || (m.averaged && m.fromOutside))
+                continue;
+            const Row *last = nullptr;
+            bool issued = false;
+            double endQty = 1;
+            for (const Row &r : it.value()) {
+                if (!r.date.startsWith(month))
+                    continue;
+                endQty = r.balQty;
+                if (r.type == "出库" && r.q > 0 && r.moveCase == "调拨出库")
+                    last = &r;
+                else if (r.type == "出库" && r.q > 0)
+                    issued = true;
+            }
+            if (last && !issued && std::fabs(endQty) < 1e-9)
+                passedOn = true;
+        }
         // (A warehouse that only passes stock round with others, nothing
         // from outside, keeps its last unit cost: not checked here.)
         for (auto it = got.constBegin(); it != got.constEnd(); ++it) {
             if (!it->averaged || !it->fromOutside || lo > hi)
                 continue;
-            if (it->unit < lo - half - 1e-9 || it->unit > hi + half + 1e-9)
+            if (!passedOn && (it->unit < lo - half - 1e-9 || it->unit > hi + half + 1e-9))
                 broken << QStringLiteral("%1 %2: A %3 outside %4 .. %5")
                               .arg(it.key(), month)
                               .arg(it->unit)
@@ -389,6 +413,38 @@ private slots:
         QCOMPARE(differsFromRecompute(db), QStringList());
     }
 
+    // A stock priced apart that ends the month at nothing and has only
+    // transfers out sends what it is left with on with its last one. W1
+    // ends March at -5 worth -50 (A 10); in April it receives 20 at 12 and
+    // 5 from W3 and sends all 20 to W2, which sends 5 to W3. W1's transfer
+    // carries -50 + 240 + 5 a3, so 30 a2 = 200 + 190 + 5 a3 and 15 a3 = 300
+    // + 5 a2: a2 = 294/17 (17.29), a3 = 438/17 (25.76); W1 is left with 0.
+    void stockBelowZeroSendsItsValueOn()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        addSolveItem(db, "A");
+        postMonthly(db, "CR1", "2026-03-01", 1, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 10, Money::of(100))});
+        postMonthly(db, "CR2", "2026-03-02", 2, {solveLine(MoveKind::PurchaseReceipt, "W2", "A", 10, Money::of(200))});
+        postMonthly(db, "CR3", "2026-03-03", 3, {solveLine(MoveKind::PurchaseReceipt, "W3", "A", 10, Money::of(300))});
+        postMonthly(db, "XC1", "2026-03-10", 4, {solveLine(MoveKind::SalesDelivery, "W1", "A", 15, Money())});
+        postMonthly(db, "CR4", "2026-04-01", 5, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 20, Money::of(240))});
+        transferOf(db, "DB1", "2026-04-03", 6, "A", "W3", "W1", 5);
+        // Posted before the transfer it sends on receives: the later
+        // posting reprices it.
+        transferOf(db, "DB2", "2026-04-10", 7, "A", "W1", "W2", 20);
+        transferOf(db, "DB3", "2026-04-15", 8, "A", "W2", "W3", 5);
+        QCOMPARE(solveRow(db, "DB1", "W3", "出库"), QStringLiteral("128.8235|5|25.7600|128.8235"));
+        QCOMPARE(solveRow(db, "DB1", "W1", "入库"), QStringLiteral("128.8235|20|10.0000|200.0000"));
+        QCOMPARE(solveRow(db, "DB2", "W1", "出库"), QStringLiteral("318.8235|0|10.0000|0.0000"));
+        QCOMPARE(solveRow(db, "DB2", "W2", "入库"), QStringLiteral("318.8235|30|17.2900|518.8235"));
+        QCOMPARE(solveRow(db, "DB3", "W2", "出库"), QStringLiteral("86.4706|25|17.2900|432.3529"));
+        QCOMPARE(solveRow(db, "DB3", "W3", "入库"), QStringLiteral("86.4706|10|25.7600|257.6471"));
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
     // An assembly takes its parts' value; a later posting in another
     // warehouse of the part (a receipt there sent on to the assembling
     // warehouse in the same month) changes the part's month average, the
@@ -434,6 +490,94 @@ private slots:
         QCOMPARE(solveRow(db, "DB1", "W2", "入库"), QStringLiteral("2.6842|8|1.7100|13.6842"));
         QCOMPARE(solveRow(db, "DB2", "W2", "出库"), QStringLiteral("3.4211|6|1.7100|10.2631"));
         QCOMPARE(solveRow(db, "DB2", "W1", "入库"), QStringLiteral("3.4211|4|2.6800|10.7369"));
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
+    // Two warehouses that send each other goods in one month: W1 receives
+    // q1 for v1, W2 q2 for v2, W1 sends t12 to W2 and W2 sends t21 back, so
+    // (q1 + t21) a1 = v1 + t21 a2 and (q2 + t12) a2 = v2 + t12 a1. A is
+    // the exact answer rounded half away from zero: an average exactly on a
+    // half of the last place goes up (23.335 → 23.34; 300.34125 →
+    // 300.3413, and the one piece sent at it costs 300.3413), one a hair
+    // below a half goes down however close it comes (7.864999995869... =
+    // 238028916 / 30264325 → 7.86, not 7.87; 7.661849999958697... →
+    // 7.6618). Each row: out cost (in amount)|balance quantity|unit|value.
+    void coupledAveragesRoundExactly_data()
+    {
+        QTest::addColumn<int>("places");
+        QTest::addColumn<int>("q1");
+        QTest::addColumn<QString>("v1");
+        QTest::addColumn<int>("q2");
+        QTest::addColumn<QString>("v2");
+        QTest::addColumn<int>("t12");
+        QTest::addColumn<int>("t21");
+        QTest::addColumn<QStringList>("rows");  // DB1 out of W1, into W2; DB2 out of W2, into W1
+        QTest::newRow("on a half, two places")
+            << 2 << 10 << "255.67" << 20 << "399.74" << 1 << 7
+            << QStringList{"23.3350|9|23.3400|210.0150", "23.3350|21|20.1500|423.0750", "141.0250|14|20.1500|282.0500",
+                           "141.0250|16|23.3400|373.3600"};
+        QTest::newRow("on a half, four places")
+            << 4 << 2 << "500.65" << 2 << "900.78" << 1 << 1
+            << QStringList{"300.3413|1|300.3413|300.3413", "300.3413|3|400.3738|1201.1213",
+                           "400.3738|2|400.3738|800.7475", "400.3738|2|300.3413|600.6825"};
+        QTest::newRow("a hair below a half, two places")
+            << 2 << 1009 << "7545.68" << 997 << "12000" << 101 << 103
+            << QStringList{"794.3650|908|7.8600|7141.4200", "794.3650|1098|11.6500|12794.3650",
+                           "1200.2000|995|11.6500|11594.1650", "1200.2000|1011|7.8600|7951.5150"};
+        QTest::newRow("a hair below a half, four places")
+            << 4 << 1009 << "7512.13" << 997 << "9970" << 101 << 103
+            << QStringList{"773.8468|908|7.6618|6956.9598", "773.8468|1098|9.7849|10743.8468",
+                           "1007.8472|995|9.7849|9735.9996", "1007.8472|1011|7.6618|7746.1304"};
+    }
+    void coupledAveragesRoundExactly()
+    {
+        QFETCH(int, places);
+        QFETCH(int, q1);
+        QFETCH(QString, v1);
+        QFETCH(int, q2);
+        QFETCH(QString, v2);
+        QFETCH(int, t12);
+        QFETCH(int, t21);
+        QFETCH(QStringList, rows);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
+        addSolveItem(db, "A");
+        postMonthly(db, "CR1", "2026-03-01", 1,
+                    {solveLine(MoveKind::PurchaseReceipt, "W1", "A", q1, *Money::parse(v1))});
+        postMonthly(db, "CR2", "2026-03-01", 2,
+                    {solveLine(MoveKind::PurchaseReceipt, "W2", "A", q2, *Money::parse(v2))});
+        transferOf(db, "DB1", "2026-03-02", 3, "A", "W1", "W2", t12);
+        transferOf(db, "DB2", "2026-03-03", 4, "A", "W2", "W1", t21);
+        QCOMPARE(QStringList({solveRow(db, "DB1", "W1", "出库"), solveRow(db, "DB1", "W2", "入库"),
+                              solveRow(db, "DB2", "W2", "出库"), solveRow(db, "DB2", "W1", "入库")}),
+                 rows);
+        QCOMPARE(brokenRules(db, "A", places), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
+    // A quantity that is not whole at a millionth (3.1234567 pieces) leaves
+    // the month's system to the long double solve: 5.1234567 a1 = 10 + 2 a2
+    // and 8 a2 = 11 + a1 give a1 = 2.61621284..., a2 = 1.70202660..., the
+    // same figures as exactly, each receiving row what its issue left with.
+    void quantityNotWholeAtAMillionth()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        addSolveItem(db, "A");
+        postMonthly(db, "CR1", "2026-03-01", 1,
+                    {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 3.1234567, Money::of(10))});
+        postMonthly(db, "CR2", "2026-03-01", 2, {solveLine(MoveKind::PurchaseReceipt, "W2", "A", 7, Money::of(11))});
+        transferOf(db, "DB1", "2026-03-02", 3, "A", "W1", "W2", 1);
+        transferOf(db, "DB2", "2026-03-03", 4, "A", "W2", "W1", 2);
+        QCOMPARE(db.scalar("SELECT ItemMoveInQuantity FROM ItemMoveTable WHERE RelationNo = 'CR1'").toDouble(), 3.1234567);
+        QCOMPARE(solveRow(db, "DB1", "W1", "出库"), QStringLiteral("2.6162|2.12346|2.6200|5.5554"));
+        QCOMPARE(solveRow(db, "DB1", "W2", "入库"), QStringLiteral("2.6162|8|1.7000|13.6162"));
+        QCOMPARE(solveRow(db, "DB2", "W2", "出库"), QStringLiteral("3.4041|6|1.7000|10.2121"));
+        QCOMPARE(solveRow(db, "DB2", "W1", "入库"), QStringLiteral("3.4041|4.12346|2.6200|10.7879"));
         QCOMPARE(brokenRules(db, "A", 2), QStringList());
         QCOMPARE(differsFromRecompute(db), QStringList());
     }

@@ -22,8 +22,14 @@
 //    warehouse outside the set), keeps its last known unit costs the same
 //    way. Such a warehouse whose month ends on no stock at all sends what
 //    is left with its last issue (see the tail below), or without one with
-//    its last assembly part; a transfer's issue never takes it, and without
-//    either it stays, a value on no quantity.
+//    its last assembly part, or without either with its last transfer out:
+//    that transfer then carries the warehouse's opening value, its outside
+//    receipts and everything it received, less its other issues at its
+//    fixed cost; what it received from a warehouse of the system counts as
+//    t × X of that warehouse (as if sent straight on), so the receiving
+//    warehouse's equation takes those terms, through a chain of such
+//    warehouses in turn. A ring of them, each sending on to the next, and
+//    one with nothing out at all keep the value: a value on no quantity.
 //  - A, the unit cost shown, is X rounded half away from zero to the
 //    unit-price places. Every issue costs its quantity × X to the
 //    ten-thousandth (give or take the last 0.0001 that makes the month add
@@ -44,9 +50,13 @@
 //    month closed "without tax" counts its in rows without their tax.
 //  - Bounds: an average of the system lies between the lowest and the
 //    highest unit cost that enters it (openings, outside receipts, fixed
-//    costs of the warehouses it receives from), checked where no goods went
-//    back to a supplier in the month and no warehouse opens with a value on
-//    no quantity.
+//    costs of the warehouses it receives from; what a warehouse sending its
+//    value on carries, as the unit costs it is made of), checked where no
+//    goods went back to a supplier in the month, no warehouse opens with a
+//    value on no quantity, and no warehouse sending its value on into the
+//    system opened below 0 or issued anything else.
+//  - The system is solved exactly (Cramer's rule on whole numbers), so an
+//    average on a half of the last place is told from one a hair beside it.
 
 #include "db/database.h"
 
@@ -59,6 +69,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -274,6 +285,12 @@ struct Result {
     // negative opening or nothing to average, in a ring without outside
     // value, and systems of two or more warehouses solved together.
     int negativeOpenings = 0, nothingToAverage = 0, rings = 0, systems = 0;
+    // Averages with a term from another warehouse of the system that stand
+    // exactly on a half of the last unit-price place.
+    int coupledHalves = 0;
+    // Warehouses at a fixed cost that sent what they were left with on
+    // with their last transfer, and how many of those into the system.
+    int passedOn = 0, passedIntoSystem = 0;
     int movingCompared = 0;  // cost rows compared with the ledger's moving average
     // pair "W/I" → month → figures
     QHash<QString, QMap<QString, PairMonth>> months;
@@ -486,7 +503,98 @@ inline Result recompute(db::Database &db, const Settings &s)
                     }
                     wk.x = Cost{wk.cost * unitScale, 1};
                 }
-            // The system: D_i X_i - Σ t_ji X_j = opening + outside + Σ t_ki c_k.
+            // A warehouse at a fixed cost that ends the month on no stock,
+            // with no issue of a positive quantity but transfers out, sends
+            // what it is left with on with its last transfer out: that one
+            // carries its opening value, its outside receipts and all it
+            // received (from a warehouse of the system t × X of that one, as
+            // if sent straight on), less its other issues at its fixed
+            // cost. A ring of such warehouses each sending on to the next
+            // keeps its values.
+            const QString transferIn = QStringLiteral("调拨入库");
+            const auto issueOf = [&](const Row *r) -> const Row * {
+                return transferIssue.value(r->relation + QLatin1Char('/') + QString::number(r->itm));
+            };
+            std::vector<int> passTo(size_t(n), -1);
+            std::vector<const Row *> passIssue(size_t(n), nullptr);
+            for (int i = 0; i < n; ++i) {
+                const Work &wk = ws[size_t(i)];
+                if (wk.inSystem)
+                    continue;
+                qint64 endQ = wk.sq;
+                bool issued = false;
+                const Row *last = nullptr;
+                for (const Row *r : wk.rows) {
+                    endQ += r->out ? -r->qOut : r->qIn;
+                    if (r->out && r->qOut > 0 && r->moveCase == QStringLiteral("调拨出库"))
+                        last = r;
+                    else if (r->out && r->qOut > 0)
+                        issued = true;
+                }
+                if (endQ != 0 || issued || !last)
+                    continue;
+                for (int j = 0; j < n && passTo[size_t(i)] < 0; ++j)
+                    for (const Row *r : ws[size_t(j)].rows)
+                        if (!r->out && r->moveCase == transferIn && issueOf(r) == last) {
+                            passTo[size_t(i)] = j;
+                            passIssue[size_t(i)] = last;
+                        }
+            }
+            {
+                std::vector<bool> inRing(size_t(n), false);
+                for (int i = 0; i < n; ++i) {
+                    int j = passTo[size_t(i)];
+                    for (int k = 0; k < n && j >= 0 && j != i; ++k)
+                        j = passTo[size_t(j)];
+                    inRing[size_t(i)] = j == i;
+                }
+                for (int i = 0; i < n; ++i)
+                    if (inRing[size_t(i)]) {
+                        passTo[size_t(i)] = -1;
+                        passIssue[size_t(i)] = nullptr;
+                    }
+                for (int i = 0; i < n; ++i)
+                    if (passTo[size_t(i)] >= 0) {
+                        ++res.passedOn;
+                        if (ws[size_t(passTo[size_t(i)])].inSystem)
+                            ++res.passedIntoSystem;
+                    }
+            }
+            // What a passing warehouse's last transfer carries: a constant
+            // in millionths and hundredths of the X of system warehouses.
+            struct Carried {
+                Wide constant = 0;
+                QHash<int, Wide> of;
+            };
+            std::function<Carried(int)> carried = [&](int i) {
+                const Work &wk = ws[size_t(i)];
+                Carried c;
+                c.constant = Wide(wk.sp) * 100 + wk.outsideValue;
+                for (const Row *r : wk.rows) {
+                    if (r->out) {
+                        if (r != passIssue[size_t(i)])
+                            c.constant -= Wide(r->qOut) * wk.x.num;
+                        continue;
+                    }
+                    const Row *issue = r->moveCase == transferIn ? issueOf(r) : nullptr;
+                    if (!issue || !index.contains(issue->wh))
+                        continue;
+                    const int f = index.value(issue->wh);
+                    if (ws[size_t(f)].inSystem) {
+                        c.of[f] += r->qIn;
+                    } else if (passIssue[size_t(f)] == issue) {
+                        const Carried w = carried(f);
+                        c.constant += w.constant;
+                        for (auto it = w.of.constBegin(); it != w.of.constEnd(); ++it)
+                            c.of[it.key()] += it.value();
+                    } else {
+                        c.constant += Wide(r->qIn) * ws[size_t(f)].x.num;
+                    }
+                }
+                return c;
+            };
+            // The system: D_i X_i - Σ t_ji X_j = opening + outside + Σ t_ki c_k
+            // + what warehouses passing their value on carry in.
             std::vector<int> sys;
             for (int i = 0; i < n; ++i)
                 if (ws[size_t(i)].inSystem)
@@ -501,14 +609,23 @@ inline Result recompute(db::Database &db, const Settings &s)
                     const Work &wk = ws[size_t(sys[r])];
                     mat[r][r] = wk.sq + wk.iq;
                     rhs[r] = Wide(wk.sp) * 100 + wk.outsideValue;
-                    for (auto it = wk.fromWh.constBegin(); it != wk.fromWh.constEnd(); ++it) {
-                        const Work &from = ws[size_t(it.key())];
+                    const auto column = [&](int i) { return size_t(std::find(sys.begin(), sys.end(), i) - sys.begin()); };
+                    for (const Row *t : wk.rows) {
+                        const Row *issue = !t->out && t->moveCase == transferIn ? issueOf(t) : nullptr;
+                        if (!issue || !index.contains(issue->wh))
+                            continue;
+                        const int f = index.value(issue->wh);
+                        const Work &from = ws[size_t(f)];
                         if (from.inSystem) {
-                            const size_t c = size_t(std::find(sys.begin(), sys.end(), it.key()) - sys.begin());
-                            mat[r][c] -= it.value();
+                            mat[r][column(f)] -= t->qIn;
+                        } else if (passIssue[size_t(f)] == issue) {
+                            const Carried c = carried(f);
+                            rhs[r] += c.constant;
+                            for (auto it = c.of.constBegin(); it != c.of.constEnd(); ++it)
+                                mat[r][column(it.key())] -= it.value();
                         } else {
                             // Hundredths × ten-thousandths a unit: millionths.
-                            rhs[r] += Wide(it.value()) * from.x.num;
+                            rhs[r] += Wide(t->qIn) * from.x.num;
                         }
                     }
                 }
@@ -527,6 +644,12 @@ inline Result recompute(db::Database &db, const Settings &s)
                         x.den = -x.den;
                     }
                     ws[size_t(sys[c])].x = x;
+                    bool coupled = false;
+                    for (size_t r = 0; r < m; ++r)
+                        coupled = coupled || (r != c && mat[c][r] != 0);
+                    const Wide twice = 2 * x.num * pow10w(s.unitPlaces), over = x.den * 10000;
+                    if (coupled && twice % over == 0 && (twice / over) % 2 != 0)
+                        ++res.coupledHalves;
                 }
                 // Bounds: each average between the lowest and highest unit
                 // cost entering the system (where nothing went back).
@@ -536,18 +659,62 @@ inline Result recompute(db::Database &db, const Settings &s)
                 // had nothing to issue it with): both move an average
                 // anywhere.
                 bool returns = false;
+                // What a passing warehouse carries in enters as what it is
+                // made of, where it opened at 0 or above (no value on no
+                // quantity), everything came into it with a positive
+                // quantity and nothing else left it; otherwise the bound is
+                // not promised either.
                 std::vector<Cost> entering;
+                std::function<void(int)> enterCarried = [&](int i) {
+                    const Work &p = ws[size_t(i)];
+                    if (p.sq < 0 || (p.sq == 0 && p.sp != 0)) {
+                        returns = true;
+                        return;
+                    }
+                    if (p.sq > 0)
+                        entering.push_back(Cost{Wide(p.sp) * 100, p.sq});
+                    for (const Row *r : p.rows) {
+                        if (r->out) {
+                            returns = returns || r != passIssue[size_t(i)];
+                            continue;
+                        }
+                        if (r->qIn <= 0) {
+                            returns = true;
+                            continue;
+                        }
+                        if (r->moveCase != transferIn) {
+                            entering.push_back(Cost{Wide(untaxed ? r->aIn - r->tax : r->aIn) * 100, r->qIn});
+                            continue;
+                        }
+                        const Row *issue = issueOf(r);
+                        if (!issue || !index.contains(issue->wh))
+                            continue;
+                        const int f = index.value(issue->wh);
+                        if (ws[size_t(f)].inSystem)
+                            continue;
+                        if (passIssue[size_t(f)] == issue)
+                            enterCarried(f);
+                        else
+                            entering.push_back(ws[size_t(f)].x);
+                    }
+                };
                 for (int i : sys) {
                     const Work &wk = ws[size_t(i)];
                     returns = returns || wk.returned || (wk.sq == 0 && wk.sp != 0);
                     if (wk.sq > 0)
                         entering.push_back(Cost{Wide(wk.sp) * 100, wk.sq});
-                    for (const Row *r : wk.rows)
-                        if (!r->out && r->moveCase != QStringLiteral("调拨入库") && r->qIn > 0)
+                    for (const Row *r : wk.rows) {
+                        if (!r->out && r->moveCase != transferIn && r->qIn > 0)
                             entering.push_back(Cost{Wide(untaxed ? r->aIn - r->tax : r->aIn) * 100, r->qIn});
-                    for (auto it = wk.fromWh.constBegin(); it != wk.fromWh.constEnd(); ++it)
-                        if (!ws[size_t(it.key())].inSystem)
-                            entering.push_back(ws[size_t(it.key())].x);
+                        const Row *issue = !r->out && r->moveCase == transferIn ? issueOf(r) : nullptr;
+                        if (!issue || !index.contains(issue->wh) || ws[size_t(index.value(issue->wh))].inSystem)
+                            continue;
+                        const int f = index.value(issue->wh);
+                        if (passIssue[size_t(f)] == issue)
+                            enterCarried(f);
+                        else
+                            entering.push_back(ws[size_t(f)].x);
+                    }
                 }
                 if (!returns && !entering.empty()) {
                     Cost lo = entering[0], hi = entering[0];
@@ -566,6 +733,7 @@ inline Result recompute(db::Database &db, const Settings &s)
 
             // The cells of each warehouse's month.
             for (Work &wk : ws) {
+                const size_t self = size_t(&wk - ws.data());
                 PairMonth pm;
                 pm.fixed = !wk.inSystem;
                 pm.x = wk.x;
@@ -598,9 +766,9 @@ inline Result recompute(db::Database &db, const Settings &s)
                             plain = r;
                     }
                     // A stock at a fixed cost without a plain issue hands it to
-                    // its last assembly part (the product takes it on); a
-                    // transfer's issue never takes it.
-                    tailIssue = plain ? plain : (pm.fixed ? part : nullptr);
+                    // its last assembly part (the product takes it on), else
+                    // to its last transfer out (passIssue, above).
+                    tailIssue = plain ? plain : (pm.fixed ? (part ? part : passIssue[self]) : nullptr);
                     if (endQ != 0)
                         tailIssue = nullptr;
                     // Whether the end value, before the tail went, shows at
