@@ -80,6 +80,8 @@ int compareText(const QString &a, const QString &b)
     // UTF-8 the engines are given).
     const QChar *x = a.constData(), *y = b.constData();
     const qsizetype n = a.size(), m = b.size();
+    if (x == y && n == m)
+        return 0;  // one shared text (rows of one day share their date)
     const auto next = [](const QChar *s, qsizetype size, qsizetype &i) -> char32_t {
         const char16_t u = s[i++].unicode();
         if (!QChar::isSurrogate(u))
@@ -228,15 +230,28 @@ QString moveCaseText(QByteArrayView bytes)
     return bytes.isNull() ? QString() : bytes.isEmpty() ? QStringLiteral("") : storedText(bytes);
 }
 
+bool isAsciiText(QByteArrayView bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 // SQLite: the same columns read off the statement's own row (the columns
 // of rowColumns from `first` on). The movement type is compared as bytes;
 // the movement case takes its shared text (moveCaseText).
-LedgerRow readLiteRow(const LiteStatement &s, int first)
+// A row read after `previous` (of the same reading) shares its date's
+// text where the date is the same.
+LedgerRow readLiteRow(const LiteStatement &s, int first, const LedgerRow *previous = nullptr)
 {
     static const QByteArray in = kIn.toUtf8(), out = kOut.toUtf8();
     LedgerRow r;
     r.key = s.integer(first);
-    r.date = s.text(first + 1);
+    const QByteArrayView date = s.utf8(first + 1);
+    r.date = previous && !date.isNull() && isAsciiText(date) && previous->date == QLatin1StringView(date)
+                 ? previous->date
+                 : s.text(first + 1);
     const QByteArrayView type = s.utf8(first + 2);
     r.in = type == in;
     r.inQty = s.real(first + 3);
@@ -415,7 +430,7 @@ private:
                         res.hadStart = true;
                         res.start = readLiteRow(*s, 0);
                     } else {
-                        res.rows.push_back(readLiteRow(*s, 0));
+                        res.rows.push_back(readLiteRow(*s, 0, res.rows.empty() ? nullptr : &res.rows.back()));
                     }
                 }
             }
