@@ -1447,6 +1447,8 @@ ExactNumber exactAbs(ExactNumber v) { return v < 0 ? -v : v; }
 // one or is too large.
 std::optional<ExactNumber> wholeAtScale(double q, std::int64_t scale)
 {
+    if (q == std::trunc(q) && std::fabs(q) < 1e15 / static_cast<double>(scale))
+        return static_cast<ExactNumber>(static_cast<std::int64_t>(q)) * scale;  // a whole quantity (the usual case)
     const long double v = static_cast<long double>(q) * static_cast<long double>(scale);
     if (!(std::fabs(v) < 1e15L))
         return std::nullopt;
