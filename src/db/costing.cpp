@@ -2121,26 +2121,35 @@ private:
         Money constant;
         std::vector<std::pair<int, double>> terms;  // side j of the system, quantity
     };
+    // What the transfers into side s bring: from a side of the system its
+    // quantity × that side's average, from a side passing its value on
+    // what that one carries, from any other side priced apart the amount
+    // at its cost.
+    void addTransfersIn(const Side &s, PassThrough &v) const
+    {
+        for (size_t k = 0; k < s.sender.size(); ++k) {
+            const int j = s.sender[k];
+            if (j < 0)
+                continue;
+            const Side &from = m_sides[size_t(j)];
+            const double q = from.rows[s.senderRow[k]].outQty;
+            if (from.system) {
+                v.terms.push_back({j, q});
+            } else if (from.passRow == s.senderRow[k]) {
+                const PassThrough w = passThrough(j);
+                v.constant = checkedPlus(v.constant, w.constant, m_item, s.wh);
+                v.terms.insert(v.terms.end(), w.terms.begin(), w.terms.end());
+            } else {
+                v.constant = checkedPlus(v.constant, amountAt(from, q).amount, m_item, s.wh);
+            }
+        }
+    }
+
     PassThrough passThrough(int i) const
     {
         const Side &p = m_sides[size_t(i)];
         PassThrough v{p.outsideValue, {}};
-        for (size_t k = 0; k < p.sender.size(); ++k) {
-            const int j = p.sender[k];
-            if (j < 0)
-                continue;
-            const Side &from = m_sides[size_t(j)];
-            const double q = from.rows[p.senderRow[k]].outQty;
-            if (from.system) {
-                v.terms.push_back({j, q});
-            } else if (from.passRow == p.senderRow[k]) {
-                const PassThrough w = passThrough(j);
-                v.constant = checkedPlus(v.constant, w.constant, m_item, p.wh);
-                v.terms.insert(v.terms.end(), w.terms.begin(), w.terms.end());
-            } else {
-                v.constant = checkedPlus(v.constant, amountAt(from, q).amount, m_item, p.wh);
-            }
-        }
+        addTransfersIn(p, v);
         for (size_t k = p.at; k < p.end; ++k)
             if (!p.rows[k].in && k != *p.passRow)
                 v.constant = checkedPlus(v.constant, -amountAt(p, p.rows[k].outQty).amount, m_item, p.wh);
@@ -2155,26 +2164,13 @@ private:
                 continue;
             Equation e;
             e.quantities.push_back(s.qty);
-            e.constant = s.outsideValue;
             for (size_t k = s.at; k < s.end; ++k)
                 if (s.rows[k].in)
                     e.quantities.push_back(s.rows[k].inQty);
-            for (size_t k = 0; k < s.sender.size(); ++k) {
-                const int j = s.sender[k];
-                if (j < 0)
-                    continue;
-                const Side &from = m_sides[size_t(j)];
-                const double q = from.rows[s.senderRow[k]].outQty;
-                if (from.system) {
-                    e.terms.push_back({j, q});
-                } else if (from.passRow == s.senderRow[k]) {
-                    const PassThrough p = passThrough(j);
-                    e.constant = checkedPlus(e.constant, p.constant, m_item, s.wh);
-                    e.terms.insert(e.terms.end(), p.terms.begin(), p.terms.end());
-                } else {
-                    e.constant = checkedPlus(e.constant, amountAt(from, q).amount, m_item, s.wh);
-                }
-            }
+            PassThrough in{s.outsideValue, {}};
+            addTransfersIn(s, in);
+            e.constant = in.constant;
+            e.terms = std::move(in.terms);
             eqs.push_back(std::move(e));
         }
         return eqs;
