@@ -7,12 +7,20 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <cmath>
-#include <cstdlib>
+#include <charconv>
 #include <limits>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
+
+// The double nearest to a decimal written out, whatever the locale.
+double readDecimal(const QByteArray &text)
+{
+    double v = 0;
+    std::from_chars(text.constData(), text.constData() + text.size(), v);
+    return v;
+}
 
 // round(a / b) half away from zero, b > 0.
 qint64 referenceRound(qint64 a, qint64 b)
@@ -161,7 +169,7 @@ private slots:
         }
         for (const qint64 u : std::as_const(cases)) {
             const QByteArray text = decimalOf(u);
-            const double expected = std::strtod(text.constData(), nullptr);
+            const double expected = readDecimal(text);
             if (Money::fromUnits(u).toDouble() != expected)
                 QFAIL(qPrintable(QStringLiteral("seed %1: %2 gave %3, the nearest double is %4")
                                      .arg(seed)
@@ -202,7 +210,7 @@ private slots:
             QByteArray digits = QByteArray::number(qulonglong(q)).rightJustified(places + 1, '0');
             if (places > 0)
                 digits.insert(digits.size() - places, '.');
-            const double expected = std::strtod(((negative ? "-" : "") + digits).constData(), nullptr);
+            const double expected = readDecimal((negative ? "-" : "") + digits);
             const std::optional<double> got = Money::fromUnits(units).per(hundredths / 100.0, places);
             if (!got || *got != expected)
                 QFAIL(qPrintable(QStringLiteral("%1 / %2 to %3 places gave %4, expected %5")
