@@ -809,6 +809,7 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
                         const QString ph = p.first.startsWith(QLatin1Char(':')) ? p.first : QLatin1Char(':') + p.first;
                         q.bindValue(ph, p.second);
                     }
+                    const LeadingMarksKept marks(q, isSqlite());
                     ok = q.exec();
                 }
             }

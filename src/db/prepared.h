@@ -5,6 +5,7 @@
 #include "db/answerwatch.h"
 #include "db/dblog.h"
 #include "db/database.h"
+#include "db/storedtext.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,6 +63,7 @@ public:
         AnswerWatch::Outcome watched;
         {
             const Database::WaitingAside waiting(*m_db);
+            const LeadingMarksKept marks(m_query, m_db->isSqlite());
             AnswerWatch::run(m_db->answerSocket(), m_db->currentAnswerBound(), [&] { ok = m_query.exec(); }, watched);
             m_db->m_noAnswerMs = watched.fired ? m_db->currentAnswerBound() : 0;
         }

@@ -49,7 +49,9 @@ LiteStatement &LiteStatement::bind(int at, const QString &value)
 {
     if (value.isNull())
         return bindNull(at);
-    const int rc = sqlite3_bind_text16(m_stmt, at, value.utf16(), int(value.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    // A leading U+FEFF is kept (see storedtext.h).
+    const QString &text = startsWithMark(value) ? withMarkKept(value) : value;
+    const int rc = sqlite3_bind_text16(m_stmt, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         fail(rc);
     return *this;

@@ -6,8 +6,13 @@
 // way out of the database and, written back, in the database too.
 
 #include <QByteArrayView>
+#include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringDecoder>
+#include <QVariant>
+
+#include <utility>
 
 namespace kelvo::db {
 
@@ -22,5 +27,44 @@ inline QString storedText(const char *bytes, qsizetype size)
 }
 
 inline QString storedText(QByteArrayView bytes) { return storedText(bytes.data(), bytes.size()); }
+
+// The same on the way in: SQLite takes a U+FEFF at the start of text bound
+// in UTF-16 (as the Qt driver binds every text) for a byte-order mark and
+// drops it, so a value that begins with one would be written, or compared,
+// without it. Given with a second one in front, the engine drops that one
+// and the value keeps its own.
+inline bool startsWithMark(const QString &s) { return !s.isEmpty() && s.front() == QChar(0xFEFF); }
+inline QString withMarkKept(const QString &s) { return QChar(0xFEFF) + s; }
+
+// While it lives, the texts bound to an SQLite query that begin with the
+// mark are bound so that they keep it; the values given come back after
+// (a statement run again without binding anew runs with them).
+class LeadingMarksKept {
+public:
+    LeadingMarksKept(QSqlQuery &query, bool sqlite) : m_query(query)
+    {
+        if (!sqlite)
+            return;
+        const QVariantList values = query.boundValues();
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QVariant &v = values[i];
+            if (v.typeId() == QMetaType::QString && startsWithMark(v.toString())) {
+                m_given.append({int(i), v});
+                query.bindValue(int(i), withMarkKept(v.toString()));
+            }
+        }
+    }
+    ~LeadingMarksKept()
+    {
+        for (const auto &[at, value] : std::as_const(m_given))
+            m_query.bindValue(at, value);
+    }
+    LeadingMarksKept(const LeadingMarksKept &) = delete;
+    LeadingMarksKept &operator=(const LeadingMarksKept &) = delete;
+
+private:
+    QSqlQuery &m_query;
+    QList<std::pair<int, QVariant>> m_given;
+};
 
 }  // namespace kelvo::db

@@ -1,6 +1,8 @@
 // KELVO_DB_TEST
 #include "db/database.h"
 #include "db/dialect.h"
+#include "db/prepared.h"
+#include "db/sqlitestatements.h"
 #include "db/schema.h"
 #include "db/sql.h"
 #include "testdb.h"
@@ -379,6 +381,72 @@ private slots:
         QCOMPARE(db::changedRows(t.db(), "DELETE FROM VrTest WHERE No = :n", {{"n", "b"}}), 1);
         QCOMPARE(db::firstRow(t.db(), "SELECT Note FROM VrTest WHERE No = 'a'")->value(0).toString(),
                  QStringLiteral("w"));
+    }
+
+    // A text that begins with U+FEFF keeps it on every way it is written
+    // or compared (SQLite takes it for a byte-order mark where text is
+    // bound in UTF-16 and drops it): bound to a statement, to a kept
+    // statement run twice on the same values, to the layer's own SQLite
+    // statements, and to the readers' statements.
+    void textsKeepALeadingMark_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QChar mark(0xFEFF);
+        QTest::newRow("the mark alone") << QString(mark);
+        QTest::newRow("the mark, then text") << QString(mark) + QStringLiteral("带标记的仓库");
+        QTest::newRow("two marks") << QString(2, mark) + QStringLiteral("a");
+        QTest::newRow("a mark inside") << QStringLiteral("a") + mark + QStringLiteral("b");
+        QTest::newRow("a mark at the end") << QStringLiteral("ab") + mark;
+        QTest::newRow("no mark") << QStringLiteral("仓库");
+    }
+    void textsKeepALeadingMark()
+    {
+        QFETCH(QString, text);
+        test::TestDatabase t;
+        db::schema::applyScript(t.db(), "CREATE TABLE MarkTest (No INTEGER, Note $TEXT)");
+        t->exec("INSERT INTO MarkTest (No, Note) VALUES (1, :v)", {{"v", text}});
+        db::Prepared &kept = t->statement("INSERT INTO MarkTest (No, Note) VALUES (:n, :v)");
+        kept.bind("n", 2).bind("v", text).exec();
+        kept.finish();
+        kept.exec();  // the same values again
+        kept.finish();
+        int written = 3;
+        if (t->isSqlite()) {
+            db::LiteStatement &own = db::liteStatement(t.db(), "INSERT INTO MarkTest (No, Note) VALUES (4, ?1)");
+            db::LiteUse use(own);
+            own.bind(1, text).run();
+            ++written;
+        }
+        const QSqlQuery all = t->exec("SELECT Note, length(Note) FROM MarkTest ORDER BY No");
+        QSqlQuery rows = all;
+        int seen = 0;
+        while (rows.next()) {
+            ++seen;
+            // Read through Qt's PostgreSQL driver a leading mark is still
+            // dropped on the way out (its decoding); what is stored and
+            // compared keeps it on both engines.
+            if (t->isSqlite())
+                QCOMPARE(rows.value(0).toString(), text);
+            QCOMPARE(rows.value(1).toInt(), int(text.size()));
+        }
+        QCOMPARE(seen, written);
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM MarkTest WHERE Note = :v", {{"v", text}}).toInt(), written);
+        db::Prepared &count = t->statement("SELECT COUNT(*) FROM MarkTest WHERE Note = :v");
+        QSqlQuery &c = count.bind("v", text).exec();
+        QVERIFY(c.next());
+        QCOMPARE(c.value(0).toInt(), written);
+        count.finish();
+        for (const bool started : {false, true}) {
+            const auto reader = started ? t->startReader("SELECT No FROM MarkTest WHERE Note = :v", {{"v", text}})
+                                        : t->openReader("SELECT No FROM MarkTest WHERE Note = :v", {{"v", text}});
+            int found = 0;
+            while (reader->next())
+                ++found;
+            QCOMPARE(found, written);
+        }
+        // Nothing else matches: the mark is part of the value.
+        if (text.startsWith(QChar(0xFEFF)))
+            QCOMPARE(t->scalar("SELECT COUNT(*) FROM MarkTest WHERE Note = :v", {{"v", text.mid(1)}}).toInt(), 0);
     }
 
     void serverTimeAndDates()
