@@ -632,42 +632,42 @@ std::optional<double> Money::per(double divisor, int places) const
         places = 0;
     if (m_units == 0)
         return 0.0;
-    if (std::trunc(divisor) == divisor && std::fabs(divisor) < 9007199254740992.0 && places <= 22) {
-        // A whole divisor (most quantities): units × 10^(places - 4) /
-        // divisor in 128 bits, and the quotient, below 2^53, over 10^places
-        // by one division of two exact doubles, which is the decimal's
-        // nearest double.
+    const bool negative = (m_units < 0) != (divisor < 0);
+    // The divisor as dm × 10^de: a whole one (most quantities) as itself,
+    // any other as its shortest decimal.
+    std::optional<DecimalDigits> d;
+    UInt128 dm = 0;
+    long long de = 0;
+    if (std::trunc(divisor) == divisor && std::fabs(divisor) < 9007199254740992.0) {
+        dm = static_cast<std::uint64_t>(std::fabs(divisor));
+    } else {
+        d = shortestDecimal(divisor);
+        if (d->digits.size() <= 18) {
+            dm = std::stoull(d->digits);
+            de = d->exponent;
+        }
+    }
+    // units × 10^(places - 4 - de) / dm in steps of 10^-places.
+    if (const long long shift = places - static_cast<long long>(kPlaces) - de; dm != 0 && shift >= -19 && shift <= 19) {
+        // Within 128 bits: |units| < 2^63, dm < 10^18, 10^19 < 2^64.
         UInt128 a = static_cast<std::uint64_t>(m_units < 0 ? -m_units : m_units);
-        UInt128 b = static_cast<std::uint64_t>(std::fabs(divisor));
-        const int shift = places - kPlaces;
-        for (int i = 0; i < shift; ++i)
+        UInt128 b = dm;
+        for (long long i = 0; i < shift; ++i)
             a *= 10;
-        for (int i = 0; i < -shift; ++i)
+        for (long long i = 0; i < -shift; ++i)
             b *= 10;
         UInt128 q = a / b;
         if (a % b >= b - a % b)
             ++q;
-        if (q < (static_cast<UInt128>(1) << 53)) {
+        if (q < (static_cast<UInt128>(1) << 53) && places <= 22) {
+            // Two whole numbers a double holds exactly, divided: the
+            // decimal's nearest double.
             static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
             const double v = static_cast<double>(static_cast<std::uint64_t>(q)) / kTens[places];
-            return ((m_units < 0) != (divisor < 0) ? -v : v) + 0.0;
+            return (negative ? -v : v) + 0.0;
         }
-    }
-    const DecimalDigits d = shortestDecimal(divisor);
-    // units × 10^(-4 - de) / dm in steps of 10^-places.
-    const long long shift = -static_cast<long long>(kPlaces) - d.exponent + places;
-    const bool negative = (m_units < 0) != d.negative;
-    if (shift >= 0 && shift <= 19 && d.digits.size() <= 18) {
-        // Within 128 bits: |units| < 2^63, 10^19 < 2^64.
-        UInt128 a = static_cast<std::uint64_t>(m_units < 0 ? -m_units : m_units);
-        for (long long i = 0; i < shift; ++i)
-            a *= 10;
-        const UInt128 b = std::stoull(d.digits);
-        UInt128 q = a / b;
-        if (a % b >= b - a % b)
-            ++q;
         if (q <= static_cast<UInt128>(UINT64_MAX)) {
             DecimalDigits out;
             out.negative = negative;
@@ -677,8 +677,11 @@ std::optional<double> Money::per(double divisor, int places) const
             return digitsToDouble(out) + 0.0;
         }
     }
+    if (!d)
+        d = shortestDecimal(divisor);
+    const long long shift = -static_cast<long long>(kPlaces) - d->exponent + places;
     WideUInt q = scaledQuotient(WideUInt(static_cast<std::uint64_t>(m_units < 0 ? -m_units : m_units)),
-                                WideUInt::fromDigits(d.digits), shift);
+                                WideUInt::fromDigits(d->digits), shift);
     DecimalDigits out;
     out.negative = negative;
     const WideUInt ten(10);

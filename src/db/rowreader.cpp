@@ -1694,12 +1694,9 @@ std::unique_ptr<RowReader> Database::startReader(const QString &statementText, c
             log::dbError(reason, sql, params);
             throw DbError(reason, sql, q.lastError().nativeErrorCode());
         }
-        for (const auto &p : params) {
-            // A leading U+FEFF is kept (see storedtext.h).
-            const bool mark = p.second.typeId() == QMetaType::QString && startsWithMark(p.second.toString());
-            q.bindValue(p.first.startsWith(QLatin1Char(':')) ? p.first : QLatin1Char(':') + p.first,
-                        mark ? QVariant(withMarkKept(p.second.toString())) : p.second);
-        }
+        // A leading U+FEFF is kept (see storedtext.h).
+        for (const auto &p : params)
+            q.bindValue(p.first.startsWith(QLatin1Char(':')) ? p.first : QLatin1Char(':') + p.first, markKept(p.second));
         return std::make_unique<SqliteBackgroundReader>(std::move(q), sql, params, connection);
     }
     checkValues(sql, params);

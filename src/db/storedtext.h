@@ -35,6 +35,10 @@ inline QString storedText(QByteArrayView bytes) { return storedText(bytes.data()
 // and the value keeps its own.
 inline bool startsWithMark(const QString &s) { return !s.isEmpty() && s.front() == QChar(0xFEFF); }
 inline QString withMarkKept(const QString &s) { return QChar(0xFEFF) + s; }
+// A value to bind to SQLite: a text that begins with the mark, so that it
+// keeps it; nothing else.
+inline bool needsMarkKept(const QVariant &v) { return v.typeId() == QMetaType::QString && startsWithMark(v.toString()); }
+inline QVariant markKept(const QVariant &v) { return needsMarkKept(v) ? QVariant(withMarkKept(v.toString())) : v; }
 
 // While it lives, the texts bound to an SQLite query that begin with the
 // mark are bound so that they keep it; the values given come back after
@@ -47,10 +51,9 @@ public:
             return;
         const QVariantList values = query.boundValues();
         for (qsizetype i = 0; i < values.size(); ++i) {
-            const QVariant &v = values[i];
-            if (v.typeId() == QMetaType::QString && startsWithMark(v.toString())) {
-                m_given.append({int(i), v});
-                query.bindValue(int(i), withMarkKept(v.toString()));
+            if (needsMarkKept(values[i])) {
+                m_given.append({int(i), values[i]});
+                query.bindValue(int(i), markKept(values[i]));
             }
         }
     }
