@@ -27,6 +27,46 @@ class TestRestore : public QObject {
 private:
     QTemporaryDir dir;
 
+    // A restore of an archive of the database (plainArchive) in which
+    // `replaced` stands where `stored` stood (once; nothing replaced when
+    // stored is empty: 取消 then once rows have gone), the database changed
+    // since ("2"). It must fail: its error, whether rows had gone, and the
+    // rows as they stood before it (a failed check ends the test).
+    struct TamperedRestore {
+        std::optional<backup::BackupError> error;
+        bool rowsWent = false;
+        QStringList before;
+    };
+    static TamperedRestore restoreTampered(test::TestDatabase &t, const QString &file, const QByteArray &stored,
+                                           const QByteArray &replaced)
+    {
+        TamperedRestore r;
+        plainArchive(t, file);
+        if (QTest::currentTestFailed())
+            return r;
+        if (!stored.isEmpty()) {
+            QByteArray bytes = fileBytes(file);
+            [&] { QCOMPARE(bytes.count(stored), 1); }();
+            if (QTest::currentTestFailed())
+                return r;
+            bytes.replace(stored, replaced);
+            writeBytes(file, bytes);
+        }
+        db::Database &db = t.db();
+        putData(db, "2");
+        r.before = test::tablesRows(db, kTables + QStringList{"AccountTable"});
+        try {
+            backup::restoreDatabase(db, file, {}, [&](qint64 done, qint64) {
+                r.rowsWent = r.rowsWent || done > 0;
+                return !(stored.isEmpty() && r.rowsWent);
+            });
+            QTest::qFail("the restore went through", __FILE__, __LINE__);
+        } catch (const backup::BackupError &e) {
+            r.error = e;
+        }
+        return r;
+    }
+
     // An archive of the server's tool without compression, whose data
     // lines can be edited.
     static void plainArchive(const test::TestDatabase &t, const QString &file)
@@ -642,31 +682,13 @@ private slots:
                 {{"b", amount ? QString::fromLatin1(stored) : QString("1")},
                  {"n", amount ? QString("note") : QString::fromLatin1(stored)}});
         QTemporaryDir work;
-        const QString file = QDir(work.path()).filePath("values.bak");
-        plainArchive(t, file);
+        const TamperedRestore r = restoreTampered(t, QDir(work.path()).filePath("values.bak"), stored, replaced);
         if (QTest::currentTestFailed())
             return;
-        if (!stored.isEmpty()) {
-            QByteArray bytes = fileBytes(file);
-            QCOMPARE(bytes.count(stored), 1);
-            bytes.replace(stored, replaced);
-            writeBytes(file, bytes);
-        }
-        putData(db, "2");
-        const QStringList before = test::tablesRows(db, kTables + QStringList{"AccountTable"});
-        bool rowsWent = false;
-        try {
-            backup::restoreDatabase(db, file, {}, [&](qint64 done, qint64) {
-                rowsWent = rowsWent || done > 0;
-                return !(stored.isEmpty() && rowsWent);
-            });
-            QFAIL("the restore went through");
-        } catch (const backup::BackupError &e) {
-            QVERIFY2(e.reason() == backup::BackupFailure::BadValue, qPrintable(e.message()));
-            QCOMPARE(e.table().toLower(), QStringLiteral("accounttable"));
-            QCOMPARE(e.column().toLower(), column);
-        }
-        QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), before);
+        QVERIFY2(r.error->reason() == backup::BackupFailure::BadValue, qPrintable(r.error->message()));
+        QCOMPARE(r.error->table().toLower(), QStringLiteral("accounttable"));
+        QCOMPARE(r.error->column().toLower(), column);
+        QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), r.before);
     }
 
     // Text with every character the rows' transfer treats specially, NULLs
@@ -799,35 +821,17 @@ private slots:
         QTemporaryDir work;
         const QString good = QDir(work.path()).filePath("good.bak");
         backup::backupDatabase(db, good);
-        const QString file = QDir(work.path()).filePath("late.bak");
-        plainArchive(t, file);
+        const TamperedRestore r = restoreTampered(t, QDir(work.path()).filePath("late.bak"), stored, replaced);
         if (QTest::currentTestFailed())
             return;
-        if (!stored.isEmpty()) {
-            QByteArray bytes = fileBytes(file);
-            QCOMPARE(bytes.count(stored), 1);
-            bytes.replace(stored, replaced);
-            writeBytes(file, bytes);
+        QVERIFY2(int(r.error->reason()) == reason, qPrintable(r.error->message()));
+        if (!column.isEmpty()) {
+            QCOMPARE(r.error->table().toLower(), QStringLiteral("accounttable"));
+            QCOMPARE(r.error->column().toLower(), column);
         }
-        putData(db, "2");
-        const QStringList before = test::tablesRows(db, kTables + QStringList{"AccountTable"});
-        bool rowsWent = false;
-        try {
-            backup::restoreDatabase(db, file, {}, [&](qint64 done, qint64) {
-                rowsWent = rowsWent || done > 0;
-                return !(stored.isEmpty() && rowsWent);
-            });
-            QFAIL("the restore went through");
-        } catch (const backup::BackupError &e) {
-            QVERIFY2(int(e.reason()) == reason, qPrintable(e.message()));
-            if (!column.isEmpty()) {
-                QCOMPARE(e.table().toLower(), QStringLiteral("accounttable"));
-                QCOMPARE(e.column().toLower(), column);
-            }
-        }
-        QVERIFY(rowsWent);
+        QVERIFY(r.rowsWent);
         QVERIFY(!db.inTransaction());
-        QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), before);
+        QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), r.before);
         // The same connection restores the good backup afterwards.
         backup::restoreDatabase(db, good);
         QCOMPARE(db.scalar("SELECT count(*) FROM AccountTable").toInt(), 3001);
