@@ -111,6 +111,22 @@ std::optional<Money> lockedOpen(db::Database &db, Side side, const QString &cust
     return posting::storedMoney(v, posting::openOutOfRangeText(side, number));
 }
 
+// An amount as a clerk reads it: two places, more where it has them.
+QString shownAmount(Money m)
+{
+    QString s = m.toString(4);
+    while (s.endsWith(QLatin1Char('0')) && s.size() - s.indexOf(QLatin1Char('.')) > 3)
+        s.chop(1);
+    return s;
+}
+
+// The amounts a refused line met: what is open now and what was typed.
+QString staleAmountsText(Side side, Money openNow, Money typed)
+{
+    return side == Side::Payable ? QStringLiteral("\n现未付金额【%1】，本次付款金额【%2】。").arg(shownAmount(openNow), shownAmount(typed))
+                                 : QStringLiteral("\n现未收金额【%1】，本次收款金额【%2】。").arg(shownAmount(openNow), shownAmount(typed));
+}
+
 // The line may not take the item past its open amount, as the screen shows
 // it: a positive open amount is an upper bound, a zero or negative one (a
 // return's item) a lower bound.
@@ -182,6 +198,12 @@ QString amountDiffersText(Side side)
 {
     return side == Side::Payable ? QStringLiteral("当付款类型不为预付款时，付款金额需等于本次付款合计！")
                                  : QStringLiteral("当收款类型不为预收款时，收款金额需等于本次付款合计！");
+}
+
+QString noLinesText(Side side)
+{
+    return side == Side::Payable ? QStringLiteral("当付款类型不为预付款时，必需有付款明细！")
+                                 : QStringLiteral("当收款类型不为预收款时，必需有收款明细！");
 }
 
 QString linesTotalOutOfRangeText() { return QStringLiteral("明细金额合计超出金额范围，请您重新录入。"); }
@@ -263,10 +285,15 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
         // A prepayment pays nothing back; 应付款 / 应收款 moves what its
         // lines settle, in the lines' direction. (A write-off moves no
         // money and adds up its write-offs, none below zero.)
+        // Every other type takes its amount from its lines (a write-off and
+        // an offset as much as a payment of items): the lines must be there
+        // and give the amount typed.
         if (type == MoneyType::Prepayment)
             posting::refuseBelowZero(doc.amount, moneyAmountCaption(side));
-        else if (type == MoneyType::Items && doc.amount != doc.linesTotal)
+        else if (doc.amount != doc.linesTotal)
             throw posting::PostingRefused(amountDiffersText(side));
+        else if (posted.isEmpty())
+            throw posting::PostingRefused(noLinesText(side));
         for (int i = 0; i < posted.size(); ++i)
             signRule(w, posted[i], i + 1, !isNew);
 
@@ -290,15 +317,16 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
             for (int i = 0; i < posted.size(); ++i) {
                 const posting::MoneyDocumentLine &l = posted[i];
                 const std::optional<Money> open = lockedOpen(db, side, doc.customerNo, l.appNo);
-                // A new document settles what the screen showed open; a change
-                // may take what is open now that its own settlement is back.
+                const QString &stale = isNew ? (options.saveAndNew ? w.staleNewAgain : w.staleNew) : w.staleChanged;
                 if (!open)
-                    throw LineRefused(isNew ? (options.saveAndNew ? w.staleNewAgain : w.staleNew) : w.staleChanged, i + 1,
-                                      kMoneyAmountColumn);
-                if (isNew && *open != l.openBefore)
-                    throw LineRefused(options.saveAndNew ? w.staleNewAgain : w.staleNew, i + 1, kMoneyAmountColumn);
-                if (!isNew && ((l.amount > Money() && l.amount > *open) || (l.amount < Money() && l.amount < *open)))
-                    throw LineRefused(w.staleChanged, i + 1, kMoneyAmountColumn);
+                    throw LineRefused(stale, i + 1, kMoneyAmountColumn);
+                // What is open now bounds the line, read on the locked row
+                // (a change's own settlement is back): another workstation
+                // may have settled part of the item since the screen read
+                // it, and what is still open can be settled all the same.
+                // Past it, the refusal names both amounts.
+                if ((l.amount > Money() && l.amount > *open) || (l.amount < Money() && l.amount < *open))
+                    throw LineRefused(stale + staleAmountsText(side, *open, l.amount), i + 1, kMoneyAmountColumn);
                 money.settle(side, doc.customerNo, l.appNo, l.amount);
             }
             // The number after the open items are locked and settled, right

@@ -59,6 +59,8 @@ QString moneyAmountCaption(posting::Side side);
 // The refusal of an amount that is not what the lines settle (every type
 // but the prepayment): "当付款类型不为预付款时，付款金额需等于本次付款合计！".
 QString amountDiffersText(posting::Side side);
+// Every type but the prepayment has lines: "当付款类型不为预付款时，必需有付款明细！".
+QString noLinesText(posting::Side side);
 
 // The refusal of lines whose sum leaves the range of money.
 QString linesTotalOutOfRangeText();

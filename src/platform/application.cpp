@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "platform/commandguard.h"
 #include "platform/dateentry.h"
+#include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/textentry.h"
 
@@ -17,6 +18,8 @@ GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(ar
     installTextEntryGuard();
     // No command runs before its window took what was typed in it.
     installCommandGuard();
+    // No window of its own reaches past the screen's work area.
+    keepWindowsOnScreen();
 }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)

@@ -1,9 +1,16 @@
 #include "platform/mdiwindow.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace kelvo::ui {
 
@@ -53,6 +60,72 @@ void fitInArea(QMdiSubWindow *frame)
     at.setY(qMax(0, qMin(at.y(), room.height() - size.height())));
     if (at != frame->pos())
         frame->move(at);
+}
+
+namespace {
+
+// The frame the window manager puts round the window: what it has where it
+// was framed, otherwise a title bar and thin borders.
+QMargins windowFrame(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry(), inner = window->geometry();
+    if (outer != inner)
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    const int title = std::max(32, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    return QMargins(4, title, 4, 4);
+}
+
+class ScreenFit : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            const Qt::WindowType type = w->windowType();
+            if (w->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet))
+                fitOnScreen(w);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void fitOnScreen(QWidget *window)
+{
+    if (!window || !window->isWindow() ||
+        window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;
+    QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = windowFrame(window);
+    const QSize room = area.size().shrunkBy(frame);
+    if (room.isEmpty())
+        return;
+    const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (size != window->size())
+        window->resize(size);
+    // Where the frame's top left corner may stand.
+    const int right = area.right() + 1 - frame.right() - size.width();
+    const int bottom = area.bottom() + 1 - frame.bottom() - size.height();
+    QPoint at = window->geometry().topLeft();
+    at.setX(std::max(area.left() + frame.left(), std::min(at.x(), right)));
+    at.setY(std::max(area.top() + frame.top(), std::min(at.y(), bottom)));
+    if (at != window->geometry().topLeft())
+        window->move(at - QPoint(frame.left(), frame.top()));  // move() places the frame
+}
+
+void keepWindowsOnScreen()
+{
+    static QPointer<QObject> fit;
+    if (fit || !qApp)
+        return;
+    fit = new ScreenFit(qApp);
+    qApp->installEventFilter(fit);
 }
 
 }  // namespace kelvo::ui

@@ -27,4 +27,13 @@ void prepareMdiArea(QMdiArea *area);
 // window that needs more than it has.
 void fitInArea(QMdiSubWindow *frame);
 
+// A window of its own (a dialog, the main window, the report designer)
+// lies on the work area of its screen, its frame included: made smaller
+// where it is larger, down to what its layout needs, and moved in where it
+// reaches past an edge. Before the window manager has framed it, a title
+// bar and thin borders are allowed for.
+void fitOnScreen(QWidget *window);
+// Fits every window of its own as it is shown (an application-wide filter).
+void keepWindowsOnScreen();
+
 }  // namespace kelvo::ui

@@ -29,6 +29,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QToolBar>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -135,18 +138,20 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
     setObjectName(QStringLiteral("FrmReportDesigner"));
     setWindowTitle(QStringLiteral("报表设计器"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    resize(1150, 760);
 
-    // Tool bar.
-    auto *bar = new QHBoxLayout;
+    // Tool bar: on a narrow screen what does not fit is behind its » button.
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("DesignerTools"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
     auto button = [&](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, this);
+        auto *b = new QPushButton(text, bar);
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
         bar->addWidget(b);
         return b;
     };
-    m_bandType = new QComboBox(this);
+    m_bandType = new QComboBox(bar);
     m_bandType->setObjectName(QStringLiteral("BandTypeBox"));
     for (BandType t : {BandType::ReportTitle, BandType::PageHeader, BandType::ColumnHeader, BandType::GroupHeader,
                        BandType::Detail, BandType::GroupFooter, BandType::Summary, BandType::PageFooter})
@@ -191,7 +196,6 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
             saveAsFile(path);
     });
     connect(button("CloseButton", QStringLiteral("关闭")), &QPushButton::clicked, this, &QDialog::close);
-    bar->addStretch();
 
     // Data tree.
     DataTree = new QTreeWidget(this);
@@ -354,15 +358,27 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusLabel"));
 
+    // The properties scroll where the screen is lower than they are long.
+    auto *propsArea = new QScrollArea(this);
+    propsArea->setObjectName(QStringLiteral("PropertiesArea"));
+    propsArea->setWidget(props);
+    propsArea->setWidgetResizable(true);
+    propsArea->setFrameShape(QFrame::NoFrame);
+    propsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    propsArea->setMinimumWidth(props->sizeHint().width() + propsArea->verticalScrollBar()->sizeHint().width());
+
     auto *split = new QSplitter(this);
     split->addWidget(DataTree);
     split->addWidget(m_view);
-    split->addWidget(props);
+    split->addWidget(propsArea);
     split->setStretchFactor(1, 1);
     auto *lay = new QVBoxLayout(this);
-    lay->addLayout(bar);
+    lay->addWidget(bar);
     lay->addWidget(split, 1);
     lay->addWidget(m_status);
+    // Wide enough for every tool where the screen allows (a smaller screen
+    // makes it smaller as it is shown).
+    resize(QSize(1150, 760).expandedTo(QSize(lay->sizeHint().width(), 0)));
 
     if (m_tmpl.bands.isEmpty()) {
         addBand(BandType::ReportTitle);

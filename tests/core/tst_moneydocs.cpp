@@ -16,6 +16,7 @@
 #include "testdb.h"
 #include "waits.h"
 
+#include <QRandomGenerator>
 #include <QThread>
 #include <QtTest>
 #include <memory>
@@ -73,6 +74,20 @@ public:
     double balance(const QString &account)
     {
         return db.scalar("SELECT AccountBalance FROM AccountTable WHERE AccountName = :a", {{"a", account}}).toDouble();
+    }
+    // An open item of the partner's, as an earlier document left it.
+    void addItem(const QString &no, Money total, const QString &partner = "P1")
+    {
+        const test::SeedWrites seed(db);
+        runDocumentTransaction(db, [&] {
+            OpenItem item;
+            item.customerNo = partner;
+            item.date = kDay;
+            item.summary = "货款";
+            item.number = no;
+            item.total = total;
+            MoneyPosting(db).insertOpenItem(side, item);
+        });
     }
     // A line on an item as the screen loads it, paying `amount`.
     MoneyDocumentLine line(const QString &item, double amount)
@@ -291,10 +306,14 @@ private slots:
             p.amount = money(prepayments[i]);
             entries.append({f.save(p, {}), money(writeOffs[i])});
         }
+        // An item the write-off settles whole: its line gives the amount.
+        f.addItem("W1", money(amount));
         const QStringList before = f.all();
         MoneyDocument d = f.doc(2, 0);
         d.amount = money(amount);
-        const QString refusal = f.refusal([&] { f.save(d, {}, entries); });
+        MoneyDocumentLine l = f.line("W1", 0);
+        l.amount = money(amount);
+        const QString refusal = f.refusal([&] { f.save(d, {l}, entries); });
         if (!accepted) {
             QCOMPARE(refusal, side == Side::Payable ? QString("预付冲销合计需等于付款金额！") : QString("预收冲销合计需等于收款金额！"));
             QCOMPARE(f.all(), before);
@@ -345,13 +364,14 @@ private slots:
     {
         Fixture f(Side::Payable);
         const QString prepayment = f.save(f.doc(1, 500), {});
-        // An item paid elsewhere after the lines were loaded.
+        // An item paid elsewhere after the lines were loaded, past what the
+        // line pays: what is open now and what was typed are named.
         MoneyDocumentLine stale = f.line("I1", 100);
-        test::seedExec(f.db, "UPDATE CustomerPaymentTable SET CustomerPaymentNoPrice = 260, CustomerPaymentOkPrice = 40 "
+        test::seedExec(f.db, "UPDATE CustomerPaymentTable SET CustomerPaymentNoPrice = 60, CustomerPaymentOkPrice = 240 "
                   "WHERE CustomerPaymentNo = 'I1'");
         const QStringList paidElsewhere = f.all();
         QCOMPARE(f.refusal([&] { f.save(f.doc(0, 100), {stale}); }),
-                 QString("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！"));
+                 QString("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！\n现未付金额【60.00】，本次付款金额【100.00】。"));
         try {
             f.save(f.doc(0, 100), {f.line("I3", 0), stale});
             QFAIL("saved on a stale line");
@@ -368,11 +388,59 @@ private slots:
         // Write-offs: the sum is the amount, of this partner's prepayments, not below 0.
         QCOMPARE(f.refusal([&] { f.save(f.doc(2, 100), {f.line("I3", 100)}, {{prepayment, Money::of(90)}}); }),
                  QString("预付冲销合计需等于付款金额！"));
-        QCOMPARE(f.refusal([&] { f.save(f.doc(2, 100, "A", "P2"), {}, {{prepayment, Money::of(100)}}); }),
+        f.addItem("J1", Money::of(100), "P2");  // the other partner's, to write off against
+        const QStringList withJ1 = f.all();
+        QCOMPARE(f.refusal([&] { f.save(f.doc(2, 100, "A", "P2"), {f.line("J1", 100)}, {{prepayment, Money::of(100)}}); }),
                  QString("编号为【%1】的单据不是当前厂商的预付款，您无法进行预付冲销作业！").arg(prepayment));
         QCOMPARE(f.refusal([&] { f.save(f.doc(2, 0), {f.line("I3", 0)}, {{prepayment, Money::of(10)}, {prepayment, Money::of(-10)}}); }),
                  QString("本次冲销不可小于零！"));
-        QCOMPARE(f.all(), paidElsewhere);
+        QCOMPARE(f.all(), withJ1);
+    }
+
+    // Every type but the prepayment takes its amount from its lines: with
+    // no lines, or lines that give another amount, it is refused before
+    // anything is written, whatever the amount's sign.
+    void amountFromLines_data()
+    {
+        QTest::addColumn<Side>("side");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QList<double>>("lines");  // on I1, I2, I3 in turn
+        QTest::addColumn<bool>("noLines");         // refused for its lines missing, else for the sum
+        for (const Side side : {Side::Payable, Side::Receivable}) {
+            const char *s = side == Side::Payable ? "payment" : "receipt";
+            for (const int type : {0, 2, 3}) {
+                // (No lines give 0: an amount is said to differ first.)
+                QTest::addRow("%s %d, no lines, -5", s, type) << side << type << -5.0 << QList<double>{} << false;
+                QTest::addRow("%s %d, no lines, 0", s, type) << side << type << 0.0 << QList<double>{} << true;
+                QTest::addRow("%s %d, no lines, 5", s, type) << side << type << 5.0 << QList<double>{} << false;
+                QTest::addRow("%s %d, lines give 100, 99.99", s, type) << side << type << 99.99 << QList<double>{100} << false;
+                QTest::addRow("%s %d, lines give 250, -250", s, type) << side << type << -250.0 << QList<double>{300, -50} << false;
+            }
+        }
+    }
+    void amountFromLines()
+    {
+        QFETCH(Side, side);
+        QFETCH(int, type);
+        QFETCH(double, amount);
+        QFETCH(QList<double>, lines);
+        QFETCH(bool, noLines);
+        Fixture f(side);
+        const QString prepayment = f.save(f.doc(1, 500), {});
+        const QStringList before = f.all();
+        QList<MoneyDocumentLine> ls;
+        const char *items[] = {"I1", "I2", "I3"};
+        for (int i = 0; i < lines.size(); ++i)
+            ls << f.line(items[i], lines[i]);
+        const QList<WriteOffEntry> entries =
+            type == 2 && amount != 0 ? QList<WriteOffEntry>{{prepayment, Money::of(amount)}} : QList<WriteOffEntry>{};
+        const bool pay = side == Side::Payable;
+        QCOMPARE(f.refusal([&] { f.save(f.doc(type, amount), ls, entries); }),
+                 noLines ? QString(pay ? "当付款类型不为预付款时，必需有付款明细！" : "当收款类型不为预收款时，必需有收款明细！")
+                         : QString(pay ? "当付款类型不为预付款时，付款金额需等于本次付款合计！"
+                                       : "当收款类型不为预收款时，收款金额需等于本次付款合计！"));
+        QCOMPARE(f.all(), before);
     }
 
     // Two workstations: both write off 300 of one advance of 500 (the
@@ -383,9 +451,10 @@ private slots:
         Fixture f(Side::Receivable);
         const QString advance = f.save(f.doc(1, 500), {});
         std::unique_ptr<db::Database> other = f.t.connectAgain();
+        f.addItem("I4", Money::of(300));
         const QString first = f.save(f.doc(2, 300), {f.line("I1", 300)}, {{advance, Money::of(300)}});
         const QStringList afterFirst = f.all();
-        const MoneyDocumentLine l = f.line("I3", 100);
+        const MoneyDocumentLine l = f.line("I4", 300);
         QCOMPARE(f.refusal([&] {
                      saveMoneyDocument(*other, Side::Receivable, f.doc(2, 300), {l}, {{advance, Money::of(300)}}, {},
                                        Fixture::options());
@@ -399,6 +468,103 @@ private slots:
         QCOMPARE(f.open("I1"), 300.0);
         QCOMPARE(f.balance("A"), 1500.0);
         QCOMPARE(MoneyPosting(f.db).prepaymentLeft(Side::Receivable, advance), Money::of(500));
+    }
+
+    // Two workstations settle one item, each from what its screen read,
+    // in generated orders and splits of a generated open amount at two and
+    // four places. What the model below says is open when a save comes is
+    // what bounds it: all of it goes through at the first save, more is
+    // refused naming what is open and what was typed, and nothing is ever
+    // settled past the item's total. A refused screen reads the item anew
+    // and its clerk types what is open now when that is less.
+    void workstationsSettleWhatIsOpenNow()
+    {
+        const int cases = qEnvironmentVariableIntValue("KELVO_SETTLE_CASES") > 0
+                              ? qEnvironmentVariableIntValue("KELVO_SETTLE_CASES") : 40;
+        const quint32 base = qEnvironmentVariableIsSet("KELVO_SETTLE_SEED")
+                                 ? quint32(qEnvironmentVariableIntValue("KELVO_SETTLE_SEED")) : 20261216u;
+        for (const Side side : {Side::Receivable, Side::Payable}) {
+            Fixture f(side);
+            std::unique_ptr<db::Database> other = f.t.connectAgain();
+            db::Database *const stations[2] = {&f.db, other.get()};
+            const bool pay = side == Side::Payable;
+            // The amounts as a clerk reads them, written apart from the
+            // program's own: whole units of a ten-thousandth, two places
+            // at least, trailing zeros past them dropped.
+            auto shown = [](qint64 units) {
+                const qint64 a = units < 0 ? -units : units;
+                QString frac = QString::number(a % 10000).rightJustified(4, '0');
+                while (frac.size() > 2 && frac.endsWith('0'))
+                    frac.chop(1);
+                return QString("%1%2.%3").arg(units < 0 ? "-" : "").arg(a / 10000).arg(frac);
+            };
+            for (int c = 0; c < cases; ++c) {
+                const quint32 seed = base + quint32(c) + (pay ? 100000u : 0u);
+                QRandomGenerator rng(seed);
+                const int places = rng.bounded(2) ? 2 : 4;
+                const qint64 step = places == 2 ? 100 : 1;
+                const qint64 total = step * (1 + rng.bounded(1000000));
+                const QString item = QString("G%1").arg(seed);
+                f.addItem(item, Money::fromUnits(total));
+                qint64 open = total;  // the model
+                struct Screen {
+                    bool loaded = false;
+                    qint64 seen = 0, typed = 0;
+                } screens[2];
+                QStringList story;
+                auto typeOn = [&](Screen &s, qint64 seen, qint64 wish) {
+                    s.loaded = seen > 0;
+                    s.seen = seen;
+                    s.typed = wish;
+                };
+                for (int event = 0; event < 8; ++event) {
+                    const int w = rng.bounded(2);
+                    Screen &s = screens[w];
+                    if (!s.loaded) {
+                        // All that is open, a part of it, or a step more.
+                        const int how = rng.bounded(4);
+                        const qint64 wish = how == 0 ? open + step
+                                            : how == 1 ? step * (1 + rng.bounded(int(std::max<qint64>(open / step, 1))))
+                                                       : open;
+                        typeOn(s, open, wish);
+                        if (s.loaded)
+                            story << QString("%1 reads %2, types %3").arg(w).arg(shown(open), shown(wish));
+                        continue;
+                    }
+                    MoneyDocument d = f.doc(0, 0);
+                    d.amount = Money::fromUnits(s.typed);
+                    MoneyDocumentLine l;
+                    l.appNo = item;
+                    l.appDate = kDay;
+                    l.total = l.payable = Money::fromUnits(total);
+                    l.openBefore = Money::fromUnits(s.seen);
+                    l.amount = Money::fromUnits(s.typed);
+                    const QString got = f.refusal([&] {
+                        saveMoneyDocument(*stations[w], side, d, {l}, {}, {}, Fixture::options());
+                    });
+                    QString want;
+                    if (s.typed > s.seen)
+                        want = pay ? "本次付款金额不可大于未付金额！" : "本次收款金额不可大于未收金额！";
+                    else if (s.typed > open)
+                        want = QString(pay ? "此单款项可能被其它用户支付，本次付款金额不可大于未付金额！\n现未付金额【%1】，本次付款金额【%2】。"
+                                           : "此单款项可能被其它用户收取，本次收款金额不可大于未收金额！\n现未收金额【%1】，本次收款金额【%2】。")
+                                   .arg(shown(open), shown(s.typed));
+                    story << QString("%1 saves %2: %3").arg(w).arg(shown(s.typed), got.isEmpty() ? "stored" : got);
+                    const QString where = QString("seed %1 (%2 places)\n  %3").arg(seed).arg(places).arg(story.join("\n  "));
+                    QVERIFY2(got == want, qPrintable(where + "\n  expected: " + (want.isEmpty() ? "stored" : want)));
+                    if (want.isEmpty()) {
+                        open -= s.typed;
+                        s.loaded = false;
+                    } else {
+                        // The screen reads the item anew; what was typed
+                        // stays unless more than is open now.
+                        typeOn(s, open, std::min(s.typed, open));
+                    }
+                    QVERIFY2(Money::of(f.open(item)) == Money::fromUnits(open), qPrintable(where));
+                    QVERIFY2(open >= 0, qPrintable(where));
+                }
+            }
+        }
     }
 
     // A receipt draws its number once its open items are locked: while it

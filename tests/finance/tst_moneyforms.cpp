@@ -54,6 +54,8 @@ private slots:
     void amountCellCheck();
     void refusalsBeforeTransaction_data();
     void refusalsBeforeTransaction();
+    void whatIsOpenNowGoesThroughAtOnce_data();
+    void whatIsOpenNowGoesThroughAtOnce();
     void refusedSaveReadsOpenAmountsAnew_data();
     void refusedSaveReadsOpenAmountsAnew();
     void picker_data();
@@ -451,7 +453,8 @@ void TstMoneyForms::refusalsBeforeTransaction_data()
         {"total differs", TotalDiffers, "当付款类型不为预付款时，付款金额需等于本次付款合计！",
          "当收款类型不为预收款时，收款金额需等于本次付款合计！"},
         {"no lines", NoLines, "当付款类型不为预付款时，必需有付款明细！", "当收款类型不为预收款时，必需有收款明细！"},
-        {"paid elsewhere", PaidElsewhere, paid, received},
+        {"paid elsewhere", PaidElsewhere, paid + "\n现未付金额【260.00】，本次付款金额【300.00】。",
+         received + "\n现未收金额【260.00】，本次收款金额【300.00】。"},
     };
     for (const Row &r : rows) {
         QTest::addRow("payment, %s", r.name) << Side::Payable << r.refusal << r.payment;
@@ -505,6 +508,51 @@ void TstMoneyForms::refusalsBeforeTransaction()
 // (another workstation settled part of the item meanwhile), and the form
 // then shows the item as it now stands, so that the next 保存 of what is
 // open now goes through instead of being refused again and again.
+// Two workstations on one sale of 2.83: the other receives 1.00 after this
+// screen read the item; the 1.83 still open, typed here, is stored at the
+// first 保存.
+void TstMoneyForms::whatIsOpenNowGoesThroughAtOnce_data()
+{
+    QTest::addColumn<Side>("side");
+    QTest::newRow("payment") << Side::Payable;
+    QTest::newRow("receipt") << Side::Receivable;
+}
+
+void TstMoneyForms::whatIsOpenNowGoesThroughAtOnce()
+{
+    QFETCH(Side, side);
+    auto w = open(side);
+    addItems("P1", {{itemNo(0), 2.83}});
+    enter(*w);
+    QCOMPARE(column(*w, w->lineColumn(LineRole::OpenAmount)), (QStringList{"2.83"}));
+    {
+        std::unique_ptr<db::Database> other = t->connectAgain();
+        posting::MoneyDocument d;
+        d.date = kToday;
+        d.person = "E01";
+        d.customerNo = "P1";
+        d.type = moneyDocumentTypes(side)[0];
+        d.accountName = "A";
+        d.paymentType = "现金";
+        d.amount = Money::of(1);
+        posting::MoneyDocumentLine l;
+        l.appNo = itemNo(0);
+        l.appDate = kToday;
+        l.total = l.payable = l.openBefore = Money::of(2.83);
+        l.amount = Money::of(1);
+        saveMoneyDocument(*other, side, d, {l}, {}, {}, MoneySaveOptions::fromLogin(login()));
+    }
+    QVERIFY(w->AGrid->commitCell(0, 9, "1.83"));
+    w->setNumber("DBNumberEditEh2", 1.83);
+    msgs->clear();
+    const QString saved = test::saveShown(*w);
+    QVERIFY2(!saved.isEmpty(), qPrintable(msgs->last()));
+    QCOMPARE(open(itemNo(0)), 0.0);
+    QCOMPARE(number(QStringLiteral("Select Sum(%1) From %2").arg(side == Side::Payable ? "DueDetailPrice" : "AcceptDetailPrice",
+                                                                   detailTable())),
+             2.83);
+}
+
 void TstMoneyForms::refusedSaveReadsOpenAmountsAnew_data()
 {
     QTest::addColumn<Side>("side");
@@ -531,8 +579,9 @@ void TstMoneyForms::refusedSaveReadsOpenAmountsAnew()
     QCOMPARE(open(itemNo(0)), 260.0);
     const QStringList before = tables();
     QCOMPARE(test::saveShown(*w), QString());
-    QCOMPARE(msgs->last(), side == Side::Payable ? QString("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！")
-                                                 : QString("此单款项可能被其它用户收取，本次收款金额不可大于未收金额！"));
+    QCOMPARE(msgs->last(), side == Side::Payable
+                               ? QString("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！\n现未付金额【260.00】，本次付款金额【300.00】。")
+                               : QString("此单款项可能被其它用户收取，本次收款金额不可大于未收金额！\n现未收金额【260.00】，本次收款金额【300.00】。"));
     QVERIFY(w->inEntry());
     QCOMPARE(tables(), before);
     // The item as it stands now; what was typed stays.

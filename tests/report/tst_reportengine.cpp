@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "platform/mdiwindow.h"
 #include <QtTest>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -164,6 +165,7 @@ private slots:
     void previewExportNames();
     void previewExportTakesTheChosenType();
     void designerPlacesObjectsByMouse();
+    void designerFitsTheScreen();
     void designerSavesWhatIsTyped_data();
     void designerSavesWhatIsTyped();
 };
@@ -782,6 +784,39 @@ void TestReportEngine::designerPlacesObjectsByMouse()
 // A size typed in the designer's property box and 保存 clicked at once:
 // the template saved has the size typed, or (more places than the box
 // keeps) the box says so and nothing is saved.
+// The designer opens on the screen's work area, room left for its frame,
+// and shows all of itself: every tool inside the window (the page scrolls
+// inside its view).
+void TestReportEngine::designerFitsTheScreen()
+{
+    kelvo::ui::keepWindowsOnScreen();
+    TFrmReportDesigner d(deliveryNote(), sampleData(), {QStringLiteral("公司名称")}, variables,
+                         [](const ReportTemplate &) { return true; });
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCoreApplication::processEvents();
+    // The frame where the window is framed, else room for a title bar.
+    const QRect area = d.screen()->availableGeometry();
+    const QRect outer = d.frameGeometry() != d.geometry() ? d.frameGeometry() : d.geometry().adjusted(-4, -32, 4, 4);
+    QVERIFY2(area.contains(outer), qPrintable(QString("%1,%2 %3x%4 on %5x%6").arg(outer.x()).arg(outer.y())
+                                                   .arg(outer.width()).arg(outer.height()).arg(area.width()).arg(area.height())));
+    QStringList cut;
+    for (QWidget *c : d.findChildren<QWidget *>()) {
+        if (!c->isVisible() || c->isWindow() || c->width() <= 0 || c->height() <= 0)
+            continue;
+        bool scrolled = false;
+        for (QWidget *p = c->parentWidget(); p && p != &d; p = p->parentWidget())
+            if (qobject_cast<QAbstractScrollArea *>(p))
+                scrolled = true;
+        if (!scrolled && !d.rect().contains(QRect(c->mapTo(&d, QPoint()), c->size())))
+            cut << c->objectName() + QLatin1Char(' ') + QLatin1String(c->metaObject()->className());
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String(", "))));
+    const QString shots = qEnvironmentVariable("KELVO_SHOTS");
+    if (!shots.isEmpty())
+        d.grab().save(shots + QStringLiteral("/report-designer.png"));
+}
+
 void TestReportEngine::designerSavesWhatIsTyped_data()
 {
     QTest::addColumn<QString>("typed");
