@@ -315,10 +315,30 @@ QString whatIsWrong(const Month &m)
 }
 
 // The month with one part less, where one is left to take away (k counts
-// receipts, then transfers, then issues).
+// sides beyond three, receipts, transfers, then issues). A side goes with
+// everything that names it.
 std::optional<Month> without(const Month &m, size_t k)
 {
     Month fewer = m;
+    const size_t spare = size_t(std::max(m.sides - 3, 0));
+    if (k < spare) {
+        const int side = m.sides - 1 - int(k);
+        const auto renumber = [side](int &s) { s -= s > side ? 1 : 0; };
+        std::erase_if(fewer.receipts, [side](const Month::Receipt &r) { return r.side == side; });
+        std::erase_if(fewer.transfers, [side](const Month::Transfer &t) { return t.from == side || t.to == side; });
+        std::erase_if(fewer.issues, [side](const Month::Issue &i) { return i.side == side; });
+        for (Month::Receipt &r : fewer.receipts)
+            renumber(r.side);
+        for (Month::Transfer &t : fewer.transfers) {
+            renumber(t.from);
+            renumber(t.to);
+        }
+        for (Month::Issue &i : fewer.issues)
+            renumber(i.side);
+        --fewer.sides;
+        return fewer;
+    }
+    k -= spare;
     if (k < fewer.receipts.size()) {
         fewer.receipts.erase(fewer.receipts.begin() + qsizetype(k));
         return fewer;
