@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -34,8 +36,11 @@ mpq_class exactQuantity(double q)
     if (!std::isfinite(q) || q == 0)
         return mpq_class(0);
     // A whole quantity (the usual case) is its own decimal.
-    if (q == std::trunc(q) && std::fabs(q) < 9.0e18)
-        return mpq_class(mpz_class(static_cast<long>(q)));
+    if (q == std::trunc(q) && std::fabs(q) < 9.0e18) {
+        mpq_class v;
+        mpq_set_si(v.get_mpq_t(), static_cast<long>(q), 1);
+        return v;
+    }
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, q);
     const std::string text(buf, res.ptr);
@@ -58,6 +63,19 @@ mpq_class exactQuantity(double q)
     }
     if (i < text.size())
         exponent += std::stol(text.substr(i + 1));
+    // At most ten places and eighteen digits (the usual decimal): digits
+    // over a power of ten, in lowest terms.
+    if (exponent < 0 && exponent >= -kQuantityPlaces && digits.size() <= 18) {
+        unsigned long n = 0, ten = 1;
+        for (char c : digits)
+            n = n * 10 + static_cast<unsigned long>(c - '0');
+        for (long k = 0; k < -exponent; ++k)
+            ten *= 10;
+        mpq_class v;
+        mpq_set_ui(v.get_mpq_t(), n, ten);
+        v.canonicalize();
+        return negative ? mpq_class(-v) : v;
+    }
     mpz_class n(digits, 10);
     if (negative)
         n = -n;
@@ -74,13 +92,58 @@ mpq_class exactQuantity(double q)
 
 mpz_class roundedHalfAway(const mpq_class &x) { return bigRoundedQuotient(x.get_num(), x.get_den()); }
 
+namespace {
+
+using MonthWide = __int128;
+
+// The usual month (an average and a quantity whose parts fit 63 bits): the
+// same amount and cut in 128-bit whole numbers, without most of GMP's
+// allocations, into `out`; false where some part does not fit.
+bool narrowMonthAmount(const mpq_class &average, const mpq_class &qty, std::optional<MonthAmount> &out)
+{
+    if (!average.get_num().fits_slong_p() || !average.get_den().fits_slong_p() || !qty.get_num().fits_slong_p() ||
+        !qty.get_den().fits_slong_p())
+        return false;
+    // Every part below 2^63: both products fit, and n, d below 2^126.
+    const MonthWide n = MonthWide(average.get_num().get_si()) * qty.get_num().get_si();
+    const MonthWide d = MonthWide(average.get_den().get_si()) * qty.get_den().get_si();
+    const bool small = n <= MonthWide(INT64_MAX) && n >= -MonthWide(INT64_MAX) && d <= MonthWide(INT64_MAX);
+    MonthWide whole = small ? MonthWide(std::int64_t(n) / std::int64_t(d)) : n / d;
+    MonthWide rest = small ? MonthWide(std::int64_t(n) % std::int64_t(d)) : n % d;
+    if (2 * (rest < 0 ? -rest : rest) >= d) {
+        whole += n < 0 ? -1 : 1;
+        rest += n < 0 ? d : -d;
+    }
+    if ((whole < 0 ? -whole : whole) >= MonthWide(Money::kMaxUnits))
+        return true;  // none
+    // The cut rest / d in lowest terms.
+    MonthWide a = rest < 0 ? -rest : rest, b = d;
+    if (a <= MonthWide(UINT64_MAX) && b <= MonthWide(UINT64_MAX))
+        a = std::gcd(std::uint64_t(a), std::uint64_t(b));
+    else
+        while (b != 0)
+            a = std::exchange(b, a % b);
+    const MonthWide num = rest / a, den = d / a;
+    if (num > MonthWide(INT64_MAX) || num < -MonthWide(INT64_MAX) || den > MonthWide(INT64_MAX))
+        return false;
+    out.emplace();
+    out->amount = Money::fromUnits(static_cast<std::int64_t>(whole));
+    mpq_set_si(out->cut.get_mpq_t(), static_cast<long>(num), static_cast<unsigned long>(den));
+    return true;
+}
+
+}  // namespace
+
 std::optional<MonthAmount> monthAmount(const mpq_class &average, const mpq_class &qty)
 {
+    std::optional<MonthAmount> out;
+    if (narrowMonthAmount(average, qty, out))
+        return out;
     const mpq_class exact = average * qty;
     const mpz_class whole = roundedHalfAway(exact);
-    if (abs(whole) >= mpz_class(static_cast<long>(Money::kMaxUnits)))
-        return std::nullopt;
-    return MonthAmount{Money::fromUnits(whole.get_si()), exact - mpq_class(whole)};
+    if (abs(whole) < mpz_class(static_cast<long>(Money::kMaxUnits)))
+        out.emplace(MonthAmount{Money::fromUnits(whole.get_si()), exact - mpq_class(whole)});
+    return out;
 }
 
 double monthUnitCost(const mpq_class &average, int places)
