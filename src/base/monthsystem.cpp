@@ -1,5 +1,6 @@
 #include "base/monthsystem.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
