@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <numeric>
 #include <random>
 
@@ -389,16 +390,23 @@ private slots:
     }
 
     // Every decimal of up to fifteen digits, ten of them after the point,
-    // comes back exactly from its double.
+    // comes back exactly from its double; below 10,000 also from the
+    // doubles a step either side of it (what a sum of quantities leaves),
+    // a step there being far below the last place.
     void generatedQuantitiesAreTheirDecimals()
     {
         Generator g(20261216);
         for (int i = 0; i < 20000; ++i) {
             const Quantity q = g.quantity();
-            if (exactQuantity(q.stored) != q.exact || exactQuantity(-q.stored) != -q.exact)
-                QFAIL(qPrintable(QStringLiteral("%1 read as %2")
-                                     .arg(QString::fromStdString(q.text),
-                                          QString::fromStdString(exactQuantity(q.stored).get_str()))));
+            QList<double> stored{q.stored};
+            if (q.stored < 1e4)
+                stored << std::nextafter(q.stored, 0.0) << std::nextafter(q.stored, 1e300);
+            for (double d : stored)
+                if (exactQuantity(d) != q.exact || exactQuantity(-d) != -q.exact)
+                    QFAIL(qPrintable(QStringLiteral("%1 (stored as %2) read as %3")
+                                         .arg(QString::fromStdString(q.text))
+                                         .arg(d, 0, 'g', 17)
+                                         .arg(QString::fromStdString(exactQuantity(d).get_str()))));
         }
     }
 
