@@ -8,7 +8,7 @@ PKGS=(
   qt6-image-formats-plugins qt6-qpa-plugins libqt6opengl6-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
   postgresql-15 postgresql-client-15 libpq-dev
-  libopencc-dev libopencc-data libxlsxwriter-dev libsodium-dev
+  libopencc-dev libopencc-data libxlsxwriter-dev libsodium-dev libgmp-dev
   fonts-noto-cjk fonts-wqy-microhei fonts-arphic-uming unicode-data bzip2 unzip poppler-utils xvfb
 )
 missing=()

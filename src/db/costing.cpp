@@ -2,6 +2,7 @@
 #include "db/storedtext.h"
 
 #include "base/money.h"
+#include "base/monthsystem.h"
 
 #include "db/pgbinary.h"
 #include "db/pgrows.h"
@@ -1390,135 +1391,6 @@ Money storedAmount(double stored, const QString &item, const QString &wh)
     return m;
 }
 
-// x to a whole number, half away from zero; a value within a solve's
-// error of a half (an exact average of decimal figures often ends on one)
-// counts as that half. Used only where the month's system could not be
-// solved in whole numbers (see ExactNumber below).
-long double roundHalfAway(long double x)
-{
-    const long double down = std::floor(std::fabs(x));
-    const long double part = std::fabs(x) - down;
-    const long double whole = part >= 0.5L - 1e-9L * std::max(1.0L, std::fabs(x)) ? down + 1 : down;
-    return x < 0 ? -whole : whole;
-}
-
-// qty × a in ten-thousandths, half away from zero, and what rounding left
-// (exact minus rounded, in ten-thousandths): where known exactly, also as
-// the fraction leftNum / leftDen (leftDen 0 where not).
-using ExactNumber = __int128;
-struct MonthAmount {
-    Money amount;
-    long double left = 0;
-    ExactNumber leftNum = 0;
-    ExactNumber leftDen = 0;
-};
-MonthAmount monthAmountOf(double qty, long double a, const QString &item, const QString &wh)
-{
-    const long double exact = static_cast<long double>(qty) * a * 10000.0L;
-    if (!std::isfinite(static_cast<double>(exact)) || std::fabs(exact) > static_cast<long double>(Money::kMaxUnits) - 1)
-        throw CostRefused(costRangeText(item, wh), item, wh);
-    const long double whole = roundHalfAway(exact);
-    return {Money::fromUnits(static_cast<std::int64_t>(whole)), exact - whole};
-}
-
-// a to `places` decimals, half away from zero.
-double roundedUnit(long double a, int places)
-{
-    const long double scale = std::pow(10.0L, places);
-    return static_cast<double>(roundHalfAway(a * scale) / scale);
-}
-
-// ---- The month's system in whole numbers ----
-//
-// Every quantity of an item's month times the smallest power of ten (up to
-// a millionth) that makes it whole, every value in ten-thousandths: the
-// averages are then exact fractions (Cramer's rule, the determinants by
-// fraction-free elimination), each step checked against the range of 128
-// bits, and A, the amounts and what rounding cut are decided exactly.
-
-// a × b, false where it would not fit.
-bool exactTimes(ExactNumber a, ExactNumber b, ExactNumber &out) { return !__builtin_mul_overflow(a, b, &out); }
-bool exactPlus(ExactNumber a, ExactNumber b, ExactNumber &out) { return !__builtin_add_overflow(a, b, &out); }
-
-ExactNumber exactAbs(ExactNumber v) { return v < 0 ? -v : v; }
-
-// q × scale as a whole number (a decimal quantity is stored as the nearest
-// binary fraction: that much off counts as whole); none where it is not
-// one or is too large.
-std::optional<ExactNumber> wholeAtScale(double q, std::int64_t scale)
-{
-    if (q == std::trunc(q) && std::fabs(q) < 1e15 / static_cast<double>(scale))
-        return static_cast<ExactNumber>(static_cast<std::int64_t>(q)) * scale;  // a whole quantity (the usual case)
-    const long double v = static_cast<long double>(q) * static_cast<long double>(scale);
-    if (!(std::fabs(v) < 1e15L))
-        return std::nullopt;
-    const long double r = std::round(v);
-    if (std::fabs(v - r) > 1e-7L + std::fabs(v) * 1e-12L)
-        return std::nullopt;
-    return static_cast<ExactNumber>(r);
-}
-
-// n / d rounded half away from zero (d > 0), and n - that × d.
-struct ExactQuotient {
-    ExactNumber quotient = 0;
-    ExactNumber rest = 0;
-};
-ExactQuotient roundedQuotient(ExactNumber n, ExactNumber d)
-{
-    ExactQuotient q{n / d, n % d};
-    if (exactAbs(q.rest) >= d - exactAbs(q.rest)) {
-        q.quotient += n < 0 ? -1 : 1;
-        q.rest += n < 0 ? d : -d;
-    }
-    return q;
-}
-
-ExactNumber exactGcd(ExactNumber a, ExactNumber b)
-{
-    a = exactAbs(a);
-    b = exactAbs(b);
-    while (b != 0)
-        a = std::exchange(b, a % b);
-    return a;
-}
-
-// The determinant of a square matrix by fraction-free elimination (every
-// division exact); none where a step would not fit.
-std::optional<ExactNumber> exactDeterminant(std::vector<std::vector<ExactNumber>> a)
-{
-    const size_t n = a.size();
-    if (n == 0)
-        return ExactNumber(1);
-    ExactNumber previous = 1;
-    bool negative = false;
-    for (size_t k = 0; k + 1 < n; ++k) {
-        if (a[k][k] == 0) {
-            size_t p = k + 1;
-            while (p < n && a[p][k] == 0)
-                ++p;
-            if (p == n)
-                return ExactNumber(0);
-            std::swap(a[k], a[p]);
-            negative = !negative;
-        }
-        for (size_t i = k + 1; i < n; ++i) {
-            for (size_t j = k + 1; j < n; ++j) {
-                ExactNumber x, y;
-                if (!exactTimes(a[k][k], a[i][j], x) || !exactTimes(a[i][k], a[k][j], y) ||
-                    __builtin_sub_overflow(x, y, &x))
-                    return std::nullopt;
-                a[i][j] = x / previous;
-            }
-            a[i][k] = 0;
-        }
-        previous = a[k][k];
-    }
-    ExactNumber det = a[n - 1][n - 1];
-    if (negative && __builtin_sub_overflow(ExactNumber(0), det, &det))
-        return std::nullopt;
-    return det;
-}
-
 // The warehouses of one item, recomputed month by month as one system.
 class MonthlySolver {
 public:
@@ -1801,18 +1673,8 @@ private:
         Money receiptValue;
         bool system = false;
         int index = -1;               // in the system
-        long double a = 0;            // the average
-        // The average as the exact fraction fracNum / fracDen
-        // ten-thousandths a unit, where the month's system was solved in
-        // whole numbers.
-        bool fraction = false;
-        ExactNumber fracNum = 0;
-        ExactNumber fracDen = 1;
-        // Otherwise, the average as value / quantity, exactly, when nothing
-        // in it comes from another warehouse of the system.
-        bool exact = false;
-        Money num;
-        double den = 1;
+        long double a = 0;            // the average (for its bounds; the amounts take `average`)
+        mpq_class average;            // in the system: the exact average, ten-thousandths a unit
         double unitCost = 0;          // A
         std::vector<Money> inAmount;  // by row of the month: what an in row brings (untaxed where so closed)
         std::vector<int> sender;      // by row: the side whose issue a transfer in takes, or -1
@@ -1861,51 +1723,22 @@ private:
         return 0.0;
     }
 
-    // qty × the side's average, to the ten-thousandth, half away from zero
-    // (exact where the average is a value over a quantity or a unit cost),
-    // and what rounding cut off (exact minus rounded, in ten-thousandths).
+    // qty × the side's average, to the ten-thousandth, half away from zero,
+    // and what rounding cut off (exact minus rounded, in ten-thousandths; 0
+    // for a side priced apart, at its unit cost). In the system the amount
+    // is the exact quantity times the exact average, rounded once.
     MonthAmount amountAt(const Side &s, double qty) const
     {
-        if (s.system && s.fraction) {
-            // qty × fracNum / fracDen, in whole numbers.
-            const std::optional<ExactNumber> q = wholeAtScale(qty, m_scale);
-            ExactNumber n, d;
-            if (q && exactTimes(*q, s.fracNum, n) && exactTimes(m_scale, s.fracDen, d)) {
-                const ExactQuotient r = roundedQuotient(n, d);
-                if (exactAbs(r.quotient) >= Money::kMaxUnits)
-                    throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
-                return {Money::fromUnits(static_cast<std::int64_t>(r.quotient)),
-                        static_cast<long double>(r.rest) / static_cast<long double>(d), r.rest, d};
-            }
-            // Beyond 128 bits (no real month comes near): as a long double.
-            return monthAmountOf(qty, s.a, m_item, s.wh);
+        if (s.system) {
+            const std::optional<MonthAmount> m = monthAmount(s.average, exactQuantity(qty));
+            if (!m)
+                throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
+            return *m;
         }
-        const long double exact = static_cast<long double>(qty) * s.a * 10000.0L;
-        std::optional<Money> m;
-        if (s.exact && qty == std::trunc(qty) && s.den == std::trunc(s.den) && std::fabs(qty) < 1e12 &&
-            std::fabs(s.den) < 1e12 && s.den != 0) {
-            // Whole quantities (the usual case): value × qty / den in 128
-            // bits, half away from zero.
-            __int128 n = static_cast<__int128>(s.num.units()) * static_cast<std::int64_t>(qty);
-            __int128 d = static_cast<std::int64_t>(s.den);
-            const bool negative = (n < 0) != (d < 0);
-            n = n < 0 ? -n : n;
-            d = d < 0 ? -d : d;
-            __int128 q = n / d;
-            if (2 * (n % d) >= d)
-                ++q;
-            if (q < Money::kMaxUnits)
-                m = Money::fromUnits(static_cast<std::int64_t>(negative ? -q : q));
-        } else if (s.exact) {
-            m = s.num.tryShare(qty, s.den, Money::kPlaces);
-        } else if (!s.system) {
-            m = costOf(qty, s.unitCost);
-        } else {
-            return monthAmountOf(qty, s.a, m_item, s.wh);
-        }
+        const std::optional<Money> m = costOf(qty, s.unitCost);
         if (!m || m->units() == Money::kMaxUnits || m->units() == -Money::kMaxUnits)
             throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
-        return {*m, exact - static_cast<long double>(m->units()), 0, 0};
+        return {*m, mpq_class(0)};
     }
 
     void solveMonth(const QString &month)
@@ -1940,7 +1773,6 @@ private:
             s.outsideValue = s.value;
             s.receiptQty = 0;
             s.receiptValue = Money();
-            s.exact = false;
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
                 if (!r.in)
@@ -2010,33 +1842,11 @@ private:
                 }
             findPassing();
         }
-        for (Side &s : m_sides) {
-            s.exact = false;
-            if (!s.system)
-                continue;
-            if (s.fraction) {
-                if (const std::optional<double> u = exactUnit(s, places)) {
-                    s.unitCost = *u;
-                    continue;
-                }
-                s.fraction = false;
-            }
-            // Where the system did not fit whole numbers: without transfers
-            // from warehouses of the system the average is a value over a
-            // quantity, taken exactly; otherwise the solve's long double,
-            // rounded with its guard.
-            const Equation &e = m_equations[size_t(s.index)];
-            if (e.terms.empty()) {
-                s.exact = true;
-                s.num = e.constant;
-                s.den = 0;
-                for (double q : e.quantities)
-                    s.den += q;
-                s.unitCost = s.num.per(s.den, places).value_or(0.0);
-            } else {
-                s.unitCost = roundedUnit(s.a, places);
-            }
-        }
+        // A of a side in the system: its exact average to the unit-price
+        // places, half away from zero.
+        for (Side &s : m_sides)
+            if (s.system)
+                s.unitCost = monthUnitCost(s.average, places);
         checkBounds();
         priceRows(month, closed);
     }
@@ -2176,168 +1986,32 @@ private:
         return eqs;
     }
 
-    // The smallest power of ten, up to a million, that makes every quantity
-    // of the month whole; none where there is none.
-    std::optional<std::int64_t> quantityScale() const
-    {
-        std::int64_t scale = 1;
-        for (int k = 0; k <= 6; ++k, scale *= 10) {
-            bool whole = true;
-            for (const Side &s : m_sides) {
-                whole = whole && wholeAtScale(s.qty, scale).has_value();
-                for (size_t r = s.at; r < s.end && whole; ++r)
-                    whole = wholeAtScale(s.rows[r].in ? s.rows[r].inQty : s.rows[r].outQty, scale).has_value();
-                if (!whole)
-                    break;
-            }
-            if (whole)
-                return scale;
-        }
-        return std::nullopt;
-    }
-
-    enum class ExactSolve { Solved, NoSingleAnswer, DoesNotFit };
-
-    // The system in whole numbers: quantities × the month's scale, values
-    // in ten-thousandths; each side's average the fraction of two
-    // determinants (Cramer's rule), reduced.
-    ExactSolve solveExactly(const std::vector<Equation> &eqs)
-    {
-        const std::optional<std::int64_t> scale = quantityScale();
-        if (!scale)
-            return ExactSolve::DoesNotFit;
-        m_scale = *scale;
-        const size_t m = eqs.size();
-        std::vector<std::vector<ExactNumber>> a(m, std::vector<ExactNumber>(m, 0));
-        std::vector<ExactNumber> b(m, 0);
-        for (size_t i = 0; i < m; ++i) {
-            for (double q : eqs[i].quantities) {
-                const std::optional<ExactNumber> w = wholeAtScale(q, m_scale);
-                if (!w || !exactPlus(a[i][i], *w, a[i][i]))
-                    return ExactSolve::DoesNotFit;
-            }
-            for (const auto &[j, q] : eqs[i].terms) {
-                const std::optional<ExactNumber> w = wholeAtScale(q, m_scale);
-                ExactNumber &cell = a[i][size_t(m_sides[size_t(j)].index)];
-                if (!w || !exactPlus(cell, -*w, cell))
-                    return ExactSolve::DoesNotFit;
-            }
-            if (!exactTimes(eqs[i].constant.units(), m_scale, b[i]))
-                return ExactSolve::DoesNotFit;
-        }
-        const std::optional<ExactNumber> det = exactDeterminant(a);
-        if (!det)
-            return ExactSolve::DoesNotFit;
-        if (*det == 0)
-            return ExactSolve::NoSingleAnswer;
-        std::vector<std::pair<ExactNumber, ExactNumber>> x(m);
-        for (size_t c = 0; c < m; ++c) {
-            std::vector<std::vector<ExactNumber>> ac = a;
-            for (size_t r = 0; r < m; ++r)
-                ac[r][c] = b[r];
-            const std::optional<ExactNumber> num = exactDeterminant(std::move(ac));
-            if (!num)
-                return ExactSolve::DoesNotFit;
-            ExactNumber n = *num, d = *det;
-            if (d < 0) {
-                n = -n;
-                d = -d;
-            }
-            const ExactNumber g = exactGcd(n, d);
-            x[c] = {n / g, d / g};
-        }
-        for (Side &s : m_sides) {
-            if (!s.system)
-                continue;
-            const auto &[n, d] = x[size_t(s.index)];
-            s.fraction = true;
-            s.fracNum = n;
-            s.fracDen = d;
-            s.a = static_cast<long double>(n) / static_cast<long double>(d) / 10000.0L;
-        }
-        return ExactSolve::Solved;
-    }
-
-    // A of a side solved in whole numbers: its fraction to the unit-price
-    // places, half away from zero; none where that would not fit.
-    std::optional<double> exactUnit(const Side &s, int places) const
-    {
-        ExactNumber n = s.fracNum, d = s.fracDen, ten = 1;
-        for (int i = 0; i < std::abs(places - Money::kPlaces); ++i)
-            ten *= 10;
-        if (places >= Money::kPlaces ? !exactTimes(n, ten, n) : !exactTimes(d, ten, d))
-            return std::nullopt;
-        const ExactNumber u = roundedQuotient(n, d).quotient;
-        if (exactAbs(u) >= (ExactNumber(1) << 53))
-            return std::nullopt;
-        long double scale = 1;
-        for (int i = 0; i < places; ++i)
-            scale *= 10;
-        return static_cast<double>(static_cast<double>(static_cast<std::int64_t>(u)) / static_cast<double>(scale));
-    }
-
-    // The averages of the sides in the system; false when the system has no
-    // single answer. Solved in whole numbers where every quantity of the
-    // month is whole at a millionth and every step fits 128 bits (any real
-    // month); otherwise, so that no month is left unpriced, by Gaussian
-    // elimination with partial pivoting in long double, its A then rounded
-    // with a guard for the solve's error (an average within that of a half
-    // counts as the half).
+    // The averages of the sides in the system, exact (base/monthsystem.h):
+    // every quantity taken as the decimal it stands for, every value in
+    // ten-thousandths; false when the system has no single answer.
     bool solveSystem()
     {
         int m = 0;
-        for (Side &s : m_sides) {
-            s.fraction = false;
+        for (Side &s : m_sides)
             s.index = s.system ? m++ : -1;
-        }
-        m_equations.clear();
         if (m == 0)
             return true;
-        m_equations = equations();
-        switch (solveExactly(m_equations)) {
-        case ExactSolve::Solved:
-            return true;
-        case ExactSolve::NoSingleAnswer:
+        const std::vector<Equation> eqs = equations();
+        MonthSystem system(eqs.size());
+        for (size_t i = 0; i < eqs.size(); ++i) {
+            for (double q : eqs[i].quantities)
+                system.addQuantity(i, exactQuantity(q));
+            for (const auto &[j, q] : eqs[i].terms)
+                system.addReceived(i, size_t(m_sides[size_t(j)].index), exactQuantity(q));
+            system.addValue(i, eqs[i].constant);
+        }
+        if (!system.solve())
             return false;
-        case ExactSolve::DoesNotFit:
-            break;
-        }
-        std::vector<std::vector<long double>> a(size_t(m), std::vector<long double>(size_t(m) + 1, 0.0L));
-        for (size_t i = 0; i < m_equations.size(); ++i) {
-            const Equation &e = m_equations[i];
-            std::vector<long double> &row = a[i];
-            for (double q : e.quantities)
-                row[i] += q;
-            row[size_t(m)] += static_cast<long double>(e.constant.units()) / 10000.0L;
-            for (const auto &[j, q] : e.terms)
-                row[size_t(m_sides[size_t(j)].index)] -= q;
-        }
-        for (int c = 0; c < m; ++c) {
-            int pivot = c;
-            long double scale = 0;
-            for (int r = c; r < m; ++r) {
-                scale = std::max(scale, std::fabs(a[size_t(r)][size_t(c)]));
-                if (std::fabs(a[size_t(r)][size_t(c)]) > std::fabs(a[size_t(pivot)][size_t(c)]))
-                    pivot = r;
-            }
-            if (!(scale > 0) || std::fabs(a[size_t(pivot)][size_t(c)]) <= 1e-12L * std::max(1.0L, scale))
-                return false;
-            std::swap(a[size_t(c)], a[size_t(pivot)]);
-            for (int r = 0; r < m; ++r) {
-                if (r == c || a[size_t(r)][size_t(c)] == 0)
-                    continue;
-                const long double f = a[size_t(r)][size_t(c)] / a[size_t(c)][size_t(c)];
-                for (int k = c; k <= m; ++k)
-                    a[size_t(r)][size_t(k)] -= f * a[size_t(c)][size_t(k)];
-            }
-        }
         for (Side &s : m_sides) {
             if (!s.system)
                 continue;
-            const long double x = a[size_t(s.index)][size_t(m)] / a[size_t(s.index)][size_t(s.index)];
-            if (!std::isfinite(static_cast<double>(x)))
-                return false;
-            s.a = x;
+            s.average = system.average(size_t(s.index));
+            s.a = static_cast<long double>(s.average.get_d()) / 10000.0L;
         }
         return true;
     }
@@ -2441,7 +2115,7 @@ private:
         // Every issue at quantity × a; those that pass their value on keep
         // it, and the transfers' receiving rows take it.
         std::vector<std::vector<Money>> out(n);
-        std::vector<std::vector<MonthAmount>> left(n);
+        std::vector<std::vector<MonthAmount>> left(n);  // each issue's amount and what rounding cut
         for (size_t i = 0; i < n; ++i) {
             Side &s = m_sides[i];
             out[i].assign(s.end - s.at, Money());
@@ -2538,13 +2212,8 @@ private:
                     units -= each * std::int64_t(takers.size());
                     const int step = units >= 0 ? 1 : -1;
                     // The latest first among equals; what rounding cut
-                    // compared exactly where the average is a fraction
-                    // (all of a side's cuts then share one denominator).
-                    const auto less = [](const MonthAmount &x, const MonthAmount &y) {
-                        if (x.leftDen != 0 && x.leftDen == y.leftDen)
-                            return x.leftNum < y.leftNum;
-                        return x.left < y.left;
-                    };
+                    // compared exactly.
+                    const auto less = [](const MonthAmount &x, const MonthAmount &y) { return x.cut < y.cut; };
                     std::stable_sort(takers.begin(), takers.end(), [step, &less](const auto &x, const auto &y) {
                         return step > 0 ? less(y.first, x.first) : less(x.first, y.first);
                     });
@@ -2696,8 +2365,6 @@ private:
     QString m_lastClosed;
     QString m_item;
     std::vector<Side> m_sides;
-    std::vector<Equation> m_equations;  // of the month's system, by index
-    std::int64_t m_scale = 1;           // what makes the month's quantities whole
     std::vector<Recomputer::OutRow> m_assemblyOuts;
     QSet<QString> m_changedKeys;
     QList<StockPair> m_changedIn;

@@ -351,8 +351,9 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // The warehouses of an item that take part in a month are priced
 // together: a warehouse's exact average a is (start value + value in from
 // outside + the transfers it receives, each at its sender's a) / (start
-// quantity + quantity in), for all of them at once by a direct solve (an
-// item has few warehouses). Every in row from outside counts at its amount
+// quantity + quantity in), for all of them at once, solved exactly in
+// rationals of any size (base/monthsystem.h: every quantity the decimal it
+// stands for, every value in ten-thousandths). Every in row from outside counts at its amount
 // (receipts, returns to suppliers, assembly products, cost adjustments;
 // less its tax in a month closed without tax).
 //  - A warehouse that starts the month below zero, or whose start plus
@@ -365,7 +366,8 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    last known unit cost the same way.
 //  - A, the unit cost stored and shown, is a rounded to the unit-price
 //    places (the month's closing choice, else the company's).
-//  - Amounts are quantity × a to the ten-thousandth, half away from zero.
+//  - Amounts are quantity × a, exact, rounded once to the ten-thousandth,
+//    half away from zero.
 //    A transfer's issue leaves at that and its receiving row takes exactly
 //    that; an assembly part too. The few ten-thousandths by which the
 //    month would not add up go, one each, to the month's other issues of a

@@ -558,26 +558,43 @@ private slots:
         QCOMPARE(differsFromRecompute(db), QStringList());
     }
 
-    // A quantity that is not whole at a millionth (3.1234567 pieces) leaves
-    // the month's system to the long double solve: 5.1234567 a1 = 10 + 2 a2
-    // and 8 a2 = 11 + a1 give a1 = 2.61621284..., a2 = 1.70202660..., the
-    // same figures as exactly, each receiving row what its issue left with.
+    // A quantity that is not whole at a millionth (3.1234567 pieces) is
+    // solved exactly like any other: 5.1234567 a1 = 10 + 2 a2 and
+    // 8 a2 = 11 + a1 give a1 = 2.61621284..., a2 = 1.70202660..., each
+    // receiving row what its issue left with. With the values 100,000 times
+    // as large every amount is still the exact one rounded once: the piece
+    // sent at a1 = 261,621.28412877... costs 261,621.2841 and the two sent
+    // at a2 340,405.3210, not a ten-thousandth more.
+    void quantityNotWholeAtAMillionth_data()
+    {
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<QStringList>("rows");  // DB1 out of W1, into W2; DB2 out of W2, into W1
+        QTest::newRow("as bought") << 1
+                                   << QStringList{"2.6162|2.12346|2.6200|5.5554", "2.6162|8|1.7000|13.6162",
+                                                  "3.4041|6|1.7000|10.2121", "3.4041|4.12346|2.6200|10.7879"};
+        QTest::newRow("100,000 times the values")
+            << 100000
+            << QStringList{"261621.2841|2.12346|261621.2800|555541.4686", "261621.2841|8|170202.6600|1361621.2841",
+                           "340405.3210|6|170202.6600|1021215.9631", "340405.3210|4.12346|261621.2800|1078784.0369"};
+    }
     void quantityNotWholeAtAMillionth()
     {
+        QFETCH(int, factor);
+        QFETCH(QStringList, rows);
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         addSolveItem(db, "A");
         postMonthly(db, "CR1", "2026-03-01", 1,
-                    {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 3.1234567, Money::of(10))});
-        postMonthly(db, "CR2", "2026-03-01", 2, {solveLine(MoveKind::PurchaseReceipt, "W2", "A", 7, Money::of(11))});
+                    {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 3.1234567, Money::fromUnits(100000LL * factor))});
+        postMonthly(db, "CR2", "2026-03-01", 2,
+                    {solveLine(MoveKind::PurchaseReceipt, "W2", "A", 7, Money::fromUnits(110000LL * factor))});
         transferOf(db, "DB1", "2026-03-02", 3, "A", "W1", "W2", 1);
         transferOf(db, "DB2", "2026-03-03", 4, "A", "W2", "W1", 2);
         QCOMPARE(db.scalar("SELECT ItemMoveInQuantity FROM ItemMoveTable WHERE RelationNo = 'CR1'").toDouble(), 3.1234567);
-        QCOMPARE(solveRow(db, "DB1", "W1", "出库"), QStringLiteral("2.6162|2.12346|2.6200|5.5554"));
-        QCOMPARE(solveRow(db, "DB1", "W2", "入库"), QStringLiteral("2.6162|8|1.7000|13.6162"));
-        QCOMPARE(solveRow(db, "DB2", "W2", "出库"), QStringLiteral("3.4041|6|1.7000|10.2121"));
-        QCOMPARE(solveRow(db, "DB2", "W1", "入库"), QStringLiteral("3.4041|4.12346|2.6200|10.7879"));
+        QCOMPARE(QStringList({solveRow(db, "DB1", "W1", "出库"), solveRow(db, "DB1", "W2", "入库"),
+                              solveRow(db, "DB2", "W2", "出库"), solveRow(db, "DB2", "W1", "入库")}),
+                 rows);
         QCOMPARE(brokenRules(db, "A", 2), QStringList());
         QCOMPARE(differsFromRecompute(db), QStringList());
     }

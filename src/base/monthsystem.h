@@ -1,0 +1,82 @@
+#pragma once
+// The monthly average of one item as exact rationals of unbounded size.
+//
+// Every warehouse of the item that is averaged in a month (a side) has one
+// equation: its average a_i times everything it weighs (its start and every
+// quantity it received) less, for each transfer it received from another
+// side j, a_j times that quantity, equals its constant (the start's value,
+// receipts from outside, transfers at fixed costs), in ten-thousandths:
+//
+//     a_i × Σ q_i − Σ_j a_j × q_ij = c_i
+//
+// The system is solved exactly (GMP's rationals), so every average is a
+// fraction of whole numbers however many warehouses, decimals and digits a
+// month has; an amount is quantity × average, exact, then rounded once to
+// the ten-thousandth, half away from zero. Nothing here rounds on the way
+// in: a quantity enters as the decimal it stands for (exactQuantity), a
+// value as its count of ten-thousandths.
+
+#include "base/money.h"
+#include <gmpxx.h>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace kelvo {
+
+// The decimals a stored quantity keeps.
+constexpr int kQuantityPlaces = 10;
+
+// The decimal a quantity stands for: a quantity is held as a double, the
+// nearest binary fraction of a decimal of at most ten places; it is taken
+// at its shortest decimal text (the one that reads back as the same
+// double) rounded half away from zero to ten places. 0.1 is 1/10, not the
+// binary fraction next to it. A value that is not finite counts as 0.
+mpq_class exactQuantity(double q);
+
+// x to a whole number, half away from zero.
+mpz_class roundedHalfAway(const mpq_class &x);
+
+// An amount of a month: quantity × average in ten-thousandths, rounded once
+// half away from zero, and what rounding cut off (the exact product minus
+// the amount, in ten-thousandths, within a half either way).
+struct MonthAmount {
+    Money amount;
+    mpq_class cut;
+};
+
+// qty × average (ten-thousandths a unit), rounded; none where the amount
+// reaches the end of the range of money or beyond.
+std::optional<MonthAmount> monthAmount(const mpq_class &average, const mpq_class &qty);
+
+// An average (ten-thousandths a unit) as a unit cost of `places` decimals,
+// half away from zero, read back as the nearest double.
+double monthUnitCost(const mpq_class &average, int places);
+
+// One item's system of a month: sides 0 .. size() - 1.
+class MonthSystem {
+public:
+    explicit MonthSystem(std::size_t sides);
+
+    std::size_t size() const { return m_constants.size(); }
+    // Side i weighs its average by q (its start, a row it receives).
+    void addQuantity(std::size_t i, const mpq_class &q);
+    // Side i received q from side j at j's average (q is also one of i's
+    // quantities: add it there too).
+    void addReceived(std::size_t i, std::size_t j, const mpq_class &q);
+    // Side i's constant grows by v.
+    void addValue(std::size_t i, Money v);
+
+    // Solves the system; false when it has no single answer (what came in
+    // from outside cancels out, or a ring of sides receives nothing else).
+    bool solve();
+    // Side i's average in ten-thousandths a unit (after solve).
+    const mpq_class &average(std::size_t i) const { return m_averages[i]; }
+
+private:
+    std::vector<std::vector<mpq_class>> m_matrix;  // by equation, then side
+    std::vector<mpq_class> m_constants;
+    std::vector<mpq_class> m_averages;
+};
+
+}  // namespace kelvo
