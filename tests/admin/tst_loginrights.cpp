@@ -9,6 +9,7 @@
 // runs. KELVO_LOGINRIGHTS_CASES sets how many generated set-ups run (24),
 // KELVO_LOGINRIGHTS_SEED the first seed.
 #include "waits.h"
+#include "admin/frmcreatedatabase.h"
 #include "app/frmlogin.h"
 #include "app/startup.h"
 #include "core/appcontext.h"
@@ -24,7 +25,9 @@
 #include "platform/session.h"
 #include "privatecluster.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -51,6 +54,7 @@ const QStringList kPredefined{"pg_execute_server_program", "pg_write_server_file
 const QStringList kWays{"connect", "check", "trigger", "default", "index", "policy", "function", "extra"};
 
 enum class Who { Login, Firm, Superuser };
+enum class Way { StartUp, SetUpDialog, Reconnect };
 
 QString whoText(Who w)
 {
@@ -63,6 +67,7 @@ QString whoText(Who w)
 struct Chain {
     QList<bool> inherit;
     QString target;
+    bool firmToo = false;  // the firm's role is a member of its first role too
 };
 
 struct Setup {
@@ -79,7 +84,9 @@ struct Setup {
     bool plainOwnsCode = false;     // a function of the role "plain" too
     Who database = Who::Firm;
     Who tables = Who::Firm;
-    bool work = false;              // also logs in and saves
+    Way way = Way::StartUp;         // the way in besides a connection of the program's
+    bool work = false;              // at the start: also logs in and saves
+    bool backUp = false;            // and backs up and restores
 
     QString describe() const
     {
@@ -92,10 +99,13 @@ struct Setup {
             QStringList links;
             for (bool i : c.inherit)
                 links << (i ? "INHERIT" : "NOINHERIT");
-            out << QString("chain via [%1] to %2").arg(links.join(", "), c.target);
+            out << QString("chain via [%1] to %2%3").arg(links.join(", "), c.target, c.firmToo ? ", the firm's too" : "");
         }
         out << QString("database owned by %1, program tables by %2, the firm's code by the firm%3")
                    .arg(whoText(database), whoText(tables), plainOwnsCode ? " and by the role plain" : "");
+        out << (way == Way::Reconnect     ? QString("a workstation reconnects")
+                : way == Way::SetUpDialog ? QString("the set-up dialog's test")
+                                          : QString("the program starts%1").arg(work ? backUp ? ", logs in, saves, backs up and restores" : ", logs in and saves" : ""));
         return out.join("; ");
     }
 };
@@ -107,29 +117,32 @@ Setup generated(quint64 seed, int index)
     Setup s;
     s.seed = seed;
     s.prefix = QString("lr%1_").arg(index);
-    s.loginIsSuperuser = chance(8);
+    s.loginIsSuperuser = chance(6);
     if (!s.loginIsSuperuser) {
-        if (chance(5))
+        if (chance(4))
             s.loginAttributes << "SUPERUSER";
         for (const char *a : {"CREATEROLE", "BYPASSRLS", "REPLICATION"})
-            if (chance(12))
+            if (chance(7))
                 s.loginAttributes << a;
         if (chance(30))
             s.loginAttributes << "CREATEDB";
         if (chance(20))
             s.loginAttributes << "NOINHERIT";
-        const int chains = int(r.bounded(4));
+        const int chains = int(r.bounded(3));
         for (int c = 0; c < chains; ++c) {
             Chain chain;
-            const int links = 1 + int(r.bounded(3));
+            const int links = chance(50) ? 1 : 2 + int(r.bounded(2));
             for (int l = 1; l < links; ++l)
                 chain.inherit << chance(60);
             const int pick = int(r.bounded(100));
-            chain.target = pick < 45  ? "firm"
-                           : pick < 55 ? "super"
-                           : pick < 63 ? "cr"
-                           : pick < 78 ? "plain"
+            chain.target = pick < 40  ? "firm"
+                           : pick < 47 ? "super"
+                           : pick < 53 ? "cr"
+                           : pick < 75 ? "plain"
                                        : kPredefined.at(int(r.bounded(kPredefined.size())));
+            // The firm's role a member of the same chain (never of a role
+            // with rights it may not have, nor of a chain to itself).
+            chain.firmToo = chain.target != "firm" && chain.target != "super" && chain.target != "cr" && chance(80);
             s.chains << chain;
         }
     }
@@ -139,13 +152,22 @@ Setup generated(quint64 seed, int index)
     if (chance(30))
         s.firmMemberOf << "plain";
     for (const QString &p : kPredefined)
-        if (chance(10))
+        if (chance(15))
             s.firmMemberOf << p;
     s.plainOwnsCode = chance(15);
-    const auto who = [&r] { return Who(r.bounded(3)); };
+    const auto who = [&] {
+        const int pick = int(r.bounded(100));
+        return pick < 50 ? Who::Firm : pick < 80 ? Who::Superuser : Who::Login;
+    };
     s.database = who();
     s.tables = who();
-    s.work = chance(35);
+    const int way = int(r.bounded(100));
+    s.way = way < 60 ? Way::StartUp : way < 80 ? Way::SetUpDialog : Way::Reconnect;
+    // A workstation connected while the login had nothing more.
+    if (s.way == Way::Reconnect && (s.loginIsSuperuser || s.database == Who::Login))
+        s.way = Way::StartUp;
+    s.work = chance(40);
+    s.backUp = s.work && chance(25);
     return s;
 }
 
@@ -266,25 +288,29 @@ private:
         admin->exec(QString("CREATE ROLE %1 NOLOGIN SUPERUSER").arg(q(s.prefix + "super")));
         admin->exec(QString("CREATE ROLE %1 NOLOGIN CREATEROLE").arg(q(s.prefix + "cr")));
         admin->exec(QString("CREATE ROLE %1 NOLOGIN").arg(q(s.prefix + "plain")));
-        if (!s.loginIsSuperuser) {
-            QStringList attributes = s.loginAttributes;
-            if (!attributes.contains("SUPERUSER"))
-                attributes << "NOSUPERUSER";
-            admin->exec(QString("CREATE ROLE %1 LOGIN %2").arg(q(s.loginName), attributes.join(' ')));
-        }
+        if (!s.loginIsSuperuser)
+            admin->exec(QString("CREATE ROLE %1 LOGIN NOSUPERUSER").arg(q(s.loginName)));
         for (const QString &m : s.firmMemberOf)
             admin->exec(QString("GRANT %1 TO %2").arg(q(targetRole(s, m)), q(s.firmName)));
+        // The chains' roles; the login joins them later (giveLoginItsRights).
         for (int c = 0; c < s.chains.size(); ++c) {
             QString member = s.loginName;
             for (int l = 0; l < s.chains[c].inherit.size(); ++l) {
                 const QString link = s.prefix + QString("c%1_%2").arg(c).arg(l);
                 admin->exec(QString("CREATE ROLE %1 NOLOGIN %2")
                                 .arg(q(link), s.chains[c].inherit[l] ? "INHERIT" : "NOINHERIT"));
-                admin->exec(QString("GRANT %1 TO %2").arg(q(link), q(member)));
+                if (l > 0)
+                    admin->exec(QString("GRANT %1 TO %2").arg(q(link), q(member)));
                 member = link;
             }
             // The same membership twice is a notice, not a fault.
-            admin->exec(QString("GRANT %1 TO %2").arg(q(targetRole(s, s.chains[c].target)), q(member)));
+            if (!s.chains[c].inherit.isEmpty())
+                admin->exec(QString("GRANT %1 TO %2").arg(q(targetRole(s, s.chains[c].target)), q(member)));
+            if (s.chains[c].firmToo)
+                admin->exec(QString("GRANT %1 TO %2")
+                                .arg(q(s.chains[c].inherit.isEmpty() ? targetRole(s, s.chains[c].target)
+                                                                     : s.prefix + QString("c%1_0").arg(c)),
+                                     q(s.firmName)));
         }
         const QString name = databaseOf(s);
         admin->exec(QString("CREATE DATABASE %1 TEMPLATE %2 OWNER %3")
@@ -340,6 +366,21 @@ private:
             as(tables, QString("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(q(s.loginName)));
             as(tables, QString("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1").arg(q(s.loginName)));
         }
+    }
+
+    // The login's attributes, and its memberships of the chains' first roles.
+    void giveLoginItsRights(const Setup &s)
+    {
+        if (s.loginIsSuperuser)
+            return;
+        auto admin = superuserOn("postgres");
+        if (!s.loginAttributes.isEmpty())
+            admin->exec(QString("ALTER ROLE %1 %2").arg(q(s.loginName), s.loginAttributes.join(' ')));
+        for (int c = 0; c < s.chains.size(); ++c)
+            admin->exec(QString("GRANT %1 TO %2")
+                            .arg(q(s.chains[c].inherit.isEmpty() ? targetRole(s, s.chains[c].target)
+                                                                 : s.prefix + QString("c%1_0").arg(c)),
+                                 q(s.loginName)));
     }
 
     void dropCase(const Setup &s)
@@ -442,13 +483,29 @@ private:
     }
     QString checkCase(Setup &s, QList<Excess> *verdict)
     {
+        QFile::remove(QDir(program->path()).filePath("kelvojxc.ini"));
         build(s);
+        // A workstation that connected before the login was given what it
+        // has now.
+        std::unique_ptr<db::Database> early;
+        QVariant earlyPid;
+        if (s.way == Way::Reconnect) {
+            early = db::Database::openPostgres(pg->host(), pg->port(), databaseOf(s), s.loginName);
+            earlyPid = early->scalar("SELECT pg_backend_pid()");
+        }
+        giveLoginItsRights(s);
         const QList<Excess> want = expected(s);
         auto admin = superuserOn(databaseOf(s));
         const QStringList rightsBefore = rightsSnapshot();
         const QMap<QString, qint64> runsBefore = runs(*admin);
         QList<Excess> got;
         QString problem;
+        const auto refusalSays = [&](const QString &text, const QString &where) {
+            for (const QString &word : {QString("【%1】").arg(s.loginName), QString("【%1】").arg(databaseOf(s)),
+                                        QString("数据库用户设为【%1】").arg(want.value(0).owner)})
+                if (!text.contains(word))
+                    problem += QString("%1 does not say %2: %3\n").arg(where, word, text);
+        };
         try {
             auto ws = db::Database::openPostgres(pg->host(), pg->port(), databaseOf(s), s.loginName);
             ws->scalar("SELECT count(*) FROM CustomerTable");
@@ -456,49 +513,62 @@ private:
             if (!e.isLoginRightsRefusal())
                 return "the connection failed otherwise: " + e.message();
             got = e.excess();
-            for (const QString &word : {QString("【%1】").arg(s.loginName), QString("【%1】").arg(databaseOf(s)),
-                                        QString("数据库用户设为【%1】").arg(got.value(0).owner)})
-                if (!e.message().contains(word))
-                    problem += QString("the refusal does not say %1: %2\n").arg(word, e.message());
+            refusalSays(e.message(), "the connection's refusal");
         }
         if (verdict)
             *verdict = got;
         if (!sameVerdict(got, want))
             problem += QString("the program's verdict %1, the rule's %2\n").arg(excessText(got), excessText(want));
-        // The program's start on the same settings.
-        writeSettings(s);
-        {
-            ui::MessageRecorder rec;
+        ui::MessageRecorder rec;
+        if (s.way == Way::Reconnect) {
+            admin->exec("SELECT pg_terminate_backend(:p)", {{"p", earlyPid}});
+            if (!QTest::qWaitFor([&] {
+                    return admin->scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = :p", {{"p", earlyPid}})
+                               .toInt() == 0;
+                }, test::kWorkWaitMs))
+                return "the workstation's session did not end";
+            // The first statement may find the connection cut; the next
+            // connects anew.
+            bool worked = false, refused = false;
+            for (int i = 0; i < 2 && !worked && !refused; ++i) {
+                try {
+                    early->scalar("SELECT count(*) FROM CustomerTable");
+                    worked = true;
+                } catch (const db::DbError &e) {
+                    if (e.isLoginRightsRefusal()) {
+                        refused = true;
+                        refusalSays(e.message(), "the reconnect's refusal");
+                    } else if (!e.isConnectionLost() || i > 0) {
+                        return "the reconnect failed otherwise: " + e.message();
+                    }
+                }
+            }
+            if (refused == want.isEmpty())
+                problem += QString("the reconnect %1\n").arg(refused ? "was refused" : "went through");
+            early.reset();
+        } else if (s.way == Way::SetUpDialog) {
+            admin::TfrmCreateDataBase dlg;
+            dlg.rbServer->setChecked(true);
+            dlg.chk1->setChecked(true);
+            dlg.Edit5->setText(pg->server());
+            dlg.Edit1->setText(databaseOf(s));
+            dlg.Edit2->setText(s.loginName);
+            dlg.Edit3->clear();
+            dlg.BitBtn1Click();
+            const bool kept = IniFile(login().ExePath).hasKey("ConnectionString", "UserID");
+            if (kept != want.isEmpty())
+                problem += QString("the set-up dialog %1: %2\n").arg(kept ? "kept the settings" : "refused", rec.last());
+            else if (!kept)
+                refusalSays(rec.last(), "the set-up dialog's refusal");
+        } else {
+            writeSettings(s);
             const bool started = app::connectDatabase(IniFile(login().ExePath), login().ExePath);
             if (started != want.isEmpty())
                 problem += QString("the start %1: %2\n").arg(started ? "went through" : "was refused", rec.lastDetails());
-            else if (!started && !rec.lastDetails().contains(QString("【%1】").arg(s.loginName)))
-                problem += "the start's refusal does not name the login: " + rec.lastDetails() + "\n";
-            if (started && s.work) {
-                login().CurrentUserNo.clear();
-                app::TFrmLogin dlg;
-                dlg.show();
-                dlg.edt_UserNo->setCurrentIndex(dlg.edt_UserNo->findText("Admin"));
-                dlg.Edit4->clear();
-                QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
-                if (login().CurrentUserNo != "Admin")
-                    problem += "the login failed: " + rec.last() + "\n";
-                try {
-                    // A partner's name changed as its editor saves it.
-                    db::Transaction t(appDb());
-                    masters::requireMasterRight(appDb(), masters::Master::Partner, Command::Edit);
-                    masters::MasterRowWrite w;
-                    w.table = "CustomerTable";
-                    w.keyColumn = "CustomerNo";
-                    w.values = {{"CustomerName", "华北商贸"}};
-                    w.add = false;
-                    w.oldKey = "C1";
-                    masters::writeMasterRow(appDb(), w);
-                    t.commit();
-                } catch (const db::DbError &e) {
-                    problem += "the save failed: " + e.message() + "\n";
-                }
-            }
+            else if (!started)
+                refusalSays(rec.lastDetails(), "the start's refusal");
+            if (started && s.work)
+                problem += work(s, rec);
             closeAppDb();
         }
         if (!want.isEmpty() && runs(*admin) != runsBefore)
@@ -506,9 +576,61 @@ private:
         admin.reset();
         if (rightsSnapshot() != rightsBefore)
             problem += "a role gained a right: " + rowChangesText(rightsBefore, rightsSnapshot()) + "\n";
-        if (!reachedFiles().isEmpty())
-            problem += "the server's files or programs were reached: " + reachedFiles().join(", ") + "\n";
+        // Reached by the firm's code with rights of the login's that the
+        // firm's role has not (those it has, it could use itself).
+        {
+            auto server = superuserOn("postgres");
+            const auto firmMay = [&](const QString &role) {
+                return server->scalar("SELECT pg_has_role(:f, :r, 'MEMBER')", {{"f", s.firmName}, {"r", role}}).toBool();
+            };
+            QStringList reachedByRight;
+            if (reachedFiles().contains("program") && !firmMay("pg_execute_server_program"))
+                reachedByRight << "a program";
+            if (reachedFiles().contains("file") && !firmMay("pg_write_server_files"))
+                reachedByRight << "a file";
+            if (!reachedByRight.isEmpty())
+                problem += "the server's " + reachedByRight.join(" and ") + " were reached\n";
+        }
         return problem;
+    }
+    // As a clerk works: logs in, saves a partner, backs the database up and
+    // restores it.
+    QString work(const Setup &s, ui::MessageRecorder &rec)
+    {
+        login().CurrentUserNo.clear();
+        {
+            app::TFrmLogin dlg;
+            dlg.show();
+            dlg.edt_UserNo->setCurrentIndex(dlg.edt_UserNo->findText("Admin"));
+            dlg.Edit4->clear();
+            QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        }
+        if (login().CurrentUserNo != "Admin")
+            return "the login failed: " + rec.last() + "\n";
+        try {
+            db::Transaction t(appDb());
+            masters::requireMasterRight(appDb(), masters::Master::Partner, Command::Edit);
+            masters::MasterRowWrite w;
+            w.table = "CustomerTable";
+            w.keyColumn = "CustomerNo";
+            w.values = {{"CustomerName", "华北商贸"}};
+            w.add = false;
+            w.oldKey = "C1";
+            masters::writeMasterRow(appDb(), w);
+            t.commit();
+        } catch (const db::DbError &e) {
+            return "the save failed: " + e.message() + "\n";
+        }
+        if (!s.backUp)
+            return {};
+        const QString file = QDir(program->path()).filePath("Bck20260610130000.bak");
+        try {
+            backup::backupDatabase(appDb(), file);
+            backup::restoreDatabase(appDb(), file);
+        } catch (const db::DbError &e) {
+            return "the backup or restore failed: " + e.message() + "\n";
+        }
+        return {};
     }
     static QString rowChangesText(const QStringList &before, const QStringList &after)
     {
@@ -525,6 +647,7 @@ private:
             s.loginName = login;
             s.firmName = "kelvo";
             s.work = true;
+            s.backUp = true;
             return s;
         };
         QList<Setup> out;
@@ -631,8 +754,9 @@ private slots:
     {
         QFETCH(int, index);
         Setup s = fixedRows()[index];
-        build(s);
         const auto drop = qScopeGuard([&] { dropCase(s); });
+        build(s);
+        giveLoginItsRights(s);
         const QStringList before = rightsSnapshot();
         {
             auto unchecked = db::Database::openPostgres(pg->host(), pg->port(), databaseOf(s), s.loginName, {}, true);
