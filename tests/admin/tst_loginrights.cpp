@@ -621,7 +621,15 @@ private:
         } catch (const db::DbError &e) {
             return "the save failed: " + e.message() + "\n";
         }
-        if (!s.backUp)
+        // Only a login whom the row-level security of the program's tables
+        // lets read every row backs them up (the program refuses others).
+        const bool readsEveryRow =
+            superuserOn("postgres")
+                ->scalar("SELECT pg_has_role(:l, :o, 'USAGE') OR EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :l "
+                         "AND (rolsuper OR rolbypassrls))",
+                         {{"l", s.loginName}, {"o", nameOf(s, s.tables)}})
+                .toBool();
+        if (!s.backUp || !readsEveryRow)
             return {};
         const QString file = QDir(program->path()).filePath("Bck20260610130000.bak");
         try {
@@ -763,6 +771,50 @@ private slots:
             unchecked->exec("UPDATE CustomerTable SET CustomerName = CustomerName");
         }
         QVERIFY2(rightsSnapshot() != before || !reachedFiles().isEmpty(), qPrintable(s.describe()));
+    }
+
+    // A workstation that works (its login a member of the owner only) is
+    // refused a restore and a schema step once its login has been given a
+    // right the owner lacks, on the same session: nothing of the firm's
+    // runs, the database stays as it was.
+    void checkedAgainBeforeRestoreAndSchemaStep_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("a restore") << "restore";
+        QTest::newRow("a schema step") << "schema step";
+    }
+    void checkedAgainBeforeRestoreAndSchemaStep()
+    {
+        QFETCH(QString, work);
+        Setup s = fixedRows()[4];
+        const auto drop = qScopeGuard([&] { dropCase(s); });
+        build(s);
+        giveLoginItsRights(s);
+        auto ws = db::Database::openPostgres(pg->host(), pg->port(), databaseOf(s), s.loginName);
+        const QString file = QDir(program->path()).filePath("Bck20260610130000.bak");
+        if (work == "restore")
+            backup::backupDatabase(*ws, file);
+        superuserOn("postgres")->exec(QString("GRANT pg_write_server_files TO %1").arg(q(s.loginName)));
+        auto admin = superuserOn(databaseOf(s));
+        const QMap<QString, qint64> before = runs(*admin);
+        const QStringList versions = test::queryRows(*admin, "SELECT Version FROM SchemaVersion ORDER BY Version");
+        try {
+            if (work == "restore") {
+                backup::restoreDatabase(*ws, file);
+            } else {
+                QList<db::schema::Step> steps = db::schema::steps();
+                steps << db::schema::Step{steps.last().version + 1, "probe", "CREATE TABLE StepProbe (Probe integer);"};
+                db::schema::upgrade(*ws, steps);
+            }
+            QFAIL("it went through");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.isLoginRightsRefusal(), qPrintable(e.message()));
+            QCOMPARE(e.excess(), (QList<Excess>{{s.firmName, {}, {"pg_write_server_files"}}}));
+        }
+        QCOMPARE(runs(*admin), before);
+        QCOMPARE(test::queryRows(*admin, "SELECT Version FROM SchemaVersion ORDER BY Version"), versions);
+        QVERIFY(admin->scalar("SELECT to_regclass('stepprobe')").isNull());
+        QFile::remove(file);
     }
 
     // Generated set-ups: the program's verdict is the rule's, a refused
