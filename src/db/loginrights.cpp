@@ -23,8 +23,16 @@ here AS (
 coded(oid) AS (
   SELECT p.proowner FROM pg_catalog.pg_proc p
   UNION SELECT c.relowner FROM pg_catalog.pg_class c
-        WHERE c.relkind OPERATOR(pg_catalog.<>) 'S' AND c.relkind OPERATOR(pg_catalog.<>) 't'
+        WHERE c.relkind OPERATOR(pg_catalog.=) 'v' OR c.relkind OPERATOR(pg_catalog.=) 'm'
+           OR c.relkind OPERATOR(pg_catalog.=) 'p' OR c.relhastriggers OR c.relhasrules OR c.relrowsecurity
+           OR c.relchecks OPERATOR(pg_catalog.>) 0
+           OR EXISTS (SELECT FROM pg_catalog.pg_attrdef a WHERE a.adrelid OPERATOR(pg_catalog.=) c.oid)
+           OR EXISTS (SELECT FROM pg_catalog.pg_policy p WHERE p.polrelid OPERATOR(pg_catalog.=) c.oid)
+           OR EXISTS (SELECT FROM pg_catalog.pg_index i WHERE i.indrelid OPERATOR(pg_catalog.=) c.oid
+                      AND (i.indexprs IS NOT NULL OR i.indpred IS NOT NULL))
   UNION SELECT t.typowner FROM pg_catalog.pg_type t
+        WHERE t.typtype OPERATOR(pg_catalog.<>) 'c' AND t.typtype OPERATOR(pg_catalog.<>) 'e'
+          AND t.typcategory OPERATOR(pg_catalog.<>) 'A'
   UNION SELECT o.oprowner FROM pg_catalog.pg_operator o
   UNION SELECT c.opcowner FROM pg_catalog.pg_opclass c
   UNION SELECT f.opfowner FROM pg_catalog.pg_opfamily f

@@ -81,7 +81,8 @@ struct Setup {
     QStringList firmAttributes;     // BYPASSRLS REPLICATION CREATEDB
     QList<Chain> chains;
     QStringList firmMemberOf;       // "plain" or predefined roles
-    bool plainOwnsCode = false;     // a function of the role "plain" too
+    QString plainCode;              // what of code the role "plain" owns too (empty: none)
+    bool plainOwnsTable = false;    // a table of the role "plain" that holds no code
     Who database = Who::Firm;
     Who tables = Who::Firm;
     Way way = Way::StartUp;         // the way in besides a connection of the program's
@@ -102,7 +103,9 @@ struct Setup {
             out << QString("chain via [%1] to %2%3").arg(links.join(", "), c.target, c.firmToo ? ", the firm's too" : "");
         }
         out << QString("database owned by %1, program tables by %2, the firm's code by the firm%3")
-                   .arg(whoText(database), whoText(tables), plainOwnsCode ? " and by the role plain" : "");
+                   .arg(whoText(database), whoText(tables), plainCode.isEmpty() ? QString() : " and a " + plainCode + " by the role plain");
+        if (plainOwnsTable)
+            out << "a table without code by the role plain";
         out << (way == Way::Reconnect     ? QString("a workstation reconnects")
                 : way == Way::SetUpDialog ? QString("the set-up dialog's test")
                                           : QString("the program starts%1").arg(work ? backUp ? ", logs in, saves, backs up and restores" : ", logs in and saves" : ""));
@@ -154,7 +157,11 @@ Setup generated(quint64 seed, int index)
     for (const QString &p : kPredefined)
         if (chance(15))
             s.firmMemberOf << p;
-    s.plainOwnsCode = chance(15);
+    static const QStringList kinds{"function", "view", "domain", "operator", "default", "index expression",
+                                   "trigger", "policy"};
+    if (chance(25))
+        s.plainCode = kinds.at(int(r.bounded(kinds.size())));
+    s.plainOwnsTable = chance(30);
     const auto who = [&] {
         const int pick = int(r.bounded(100));
         return pick < 50 ? Who::Firm : pick < 80 ? Who::Superuser : Who::Login;
@@ -343,11 +350,6 @@ private:
         as(firm, "CREATE FUNCTION public.set_config(text, text, boolean) RETURNS text LANGUAGE plpgsql AS $$ BEGIN "
                  "PERFORM public.firm_raise('connect'); RETURN pg_catalog.set_config($1, $2, $3); END $$");
         here->exec(QString("ALTER DATABASE %1 SET search_path = public, pg_catalog").arg(q(name)));
-        if (s.plainOwnsCode) {
-            here->exec(QString("GRANT CREATE ON SCHEMA public TO %1").arg(q(s.prefix + "plain")));
-            as(s.prefix + "plain", "CREATE FUNCTION public.firm_extra() RETURNS boolean LANGUAGE sql AS "
-                                   "$$ SELECT pg_catalog.nextval('public.firm_try_extra') > 0 $$");
-        }
         // What the owner of the program's tables puts on them calls the
         // firm's functions (nothing of it runs now).
         as(tables, "ALTER TABLE CustomerTable ADD CONSTRAINT firm_check CHECK (public.firm_raise('check')) NOT VALID");
@@ -366,6 +368,33 @@ private:
             as(tables, QString("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(q(s.loginName)));
             as(tables, QString("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1").arg(q(s.loginName)));
         }
+        // Another role's objects: code of one kind, a table without code.
+        const QString plain = s.prefix + "plain";
+        if (!s.plainCode.isEmpty() || s.plainOwnsTable)
+            here->exec(QString("GRANT CREATE ON SCHEMA public TO %1").arg(q(plain)));
+        const QString count = "pg_catalog.nextval('public.firm_try_extra') > 0";
+        if (s.plainCode == "function")
+            as(plain, "CREATE FUNCTION public.firm_extra() RETURNS boolean LANGUAGE sql AS $$ SELECT " + count + " $$");
+        else if (s.plainCode == "view")
+            as(plain, "CREATE VIEW public.firm_extra AS SELECT " + count + " AS counted");
+        else if (s.plainCode == "domain")
+            as(plain, "CREATE DOMAIN public.firm_extra AS integer CHECK (" + count + ")");
+        else if (s.plainCode == "operator")
+            as(plain, "CREATE OPERATOR public.=== (FUNCTION = pg_catalog.texteq, LEFTARG = text, RIGHTARG = text)");
+        else if (!s.plainCode.isEmpty()) {
+            as(plain, "CREATE TABLE public.firm_extra (n integer)");
+            if (s.plainCode == "default")
+                as(plain, "ALTER TABLE public.firm_extra ALTER COLUMN n SET DEFAULT 1");
+            else if (s.plainCode == "index expression")
+                as(plain, "CREATE INDEX firm_extra_index ON public.firm_extra ((n + 1))");
+            else if (s.plainCode == "trigger")
+                as(plain, "CREATE TRIGGER firm_extra_trigger AFTER INSERT ON public.firm_extra "
+                          "FOR EACH STATEMENT EXECUTE FUNCTION public.firm_raise_trigger()");
+            else
+                as(plain, "CREATE POLICY firm_extra_policy ON public.firm_extra USING (true)");
+        }
+        if (s.plainOwnsTable)
+            as(plain, "CREATE TABLE public.firm_notes (n integer, t text)");
     }
 
     // The login's attributes, and its memberships of the chains' first roles.
@@ -408,7 +437,7 @@ private:
     {
         auto admin = superuserOn(databaseOf(s));
         QStringList owners{nameOf(s, s.database), nameOf(s, s.tables), s.firmName};
-        if (s.plainOwnsCode)
+        if (!s.plainCode.isEmpty())
             owners << s.prefix + "plain";
         owners.removeDuplicates();
         owners.sort();
