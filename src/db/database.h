@@ -152,10 +152,11 @@ public:
                                                   bool keepLoginRights = false);
     // The rule of the login's rights, read from the server's catalog: for
     // every role that owns something of the database that holds code a
-    // session may run (functions, procedures and aggregates; tables and
-    // views with their triggers, checks, defaults, generated columns,
-    // index expressions, policies and rules; types and domains; operators,
-    // operator classes, conversions, languages, event triggers, extended
+    // session may run (functions, procedures and aggregates; views; tables
+    // that have triggers, checks, defaults or generated columns, index
+    // expressions, policies or rules, or are partitioned; types other than
+    // composites, enums and arrays, domains among them; operators, operator
+    // classes, conversions, languages, event triggers, extended
     // statistics, extensions), and for the database's owner and the owner
     // of the schema public, the session's login is that role, or that role
     // is a superuser, or the login has no right the role lacks: it is no
