@@ -174,7 +174,7 @@ Setup generated(quint64 seed, int index)
     if (s.way == Way::Reconnect && (s.loginIsSuperuser || s.database == Who::Login))
         s.way = Way::StartUp;
     s.work = chance(40);
-    s.backUp = s.work && chance(25);
+    s.backUp = s.work && chance(50);
     return s;
 }
 
@@ -651,14 +651,15 @@ private:
             return "the save failed: " + e.message() + "\n";
         }
         // Only a login whom the row-level security of the program's tables
-        // lets read every row backs them up (the program refuses others).
-        const bool readsEveryRow =
+        // lets read every row backs them up, and only one that may make a
+        // schema in the database restores (the program refuses others).
+        const bool mayBackUpAndRestore =
             superuserOn("postgres")
-                ->scalar("SELECT pg_has_role(:l, :o, 'USAGE') OR EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :l "
-                         "AND (rolsuper OR rolbypassrls))",
-                         {{"l", s.loginName}, {"o", nameOf(s, s.tables)}})
+                ->scalar("SELECT (pg_has_role(:l, :o, 'USAGE') OR EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :l "
+                         "AND (rolsuper OR rolbypassrls))) AND has_database_privilege(:l, :d, 'CREATE')",
+                         {{"l", s.loginName}, {"o", nameOf(s, s.tables)}, {"d", databaseOf(s)}})
                 .toBool();
-        if (!s.backUp || !readsEveryRow)
+        if (!s.backUp || !mayBackUpAndRestore)
             return {};
         const QString file = QDir(program->path()).filePath("Bck20260610130000.bak");
         try {
