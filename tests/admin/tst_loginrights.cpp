@@ -260,7 +260,6 @@ private:
     QString raiseFunction(const Setup &s) const
     {
         QStringList as{"''"};
-        QStringList grants;
         for (const QString &r : caseRoles(s) + kPredefined)
             as << lit(r);
         as << lit(su());
@@ -614,11 +613,11 @@ private:
             };
             QStringList reachedByRight;
             if (reachedFiles().contains("program") && !firmMay("pg_execute_server_program"))
-                reachedByRight << "a program";
+                reachedByRight << "ran a program";
             if (reachedFiles().contains("file") && !firmMay("pg_write_server_files"))
-                reachedByRight << "a file";
+                reachedByRight << "wrote a file";
             if (!reachedByRight.isEmpty())
-                problem += "the server's " + reachedByRight.join(" and ") + " were reached\n";
+                problem += "the firm's code on the server " + reachedByRight.join(" and ") + "\n";
         }
         return problem;
     }
