@@ -239,9 +239,9 @@ db::ConnectionSettings TfrmCreateDataBase::enteredSettings() const
     return c;
 }
 
-bool TfrmCreateDataBase::refuseConnection(const QString &text, db::ConnectProblem problem, const QString &owner)
+bool TfrmCreateDataBase::refuseConnection(const QString &text, db::ConnectProblem problem, const QString &refusal)
 {
-    ui::msgWarning(withHint(text, connectionProblemText(problem, enteredSettings(), login().ExePath, owner)), this);
+    ui::msgWarning(withHint(text, connectionProblemText(problem, enteredSettings(), login().ExePath, refusal)), this);
     return false;
 }
 
@@ -415,8 +415,8 @@ bool TfrmCreateDataBase::recordExisting()
 {
     // Settings are kept only when they open a database of this program.
     const db::ConnectionSettings entered = enteredSettings();
-    QString owner;
-    const db::ConnectProblem problem = db::checkConnection(entered, login().ExePath, &owner);
+    QString refusal;
+    const db::ConnectProblem problem = db::checkConnection(entered, login().ExePath, &refusal);
     if (problem == db::ConnectProblem::NotProgramDatabase && !entered.isEmbedded()) {
         // An empty database made for the user: filled with the schema.
         switch (fillWhenEmpty(entered)) {
@@ -429,7 +429,7 @@ bool TfrmCreateDataBase::recordExisting()
         }
     }
     if (problem != db::ConnectProblem::None)
-        return refuseConnection(entered.isEmbedded() ? QStringLiteral("数据库设置失败！") : kConnectFailed, problem, owner);
+        return refuseConnection(entered.isEmbedded() ? QStringLiteral("数据库设置失败！") : kConnectFailed, problem, refusal);
     return saveSettings(entered);
 }
 
@@ -445,8 +445,8 @@ TfrmCreateDataBase::ExistingDatabase TfrmCreateDataBase::fillWhenEmpty(const db:
         state = db::emptyDatabaseState(*db);
     } catch (const db::DbError &e) {
         log::failure(e);
-        if (e.isSuperuserLogin()) {
-            refuseConnection(kConnectFailed, db::ConnectProblem::SuperuserLogin, e.owner());
+        if (e.isLoginRightsRefusal()) {
+            refuseConnection(kConnectFailed, db::ConnectProblem::LoginRights, e.message());
             return ExistingDatabase::Refused;
         }
         return ExistingDatabase::NotEmpty;

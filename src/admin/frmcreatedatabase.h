@@ -68,7 +68,7 @@ private:
     bool checkInputs();
     db::ConnectionSettings enteredSettings() const;
     // Shows text with what to check for the problem below it; false.
-    bool refuseConnection(const QString &text, db::ConnectProblem problem, const QString &owner = {});
+    bool refuseConnection(const QString &text, db::ConnectProblem problem, const QString &refusal = {});
     bool createEmbedded(const QString &folder);
     bool createOnServer();
     bool recordExisting();

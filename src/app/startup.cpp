@@ -56,12 +56,12 @@ bool connectDatabase(const IniFile &ini, const QString &exePath)
                             ui::MsgIcon::Warning, false);
             return false;
         }
-        QString owner;
-        db::ConnectProblem problem = db::checkConnection(settings, exePath, &owner);
+        QString refusal;
+        db::ConnectProblem problem = db::checkConnection(settings, exePath, &refusal);
         // It opens and holds the schema: the failure came later (the upgrade).
         const QString reason = problem == db::ConnectProblem::None
                                    ? QStringLiteral("数据库升级失败，详细原因已记入日志文件kelvojxc.log。")
-                                   : connectionProblemText(problem, settings, exePath, owner);
+                                   : connectionProblemText(problem, settings, exePath, refusal);
         ui::msgDetailed(QStringLiteral("无法连接数据库，请确认资料库配置是否有误！"), reason, ui::MsgIcon::Warning, false);
         return false;
     }

@@ -78,7 +78,7 @@ bool storeServerPassword(const QString &host, int port, const QString &database,
 }
 
 QString connectionProblemText(db::ConnectProblem problem, const db::ConnectionSettings &s, const QString &exePath,
-                              const QString &owner)
+                              const QString &refusal)
 {
     const QString database = s.database.trimmed();
     if (s.isEmbedded()) {
@@ -114,8 +114,7 @@ QString connectionProblemText(db::ConnectProblem problem, const db::ConnectionSe
         return QStringLiteral("数据库用户【%1】无权读取数据库【%2】的资料表：请数据库管理员把资料表的权限授予该用户，"
                               "或以资料表的所有者登录。")
             .arg(s.user.trimmed(), database);
-    case db::ConnectProblem::SuperuserLogin:
-        return db::DbError::superuserLogin(s.user.trimmed(), database, owner).message();
+    case db::ConnectProblem::LoginRights: return refusal;
     }
     return {};
 }

@@ -18,9 +18,9 @@ bool needsFirstSetup(const IniFile &ini);
 db::ConnectionSettings readConnectionSettings(const IniFile &ini);
 
 // What the user should check, in words, for a problem of these settings.
-// owner: the database's, for SuperuserLogin (see db::checkConnection).
+// refusal: the refusal's words, for LoginRights (see db::checkConnection).
 QString connectionProblemText(db::ConnectProblem problem, const db::ConnectionSettings &settings,
-                              const QString &exePath = {}, const QString &owner = {});
+                              const QString &exePath = {}, const QString &refusal = {});
 
 // PostgreSQL's password file of the user (PGPASSFILE when set).
 QString passwordFilePath();

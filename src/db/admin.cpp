@@ -86,7 +86,7 @@ ConnectProblem checkServerLogin(const QString &host, int port, const QString &us
     return ConnectProblem::LoginRefused;
 }
 
-ConnectProblem checkConnection(const ConnectionSettings &s, const QString &baseDir, QString *owner)
+ConnectProblem checkConnection(const ConnectionSettings &s, const QString &baseDir, QString *refusal)
 {
     if (s.isEmbedded()) {
         QString path = s.database.trimmed();
@@ -108,10 +108,10 @@ ConnectProblem checkConnection(const ConnectionSettings &s, const QString &baseD
     try {
         db = Database::openPostgres(host, port, s.database.trimmed(), s.user.trimmed(), s.password);
     } catch (const DbError &e) {
-        if (e.isSuperuserLogin()) {
-            if (owner)
-                *owner = e.owner();
-            return ConnectProblem::SuperuserLogin;
+        if (e.isLoginRightsRefusal()) {
+            if (refusal)
+                *refusal = e.message();
+            return ConnectProblem::LoginRights;
         }
         const ConnectProblem login = checkServerLogin(host, port, s.user.trimmed(), s.password);
         return login != ConnectProblem::None ? login : ConnectProblem::NoDatabase;

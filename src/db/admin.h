@@ -25,7 +25,7 @@ enum class ConnectProblem {
     NoDatabase,          // no such database (or file), or the user may not use it
     NotProgramDatabase,  // it opens but holds no schema of this program
     NoTableRight,        // it holds the program's tables, but the user may not read them
-    SuperuserLogin,      // a superuser's login on a database of another role (Database::openPostgres)
+    LoginRights,         // the login has a right an owner of the database's code lacks (Database::checkLoginRights)
 };
 
 // Finds the problem of the settings (relative SQLite paths from baseDir)
@@ -33,9 +33,9 @@ enum class ConnectProblem {
 // language: whether a server answers at all (libpq's ping needs no login),
 // whether the user and password open the server's maintenance database,
 // whether the database itself opens and holds a schema version.
-// owner: the database's owner when the login is refused as a superuser's.
+// refusal: the refusal's words when the login is refused for its rights.
 ConnectProblem checkConnection(const ConnectionSettings &settings, const QString &baseDir = {},
-                               QString *owner = nullptr);
+                               QString *refusal = nullptr);
 // The server part alone: None when the user and password open the
 // server's maintenance database.
 ConnectProblem checkServerLogin(const QString &host, int port, const QString &user, const QString &password);

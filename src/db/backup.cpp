@@ -2536,6 +2536,10 @@ void restoreDatabase(Database &db, const QString &file, const std::function<void
     if (!QFileInfo(file).isFile())
         throw BackupError(BackupFailure::Missing,
                           QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(file)));
+    // The restore runs what the database holds (its triggers, checks,
+    // event triggers): the login's rights are looked at again first, on
+    // the catalog as it is now.
+    db.checkLoginRights();
     step(QStringLiteral("begin"), db);
     // The rebuilt database gets a mark of its own, which no backup brings
     // back: every other workstation learns of the restore by it.

@@ -7,6 +7,7 @@
 
 #include "db/dblog.h"
 #include "db/dialect.h"
+#include "db/loginrights.h"
 #include "db/moneysum.h"
 #include "db/pgpipeline.h"
 #include "db/sqlitestatements.h"
@@ -90,7 +91,7 @@ QString connectOptions()
 {
     // The search path is set at the connect, over the database's own: the
     // driver's first statements at the connect (and the check of the
-    // login, Database::refuseSuperuserLogin) find the server's functions,
+    // login's rights, Database::checkLoginRights) find the server's functions,
     // never one of the same name that the database holds.
     return QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
                           "keepalives_count=3;tcp_user_timeout=15000;options='-c search_path=public';"
@@ -140,17 +141,6 @@ DbError DbError::restoredElsewhere(const QString &sql)
     return DbError(QStringLiteral("数据库已由其它工作站从备份文件恢复，刚才的作业没有执行。"
                                   "已打开的单据和查询窗口显示的仍是恢复前的资料，请关闭后重新打开。"),
                    sql, QLatin1String(kRestoredElsewhereCode));
-}
-
-DbError DbError::superuserLogin(const QString &login, const QString &database, const QString &owner)
-{
-    DbError e(QStringLiteral("数据库用户【%1】是数据库服务器的超级用户，而数据库【%2】属于数据库用户【%3】："
-                                  "本系统不以超级用户的权限使用别人的数据库，以免库中另加的程序借此得到超级用户的权限。"
-                                  "请把工作站的数据库用户设为【%3】（该数据库的所有者）后再连接。")
-                  .arg(login, database, owner),
-              {}, QLatin1String(kSuperuserLoginCode));
-    e.m_owner = owner;
-    return e;
 }
 
 QString Database::sessionName()
@@ -598,7 +588,7 @@ void Database::initConnection()
         // The watch of its statements asks the server about this session
         // when an answer is long in coming.
         AnswerWatch::describe(pgHandle(), applicationName().toUtf8());
-        refuseSuperuserLogin();
+        refuseExcessLoginRights();
         exec(QStringLiteral("SET client_min_messages TO warning"));
         exec(QStringLiteral("SET standard_conforming_strings TO on"));
         // A statement whose workstation has gone (its connection cut for
@@ -611,19 +601,22 @@ void Database::initConnection()
     }
 }
 
-void Database::refuseSuperuserLogin()
+void Database::checkLoginRights()
+{
+    if (!isPostgres())
+        return;
+    const OwnStatement own(m_ownStatement);
+    refuseExcessLoginRights();
+}
+
+void Database::refuseExcessLoginRights()
 {
     if (m_keepLoginRights)
         return;
-    // The first statement of the session, outside exec (which may first
-    // set the business date), every name spelt with its schema: nothing
-    // the database holds can answer in the catalog's place. The login is
-    // the session's, whatever role the database's settings make it take.
-    const QString sql = QStringLiteral(
-        "SELECT s.rolname, o.rolname FROM pg_catalog.pg_roles s, pg_catalog.pg_database d "
-        "JOIN pg_catalog.pg_roles o ON o.oid OPERATOR(pg_catalog.=) d.datdba "
-        "WHERE s.rolname OPERATOR(pg_catalog.=) session_user AND s.rolsuper AND NOT o.rolsuper "
-        "AND d.datname OPERATOR(pg_catalog.=) pg_catalog.current_database()");
+    // At the connect the first statement of the session, outside exec
+    // (which may first set the business date). The login is the
+    // session's, whatever role the database's settings make it take.
+    const QString sql = loginRightsSql();
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     bool ok = false;
@@ -637,11 +630,16 @@ void Database::refuseSuperuserLogin()
             throw lostError(sql, false);
         throw DbError(driverErrorText(q.lastError()), sql, errorCodeOf(q.lastError()));
     }
-    if (q.next()) {
-        const DbError refused = DbError::superuserLogin(q.value(0).toString(), m_databaseName, q.value(1).toString());
-        log::dbError(refused.message(), sql, {});
-        throw refused;
-    }
+    QList<std::array<QString, 3>> rows;
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    if (rows.isEmpty())
+        return;
+    auto *c = static_cast<PGconn *>(pgHandle());
+    const QString login = c && PQuser(c) ? QString::fromUtf8(PQuser(c)) : handle().userName();
+    const DbError refused = DbError::loginRights(login, m_databaseName, loginExcessFromRows(rows));
+    log::dbError(refused.message(), QStringLiteral("(the login's rights)"), {});
+    throw refused;
 }
 
 QString Database::loginPassword()

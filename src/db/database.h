@@ -87,19 +87,27 @@ public:
     static DbError restoredElsewhere(const QString &sql = {});
     bool isRestoredElsewhere() const { return m_code == QLatin1String(kRestoredElsewhereCode); }
     static constexpr const char *kRestoredElsewhereCode = "KR001";
-    // A superuser's login on a database that belongs to another role (see
-    // Database::openPostgres): nothing ran; the message says which login to
-    // use instead.
-    static DbError superuserLogin(const QString &login, const QString &database, const QString &owner);
-    bool isSuperuserLogin() const { return m_code == QLatin1String(kSuperuserLoginCode); }
-    QString owner() const { return m_owner; }  // the database's, for superuserLogin
-    static constexpr const char *kSuperuserLoginCode = "KR002";
+    // A login that holds a right some owner of the database's code lacks
+    // (see Database::openPostgres): nothing ran; the message names the
+    // login, each such owner and what the login has more, and which login
+    // to use instead.
+    struct LoginExcess {
+        QString owner;
+        QStringList attributes;  // SUPERUSER, CREATEROLE, BYPASSRLS, REPLICATION
+        QStringList roles;       // roles the login is a member of and the owner is not
+        bool operator==(const LoginExcess &) const = default;
+    };
+    static DbError loginRights(const QString &login, const QString &database, const QList<LoginExcess> &excess);
+    bool isLoginRightsRefusal() const { return m_code == QLatin1String(kLoginRightsCode); }
+    QString owner() const { return m_excess.isEmpty() ? QString() : m_excess.first().owner; }  // for loginRights
+    QList<LoginExcess> excess() const { return m_excess; }
+    static constexpr const char *kLoginRightsCode = "KR002";
 
 private:
     QString m_message;
     QString m_sql;
     QString m_code;
-    QString m_owner;
+    QList<LoginExcess> m_excess;
     bool m_outcomeUnknown = false;
     bool m_cancelled = false;
 };
@@ -128,20 +136,40 @@ public:
     // Throws DbError when the connection cannot be opened.
     static std::unique_ptr<Database> open(const ConnectionSettings &settings, const QString &baseDir = {});
     static std::unique_ptr<Database> openSqlite(const QString &path);
-    // A login that is a superuser of the server is refused (DbError::
-    // superuserLogin) on a database that belongs to a role that is none:
-    // whatever that role put in the database (functions, triggers, checks,
-    // defaults, index expressions) would run with the superuser's rights,
-    // and could keep them (the server lets any session of a superuser leave
-    // a role it took). It is asked right after the connect, before any
-    // statement of this program's, and again at every reconnect; the
-    // driver's own statements at the connect find only the server's
-    // functions (the search path is set at the connect).
+    // A login that holds a right which an owner of the database's code
+    // lacks is refused (DbError::loginRights; see checkLoginRights): what
+    // that owner put in the database (functions, triggers, checks,
+    // defaults, index expressions, policies, views, operators) would run
+    // with the login's rights, and could keep them (grant them to its
+    // owner, take a role the login may take). It is asked right after the
+    // connect, before any statement of this program's, and again at every
+    // reconnect; the driver's own statements at the connect find only the
+    // server's functions (the search path is set at the connect).
     // keepLoginRights: the server's administration (tests), which is not
     // refused, nor are connections made from it.
     static std::unique_ptr<Database> openPostgres(const QString &host, int port, const QString &database,
                                                   const QString &user, const QString &password = {},
                                                   bool keepLoginRights = false);
+    // The rule of the login's rights, read from the server's catalog: for
+    // every role that owns something of the database that holds code a
+    // session may run (functions, procedures and aggregates; views; tables
+    // that have triggers, checks, defaults or generated columns, index
+    // expressions, policies or rules, or are partitioned; types other than
+    // composites, enums and arrays, domains among them; operators, operator
+    // classes, conversions, languages, event triggers, extended
+    // statistics, extensions), and for the database's owner and the owner
+    // of the schema public, the session's login is that role, or that role
+    // is a superuser, or the login has no right the role lacks: it is no
+    // superuser, has CREATEROLE, BYPASSRLS and REPLICATION only where the
+    // role has them, and every role the login is a member of (directly or
+    // through others, with or without INHERIT: SET ROLE reaches it; being
+    // the database's owner is membership of pg_database_owner) is the
+    // role itself or one the role is a member of. Throws DbError::
+    // loginRights otherwise. Its statement runs no code of the database's
+    // (every name spelt with its schema). A no-op on SQLite and for the
+    // server's administration (keepLoginRights). Asked at every connect
+    // and reconnect, and again before a restore and a schema step.
+    void checkLoginRights();
     // Another connection to the same database with the same settings;
     // nullptr for an in-memory SQLite database. Throws DbError.
     std::unique_ptr<Database> openAnother() const;
@@ -728,7 +756,7 @@ private:
     QVariant m_cancelKey;  // a statement runs again, or the new connection is set up
     WorkingUser m_workingUser;
     bool m_keepLoginRights = false;
-    void refuseSuperuserLogin();
+    void refuseExcessLoginRights();
     // The restore mark seen by this connection's workstation (shared with
     // the connections made from it), and (SQLite) the file's data version
     // when this connection last looked.

@@ -266,12 +266,17 @@ void upgrade(Database &db, const QList<Step> &all, int target)
     if (current >= target) {
         // Steps all applied: the views still follow a changed view script.
         if (current == latest && target == latest && storedViewsFingerprint(db) != viewsFingerprint()) {
+            db.checkLoginRights();
             const Database::UncheckedWrites upgrade(db, Database::NoRightNeeded::SchemaUpgrade);
             recreateViews(db);
         }
         return;
     }
 
+    // A step runs what the database holds (its triggers, checks, the
+    // functions it replaces): the login's rights are looked at again
+    // first, on the catalog as it is now.
+    db.checkLoginRights();
     try {
         applySteps(db, all, current, target, latest);
     } catch (...) {

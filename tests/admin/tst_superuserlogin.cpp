@@ -67,7 +67,9 @@ private:
     {
         return admin->scalar("SELECT rolsuper FROM pg_roles WHERE rolname = :r", {{"r", kFirm}}).toBool();
     }
-    void ownedBy(const QString &role) { admin->exec(QString("ALTER DATABASE %1 OWNER TO %2").arg(kDatabase, role)); }
+    // The database and everything in it the superuser's: no code of the
+    // firm's login is left there.
+    void superuserOwnsAll() { admin->exec(QString("REASSIGN OWNED BY %1 TO %2").arg(kFirm, pg->user())); }
     // How often each way of the firm's code ran (its counters are
     // sequences: what a rolled-back transaction ran still counts).
     QMap<QString, qint64> attempts()
@@ -185,7 +187,7 @@ private slots:
                 pg->open(kDatabase)->exec("UPDATE CustomerTable SET CustomerName = CustomerName");
                 QFAIL("the connection went through");
             } catch (const db::DbError &e) {
-                QVERIFY2(e.isSuperuserLogin(), qPrintable(e.message()));
+                QVERIFY2(e.isLoginRightsRefusal(), qPrintable(e.message()));
                 QCOMPARE(e.owner(), kFirm);
                 refusedAsSuperuser(e.message());
             }
@@ -214,18 +216,19 @@ private slots:
         QVERIFY(!firmIsSuperuser());
     }
 
-    // A workstation of the superuser's on its own database, which then is
-    // given to the firm's login: the reconnect after the cut connection is
-    // refused, and so is every one after it, while nothing of the firm's
-    // runs; given back, the workstation goes on.
+    // A workstation of the superuser's on its own database, in which a
+    // function the program's rows call is then given to the firm's login:
+    // the reconnect after the cut connection is refused, and so is every
+    // one after it, while nothing of the firm's runs; given back, the
+    // workstation goes on.
     void refusedAtReconnect()
     {
         plantTheFirmsCode();
-        ownedBy(pg->user());
+        superuserOwnsAll();
         auto ws = pg->open(kDatabase);
         QCOMPARE(ws->scalar("SELECT count(*) FROM CustomerTable").toInt(), 1);
         const QMap<QString, qint64> before = attempts();
-        ownedBy(kFirm);
+        admin->exec(QString("ALTER FUNCTION firm_raise(text) OWNER TO %1").arg(kFirm));
         admin->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = :d AND pid <> "
                     "pg_backend_pid()",
                     {{"d", kDatabase}});
@@ -236,8 +239,8 @@ private slots:
                 QFAIL("the update went through");
             } catch (const db::DbError &e) {
                 // The first statement may find the connection cut.
-                QVERIFY2(e.isSuperuserLogin() || (i == 0 && e.isConnectionLost()), qPrintable(e.message()));
-                if (e.isSuperuserLogin()) {
+                QVERIFY2(e.isLoginRightsRefusal() || (i == 0 && e.isConnectionLost()), qPrintable(e.message()));
+                if (e.isLoginRightsRefusal()) {
                     refusedAsSuperuser(e.message());
                     ++refusals;
                 }
@@ -246,16 +249,16 @@ private slots:
         QVERIFY(refusals >= 2);
         QCOMPARE(attempts(), before);
         QVERIFY(!firmIsSuperuser());
-        ownedBy(pg->user());
+        admin->exec(QString("ALTER FUNCTION firm_raise(text) OWNER TO %1").arg(pg->user()));
         QCOMPARE(ws->scalar("SELECT count(*) FROM CustomerTable").toInt(), 1);
         QCOMPARE(ws->scalar("SELECT current_user").toString(), pg->user());
     }
 
-    // A database of the superuser's own: the superuser's workstation starts
-    // and works on it as the superuser.
+    // A database of the superuser's own, with all that is in it: the
+    // superuser's workstation starts and works on it as the superuser.
     void superuserOwnDatabaseWorks()
     {
-        ownedBy(pg->user());
+        superuserOwnsAll();
         writeSettings();
         ui::MessageRecorder rec;
         QVERIFY2(app::connectDatabase(IniFile(login().ExePath), login().ExePath), qPrintable(rec.lastDetails()));
@@ -321,7 +324,7 @@ private slots:
     // stops the statement of another (a query window's 取消).
     void cancelStopsAnotherConnectionsStatement()
     {
-        ownedBy(pg->user());
+        superuserOwnsAll();
         auto ws = pg->open(kDatabase);
         db::Transaction hold(*admin);
         admin->exec("LOCK TABLE WarehouseTable IN ACCESS EXCLUSIVE MODE");
