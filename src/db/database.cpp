@@ -88,12 +88,16 @@ QString g_sessionUser;
 // data, instead of after the system's two hours.
 QString connectOptions()
 {
-    // The search path is set at the connect, over the database's own: the
+    // The search path and the settings that decide how the server reads a
+    // text are set at the connect, over the database's and the role's own
+    // (statements may not change them: see controlRefusedText): the
     // driver's first statements at the connect (and the check of the
     // login, Database::refuseSuperuserLogin) find the server's functions,
     // never one of the same name that the database holds.
     return QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
-                          "keepalives_count=3;tcp_user_timeout=15000;options='-c search_path=public';"
+                          "keepalives_count=3;tcp_user_timeout=15000;options='-c search_path=public "
+                          "-c standard_conforming_strings=on -c backslash_quote=safe_encoding "
+                          "-c escape_string_warning=on';"
                           "application_name='") +
            Database::applicationName() + QLatin1Char('\'');
 }

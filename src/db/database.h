@@ -441,12 +441,22 @@ public:
     // isolation, SESSION CHARACTERISTICS; RESET ALL) or attaches
     // a file (ATTACH, DETACH), assigns a PRAGMA, runs VACUUM, or holds more
     // than one statement is refused before it reaches the engine: DbError
-    // with controlRefusedText() (code kControlRefusedCode). An ordinary
-    // setting (a lock's wait) is the caller's.
+    // with controlRefusedText() (code kControlRefusedCode). So are, on
+    // PostgreSQL, the settings that change how the server reads a text or
+    // finds a name (standard_conforming_strings, backslash_quote,
+    // escape_string_warning, client_encoding, search_path: fixed when the
+    // connection is made), by SET, RESET or set_config, SQL-level PREPARE
+    // and EXECUTE, and DO and CALL on a connection that acts for a user
+    // (the layer's own work sends them through execOwn); on SQLite EXPLAIN
+    // of a refused statement. The text is read as the engine reads it (see
+    // statementguard.h), once for each text. An ordinary setting (a lock's
+    // wait) is the caller's.
     // On PostgreSQL the session's read-only default, which guards writes
-    // outside a transaction, is looked at after every statement (the server
-    // reports it): changed by a function, it is set back and the statement
-    // refused as a write without a check.
+    // outside a transaction, and standard_conforming_strings are looked at
+    // before every statement is sent and after it (the server reports
+    // them): changed by a function, they are set back and the statement
+    // that ran last refused (the read-only default as a write without a
+    // check, the strings with settingChangedText()).
     static void setWriteChecksRequired(bool required);
     static bool writeChecksRequired();
     static void setWriteCheckFailsLoudly(bool loudly);

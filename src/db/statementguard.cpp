@@ -695,8 +695,13 @@ QString judgeOne(const Statement &all, bool sqlite, StatementVerdict &v)
             return QStringLiteral("PRAGMA %1 is the database layer's own").arg(name.toLower());
     }
     if (!sqlite) {
-        if (const QString why = setConfigRefusal(s); !why.isEmpty())
-            return why;
+        // A definition names the function (CREATE FUNCTION set_config(...)
+        // of a trap, DROP FUNCTION ...), it does not call it.
+        static const QSet<QString> naming{QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
+                                          QStringLiteral("COMMENT"), QStringLiteral("GRANT"), QStringLiteral("REVOKE")};
+        if (!naming.contains(first))
+            if (const QString why = setConfigRefusal(s); !why.isEmpty())
+                return why;
         if (first == QLatin1String("DO") || first == QLatin1String("CALL")) {
             v.serverCode = first;
         } else if (first == QLatin1String("CREATE") || first == QLatin1String("ALTER")) {

@@ -19,11 +19,13 @@
 // test suite sent through the layer (collected with KELVO_STATEMENT_LOG and
 // kept in tests/data/program_statements.txt) is accepted.
 #include "db/database.h"
+#include "db/dialect.h"
 #include "db/statementguard.h"
 #include "fixtures.h"
 #include "testdb.h"
 
 #include <QtTest>
+#include <QDirIterator>
 #include <QRandomGenerator>
 #include <functional>
 #include <memory>
@@ -374,6 +376,77 @@ GeneratedCase generateSqlite(Speller &s)
     return c;
 }
 
+// The string literals of a C++ source, those written side by side (with
+// only white space or comments between) joined as the compiler joins them.
+QStringList sourceLiterals(const QString &src)
+{
+    QStringList out;
+    QString current;
+    bool open = false;  // a literal is being joined
+    const qsizetype n = src.size();
+    qsizetype i = 0;
+    auto flush = [&] {
+        if (open)
+            out << current;
+        current.clear();
+        open = false;
+    };
+    while (i < n) {
+        const QChar c = src[i];
+        if (c == '/' && i + 1 < n && src[i + 1] == '/') {
+            while (i < n && src[i] != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < n && src[i + 1] == '*') {
+            const qsizetype end = src.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c.isSpace()) {
+            ++i;
+        } else if (c == '\'' ) {
+            // a character literal
+            ++i;
+            while (i < n && src[i] != '\'') {
+                if (src[i] == '\\')
+                    ++i;
+                ++i;
+            }
+            ++i;
+            flush();
+        } else if (c == 'R' && i + 1 < n && src[i + 1] == '"' && (i == 0 || !src[i - 1].isLetterOrNumber())) {
+            const qsizetype paren = src.indexOf('(', i + 2);
+            const QString close = QLatin1Char(')') + src.mid(i + 2, paren - i - 2) + QLatin1Char('"');
+            const qsizetype end = src.indexOf(close, paren + 1);
+            current += src.mid(paren + 1, end - paren - 1);
+            open = true;
+            i = end + close.size();
+        } else if (c == '"') {
+            ++i;
+            while (i < n && src[i] != '"') {
+                if (src[i] == '\\' && i + 1 < n) {
+                    const QChar e = src[i + 1];
+                    current += e == 'n' ? QChar('\n') : e == 'r' ? QChar('\r') : e == 't' ? QChar('\t') : e;
+                    i += 2;
+                    continue;
+                }
+                current += src[i++];
+            }
+            ++i;
+            open = true;
+        } else {
+            // u8"..", L"..": the prefix belongs to the literal
+            if ((c == 'u' || c == 'U' || c == 'L') && i + 1 < n && (src[i + 1] == '"' || src[i + 1] == '8')) {
+                ++i;
+                if (src[i] == '8')
+                    ++i;
+                continue;
+            }
+            flush();
+            ++i;
+        }
+    }
+    flush();
+    return out;
+}
+
 struct Outcome {
     QString before, after;
     QString refusal;  // the message of the refusal or failure; empty: none
@@ -423,7 +496,13 @@ class TestStatementGuard : public QObject {
         db::Database &d = db();
         while (d.inTransaction())
             d.rollback();
-        d.reconnect();
+        db::Database::setWriteCheckFailsLoudly(false);
+        try {
+            d.reconnect();
+        } catch (const db::DbError &) {
+            d.reconnect();
+        }
+        db::Database::setWriteCheckFailsLoudly(true);
         test::seedExec(d, "DELETE FROM kelvo_probe_rows");
         if (d.isPostgres()) {
             test::seedExec(d, "SELECT setval('kelvo_probe_seq', 1, false)");
@@ -482,7 +561,6 @@ class TestStatementGuard : public QObject {
             o.refusal = e.message();
             o.code = e.code();
         }
-        db::Database::setWriteCheckFailsLoudly(true);
         while (d.inTransaction())
             d.rollback();
         // A refusal the layer makes before the next statement (a setting
@@ -497,6 +575,7 @@ class TestStatementGuard : public QObject {
                 o.code = e.code();
             }
         }
+        db::Database::setWriteCheckFailsLoudly(true);
         return o;
     }
 
@@ -520,6 +599,19 @@ class TestStatementGuard : public QObject {
             .arg(o.before, o.after,
                  o.threw ? QStringLiteral(", though refused with \"%1\" [%2]").arg(o.refusal, o.code)
                          : QStringLiteral(" with no refusal"));
+    }
+
+    // A text written for one engine only (the other never gets it).
+    static bool statementFitsEngine(const QString &text, bool sqlite)
+    {
+        static const QRegularExpression liteOnly(
+            QStringLiteral("^\\s*(PRAGMA|BEGIN IMMEDIATE|ATTACH|DETACH|CREATE (TEMP )?TRIGGER .* BEGIN)\\b"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression pgOnly(QStringLiteral("^\\s*(SET|RESET|DO|CALL)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        if (sqlite && (text.contains(QLatin1String("$$")) || text.contains(QLatin1String("$kelvo$"))))
+            return false;  // a PostgreSQL function's body
+        return sqlite ? !pgOnly.match(text).hasMatch() : !liteOnly.match(text).hasMatch();
     }
 
     static quint64 seedFromEnvironment()
@@ -664,15 +756,86 @@ private slots:
         }
     }
 
+    // Every text of the program's source that reads as a statement (the
+    // string literals beside each other joined; a script split as
+    // execScript splits it) is accepted, on both engines; the database
+    // layer's own transaction control, session settings and the restore's
+    // own statements (sent as the layer's own) are the only refused ones.
+    void programTextsInTheSourceAreAccepted()
+    {
+        const QString src = QDir(qEnvironmentVariable("KELVO_TEST_DATA")).absoluteFilePath(QStringLiteral("../../src"));
+        QVERIFY2(QFileInfo(src).isDir(), qPrintable(src));
+        static const QRegularExpression statement(
+            QStringLiteral("^\\s*(SELECT|INSERT|UPDATE|DELETE|WITH|CREATE|ALTER|DROP|PRAGMA|SET|RESET|REPLACE|VALUES|"
+                           "EXPLAIN|TRUNCATE|LOCK|GRANT|REVOKE|COMMENT|DO|CALL|BEGIN|COMMIT|ROLLBACK|SAVEPOINT|"
+                           "RELEASE|ATTACH|DETACH|VACUUM|ANALYZE|REINDEX|START)\\s+\\S"),
+            QRegularExpression::CaseInsensitiveOption);
+        // What the layer sends as its own (never through the check).
+        static const QRegularExpression own(
+            QStringLiteral("^\\s*(BEGIN|COMMIT|ROLLBACK|SAVEPOINT|RELEASE|SET TRANSACTION|"
+                           "SET (default_transaction_read_only|standard_conforming_strings|LOCAL transaction_read_only)|"
+                           "ATTACH DATABASE|DETACH DATABASE|PRAGMA (journal_mode|synchronous|foreign_keys|"
+                           "recursive_triggers|main\\.user_version|user_version|wal_autocheckpoint|busy_timeout|page_size)|"
+                           "DO \\$kelvo\\$|SELECT set_config\\('search_path')"),
+            QRegularExpression::CaseInsensitiveOption);
+        QStringList refused;
+        int judged = 0;
+        QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const bool layer = file.contains(QLatin1String("/src/db/"));
+            for (const QString &literal : sourceLiterals(QString::fromUtf8(f.readAll()))) {
+                if (!statement.match(literal).hasMatch())
+                    continue;
+                // A piece that a name or a value is added to at run time
+                // (it ends inside a quote) is no statement by itself.
+                if (literal.count(QLatin1Char('\'')) % 2 != 0)
+                    continue;
+                for (const bool sqlite : {true, false}) {
+                    // Each engine's own words (a PRAGMA on PostgreSQL, a
+                    // dollar-quoted body on SQLite) are not sent to the other.
+                    if (!statementFitsEngine(literal, sqlite))
+                        continue;
+                    // A script is run a statement at a time (execScript).
+                    const QStringList texts = db::judgeStatement(literal, sqlite).control.startsWith(
+                                                  QLatin1String("more than one"))
+                                                  ? db::dialect::splitStatements(literal)
+                                                  : QStringList{literal};
+                    for (const QString &text : texts) {
+                        if (layer && own.match(text).hasMatch())
+                            continue;
+                        const QString why = db::judgeStatement(text, sqlite).control;
+                        if (!why.isEmpty() && statementFitsEngine(text, sqlite))
+                            refused << QStringLiteral("%1 (%2, %3): %4")
+                                           .arg(QFileInfo(file).fileName(), sqlite ? "SQLite" : "PostgreSQL", why,
+                                                text.simplified().left(200));
+                        ++judged;
+                    }
+                }
+            }
+        }
+        for (const QString &r : refused)
+            qInfo().noquote() << "refused:" << r;
+        QVERIFY2(refused.isEmpty(), qPrintable(QStringLiteral("%1 texts refused").arg(refused.size())));
+        QVERIFY(judged > 500);
+    }
+
     // Every text a run of the whole suite sent through the layer, refused
     // by none of its rules (the tests' own refused texts set apart when the
     // list was made).
     void programTextsAreAccepted()
     {
-        QFile f(qEnvironmentVariable("KELVO_TEST_DATA") + QStringLiteral("/program_statements.txt"));
-        QVERIFY2(f.open(QIODevice::ReadOnly), "tests/data/program_statements.txt");
+        // KELVO_STATEMENT_TEXTS names another list (a new run's).
+        QString path = qEnvironmentVariable("KELVO_STATEMENT_TEXTS");
+        if (path.isEmpty())
+            path = qEnvironmentVariable("KELVO_TEST_DATA") + QStringLiteral("/program_statements.txt");
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
         const bool sqlite = db().isSqlite();
         int read = 0;
+        QStringList refused;
         while (!f.atEnd()) {
             const QString line = QString::fromUtf8(f.readLine()).chopped(1);
             const qsizetype tab = line.indexOf('\t');
@@ -689,9 +852,13 @@ private slots:
                 }
             }
             const db::StatementVerdict v = db::judgeStatement(text, sqlite);
-            QVERIFY2(v.control.isEmpty(), qPrintable(v.control + QStringLiteral(": ") + text));
+            if (!v.control.isEmpty())
+                refused << v.control + QStringLiteral(": ") + escaped;
             ++read;
         }
+        for (const QString &r : refused)
+            qInfo().noquote() << "refused:" << r;
+        QVERIFY2(refused.isEmpty(), qPrintable(QStringLiteral("%1 texts refused").arg(refused.size())));
         QVERIFY(read > 100);
     }
 };
