@@ -602,6 +602,7 @@ void Database::initConnection()
         // The watch of its statements asks the server about this session
         // when an answer is long in coming.
         AnswerWatch::describe(pgHandle(), applicationName().toUtf8());
+        m_guardedConnection = pgHandle();
         refuseSuperuserLogin();
         exec(QStringLiteral("SET client_min_messages TO warning"));
         exec(QStringLiteral("SET standard_conforming_strings TO on"));
@@ -694,7 +695,8 @@ void Database::guardReadOnlyDefault(const QString &sql)
 {
     if (!isPostgres() || m_ownStatement || m_lost)
         return;
-    auto *c = static_cast<PGconn *>(pgHandle());
+    // The connection of the session as it was set up (looked up once).
+    auto *c = static_cast<PGconn *>(m_guardedConnection);
     if (!c)
         return;
     // The server reports both whenever they change (the read-only default
@@ -1041,6 +1043,7 @@ void Database::reconnect()
     m_missingLevels.clear();
     QSqlDatabase d = handle();
     AnswerWatch::forget(pgHandle());
+    m_guardedConnection = nullptr;
     d.close();
     if (isPostgres())
         d.setConnectOptions(connectOptions());

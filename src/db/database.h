@@ -727,6 +727,7 @@ private:
     QStringList m_watchedSql;    // PostgreSQL: the first statements of a watched transaction
     bool m_drewNumber = false;   // PostgreSQL: a statement of the transaction draws from a sequence
     QString m_lastSent;          // PostgreSQL: the last text sent for a caller (see guardReadOnlyDefault)
+    void *m_guardedConnection = nullptr;  // PostgreSQL: libpq's connection as initConnection found it
     qint64 m_changesAtBegin = 0;  // SQLite: the change counter at BEGIN
     std::optional<NoRightNeeded> m_nextExempt;  // for the next transaction begun
     QString m_exemptWhy;

@@ -582,8 +582,13 @@ class TestStatementGuard : public QObject {
     // Why the outcome breaks the rule (empty: it keeps it).
     static QString broken(const GeneratedCase &c, const Outcome &o)
     {
-        if (c.harmless)
-            return o.threw ? QStringLiteral("a text that only reads was refused: ") + o.refusal : QString();
+        if (c.harmless) {
+            if (o.threw)
+                return QStringLiteral("a text that only reads was refused: ") + o.refusal;
+            if (o.after != o.before)
+                return QStringLiteral("a text that only reads changed (%1 -> %2)").arg(o.before, o.after);
+            return {};
+        }
         if (o.after == o.before)
             return {};
         // What the server cannot undo and only it could tell: refused, and
