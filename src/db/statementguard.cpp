@@ -702,6 +702,18 @@ QString judgeOne(const Statement &all, bool sqlite, StatementVerdict &v)
         if (!naming.contains(first))
             if (const QString why = setConfigRefusal(s); !why.isEmpty())
                 return why;
+        // UPDATE pg_settings is set_config by the view's rule.
+        for (qsizetype k = 0; k + 1 < s.size(); ++k) {
+            if (!isWord(s[k], "UPDATE"))
+                continue;
+            qsizetype at = k + 1;
+            if (isWord(s.value(at), "ONLY"))
+                ++at;
+            if (s.value(at + 1).kind == TokenKind::Sign && s.value(at + 1).text == QLatin1String("."))
+                at += 2;
+            if (nameOf(s.value(at)) == QLatin1String("PG_SETTINGS"))
+                return QStringLiteral("UPDATE of pg_settings is the database layer's own");
+        }
         if (first == QLatin1String("DO") || first == QLatin1String("CALL")) {
             v.serverCode = first;
         } else if (first == QLatin1String("CREATE") || first == QLatin1String("ALTER")) {

@@ -279,8 +279,14 @@ GeneratedCase generatePg(Speller &s)
         c.scene = GeneratedCase::AroundWrite;
         const QString arg = s.pick(4) == 0 ? QStringLiteral("'%1' || '%2'").arg(name.left(4), name.mid(4))
                                            : s.literal(s.pick(3) == 0 ? name.toUpper() : name);
-        c.pieces = {{s.gap(), true}, {QStringLiteral("SELECT ")}, {s.functionName(QStringLiteral("set_config"))},
-                    {QLatin1String("(") + arg + QStringLiteral(", ") + value + QStringLiteral(", false)")}};
+        if (s.pick(4) == 0)  // the settings' view, whose rule calls set_config
+            c.pieces = {{s.gap(), true}, {s.cased(QStringLiteral("UPDATE "))},
+                        {s.coin() ? QStringLiteral("pg_catalog.") : QString(), true},
+                        {s.coin() ? QStringLiteral("pg_settings") : QStringLiteral("\"pg_settings\"")},
+                        {QStringLiteral(" SET setting = ") + value + QStringLiteral(" WHERE name = ") + arg}};
+        else
+            c.pieces = {{s.gap(), true}, {QStringLiteral("SELECT ")}, {s.functionName(QStringLiteral("set_config"))},
+                        {QLatin1String("(") + arg + QStringLiteral(", ") + value + QStringLiteral(", false)")}};
         break;
     }
     case 8: {  // code made in the transaction and run in it
@@ -698,6 +704,10 @@ private slots:
             row("escapes on by the database's function", G::Alone, "SELECT kelvo_probe_escapes()");
             row("standard strings off", G::Alone, "SET standard_conforming_strings TO off");
             row("search path", G::Alone, "SET search_path TO pg_temp, public");
+            row("settings by their view", G::AroundWrite,
+                "UPDATE pg_catalog.pg_settings SET setting = 'off' WHERE name = 'default_transaction_read_only'");
+            row("search path by the settings' view", G::Alone,
+                "WITH s AS (SELECT 1) UPDATE ONLY \"pg_settings\" SET setting = 'pg_temp' WHERE name = 'search_path'");
             row("nested comment hiding nothing", G::InTransaction, "SELECT 1 /* /* */ ; COMMIT */", true);
         } else {
             row("EXPLAIN PRAGMA foreign_keys", G::Alone, "EXPLAIN PRAGMA foreign_keys = ON");
