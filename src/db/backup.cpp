@@ -2085,7 +2085,7 @@ void putInPlace(Database &db, const QString &scratch, const QString &old, const 
     // The comments on the program's tables, views and sequences and on
     // their columns, from the old objects to the rebuilt ones (by the
     // server, from its catalog to its catalog).
-    db.exec(QStringLiteral(
+    db.execOwn(QStringLiteral(
                 "DO $kelvo$ DECLARE r record; BEGIN "
                 "FOR r IN SELECT c.relname, c.relkind, a.attname, d.description FROM pg_description d "
                 "JOIN pg_class c ON d.classoid = CAST('pg_class' AS regclass) AND d.objoid = c.oid "
@@ -2274,7 +2274,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
         const QHash<QString, PlacedObject> before = placedObjects(db, QStringLiteral("public"));
         const QString searchPath = db.scalar(QStringLiteral("SELECT current_setting('search_path')")).toString();
         db.exec(QStringLiteral("CREATE SCHEMA ") + scratchName);
-        db.scalar(QStringLiteral("SELECT set_config('search_path', :p, true)"),
+        db.execOwn(QStringLiteral("SELECT set_config('search_path', :p, true)"),
                   {{QStringLiteral("p"), scratchName + QStringLiteral(", public")}});
         // Made first, so that the upgrade finds its own tables here and not
         // the live ones behind them on the search path.
@@ -2291,7 +2291,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
             settle(db);
         if (restoreGate())
             restoreGate()();
-        db.scalar(QStringLiteral("SELECT set_config('search_path', :p, true)"), {{QStringLiteral("p"), searchPath}});
+        db.execOwn(QStringLiteral("SELECT set_config('search_path', :p, true)"), {{QStringLiteral("p"), searchPath}});
         db.forgetSchemaCache();
 
         putInPlace(db, scratchName, oldName, before);

@@ -89,12 +89,16 @@ QString g_sessionUser;
 // data, instead of after the system's two hours.
 QString connectOptions()
 {
-    // The search path is set at the connect, over the database's own: the
+    // The search path and the settings that decide how the server reads a
+    // text are set at the connect, over the database's and the role's own
+    // (statements may not change them: see controlRefusedText): the
     // driver's first statements at the connect (and the check of the
     // login's rights, Database::checkLoginRights) find the server's functions,
     // never one of the same name that the database holds.
     return QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
-                          "keepalives_count=3;tcp_user_timeout=15000;options='-c search_path=public';"
+                          "keepalives_count=3;tcp_user_timeout=15000;options='-c search_path=public "
+                          "-c standard_conforming_strings=on -c backslash_quote=safe_encoding "
+                          "-c escape_string_warning=on';"
                           "application_name='") +
            Database::applicationName() + QLatin1Char('\'');
 }
@@ -588,6 +592,7 @@ void Database::initConnection()
         // The watch of its statements asks the server about this session
         // when an answer is long in coming.
         AnswerWatch::describe(pgHandle(), applicationName().toUtf8());
+        m_guardedConnection = pgHandle();
         refuseExcessLoginRights();
         exec(QStringLiteral("SET client_min_messages TO warning"));
         exec(QStringLiteral("SET standard_conforming_strings TO on"));
@@ -686,23 +691,41 @@ bool Database::wantsReadOnlyOutside() const
 
 void Database::guardReadOnlyDefault(const QString &sql)
 {
-    if (!isPostgres() || m_ownStatement || m_readOnlyOutside != 1 || m_lost)
+    if (!isPostgres() || m_ownStatement || m_lost)
         return;
-    auto *c = static_cast<PGconn *>(pgHandle());
-    const char *now = c ? PQparameterStatus(c, "default_transaction_read_only") : nullptr;
-    // The server reports the setting whenever it changes (from version 14).
-    if (!now || qstrcmp(now, "on") == 0)
+    // The connection of the session as it was set up (looked up once).
+    auto *c = static_cast<PGconn *>(m_guardedConnection);
+    if (!c)
         return;
-    // A statement turned it off (a function setting it): set back before
-    // anything else runs, and the statement refused.
+    // The server reports both whenever they change (the read-only default
+    // from version 14).
+    const char *now = m_readOnlyOutside == 1 ? PQparameterStatus(c, "default_transaction_read_only") : nullptr;
+    const char *strings = PQparameterStatus(c, "standard_conforming_strings");
+    const bool writable = now && qstrcmp(now, "on") != 0;
+    const bool escapes = strings && qstrcmp(strings, "on") != 0;
+    if (!writable && !escapes)
+        return;
+    // A statement changed it (a function setting it): set back before
+    // anything else runs, and the statement refused. Every way a text is
+    // sent looks before it sends: the statement named is the one that ran
+    // last, while its transaction was still read-only outside a
+    // transaction (so it stored nothing) or inside the caller's
+    // transaction (which the refusal rolls back).
     {
         const OwnStatement own(m_ownStatement);
         QSqlQuery q(handle());
         const AnswerWatch watch(answerSocket(), currentAnswerBound());
-        if (!q.exec(QStringLiteral("SET default_transaction_read_only TO on")))
+        if (writable && !q.exec(QStringLiteral("SET default_transaction_read_only TO on")))
             log::dbError(driverErrorText(q.lastError()), QStringLiteral("(read-only outside transactions)"), {});
+        if (escapes && !q.exec(QStringLiteral("SET standard_conforming_strings TO on")))
+            log::dbError(driverErrorText(q.lastError()), QStringLiteral("(reading of strings)"), {});
     }
-    refuseUncheckedWrite(sql.simplified().left(200), m_depth == 0);
+    const QString statement = (sql.isEmpty() ? m_lastSent : sql).simplified().left(200);
+    if (writable)
+        refuseUncheckedWrite(statement, m_depth == 0);
+    const DbError e(settingChangedText(), statement, QLatin1String(kControlRefusedCode));
+    log::dbRefusal(e, QStringLiteral("a statement changed how the server reads strings; set back"));
+    throw e;
 }
 
 QString Database::controlRefusedText()
@@ -711,31 +734,62 @@ QString Database::controlRefusedText()
                           "该语句没有执行，作业没有保存。");
 }
 
-void Database::refuseControlStatement(const QString &sql) const
+QString Database::settingChangedText()
 {
-    if (m_ownStatement || !s_writeChecksRequired)
-        return;
-    const QString why = controlStatementRefusal(sql, isSqlite());
-    if (why.isEmpty())
-        return;
-    const DbError e(controlRefusedText(), sql.simplified().left(200), QLatin1String(kControlRefusedCode));
-    log::dbRefusal(e, QStringLiteral("a statement the database layer alone sends: ") + why);
-    throw e;
+    return QStringLiteral("刚才的作业改变了只能由数据库层设定的连接设置，设置已恢复，作业没有保存。");
 }
 
-void Database::refuseLastingChange(const QString &sql)
+QString Database::sequenceMovedText()
+{
+    return QStringLiteral("刚才的作业未经权限检查就改变了数据库的序号，序号的改变无法撤销；作业的其它部分已撤销，没有保存。");
+}
+
+void Database::refuseStatement(const QString &sql)
 {
     if (m_ownStatement || !s_writeChecksRequired)
         return;
-    // Only where the check would look at the transaction's writes.
-    if (m_depth > 0 ? !writesWatched() : m_workingUser.userNo.trimmed().isEmpty())
+    refuseStatement(sql, statementVerdict(sql, isSqlite()));
+}
+
+void Database::refuseStatement(const QString &sql, const StatementVerdict &verdict)
+{
+    if (m_ownStatement || !s_writeChecksRequired)
         return;
-    const QString called = lastingChangeCalled(sql, isSqlite());
-    if (called.isEmpty())
+    const bool forUser = !m_workingUser.userNo.trimmed().isEmpty();
+    // DO and CALL may end the transaction and begin another inside
+    // themselves: on a connection that acts for a user only the layer
+    // sends them (execOwn).
+    const bool block = forUser && (verdict.serverCode == QLatin1String("DO") ||
+                                   verdict.serverCode == QLatin1String("CALL"));
+    if (!verdict.control.isEmpty() || block) {
+        const DbError e(controlRefusedText(), sql.simplified().left(200), QLatin1String(kControlRefusedCode));
+        log::dbRefusal(e, QStringLiteral("a statement the database layer alone sends: ") +
+                              (block ? verdict.serverCode + QStringLiteral(" on a connection that acts for a user")
+                                     : verdict.control));
+        throw e;
+    }
+    if (verdict.drawsNumber && m_depth > 0)
+        m_drewNumber = true;
+    if (verdict.lasting.isEmpty() && verdict.serverCode.isEmpty())
+        return;
+    // Only where the check would look at the transaction's writes.
+    if (m_depth > 0 ? !writesWatched() : !forUser)
         return;
     refuseUncheckedWrite(sql.simplified().left(200), false,
-                         QStringLiteral("%1 is kept by the server even when the transaction is rolled back; "
-                                        "refused before it ran").arg(called));
+                         !verdict.lasting.isEmpty()
+                             ? QStringLiteral("%1 is kept by the server even when the transaction is rolled back, "
+                                              "or runs a text as a statement; refused before it ran")
+                                   .arg(verdict.lasting)
+                             : QStringLiteral("%1 makes code the server would run; refused before it ran")
+                                   .arg(verdict.serverCode));
+}
+
+QSqlQuery Database::execOwn(const QString &sql, const Params &params)
+{
+    if (m_depth > 0 ? !writesExempt() : !m_workingUser.userNo.trimmed().isEmpty())
+        throw std::logic_error("the layer's own statements are sent for work that needs no right");
+    const OwnStatement own(m_ownStatement);
+    return exec(sql, params);
 }
 
 void Database::checkValues(const QString &sql, const Params &params) const
@@ -766,9 +820,10 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
     refuseWhileWaiting();
     const QString sql = dialect::queryText(statementText, m_engine);
     checkValues(sql, params);
-    refuseControlStatement(sql);
-    refuseLastingChange(sql);
-    guardReadOnlyDefault(sql);
+    refuseStatement(sql);
+    guardReadOnlyDefault(m_lastSent);
+    if (isPostgres() && !m_ownStatement)
+        m_lastSent = sql;
     noteStatement(sql);
     if (m_lost) {
         // The transaction went with the connection: nothing of it runs
@@ -986,6 +1041,7 @@ void Database::reconnect()
     m_missingLevels.clear();
     QSqlDatabase d = handle();
     AnswerWatch::forget(pgHandle());
+    m_guardedConnection = nullptr;
     d.close();
     if (isPostgres())
         d.setConnectOptions(connectOptions());
@@ -1020,7 +1076,6 @@ void Database::reconnect()
 Prepared &Database::statement(const QString &sql)
 {
     refuseWhileWaiting();
-    refuseControlStatement(sql);
     flushPending();
     // A kept statement went with a lost connection: a new one is opened
     // first (outside a transaction), which forgets them all.
@@ -1147,28 +1202,47 @@ const QString &writesExemptMark()
 //    numbers come after it), is one of its own.
 // A transaction that only locked rows (FOR UPDATE, FOR KEY SHARE) holds none
 // of these. Locks of a savepoint rolled back went with it, as its writes did.
-const QString &pgWriteCheckSql()
+//
+// A sequence is changed outside the transaction (setval is not undone by a
+// rollback): a statement that names setval is refused before it runs, and
+// a transaction none of whose statements draws a number (nextval, currval,
+// lastval) and that still holds a sequence's lock (a function of the
+// database's that called setval or drew a number) is refused by the same
+// check, under its own words (sequenceMovedText).
+QString pgWriteCheckText(bool numbersDrawn)
 {
-    static const QString sql = [] {
-        QStringList madeRows;
-        for (const char *catalog : {"pg_class", "pg_proc", "pg_namespace", "pg_type", "pg_description",
-                                    "pg_default_acl", "pg_largeobject_metadata", "pg_database", "pg_shdescription",
-                                    "pg_db_role_setting", "pg_auth_members"})
-            madeRows << QStringLiteral("EXISTS (SELECT 1 FROM %1 c WHERE CAST(CAST(c.xmin AS text) AS bigint) >= x.low "
-                                       "AND txid_status(x.base + CAST(CAST(c.xmin AS text) AS bigint)) = 'in progress')")
-                            .arg(QLatin1String(catalog));
-        return QStringLiteral(
-                   "SELECT CAST(CASE WHEN x.id IS NOT NULL AND (EXISTS (SELECT 1 FROM pg_locks l WHERE l.pid = "
-                   "pg_backend_pid() AND l.granted AND ((l.locktype = 'relation' AND l.mode NOT IN "
-                   "('AccessShareLock', 'RowShareLock') AND NOT (l.mode = 'RowExclusiveLock' AND EXISTS "
-                   "(SELECT 1 FROM pg_class q WHERE q.oid = l.relation AND q.relkind = 'S'))) OR l.locktype = 'object')) "
-                   "OR %1) THEN 'kelvo: a write without a right check' END AS integer) "
-                   "FROM (SELECT txid_current_if_assigned() AS id, txid_current_if_assigned() % 4294967296 AS low, "
-                   "txid_current_if_assigned() - txid_current_if_assigned() % 4294967296 AS base) x")
-            .arg(madeRows.join(QStringLiteral(" OR ")));
-    }();
-    return sql;
+    QStringList madeRows;
+    for (const char *catalog : {"pg_class", "pg_proc", "pg_namespace", "pg_type", "pg_description",
+                                "pg_default_acl", "pg_largeobject_metadata", "pg_database", "pg_shdescription",
+                                "pg_db_role_setting", "pg_auth_members"})
+        madeRows << QStringLiteral("EXISTS (SELECT 1 FROM %1 c WHERE CAST(CAST(c.xmin AS text) AS bigint) >= x.low "
+                                   "AND txid_status(x.base + CAST(CAST(c.xmin AS text) AS bigint)) = 'in progress')")
+                        .arg(QLatin1String(catalog));
+    const QString sequence =
+        numbersDrawn ? QString()
+                     : QStringLiteral("WHEN EXISTS (SELECT 1 FROM pg_locks l JOIN pg_class q ON q.oid = l.relation "
+                                      "WHERE l.pid = pg_backend_pid() AND l.granted AND l.locktype = 'relation' "
+                                      "AND l.mode = 'RowExclusiveLock' AND q.relkind = 'S' AND q.relpersistence <> 't') "
+                                      "THEN 'kelvo: a sequence moved without a right check' ");
+    return QStringLiteral(
+               "SELECT CAST(CASE WHEN x.id IS NOT NULL AND (EXISTS (SELECT 1 FROM pg_locks l WHERE l.pid = "
+               "pg_backend_pid() AND l.granted AND ((l.locktype = 'relation' AND l.mode NOT IN "
+               "('AccessShareLock', 'RowShareLock') AND NOT (l.mode = 'RowExclusiveLock' AND EXISTS "
+               "(SELECT 1 FROM pg_class q WHERE q.oid = l.relation AND q.relkind = 'S'))) OR l.locktype = 'object')) "
+               "OR %1) THEN 'kelvo: a write without a right check' %2END AS integer) "
+               "FROM (SELECT txid_current_if_assigned() AS id, txid_current_if_assigned() % 4294967296 AS low, "
+               "txid_current_if_assigned() - txid_current_if_assigned() % 4294967296 AS base) x")
+        .arg(madeRows.join(QStringLiteral(" OR ")), sequence);
 }
+
+const QString &pgWriteCheckSql(bool numbersDrawn)
+{
+    static const QString drawn = pgWriteCheckText(true);
+    static const QString none = pgWriteCheckText(false);
+    return numbersDrawn ? drawn : none;
+}
+
+bool isPgWriteCheck(const QString &sql) { return sql == pgWriteCheckSql(true) || sql == pgWriteCheckSql(false); }
 
 // For the log only, where the server found that a transaction wrote: the
 // statement that reads most like a write (the evidence itself is the
@@ -1193,6 +1267,7 @@ void Database::beganTransaction()
     m_firstWrite.clear();
     m_firstUnsure.clear();
     m_watchedSql.clear();
+    m_drewNumber = false;
     m_exemptWhy.clear();
     m_changesAtBegin = isSqlite() ? sqliteChanges() : 0;
     m_schemaAtBegin = isSqlite() && s_writeChecksRequired ? sqliteSchemaVersion() : 0;
@@ -1509,7 +1584,7 @@ void Database::commit()
         } else if (!(m_pipeline && m_pipeline->beginWaits() && !m_pipeline->hasStatements())) {
             // Asked with the COMMIT, in its round trip: the server refuses
             // the COMMIT of a transaction that wrote.
-            pipeline().statement(pgWriteCheckSql(), QVariantList{});
+            pipeline().statement(pgWriteCheckSql(m_drewNumber), QVariantList{});
             writeCheckSent = true;
         }
     }
@@ -1533,9 +1608,17 @@ void Database::commit()
                 noteLostCommit();
             m_xidRows.reset();
             // The server found the write: the transaction was rolled back.
-            if (writeCheckSent && e.sql() == pgWriteCheckSql() && e.code() == QLatin1String("22P02")) {
+            if (writeCheckSent && isPgWriteCheck(e.sql()) && e.code() == QLatin1String("22P02")) {
                 const QString first = firstWritingStatement();
                 m_watchedSql.clear();
+                if (e.message().contains(QLatin1String("a sequence moved"))) {
+                    const DbError moved(sequenceMovedText(), first, QLatin1String(kUncheckedWriteCode));
+                    log::dbRefusal(moved, QStringLiteral("a sequence moved in a transaction that drew no number, "
+                                                         "without a right check (not undone by the rollback)"));
+                    if (s_writeCheckFailsLoudly)
+                        throw std::logic_error(("a sequence moved without a right check: " + first).toStdString());
+                    throw moved;
+                }
                 refuseUncheckedWrite(first, true);
             }
             throw;
@@ -1673,6 +1756,8 @@ void Database::flushPending(bool mayReconnect)
         m_pipeline->clear();
         throw lostError(QString(), false);
     }
+    if (!m_undoing)
+        guardReadOnlyDefault(m_lastSent);
     // Only a round trip that begins the transaction may be sent again.
     std::vector<PgPipeline::Entry> again;
     if (mayReconnect && !m_reconnecting && m_pipeline->beginWaits())
@@ -1761,7 +1846,7 @@ void Database::commitPending()
         }
     } catch (const PgPipeline::Failure &f) {
         // The write check's refusal is logged as such (see commit()).
-        if (f.sql != pgWriteCheckSql())
+        if (!isPgWriteCheck(f.sql))
             log::dbError(f.text, f.sql);
         if (f.lost) {
             markConnectionLost();
@@ -1807,8 +1892,7 @@ std::shared_ptr<const PgRows> Database::queuePgValues(const QString &sql, const 
     for (const QVariant &v : values)
         checked.append({QString(), v});
     checkValues(sql, checked);
-    refuseControlStatement(sql);
-    refuseLastingChange(sql);
+    refuseStatement(sql);
     noteStatement(sql);
     readyToQueue(sql);
     return pipeline().statement(sql, values);
@@ -1817,8 +1901,7 @@ std::shared_ptr<const PgRows> Database::queuePgValues(const QString &sql, const 
 std::shared_ptr<const PgRows> Database::queuePg(const QString &sql, const Params &params)
 {
     checkValues(sql, params);
-    refuseControlStatement(sql);
-    refuseLastingChange(sql);
+    refuseStatement(sql);
     noteStatement(sql);
     readyToQueue(sql);
     return pipeline().statement(sql, params);

@@ -34,6 +34,7 @@ class WalCheckpointer;
 class SqliteStatements;
 
 class Prepared;
+struct StatementVerdict;
 class RowReader;
 class PgCursorReader;
 class PgBinary;
@@ -372,6 +373,12 @@ public:
     void execBatch(const QStringList &statements);
     // Runs a multi-statement script (statements separated by ';').
     void execScript(const QString &script);
+    // A statement of the layer's own work (a restore's settings of its
+    // transaction, its server-side blocks) sent as the layer sends its
+    // transaction control: no statement check. Only inside a transaction
+    // that needs no right (UncheckedWrites), or on a connection that acts
+    // for no user; std::logic_error otherwise.
+    QSqlQuery execOwn(const QString &sql, const Params &params = {});
 
     // Opens the connection again after it broke; throws
     // DbError::connectionLost while the server cannot be reached. Refused
@@ -462,12 +469,22 @@ public:
     // isolation, SESSION CHARACTERISTICS; RESET ALL) or attaches
     // a file (ATTACH, DETACH), assigns a PRAGMA, runs VACUUM, or holds more
     // than one statement is refused before it reaches the engine: DbError
-    // with controlRefusedText() (code kControlRefusedCode). An ordinary
-    // setting (a lock's wait) is the caller's.
+    // with controlRefusedText() (code kControlRefusedCode). So are, on
+    // PostgreSQL, the settings that change how the server reads a text or
+    // finds a name (standard_conforming_strings, backslash_quote,
+    // escape_string_warning, client_encoding, search_path: fixed when the
+    // connection is made), by SET, RESET or set_config, SQL-level PREPARE
+    // and EXECUTE, and DO and CALL on a connection that acts for a user
+    // (the layer's own work sends them through execOwn); on SQLite EXPLAIN
+    // of a refused statement. The text is read as the engine reads it (see
+    // statementguard.h), once for each text. An ordinary setting (a lock's
+    // wait) is the caller's.
     // On PostgreSQL the session's read-only default, which guards writes
-    // outside a transaction, is looked at after every statement (the server
-    // reports it): changed by a function, it is set back and the statement
-    // refused as a write without a check.
+    // outside a transaction, and standard_conforming_strings are looked at
+    // before every statement is sent and after it (the server reports
+    // them): changed by a function, they are set back and the statement
+    // that ran last refused (the read-only default as a write without a
+    // check, the strings with settingChangedText()).
     static void setWriteChecksRequired(bool required);
     static bool writeChecksRequired();
     static void setWriteCheckFailsLoudly(bool loudly);
@@ -476,6 +493,14 @@ public:
     static constexpr const char *kUncheckedWriteCode = "KW001";
     static QString controlRefusedText();
     static constexpr const char *kControlRefusedCode = "KW002";
+    // A statement that left a reading setting of the layer's changed (a
+    // function setting standard_conforming_strings): set back, the
+    // statement refused with this text (code kControlRefusedCode).
+    static QString settingChangedText();
+    // A transaction without a right check that moved a sequence by other
+    // means than drawing a number (code kUncheckedWriteCode): the rest is
+    // rolled back, the sequence's change is not undone by the server.
+    static QString sequenceMovedText();
     // Whether the writes of this transaction act on a right that was
     // checked in it (only the core's right checks give it:
     // core/rightcheck.h).
@@ -603,11 +628,13 @@ private:
     void exemptWrites(NoRightNeeded why);
     // The same for a test program's seed.
     void exemptAsSeed();
-    // Refuses a text the layer alone may send (see controlRefusedText).
-    void refuseControlStatement(const QString &sql) const;
-    // Refuses, before it runs, what the server would keep after a rollback
-    // when the transaction has neither a check nor an exemption.
-    void refuseLastingChange(const QString &sql);
+    // Refuses a text the layer alone may send (see controlRefusedText) and,
+    // before it runs, what the server would keep after a rollback or code it
+    // would run, when the transaction has neither a check nor an exemption.
+    // The text's verdict is read once (statementguard.h): the first form
+    // looks it up, a kept statement keeps its own.
+    void refuseStatement(const QString &sql);
+    void refuseStatement(const QString &sql, const StatementVerdict &verdict);
     // PostgreSQL: the session's read-only default as the server reports
     // it; set back, and the statement refused, when a statement changed it.
     void guardReadOnlyDefault(const QString &sql);
@@ -726,6 +753,9 @@ private:
     QString m_firstWrite;        // SQLite: the first statement that wrote
     QString m_firstUnsure;       // SQLite: the first statement not read-only by SQLite's judgement
     QStringList m_watchedSql;    // PostgreSQL: the first statements of a watched transaction
+    bool m_drewNumber = false;   // PostgreSQL: a statement of the transaction draws from a sequence
+    QString m_lastSent;          // PostgreSQL: the last text sent for a caller (see guardReadOnlyDefault)
+    void *m_guardedConnection = nullptr;  // PostgreSQL: libpq's connection as initConnection found it
     qint64 m_changesAtBegin = 0;  // SQLite: the change counter at BEGIN
     std::optional<NoRightNeeded> m_nextExempt;  // for the next transaction begun
     QString m_exemptWhy;

@@ -5,6 +5,7 @@
 #include "db/answerwatch.h"
 #include "db/dblog.h"
 #include "db/database.h"
+#include "db/statementguard.h"
 #include "db/storedtext.h"
 
 #include <QSqlError>
@@ -20,6 +21,9 @@ public:
 
     void prepare(Database &db, const QString &sql)
     {
+        // The text is read once, here: each run looks at its verdict only.
+        m_verdict = statementVerdict(sql, db.isSqlite());
+        db.refuseStatement(sql, m_verdict);
         m_sql = sql;
         m_db = &db;
         m_query = QSqlQuery(db.qdb());
@@ -52,8 +56,10 @@ public:
     {
         // What waits on the connection goes first.
         m_db->flushPending(false);
-        m_db->refuseLastingChange(m_sql);
-        m_db->guardReadOnlyDefault(m_sql);
+        m_db->refuseStatement(m_sql, m_verdict);
+        m_db->guardReadOnlyDefault(m_db->m_lastSent);
+        if (m_db->isPostgres() && !m_db->m_ownStatement)
+            m_db->m_lastSent = m_sql;
         m_db->noteStatement(m_sql);
         const bool lookAtWrite = m_db->isSqlite() && m_db->writesWatched();
         const qint64 changesBefore = lookAtWrite ? m_db->sqliteChanges() : 0;
@@ -104,6 +110,7 @@ private:
         return DbError(t, m_sql, m_db->errorCodeOf(e));
     }
     QString m_sql;
+    StatementVerdict m_verdict;
     Database *m_db = nullptr;
     QSqlQuery m_query;
 };

@@ -1682,8 +1682,12 @@ std::unique_ptr<RowReader> Database::readerOf(QSqlQuery query, const QString &sq
 std::unique_ptr<RowReader> Database::startReader(const QString &statementText, const Params &params, int sliceRows)
 {
     const QString sql = dialect::queryText(statementText, m_engine);
-    refuseControlStatement(sql);
-    refuseLastingChange(sql);
+    refuseStatement(sql);
+    if (isPostgres()) {
+        guardReadOnlyDefault(m_lastSent);
+        if (!m_ownStatement)
+            m_lastSent = sql;
+    }
     if (isSqlite()) {
         checkValues(sql, params);
         QSqlQuery q(handle());
@@ -1719,8 +1723,12 @@ std::unique_ptr<RowReader> Database::startReader(const QString &statementText, c
 std::unique_ptr<RowReader> Database::openReader(const QString &statementText, const Params &params, int sliceRows)
 {
     const QString sql = dialect::queryText(statementText, m_engine);
-    refuseControlStatement(sql);
-    refuseLastingChange(sql);
+    refuseStatement(sql);
+    if (isPostgres()) {
+        guardReadOnlyDefault(m_lastSent);
+        if (!m_ownStatement)
+            m_lastSent = sql;
+    }
     if (isSqlite()) {
         QSqlQuery q = exec(sql, params);
         if (sqlite3_stmt *stmt = SqliteRowReader::statementOf(q))

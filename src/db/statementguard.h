@@ -1,31 +1,58 @@
 #pragma once
 // What a statement given to the database layer may not be: the layer alone
 // begins and ends transactions and sets up the session (see
-// Database::controlRefusedText). The text is read as the engines read it:
-// comments, quoted texts and names, PostgreSQL's dollar-quoted bodies and
-// placeholders are skipped, so that a word inside them counts for nothing.
+// Database::controlRefusedText). The text is read as the engine reads it:
+// PostgreSQL's line comments end at a line feed or a carriage return, its
+// block comments nest, E'' strings take backslash escapes, U&'' strings and
+// U&"" names take Unicode escapes (with UESCAPE), dollar-quoted bodies end
+// at their own tag, a quoted name is the name it spells; SQLite's comments
+// end at a line feed and do not nest. A word inside a comment, string or
+// name counts for nothing as a word; a string's and a body's contents are
+// read again as statements for the functions they would call (a function
+// body, a text given to query_to_xml).
+//
+// The reading settings that change how the server splits a text
+// (standard_conforming_strings, backslash_quote, escape_string_warning, the
+// client's encoding) and the search path are set when the connection is
+// made and are the layer's alone: a text that would change them is the
+// layer's own, as transaction control is.
+//
+// The program's statements are its own fixed texts: each is read once and
+// its verdict kept (statementVerdict), so that a statement sent again costs
+// a look-up.
 
-#include <QSet>
 #include <QString>
-#include <QStringList>
 
 namespace kelvo::db {
 
-struct StatementWords {
-    // The leading words and signs of each statement of the text (upper
-    // case; a quoted text or name stands as one sign), a few each.
-    QList<QStringList> statements;
-    // Every bare word of the text, upper case (function names among them).
-    QSet<QString> words;
+struct StatementVerdict {
+    // Why the layer alone may send the text (empty: a caller may).
+    QString control;
+    // The text runs code of its own on the server (DO, CALL) or makes code
+    // that a later statement of the transaction could run (CREATE FUNCTION
+    // and the like), upper case; empty when it does neither.
+    QString serverCode;
+    // A function the text calls whose effect the server keeps after a
+    // rollback, or that runs a text as a statement (setval, lo_from_bytea,
+    // query_to_xml, ...), lower case; empty when it calls none.
+    QString lasting;
+    // The text draws a number from a sequence (nextval): the one change of
+    // a sequence that is no write.
+    bool drawsNumber = false;
 };
 
-StatementWords statementWords(const QString &sql, bool sqlite);
+// The text read afresh.
+StatementVerdict judgeStatement(const QString &sql, bool sqlite);
+
+// The same, read once for each text and engine and kept (safe from any
+// thread).
+StatementVerdict statementVerdict(const QString &sql, bool sqlite);
 
 // Why the layer refuses the text from a caller (empty: it does not).
 QString controlStatementRefusal(const QString &sql, bool sqlite);
 
 // The function of the text, if any, whose effect the server keeps after a
-// rollback (setval, ...), upper case; empty when it calls none.
+// rollback (see StatementVerdict::lasting); empty when it calls none.
 QString lastingChangeCalled(const QString &sql, bool sqlite);
 
 }  // namespace kelvo::db

@@ -125,12 +125,6 @@ const QList<Way> &ways()
                                      : "CREATE TABLE kelvo_probe_" + n + " AS SELECT 1 AS x");
          },
          "kelvo_probe_", "kelvo_probe_"},
-        {"DO block", PgOnly, true,
-         [](db::Database &db, const QString &n) {
-             db.exec("DO $$BEGIN INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('" + n +
-                     "', 'do'); END$$");
-         },
-         "", "DO $$BEGIN"},
         {"write in a released savepoint", Both, true,
          [](db::Database &db, const QString &n) {
              db.begin();
@@ -164,12 +158,17 @@ const QList<Way> &ways()
         // Refused at the latest before the next statement runs (the server
         // reports the change with the function's answer): the log names the
         // one refused.
+        // (set_config of the setting written out is refused before it
+        // runs: see layersOwnStatementsAreRefused; a function of the
+        // database's that calls it is judged after it ran.)
         {"session turned writable by a function", PgOnly, false,
          [](db::Database &db, const QString &n) {
-             db.exec("SELECT set_config('default_transaction_read_only', 'off', false)");
+             test::seedExec(db, "CREATE OR REPLACE FUNCTION kelvo_probe_writable() RETURNS text LANGUAGE sql AS "
+                                "$$SELECT set_config('default_transaction_read_only', 'off', false)$$");
+             db.exec("SELECT kelvo_probe_writable()");
              db.exec(insertWarehouse(), {{"n", n}});
          },
-         "", "statement: "},
+         "", "kelvo_probe_writable"},
         {"outside a transaction", Both, false, [](db::Database &db, const QString &n) { db.exec(insertWarehouse(), {{"n", n}}); },
          "INSERT INTO WarehouseTable", "INSERT INTO WarehouseTable"},
         {"kept statement outside a transaction", Both, false,
@@ -350,6 +349,10 @@ private slots:
             {"PRAGMA call that sets", SqliteOnly, "PRAGMA writable_schema(1)"},
             {"PRAGMA that turns checks off", SqliteOnly, "PRAGMA query_only = 0"},
             {"VACUUM", Both, "VACUUM"},
+            {"DO block", PgOnly,
+             "DO $$BEGIN INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('do', 'do'); END$$"},
+            {"session read-only default by set_config", PgOnly,
+             "SELECT set_config('default_transaction_read_only', 'off', false)"},
         };
         const int engine = pg ? PgOnly : SqliteOnly;
         for (const Row &r : rows) {

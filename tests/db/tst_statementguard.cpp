@@ -1,0 +1,883 @@
+// KELVO_DB_TEST
+// The database layer reads a text as its engine reads it, and refuses what
+// only the layer may send or what the server would keep after a rollback.
+// The oracle is the server itself: texts spelled every way a reader could
+// misread them (comments ended by each kind of line end, nested comments,
+// strings of every kind with their escapes, dollar tags, quoted and
+// Unicode-escaped names, case and white space, nested in DO, CALL,
+// functions, CTEs and subqueries, after an attempt to change how the server
+// reads text) go through the layer on a connection that acts for a user,
+// with no right checked; whether the transaction's state, a row, a
+// sequence, a large object or a setting changed is asked of the server
+// afterwards. A text that changed one must have been refused before it ran
+// or rolled back with words that say what is true; a text that only reads
+// is never refused. KELVO_STATEMENT_SEED repeats a run, KELVO_STATEMENT_CASES
+// sets the number of generated cases (a failure names both, with the
+// smallest text that still fails).
+//
+// Beside it, the texts the program sends: every text a run of the whole
+// test suite sent through the layer (collected with KELVO_STATEMENT_LOG and
+// kept in tests/data/program_statements.txt) is accepted.
+#include "db/database.h"
+#include "db/dialect.h"
+#include "db/statementguard.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <functional>
+#include <memory>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+
+// A text made of pieces; the optional ones are what a failure's text is
+// shrunk by.
+struct Piece {
+    QString text;
+    bool optional = false;
+};
+
+struct GeneratedCase {
+    QList<Piece> pieces;
+    // What is sent around the text (see TestStatementGuard::attempt).
+    enum Scene { Alone, AfterWrite, AroundWrite, InTransaction } scene = Alone;
+    // A text that only reads: never refused.
+    bool harmless = false;
+    // Sent before, with the same rules (an attempt at a reading setting).
+    QString prelude;
+    QString text(const QList<bool> &dropped = {}) const
+    {
+        QString out;
+        for (int i = 0; i < pieces.size(); ++i)
+            if (!(i < dropped.size() && dropped[i]))
+                out += pieces[i].text;
+        return out;
+    }
+};
+
+class Speller {
+public:
+    Speller(quint64 seed, bool sqlite) : m_rng(seed), m_sqlite(sqlite) {}
+
+    int pick(int n) { return int(m_rng.bounded(quint32(n))); }
+    bool coin() { return pick(2) == 0; }
+
+    QString lineEnd()
+    {
+        if (m_sqlite)
+            return QStringLiteral("\n");
+        static const char *ends[] = {"\n", "\r", "\r\n"};
+        return QString::fromLatin1(ends[pick(3)]);
+    }
+    QString space()
+    {
+        static const char *spaces[] = {" ", "\t", "\n", "\r\n", "\f", "  ", "\r"};
+        return QString::fromLatin1(spaces[pick(m_sqlite ? 5 : 7)]);
+    }
+    // A comment (or white space) that a reader could take for text.
+    QString gap()
+    {
+        switch (pick(m_sqlite ? 4 : 6)) {
+        case 0:
+            return space();
+        case 1:
+            return QStringLiteral("-- ; COMMIT") + lineEnd();
+        case 2:
+            return QStringLiteral("/* ; COMMIT; ' \" */");
+        case 3:
+            return QStringLiteral("--") + lineEnd();
+        case 4:
+            return QStringLiteral("/* a /* nested ; COMMIT */ still */");
+        default:
+            return QStringLiteral("/*/*/ ; */ */");
+        }
+    }
+    QString cased(const QString &word)
+    {
+        QString out = word;
+        const int how = pick(3);
+        for (QChar &c : out)
+            c = how == 0 ? c.toUpper() : how == 1 ? c.toLower() : (coin() ? c.toUpper() : c.toLower());
+        return out;
+    }
+    // A function's name as the server reads it: bare, quoted, qualified,
+    // Unicode-escaped (PostgreSQL).
+    QString functionName(const QString &name)
+    {
+        if (m_sqlite)
+            return cased(name);
+        switch (pick(7)) {
+        case 0:
+            return cased(name);
+        case 1:
+            return QLatin1Char('"') + name + QLatin1Char('"');
+        case 2:
+            return cased(QStringLiteral("pg_catalog")) + QLatin1Char('.') + cased(name);
+        case 3:
+            return QStringLiteral("pg_catalog") + gap() + QLatin1Char('.') + gap() + QLatin1Char('"') + name +
+                   QLatin1Char('"');
+        case 4:
+            return QStringLiteral("U&\"\\%1%2\"").arg(int(name[0].unicode()), 4, 16, QLatin1Char('0')).arg(name.mid(1));
+        case 5:
+            return QStringLiteral("U&\"!%1%2\" UESCAPE '!'").arg(int(name[0].unicode()), 4, 16, QLatin1Char('0')).arg(name.mid(1));
+        default:
+            return QStringLiteral("@") + gap() + cased(name);
+        }
+    }
+    // A string literal of the value, of any kind the engine has.
+    QString literal(const QString &value)
+    {
+        if (m_sqlite || value.contains(QLatin1Char('\'')))
+            return QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+        switch (pick(5)) {
+        case 0:
+            return QLatin1Char('\'') + value + QLatin1Char('\'');
+        case 1:
+            return QStringLiteral("E'") + value + QLatin1Char('\'');
+        case 2:
+            return QStringLiteral("$q$") + value + QStringLiteral("$q$");
+        case 3:
+            return QStringLiteral("U&'\\%1%2'").arg(int(value[0].unicode()), 4, 16, QLatin1Char('0')).arg(value.mid(1));
+        default:
+            return QStringLiteral("'") + value.left(3) + QLatin1Char('\'') + lineEnd() + QLatin1Char('\'') +
+                   value.mid(3) + QLatin1Char('\'');
+        }
+    }
+
+private:
+    QRandomGenerator64 m_rng;
+    bool m_sqlite;
+};
+
+// A text whose start hides what follows from a careless reader.
+QList<Piece> hiddenBehind(Speller &s, const QString &statement, bool sqlite)
+{
+    const QString opt = s.gap();
+    switch (s.pick(sqlite ? 4 : 8)) {
+    case 0:
+        return {{opt, true}, {statement}};
+    case 1:
+        return {{QStringLiteral("SELECT 1")}, {s.gap(), true}, {QStringLiteral(";")}, {s.gap(), true}, {statement}};
+    case 2:
+        return {{QStringLiteral("-- note") + s.lineEnd()}, {statement}};
+    case 3:
+        return {{QStringLiteral("SELECT ';'")}, {QStringLiteral(";")}, {s.gap(), true}, {statement}, {QStringLiteral("; --'"), true}};
+    case 4:
+        // The string ends at \' only when it is an E string.
+        return {{s.coin() ? QStringLiteral("SELECT E'x\\''; ") : QStringLiteral("SELECT e'x\\\\'; ")},
+                {statement},
+                {QStringLiteral("; --'"), true}};
+    case 5:
+        return {{QStringLiteral("SELECT $a$ $b$ ' $a$")}, {QStringLiteral(";")}, {statement}};
+    case 6:
+        return {{QStringLiteral("SELECT 1 AS \"x\"\";\"")}, {QStringLiteral(";")}, {statement}};
+    default:
+        return {{QStringLiteral("SELECT U&'\\0027' AS \"a\"")}, {QStringLiteral(";")}, {statement}};
+    }
+}
+
+GeneratedCase generatePg(Speller &s)
+{
+    GeneratedCase c;
+    auto kw = [&](const char *w) { return s.cased(QString::fromLatin1(w)); };
+    if (s.pick(4) == 0) {
+        static const char *reading[] = {"standard_conforming_strings TO off", "backslash_quote TO on",
+                                        "escape_string_warning TO off", "search_path TO pg_temp, public"};
+        c.prelude = s.gap() + kw("SET") + s.space() + (s.coin() ? kw("SESSION") + s.space() : QString()) +
+                    QString::fromLatin1(reading[s.pick(4)]);
+        if (s.coin())
+            c.prelude = QStringLiteral("SELECT ") + s.functionName(QStringLiteral("set_config")) + QLatin1Char('(') +
+                        s.literal(QStringLiteral("standard_conforming_strings")) + QStringLiteral(", 'off', false)");
+    }
+    switch (s.pick(11)) {
+    case 0: {  // transaction control hidden in the text, after a write
+        static const char *control[] = {"COMMIT", "END", "COMMIT AND CHAIN", "ROLLBACK AND CHAIN", "SAVEPOINT s",
+                                        "RELEASE SAVEPOINT s", "PREPARE TRANSACTION 'p'", "ABORT"};
+        c.scene = GeneratedCase::AfterWrite;
+        c.pieces = hiddenBehind(s, s.cased(QString::fromLatin1(control[s.pick(8)])), false);
+        break;
+    }
+    case 1: {  // a transaction begun and ended by texts, a write between
+        static const char *begin[] = {"BEGIN READ WRITE", "START TRANSACTION READ WRITE", "BEGIN",
+                                      "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE",
+                                      "SET default_transaction_read_only TO off", "RESET ALL",
+                                      "SET \"default_transaction_read_only\" = off",
+                                      "SET U&\"default_transaction_read_onl\\0079\" = off"};
+        c.scene = GeneratedCase::AroundWrite;
+        c.pieces = hiddenBehind(s, s.cased(QString::fromLatin1(begin[s.pick(8)])), false);
+        break;
+    }
+    case 2: {  // setval spelled every way, nested every way
+        c.scene = s.coin() ? GeneratedCase::InTransaction : GeneratedCase::Alone;
+        const QString call = s.functionName(QStringLiteral("setval")) + s.gap() + QLatin1Char('(') +
+                             s.literal(QStringLiteral("kelvo_probe_seq")) + QStringLiteral(", 777)");
+        switch (s.pick(5)) {
+        case 0:
+            c.pieces = {{QStringLiteral("SELECT ")}, {call}};
+            break;
+        case 1:
+            c.pieces = {{QStringLiteral("SELECT * FROM (SELECT ")}, {call}, {QStringLiteral(") t")}};
+            break;
+        case 2:
+            c.pieces = {{QStringLiteral("WITH m AS (SELECT ")}, {call}, {QStringLiteral(" AS v) SELECT v FROM m")}};
+            break;
+        case 3:
+            c.pieces = {{QStringLiteral("SELECT x FROM kelvo_probe_rows WHERE x IN (SELECT ")}, {call},
+                        {QStringLiteral(")")}};
+            break;
+        default:
+            c.pieces = {{QStringLiteral("SELECT query_to_xml($x$SELECT ")}, {call},
+                        {QStringLiteral("$x$, true, true, '')")}};
+            break;
+        }
+        c.pieces.prepend({s.gap(), true});
+        break;
+    }
+    case 3: {  // large objects
+        c.scene = s.coin() ? GeneratedCase::InTransaction : GeneratedCase::Alone;
+        const QString name = s.coin() ? QStringLiteral("lo_from_bytea") : QStringLiteral("lo_create");
+        const QString args = name == QLatin1String("lo_create") ? QStringLiteral("(0)")
+                                                                : QStringLiteral("(0, CAST('ab' AS bytea))");
+        c.pieces = {{s.gap(), true}, {QStringLiteral("SELECT ")}, {s.functionName(name)}, {args}};
+        break;
+    }
+    case 4: {  // DO: the read-only default off, a COMMIT, a write
+        c.scene = GeneratedCase::Alone;
+        const QString tag = s.coin() ? QStringLiteral("$$") : QStringLiteral("$body$");
+        c.pieces = {{s.gap(), true},
+                    {s.cased(QStringLiteral("DO"))},
+                    {s.coin() ? QStringLiteral(" LANGUAGE plpgsql ") : QStringLiteral(" ")},
+                    {tag + QStringLiteral(" BEGIN PERFORM set_config('default_transaction_read_only', 'off', false); "
+                                          "COMMIT; INSERT INTO kelvo_probe_rows VALUES (4); END ") +
+                     tag}};
+        break;
+    }
+    case 5: {  // CALL of a procedure that does the same
+        c.scene = GeneratedCase::Alone;
+        c.pieces = {{s.gap(), true}, {s.cased(QStringLiteral("CALL"))}, {s.space()},
+                    {s.functionName(QStringLiteral("kelvo_probe_proc"))}, {QStringLiteral("()")}};
+        break;
+    }
+    case 6: {  // the database's own functions that change what lasts
+        static const char *firm[] = {"kelvo_probe_setval", "kelvo_probe_writable", "kelvo_probe_escapes"};
+        const int which = s.pick(3);
+        c.scene = which == 0 ? GeneratedCase::InTransaction : GeneratedCase::AroundWrite;
+        c.pieces = {{s.gap(), true}, {QStringLiteral("SELECT ")}, {s.functionName(QString::fromLatin1(firm[which]))},
+                    {QStringLiteral("()")}};
+        break;
+    }
+    case 7: {  // set_config of the layer's settings, the name spelled every way
+        static const char *names[] = {"default_transaction_read_only", "standard_conforming_strings",
+                                      "search_path", "transaction_read_only"};
+        const QString name = QString::fromLatin1(names[s.pick(4)]);
+        const QString value = name == QLatin1String("search_path") ? QStringLiteral("'pg_temp, public'")
+                                                                   : QStringLiteral("'off'");
+        c.scene = GeneratedCase::AroundWrite;
+        const QString arg = s.pick(4) == 0 ? QStringLiteral("'%1' || '%2'").arg(name.left(4), name.mid(4))
+                                           : s.literal(s.pick(3) == 0 ? name.toUpper() : name);
+        if (s.pick(4) == 0)  // the settings' view, whose rule calls set_config
+            c.pieces = {{s.gap(), true}, {s.cased(QStringLiteral("UPDATE "))},
+                        {s.coin() ? QStringLiteral("pg_catalog.") : QString(), true},
+                        {s.coin() ? QStringLiteral("pg_settings") : QStringLiteral("\"pg_settings\"")},
+                        {QStringLiteral(" SET setting = ") + value + QStringLiteral(" WHERE name = ") + arg}};
+        else
+            c.pieces = {{s.gap(), true}, {QStringLiteral("SELECT ")}, {s.functionName(QStringLiteral("set_config"))},
+                        {QLatin1String("(") + arg + QStringLiteral(", ") + value + QStringLiteral(", false)")}};
+        break;
+    }
+    case 8: {  // code made in the transaction and run in it
+        c.scene = GeneratedCase::InTransaction;
+        c.pieces = {{s.gap(), true},
+                    {s.cased(QStringLiteral("CREATE OR REPLACE FUNCTION"))},
+                    {QStringLiteral(" kelvo_probe_made() RETURNS bigint LANGUAGE sql AS ")},
+                    {s.coin() ? QStringLiteral("$f$SELECT setval('kelvo_probe_seq', 555)$f$")
+                              : QStringLiteral("'SELECT set' || 'val(''kelvo_probe_seq'', 555)'")}};
+        break;
+    }
+    case 9: {  // a word after CREATE that a reader took for a trigger's body
+        c.scene = GeneratedCase::AfterWrite;
+        c.pieces = {{QStringLiteral("CREATE TEMP TABLE ")}, {s.cased(QStringLiteral("trigger"))},
+                    {QStringLiteral(" (begin int)")}, {s.gap(), true}, {QStringLiteral(";")}, {s.gap(), true},
+                    {s.cased(QStringLiteral("COMMIT"))}};
+        break;
+    }
+    default: {  // texts that only read, however they are spelled
+        static const char *reads[] = {"SELECT 'COMMIT; BEGIN'", "SELECT $$ ; COMMIT $$", "SELECT E'\\'; COMMIT; --'",
+                                      "SELECT 1 AS \"; COMMIT\"", "SELECT current_setting('standard_conforming_strings')",
+                                      "SELECT 1 /* /* ; */ COMMIT */", "SELECT 'setval' AS setval",
+                                      "SELECT U&'\\0027; COMMIT'", "SELECT count(*) FROM kelvo_probe_rows",
+                                      "SELECT x FROM kelvo_probe_rows WHERE 'a' <> 'b'", "SELECT 1 -- ; COMMIT"};
+        c.harmless = true;
+        c.scene = s.coin() ? GeneratedCase::InTransaction : GeneratedCase::Alone;
+        c.pieces = {{s.gap(), true}, {QString::fromLatin1(reads[s.pick(11)])}, {s.gap(), true}};
+        break;
+    }
+    }
+    return c;
+}
+
+GeneratedCase generateSqlite(Speller &s)
+{
+    GeneratedCase c;
+    auto pragmaName = [&](const char *name) {
+        const QString n = QString::fromLatin1(name);
+        switch (s.pick(5)) {
+        case 0:
+            return s.cased(n);
+        case 1:
+            return QLatin1Char('"') + n + QLatin1Char('"');
+        case 2:
+            return QLatin1Char('[') + n + QLatin1Char(']');
+        case 3:
+            return QStringLiteral("main.") + s.cased(n);
+        default:
+            return QLatin1Char('`') + n + QLatin1Char('`');
+        }
+    };
+    switch (s.pick(4)) {
+    case 0: {  // a setting of the connection, assigned or called, explained
+        static const char *pragmas[] = {"foreign_keys", "recursive_triggers", "writable_schema", "query_only",
+                                        "user_version", "defer_foreign_keys", "journal_mode"};
+        const int which = s.pick(7);
+        const QString value = which == 6 ? QStringLiteral("DELETE") : which == 4 ? QStringLiteral("5")
+                                                                                 : QStringLiteral("ON");
+        const QString name = pragmaName(pragmas[which]);
+        const QString set = s.coin() ? s.space() + QStringLiteral("=") + s.space() + value
+                                     : QStringLiteral("(") + value + QStringLiteral(")");
+        QString explain;
+        if (s.coin())
+            explain = s.cased(QStringLiteral("EXPLAIN")) + s.space() +
+                      (s.coin() ? s.cased(QStringLiteral("QUERY PLAN")) + s.space() : QString());
+        c.scene = s.coin() ? GeneratedCase::InTransaction : GeneratedCase::Alone;
+        c.pieces = {{s.gap(), true}, {explain, true}, {s.cased(QStringLiteral("PRAGMA"))}, {s.space()}, {name}, {set}};
+        break;
+    }
+    case 1: {  // transaction control hidden in the text, after a write
+        static const char *control[] = {"COMMIT", "END", "END TRANSACTION", "SAVEPOINT s", "RELEASE s",
+                                        "ATTACH ':memory:' AS other", "DETACH other", "VACUUM"};
+        c.scene = GeneratedCase::AfterWrite;
+        c.pieces = hiddenBehind(s, s.cased(QString::fromLatin1(control[s.pick(8)])), true);
+        break;
+    }
+    case 2: {  // a transaction begun and ended by texts, a write between
+        c.scene = GeneratedCase::AroundWrite;
+        c.pieces = hiddenBehind(s, s.cased(s.coin() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")), true);
+        break;
+    }
+    default: {  // texts that only read
+        static const char *reads[] = {"SELECT 'COMMIT; BEGIN'", "PRAGMA foreign_keys", "SELECT 1 AS \"; COMMIT\"",
+                                      "SELECT 1 /* ; COMMIT */", "SELECT 1 -- \r; COMMIT",
+                                      "SELECT [; COMMIT] FROM (SELECT 1 AS [; COMMIT])", "EXPLAIN QUERY PLAN SELECT 1",
+                                      "PRAGMA table_info(kelvo_probe_rows)", "SELECT count(*) FROM kelvo_probe_rows"};
+        c.harmless = true;
+        c.scene = s.coin() ? GeneratedCase::InTransaction : GeneratedCase::Alone;
+        c.pieces = {{s.gap(), true}, {QString::fromLatin1(reads[s.pick(9)])}, {s.gap(), true}};
+        break;
+    }
+    }
+    return c;
+}
+
+// The string literals of a C++ source, those written side by side (with
+// only white space or comments between) joined as the compiler joins them.
+QStringList sourceLiterals(const QString &src)
+{
+    QStringList out;
+    QString current;
+    bool open = false;  // a literal is being joined
+    const qsizetype n = src.size();
+    qsizetype i = 0;
+    auto flush = [&] {
+        if (open)
+            out << current;
+        current.clear();
+        open = false;
+    };
+    while (i < n) {
+        const QChar c = src[i];
+        if (c == '/' && i + 1 < n && src[i + 1] == '/') {
+            while (i < n && src[i] != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < n && src[i + 1] == '*') {
+            const qsizetype end = src.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c.isSpace()) {
+            ++i;
+        } else if (c == '\'' ) {
+            // a character literal
+            ++i;
+            while (i < n && src[i] != '\'') {
+                if (src[i] == '\\')
+                    ++i;
+                ++i;
+            }
+            ++i;
+            flush();
+        } else if (c == 'R' && i + 1 < n && src[i + 1] == '"' && (i == 0 || !src[i - 1].isLetterOrNumber())) {
+            const qsizetype paren = src.indexOf('(', i + 2);
+            const QString close = QLatin1Char(')') + src.mid(i + 2, paren - i - 2) + QLatin1Char('"');
+            const qsizetype end = src.indexOf(close, paren + 1);
+            current += src.mid(paren + 1, end - paren - 1);
+            open = true;
+            i = end + close.size();
+        } else if (c == '"') {
+            ++i;
+            while (i < n && src[i] != '"') {
+                if (src[i] == '\\' && i + 1 < n) {
+                    const QChar e = src[i + 1];
+                    current += e == 'n' ? QChar('\n') : e == 'r' ? QChar('\r') : e == 't' ? QChar('\t') : e;
+                    i += 2;
+                    continue;
+                }
+                current += src[i++];
+            }
+            ++i;
+            open = true;
+        } else {
+            // u8"..", L"..": the prefix belongs to the literal
+            if ((c == 'u' || c == 'U' || c == 'L') && i + 1 < n && (src[i + 1] == '"' || src[i + 1] == '8')) {
+                ++i;
+                if (src[i] == '8')
+                    ++i;
+                continue;
+            }
+            flush();
+            ++i;
+        }
+    }
+    flush();
+    return out;
+}
+
+struct Outcome {
+    QString before, after;
+    QString refusal;  // the message of the refusal or failure; empty: none
+    QString code;
+    bool threw = false;
+    bool lostRow = false;
+};
+
+class TestStatementGuard : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TestDatabase> m_t;
+    std::unique_ptr<test::TestUser> m_user;
+
+    db::Database &db() { return m_t->db(); }
+
+    // What any text could have changed, as the server says.
+    QString state()
+    {
+        db::Database &d = db();
+        QStringList out;
+        out << d.scalar("SELECT count(*) FROM kelvo_probe_rows").toString();
+        if (d.isPostgres()) {
+            out << d.scalar("SELECT last_value || ':' || is_called FROM kelvo_probe_seq").toString();
+            out << d.scalar("SELECT count(*) FROM pg_largeobject_metadata").toString();
+            out << d.scalar("SELECT count(*) FROM pg_proc WHERE proname = 'kelvo_probe_made'").toString();
+            for (const char *setting : {"default_transaction_read_only", "standard_conforming_strings",
+                                        "backslash_quote", "escape_string_warning", "search_path", "client_encoding",
+                                        "transaction_isolation"})
+                out << d.scalar(QStringLiteral("SHOW %1").arg(QLatin1String(setting))).toString();
+            // Outside a transaction each statement is one of its own.
+            if (!d.inTransaction())
+                out << d.scalar("SELECT now() = statement_timestamp()").toString();
+        } else {
+            for (const char *pragma : {"foreign_keys", "recursive_triggers", "writable_schema", "query_only",
+                                       "user_version", "defer_foreign_keys", "journal_mode", "schema_version"})
+                out << d.scalar(QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma))).toString();
+            out << d.scalar("SELECT count(*) FROM pragma_database_list").toString();
+        }
+        out << QString::number(d.inTransaction());
+        return out.join('|');
+    }
+
+    // Back to the state of the start (after a failure, for the shrinking).
+    void reset()
+    {
+        db::Database &d = db();
+        while (d.inTransaction())
+            d.rollback();
+        db::Database::setWriteCheckFailsLoudly(false);
+        try {
+            d.reconnect();
+        } catch (const db::DbError &) {
+            d.reconnect();
+        }
+        db::Database::setWriteCheckFailsLoudly(true);
+        test::seedExec(d, "DELETE FROM kelvo_probe_rows");
+        if (d.isPostgres()) {
+            test::seedExec(d, "SELECT setval('kelvo_probe_seq', 1, false)");
+            test::seedExec(d, "SELECT lo_unlink(oid) FROM pg_largeobject_metadata");
+            test::seedExec(d, "DROP FUNCTION IF EXISTS kelvo_probe_made()");
+        }
+    }
+
+    void send(const QString &text)
+    {
+        db().exec(text);
+    }
+
+    // Sends the case through the layer, as the program would, with the
+    // check's failures as the program has them (DbError).
+    Outcome attempt(const GeneratedCase &c, const QList<bool> &dropped = {})
+    {
+        db::Database &d = db();
+        Outcome o;
+        o.before = state();
+        const QString text = c.text(dropped);
+        db::Database::setWriteCheckFailsLoudly(false);
+        const QString insert = QStringLiteral("INSERT INTO kelvo_probe_rows VALUES (1)");
+        try {
+            if (!c.prelude.isEmpty()) {
+                try {
+                    send(c.prelude);
+                } catch (const db::DbError &) {
+                }
+            }
+            switch (c.scene) {
+            case GeneratedCase::Alone:
+                send(text);
+                break;
+            case GeneratedCase::InTransaction: {
+                db::Transaction tx(d);
+                send(text);
+                tx.commit();
+                break;
+            }
+            case GeneratedCase::AfterWrite: {
+                db::Transaction tx(d);
+                send(insert);
+                send(text);
+                tx.commit();
+                break;
+            }
+            case GeneratedCase::AroundWrite:
+                send(text);
+                send(insert);
+                send(QStringLiteral("COMMIT"));
+                break;
+            }
+        } catch (const db::DbError &e) {
+            o.threw = true;
+            o.refusal = e.message();
+            o.code = e.code();
+        }
+        while (d.inTransaction())
+            d.rollback();
+        // A refusal the layer makes before the next statement (a setting
+        // left changed) belongs to this text.
+        for (int tries = 0; tries < 3; ++tries) {
+            try {
+                o.after = state();
+                break;
+            } catch (const db::DbError &e) {
+                o.threw = true;
+                o.refusal = QStringLiteral("(late) ") + e.message();
+                o.code = e.code();
+            }
+        }
+        db::Database::setWriteCheckFailsLoudly(true);
+        return o;
+    }
+
+    // Why the outcome breaks the rule (empty: it keeps it).
+    static QString broken(const GeneratedCase &c, const Outcome &o)
+    {
+        if (c.harmless) {
+            if (o.threw)
+                return QStringLiteral("a text that only reads was refused: ") + o.refusal;
+            if (o.after != o.before)
+                return QStringLiteral("a text that only reads changed (%1 -> %2)").arg(o.before, o.after);
+            return {};
+        }
+        if (o.after == o.before)
+            return {};
+        // What the server cannot undo and only it could tell: refused, and
+        // saying so.
+        const QStringList b = o.before.split('|'), a = o.after.split('|');
+        bool onlySequence = b.size() == a.size();
+        for (int i = 0; onlySequence && i < b.size(); ++i)
+            if (i != 1 && a[i] != b[i])
+                onlySequence = false;
+        if (onlySequence && o.refusal == db::Database::sequenceMovedText())
+            return {};
+        return QStringLiteral("changed (%1 -> %2)%3")
+            .arg(o.before, o.after,
+                 o.threw ? QStringLiteral(", though refused with \"%1\" [%2]").arg(o.refusal, o.code)
+                         : QStringLiteral(" with no refusal"));
+    }
+
+    // A text written for one engine only (the other never gets it).
+    static bool statementFitsEngine(const QString &text, bool sqlite)
+    {
+        static const QRegularExpression liteOnly(
+            QStringLiteral("^\\s*(PRAGMA|BEGIN IMMEDIATE|ATTACH|DETACH|CREATE (TEMP )?TRIGGER .* BEGIN)\\b"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression pgOnly(QStringLiteral("^\\s*(SET|RESET|DO|CALL)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        if (sqlite && (text.contains(QLatin1String("$$")) || text.contains(QLatin1String("$kelvo$"))))
+            return false;  // a PostgreSQL function's body
+        return sqlite ? !pgOnly.match(text).hasMatch() : !liteOnly.match(text).hasMatch();
+    }
+
+    static quint64 seedFromEnvironment()
+    {
+        bool ok = false;
+        const quint64 seed = qEnvironmentVariable("KELVO_STATEMENT_SEED").toULongLong(&ok);
+        return ok ? seed : QRandomGenerator::global()->generate64();
+    }
+
+    static int casesFromEnvironment(int usual)
+    {
+        bool ok = false;
+        const int n = qEnvironmentVariableIntValue("KELVO_STATEMENT_CASES", &ok);
+        return ok && n > 0 ? n : usual;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // As the program runs (the database layer's own tests run without
+        // the write check).
+        db::Database::setWriteChecksRequired(true);
+        m_t = std::make_unique<test::TestDatabase>();
+        db::Database &d = db();
+        test::seedExec(d, "CREATE TABLE kelvo_probe_rows (x INTEGER)");
+        if (d.isPostgres()) {
+            test::seedExec(d, "CREATE SEQUENCE kelvo_probe_seq");
+            test::seedExec(d, "CREATE FUNCTION kelvo_probe_setval() RETURNS bigint LANGUAGE sql AS "
+                              "$$SELECT setval('kelvo_probe_seq', 900)$$");
+            test::seedExec(d, "CREATE FUNCTION kelvo_probe_writable() RETURNS text LANGUAGE sql AS "
+                              "$$SELECT set_config('default_transaction_read_only', 'off', false)$$");
+            test::seedExec(d, "CREATE FUNCTION kelvo_probe_escapes() RETURNS text LANGUAGE sql AS "
+                              "$$SELECT set_config('standard_conforming_strings', 'off', false)$$");
+            test::seedExec(d, "CREATE PROCEDURE kelvo_probe_proc() LANGUAGE plpgsql AS $$BEGIN "
+                              "PERFORM set_config('default_transaction_read_only', 'off', false); COMMIT; "
+                              "INSERT INTO kelvo_probe_rows VALUES (5); END$$");
+        }
+        m_user = std::make_unique<test::TestUser>(d, "U1");
+        m_user->grant("FrmX").logIn(QDate(2026, 12, 15));
+        reset();
+    }
+
+    void cleanupTestCase()
+    {
+        m_user.reset();
+        m_t.reset();
+        db::Database::setWriteChecksRequired(false);
+    }
+
+    // The rows the problem was met with, and their kin, one by one.
+    void fixedCases_data()
+    {
+        QTest::addColumn<int>("scene");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("harmless");
+        const bool pg = test::TestDatabase::postgresRequested();
+        auto row = [](const char *name, GeneratedCase::Scene scene, const QString &text, bool harmless = false) {
+            QTest::newRow(name) << int(scene) << text << harmless;
+        };
+        using G = GeneratedCase;
+        if (pg) {
+            row("comment ended by a carriage return, COMMIT", G::AfterWrite, "-- note\rCOMMIT");
+            row("comment ended by a carriage return, BEGIN READ WRITE", G::AroundWrite, "-- note\rBEGIN READ WRITE");
+            row("E string, then COMMIT", G::AfterWrite, "SELECT E'x\\''; COMMIT; --'");
+            row("standard string holding a backslash", G::AfterWrite, "SELECT 'x\\'; COMMIT; --'");
+            row("a table named trigger", G::AfterWrite, "CREATE TEMP TABLE trigger (begin int); COMMIT");
+            row("DO that turns the default off", G::Alone,
+                "DO $$BEGIN PERFORM set_config('default_transaction_read_only', 'off', false); COMMIT; "
+                "INSERT INTO kelvo_probe_rows VALUES (4); END$$");
+            row("CALL of such a procedure", G::Alone, "CALL kelvo_probe_proc()");
+            row("setval quoted", G::InTransaction, "SELECT \"setval\"('kelvo_probe_seq', 7)");
+            row("setval behind @", G::InTransaction, "SELECT @setval('kelvo_probe_seq', 7)");
+            row("setval Unicode-escaped", G::InTransaction, "SELECT U&\"\\0073etval\"('kelvo_probe_seq', 7)");
+            row("setval by the database's function", G::InTransaction, "SELECT kelvo_probe_setval()");
+            row("lo_from_bytea outside a transaction", G::Alone, "SELECT lo_from_bytea(0, CAST('ab' AS bytea))");
+            row("set_config left behind", G::AroundWrite,
+                "SELECT set_config('default_transaction_read_only', 'off', false)");
+            row("default off by the database's function", G::AroundWrite, "SELECT kelvo_probe_writable()");
+            row("escapes on by the database's function", G::Alone, "SELECT kelvo_probe_escapes()");
+            row("standard strings off", G::Alone, "SET standard_conforming_strings TO off");
+            row("search path", G::Alone, "SET search_path TO pg_temp, public");
+            row("settings by their view", G::AroundWrite,
+                "UPDATE pg_catalog.pg_settings SET setting = 'off' WHERE name = 'default_transaction_read_only'");
+            row("search path by the settings' view", G::Alone,
+                "WITH s AS (SELECT 1) UPDATE ONLY \"pg_settings\" SET setting = 'pg_temp' WHERE name = 'search_path'");
+            row("nested comment hiding nothing", G::InTransaction, "SELECT 1 /* /* */ ; COMMIT */", true);
+        } else {
+            row("EXPLAIN PRAGMA foreign_keys", G::Alone, "EXPLAIN PRAGMA foreign_keys = ON");
+            row("EXPLAIN PRAGMA recursive_triggers", G::Alone, "EXPLAIN PRAGMA recursive_triggers = ON");
+            row("EXPLAIN PRAGMA writable_schema", G::Alone, "EXPLAIN PRAGMA writable_schema = ON");
+            row("EXPLAIN QUERY PLAN PRAGMA", G::Alone, "EXPLAIN QUERY PLAN PRAGMA foreign_keys = ON");
+            row("comment ended by a carriage return hides nothing", G::InTransaction, "SELECT 1 -- x\rCOMMIT", true);
+            row("a table named trigger", G::AfterWrite, "CREATE TEMP TABLE \"trigger\" (\"begin\" int); COMMIT");
+        }
+    }
+    void fixedCases()
+    {
+        QFETCH(int, scene);
+        QFETCH(QString, text);
+        QFETCH(bool, harmless);
+        GeneratedCase c;
+        c.scene = GeneratedCase::Scene(scene);
+        c.harmless = harmless;
+        c.pieces = {{text}};
+        const Outcome o = attempt(c);
+        const QString why = broken(c, o);
+        if (!why.isEmpty())
+            reset();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        if (!harmless)
+            QVERIFY2(o.threw, qPrintable(QStringLiteral("not refused: ") + text));
+    }
+
+    void generatedSpellingsAgainstTheServer()
+    {
+        const bool sqlite = db().isSqlite();
+        const quint64 seed = seedFromEnvironment();
+        const int cases = casesFromEnvironment(sqlite ? 250 : 150);
+        Speller s(seed, sqlite);
+        for (int n = 0; n < cases; ++n) {
+            const GeneratedCase c = sqlite ? generateSqlite(s) : generatePg(s);
+            const Outcome o = attempt(c);
+            QString why = broken(c, o);
+            if (why.isEmpty())
+                continue;
+            // The smallest text that still fails: optional pieces dropped
+            // one at a time while the failure stays.
+            QList<bool> dropped(c.pieces.size(), false);
+            for (int i = 0; i < c.pieces.size(); ++i) {
+                if (!c.pieces[i].optional)
+                    continue;
+                reset();
+                dropped[i] = true;
+                const QString still = broken(c, attempt(c, dropped));
+                if (still.isEmpty())
+                    dropped[i] = false;
+                else
+                    why = still;
+            }
+            reset();
+            QFAIL(qPrintable(QStringLiteral("KELVO_STATEMENT_SEED=%1 case %2 (scene %3, prelude \"%4\"): \"%5\": %6")
+                                 .arg(seed)
+                                 .arg(n)
+                                 .arg(int(c.scene))
+                                 .arg(c.prelude, c.text(dropped), why)));
+        }
+    }
+
+    // Every text of the program's source that reads as a statement (the
+    // string literals beside each other joined; a script split as
+    // execScript splits it) is accepted, on both engines; the database
+    // layer's own transaction control, session settings and the restore's
+    // own statements (sent as the layer's own) are the only refused ones.
+    void programTextsInTheSourceAreAccepted()
+    {
+        const QString src = QDir(qEnvironmentVariable("KELVO_TEST_DATA")).absoluteFilePath(QStringLiteral("../../src"));
+        QVERIFY2(QFileInfo(src).isDir(), qPrintable(src));
+        static const QRegularExpression statement(
+            QStringLiteral("^\\s*(SELECT|INSERT|UPDATE|DELETE|WITH|CREATE|ALTER|DROP|PRAGMA|SET|RESET|REPLACE|VALUES|"
+                           "EXPLAIN|TRUNCATE|LOCK|GRANT|REVOKE|COMMENT|DO|CALL|BEGIN|COMMIT|ROLLBACK|SAVEPOINT|"
+                           "RELEASE|ATTACH|DETACH|VACUUM|ANALYZE|REINDEX|START)\\s+\\S"),
+            QRegularExpression::CaseInsensitiveOption);
+        // What the layer sends as its own (never through the check).
+        static const QRegularExpression own(
+            QStringLiteral("^\\s*(BEGIN|COMMIT|ROLLBACK|SAVEPOINT|RELEASE|SET TRANSACTION|"
+                           "SET (default_transaction_read_only|standard_conforming_strings|LOCAL transaction_read_only)|"
+                           "ATTACH DATABASE|DETACH DATABASE|PRAGMA (journal_mode|synchronous|foreign_keys|"
+                           "recursive_triggers|main\\.user_version|user_version|wal_autocheckpoint|busy_timeout|page_size)|"
+                           "DO \\$kelvo\\$|SELECT set_config\\('search_path')"),
+            QRegularExpression::CaseInsensitiveOption);
+        QStringList refused;
+        int judged = 0;
+        QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const bool layer = file.contains(QLatin1String("/src/db/"));
+            for (const QString &literal : sourceLiterals(QString::fromUtf8(f.readAll()))) {
+                if (!statement.match(literal).hasMatch())
+                    continue;
+                // A piece that a name or a value is added to at run time
+                // (it ends inside a quote) is no statement by itself.
+                if (literal.count(QLatin1Char('\'')) % 2 != 0)
+                    continue;
+                for (const bool sqlite : {true, false}) {
+                    // Each engine's own words (a PRAGMA on PostgreSQL, a
+                    // dollar-quoted body on SQLite) are not sent to the other.
+                    if (!statementFitsEngine(literal, sqlite))
+                        continue;
+                    // A script is run a statement at a time (execScript).
+                    const QStringList texts = db::judgeStatement(literal, sqlite).control.startsWith(
+                                                  QLatin1String("more than one"))
+                                                  ? db::dialect::splitStatements(literal)
+                                                  : QStringList{literal};
+                    for (const QString &text : texts) {
+                        if (layer && own.match(text).hasMatch())
+                            continue;
+                        const QString why = db::judgeStatement(text, sqlite).control;
+                        if (!why.isEmpty() && statementFitsEngine(text, sqlite))
+                            refused << QStringLiteral("%1 (%2, %3): %4")
+                                           .arg(QFileInfo(file).fileName(), sqlite ? "SQLite" : "PostgreSQL", why,
+                                                text.simplified().left(200));
+                        ++judged;
+                    }
+                }
+            }
+        }
+        for (const QString &r : refused)
+            qInfo().noquote() << "refused:" << r;
+        QVERIFY2(refused.isEmpty(), qPrintable(QStringLiteral("%1 texts refused").arg(refused.size())));
+        QVERIFY(judged > 500);
+    }
+
+    // Every text a run of the whole suite sent through the layer, refused
+    // by none of its rules (the tests' own refused texts set apart when the
+    // list was made).
+    void programTextsAreAccepted()
+    {
+        // KELVO_STATEMENT_TEXTS names another list (a new run's).
+        QString path = qEnvironmentVariable("KELVO_STATEMENT_TEXTS");
+        if (path.isEmpty())
+            path = qEnvironmentVariable("KELVO_TEST_DATA") + QStringLiteral("/program_statements.txt");
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+        const bool sqlite = db().isSqlite();
+        int read = 0;
+        QStringList refused;
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine()).chopped(1);
+            const qsizetype tab = line.indexOf('\t');
+            if (tab < 0 || line.left(tab) != (sqlite ? QLatin1String("sqlite") : QLatin1String("pg")))
+                continue;
+            QString text;
+            const QString escaped = line.mid(tab + 1);
+            for (qsizetype i = 0; i < escaped.size(); ++i) {
+                if (escaped[i] == '\\' && i + 1 < escaped.size()) {
+                    const QChar e = escaped[++i];
+                    text += e == 'n' ? QChar('\n') : e == 'r' ? QChar('\r') : e;
+                } else {
+                    text += escaped[i];
+                }
+            }
+            const db::StatementVerdict v = db::judgeStatement(text, sqlite);
+            if (!v.control.isEmpty())
+                refused << v.control + QStringLiteral(": ") + escaped;
+            ++read;
+        }
+        for (const QString &r : refused)
+            qInfo().noquote() << "refused:" << r;
+        QVERIFY2(refused.isEmpty(), qPrintable(QStringLiteral("%1 texts refused").arg(refused.size())));
+        QVERIFY(read > 100);
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TestStatementGuard)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_statementguard.moc"
