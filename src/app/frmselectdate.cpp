@@ -1,4 +1,5 @@
 #include "app/frmselectdate.h"
+#include "platform/commandguard.h"
 #include "platform/datebox.h"
 
 #include "platform/session.h"
@@ -41,7 +42,7 @@ void TfrmSelectDate::showEvent(QShowEvent *e)
 void TfrmSelectDate::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        BitBtn1Click();
+        ui::runCommand(this, [this] { BitBtn1Click(); });
         return;
     }
     if (e->key() == Qt::Key_Escape)

@@ -1,4 +1,5 @@
 #include "documents/documentlines.h"
+#include "platform/commandguard.h"
 
 #include "db/sql.h"
 #include "core/appcontext.h"
@@ -996,8 +997,9 @@ bool DocumentLines::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     // The grid's keys go before the form's shortcuts of the same keys.
     event->accept();
+    // A command: through the door (commandguard.h).
     if (event->type() == QEvent::KeyPress)
-        (this->*command)();
+        ui::runCommand(m_grid, [this, command] { (this->*command)(); });
     return true;
 }
 

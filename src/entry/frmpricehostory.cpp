@@ -1,4 +1,5 @@
 #include "entry/frmpricehostory.h"
+#include "platform/commandguard.h"
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
@@ -149,7 +150,7 @@ void TfrmPriceHostory::keyPressEvent(QKeyEvent *e)
 {
     // F2 anywhere in the window (the read-only grid passes it on).
     if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier) {
-        BitBtn1Click();
+        ui::runCommand(this, [this] { BitBtn1Click(); });
         return;
     }
     TFrmBaseDialog::keyPressEvent(e);

@@ -1,4 +1,5 @@
 #include "entry/frmscanbarcode.h"
+#include "platform/commandguard.h"
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
@@ -183,7 +184,7 @@ bool TFrmScanBarCode::eventFilter(QObject *o, QEvent *e)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (o == edt_BarCode) {
                 if (chk_ScanBarCode->isChecked()) {
-                    BitBtn1Click();
+                    ui::runCommand(o, [this] { BitBtn1Click(); });
                 } else {
                     edt_Qty->setFocus();
                     edt_Qty->selectAll();
@@ -191,7 +192,7 @@ bool TFrmScanBarCode::eventFilter(QObject *o, QEvent *e)
                 return true;
             }
             if (o == edt_Qty) {
-                BitBtn1Click();
+                ui::runCommand(o, [this] { BitBtn1Click(); });
                 return true;
             }
         }

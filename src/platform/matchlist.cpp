@@ -1,4 +1,5 @@
 #include "platform/matchlist.h"
+#include "platform/commandguard.h"
 
 #include "platform/datagrid.h"
 #include "platform/gridsettings.h"
@@ -129,7 +130,7 @@ void TMatchList::showEvent(QShowEvent *e)
 void TMatchList::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        SelectButtonClick();
+        runCommand(this, [this] { SelectButtonClick(); });
         return;
     }
     QDialog::keyPressEvent(e);

@@ -32,6 +32,27 @@ class QWidget;
 
 namespace kelvo::ui {
 
+// What every entry box of the program is (a number box, a date box, a
+// lookup box, ...): a box that holds what is typed until it is read, and
+// says itself whether it can take it. takeTypedEntries and the command
+// door (commandguard.h) ask each box of a window through this, whatever
+// its kind; a new kind of box answers by implementing it.
+class TypedEntryBox {
+public:
+    virtual ~TypedEntryBox() = default;
+    // Whether the box holds a text typed and not yet taken.
+    virtual bool hasTypedText() const = 0;
+    // Takes that text, or refuses it with the box's message (the box shows
+    // again what it showed before and keeps the focus): false then.
+    virtual bool takeTyped() = 0;
+    // Another box has just been refused: a refusal this box left for the
+    // next turn waits for the next command instead.
+    virtual void holdLateRefusal() {}
+};
+
+// The widget as an entry box, or none.
+TypedEntryBox *entryBoxOf(QWidget *w);
+
 // True when every box under `root` (and the date being typed, wherever it
 // is) took what was typed; false after a refusal.
 bool takeTypedEntries(QWidget *root);
