@@ -16,6 +16,10 @@
 #include "platform/textentry.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -251,6 +255,47 @@ struct DoorWindow {
     }
 };
 
+
+// The places of a source text that wire a command around the door: a key,
+// a double-click or Enter connected by hand, a QShortcut made, a widget's
+// own double-click that runs no command through the door.
+QStringList wiredAroundTheDoor(const QString &source)
+{
+    // Comments say what they like.
+    QString code = source;
+    code.remove(QRegularExpression(QStringLiteral("//[^\n]*")));
+    code.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    static const QList<QRegularExpression> forbidden = {
+        QRegularExpression(QStringLiteral("\\bnew\\s+QShortcut\\b")),
+        QRegularExpression(QStringLiteral("\\bQShortcut\\s+\\w+\\s*[({]")),
+        QRegularExpression(QStringLiteral("&QShortcut::activated")),
+        QRegularExpression(QStringLiteral("&Q\\w+::returnPressed\\b")),
+        QRegularExpression(QStringLiteral("&Q(?!ComboBox\\b|Shortcut\\b)\\w+::(double[cC]licked|cellDoubleClicked|itemDoubleClicked|"
+                                          "sectionDoubleClicked|activated|cellActivated|itemActivated)\\b")),
+        QRegularExpression(QStringLiteral("SIGNAL\\s*\\(\\s*(returnPressed|doubleClicked|cellDoubleClicked|itemDoubleClicked|"
+                                          "sectionDoubleClicked|activated|cellActivated|itemActivated)\\b")),
+    };
+    QStringList found;
+    auto lineOf = [&code](qsizetype at) { return code.left(at).count(QLatin1Char('\n')) + 1; };
+    for (const QRegularExpression &re : forbidden) {
+        for (auto it = re.globalMatch(code); it.hasNext();) {
+            const auto m = it.next();
+            found << QStringLiteral("%1: %2").arg(lineOf(m.capturedStart())).arg(m.captured());
+        }
+    }
+    // A widget's own double-click handler passes its command through the door.
+    static const QRegularExpression own(QStringLiteral("\\bmouseDoubleClickEvent\\s*\\([^)]*\\)\\s*(override\\s*)?\\{"));
+    for (auto it = own.globalMatch(code); it.hasNext();) {
+        const auto m = it.next();
+        qsizetype depth = 1, i = m.capturedEnd();
+        for (; i < code.size() && depth > 0; ++i)
+            depth += code.at(i) == QLatin1Char('{') ? 1 : code.at(i) == QLatin1Char('}') ? -1 : 0;
+        if (!code.mid(m.capturedEnd(), i - m.capturedEnd()).contains(QStringLiteral("runCommand(")))
+            found << QStringLiteral("%1: %2").arg(lineOf(m.capturedStart())).arg(m.captured());
+    }
+    return found;
+}
+
 class TstCommandGuard : public QObject {
     Q_OBJECT
 private slots:
@@ -472,6 +517,61 @@ private slots:
         for (const char *signal : {"activated()", "cellDoubleClicked(int,int)", "itemDoubleClicked(QListWidgetItem*)",
                                    "returnPressed()", "sectionDoubleClicked(int)", "doubleClicked(QModelIndex)"})
             QVERIFY2(found.filter(QString::fromLatin1(signal)).size() == 1, signal);
+    }
+
+    // No file of the program wires a command around the door: the door's
+    // own file alone makes keys and connects double-clicks and Enter.
+    void noCommandWiredAroundTheDoor_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("found");
+        QTest::newRow("a key made") << "auto *s = new QShortcut(QKeySequence(Qt::Key_F3), this);" << 1;
+        QTest::newRow("a key on the stack") << "QShortcut key(QKeySequence(Qt::Key_F3), this);" << 1;
+        QTest::newRow("a key's signal") << "connect(s, &QShortcut::activated, this, f);" << 1;
+        QTest::newRow("Enter") << "connect(Edit1, &QLineEdit::returnPressed, this, &X::find);" << 1;
+        QTest::newRow("Enter, old style") << "connect(e, SIGNAL(returnPressed()), this, SLOT(find()));" << 1;
+        QTest::newRow("a row") << "connect(g, &QTableView::doubleClicked, this, f);" << 1;
+        QTest::newRow("a cell") << "connect(g, &QTableWidget::cellDoubleClicked, this, f);" << 1;
+        QTest::newRow("a list item") << "connect(l, &QListWidget::itemDoubleClicked, this, f);" << 1;
+        QTest::newRow("a tree item") << "connect(t, &QTreeWidget::itemActivated, this, f);" << 1;
+        QTest::newRow("a header") << "connect(h, &QHeaderView::sectionDoubleClicked, this, f);" << 1;
+        QTest::newRow("a view's Enter") << "connect(v, &QAbstractItemView::activated, this, f);" << 1;
+        QTest::newRow("own double-click") << "void mouseDoubleClickEvent(QMouseEvent *) override { open(); }" << 1;
+        QTest::newRow("own double-click by the door")
+            << "void mouseDoubleClickEvent(QMouseEvent *) override { if (f) { ui::runCommand(this, f); } }" << 0;
+        QTest::newRow("the door's key") << "ui::addCommandKey(this, QKeySequence(Qt::Key_F3), this, f);" << 0;
+        QTest::newRow("the door's Enter") << "ui::onEnter(Edit1, this, [this] { find(); });" << 0;
+        QTest::newRow("the grid's row") << "connect(g, &ui::DataGrid::rowDoubleClicked, this, f);" << 0;
+        QTest::newRow("a list's choice") << "connect(c, &QComboBox::activated, this, f);" << 0;
+        QTest::newRow("said in a comment") << "// never QLineEdit::returnPressed or &QLineEdit::returnPressed" << 0;
+    }
+    void noCommandWiredAroundTheDoor()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, found);
+        QCOMPARE(wiredAroundTheDoor(code).size(), found);
+    }
+    void noFileOfTheProgramWiresAroundTheDoor()
+    {
+        const QDir root(QStringLiteral(KELVO_SOURCE_ROOT));
+        QVERIFY(root.exists(QStringLiteral("platform/commandguard.cpp")));
+        QStringList around;
+        int files = 0;
+        QDirIterator it(root.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString rel = root.relativeFilePath(path);
+            if (rel.startsWith(QStringLiteral("platform/commandguard.")))
+                continue;
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            ++files;
+            for (const QString &at : wiredAroundTheDoor(QString::fromUtf8(f.readAll())))
+                around << rel + QLatin1Char(':') + at;
+        }
+        QVERIFY2(files > 100, qPrintable(QString::number(files)));
+        QVERIFY2(around.isEmpty(), qPrintable(around.join(QLatin1Char('\n'))));
     }
 
     // The one command that lets typing be is 取消, however it is captioned
