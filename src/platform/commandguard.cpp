@@ -233,6 +233,8 @@ bool isCommandButton(const QObject *o)
 
 bool commandLeavesTypedEntries(const QObject *command)
 {
+    if (command && command->property("_kelvo_leaves").toBool())
+        return true;
     static const QRegularExpression keyHint(QStringLiteral("\\s*([\\[（(].*[\\]）)])?\\s*$"));
     QString caption = commandCaption(command);
     caption.remove(QLatin1Char('&'));
@@ -322,6 +324,7 @@ QShortcut *addCommandKey(QWidget *parent, const QKeySequence &key, QObject *rece
 {
     auto *s = new QShortcut(key, parent);
     s->setContext(context);
+    s->setProperty("_kelvo_leaves", typed == TypedEntries::Left);
     markDoor(s, SIGNAL(activated()));
     QObject::connect(s, &QShortcut::activated, receiver ? receiver : s,
                      [s, handler = std::move(handler), typed] { runCommand(s, handler, typed); });

@@ -49,7 +49,7 @@ namespace kelvo::ui {
 void installCommandGuard();
 
 // Whether the command (a QAbstractButton or a QAction) lets typed entries
-// be, being a 取消.
+// be, being a 取消 (or a key the door made so).
 bool commandLeavesTypedEntries(const QObject *command);
 
 // The window whose boxes a command takes typed entries from.

@@ -19,6 +19,8 @@
 #include "fixtures.h"
 #include "nextmodal.h"
 #include "platform/datebox.h"
+#include "platform/dateentry.h"
+#include "platform/textentry.h"
 #include "platform/linegrid.h"
 #include "platform/mdiwindow.h"
 #include "platform/numberbox.h"
@@ -29,6 +31,9 @@
 #include "testdb.h"
 #include "screenwalk.h"
 #include "platform/commandguard.h"
+#include "platform/lookupbox.h"
+#include "platform/typedentry.h"
+#include "commandpaths.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -69,7 +74,228 @@ private:
         QStringList otherDates, plainNumbers, commandsSkippingTyped, commandsLeavingTyped;
         QSet<QString> classes;
         int dateBoxes = 0, numberBoxes = 0, commandsTried = 0, windows = 0;
+        // The ways the door makes (keys, double-clicks, Enter): wired by
+        // hand around it, run past a refusal, not run once with text that reads.
+        QStringList handWired, pathsSkippingTyped, pathsNotRunOnce;
+        QSet<QString> pathKinds, boxKindsTried, windowsOfPaths;
+        int pathsTried = 0;
     };
+
+    // A box of each kind the program has, put into a window as a probe:
+    // a text it refuses, one it takes, and a word of its refusal.
+    struct ProbeKind {
+        const char *name;
+        const char *refused, *valid;
+        QString said;  // a part of the refusal
+        bool (*has)(const QObject *);
+        std::function<QWidget *(QWidget *)> make;
+    };
+    static const QList<ProbeKind> &probeKinds()
+    {
+        static const QList<ProbeKind> kinds = {
+            {"date box", "202", "2029-3-1", ui::shortYearText(QStringLiteral("202")),
+             [](const QObject *o) { return qobject_cast<const ui::TDateBox *>(o) != nullptr; },
+             [](QWidget *parent) -> QWidget * { return ui::newDateBox(parent, QString(), QDate(2029, 1, 1)); }},
+            {"lookup box", "ZZ-none", "WK", QStringLiteral("试验资料录入有误"),
+             [](const QObject *o) { return qobject_cast<const ui::TLookupBox *>(o) != nullptr; },
+             [](QWidget *parent) -> QWidget * {
+                 auto *b = new ui::TLookupBox(parent);
+                 b->setLookup([](const QString &n) -> std::optional<ui::TLookupBox::Record> {
+                     if (n == QStringLiteral("WK"))
+                         return ui::TLookupBox::Record{n, QStringLiteral("走查仓")};
+                     return std::nullopt;
+                 });
+                 b->setNotFoundWarning(QStringLiteral("试验资料录入有误，请您重新录入。"));
+                 return b;
+             }},
+            {"number edit", "-5", "12.5", QStringLiteral("试验"),
+             [](const QObject *o) { return qobject_cast<const ui::NumberEdit *>(o) != nullptr; },
+             [](QWidget *parent) -> QWidget * {
+                 auto *e = new ui::NumberEdit(QStringLiteral("试验"), 2, parent);
+                 e->setRange(0, 1e12);
+                 e->setText(QStringLiteral("1.00"));
+                 return e;
+             }},
+            {"count box", "1.5", "12", QStringLiteral("试验"),
+             [](const QObject *o) { return qobject_cast<const ui::CountBox *>(o) != nullptr; },
+             [](QWidget *parent) -> QWidget * {
+                 auto *c = new ui::CountBox(QStringLiteral("试验"), parent);
+                 c->setRange(0, 100);
+                 return c;
+             }},
+            {"number box", "1.234", "1.23", QStringLiteral("试验"),
+             [](const QObject *o) { return qobject_cast<const ui::NumberBox *>(o) != nullptr; },
+             [](QWidget *parent) -> QWidget * {
+                 auto *n = new ui::NumberBox(QStringLiteral("试验"), parent);
+                 n->setRange(0, 100);
+                 n->setDecimals(2);
+                 return n;
+             }},
+        };
+        return kinds;
+    }
+
+    // Every way the door made in a window (its keys, the double-click on
+    // a row or a header, Enter in a box) run as a user runs it: with a
+    // text refused in a probe of each kind of entry box the window has, it
+    // does not run and the box says why; with a text that reads, it runs
+    // once. None is wired around the door.
+    void tryDoorPaths(Walked &out, const QString &path, QWidget *window)
+    {
+        QSet<QString> seenHere;
+        for (const QString &h : test::handWiredPaths(window))
+            if (!out.handWired.contains(path + ": " + h))
+                out.handWired << path + ": " + h;
+        QList<const ProbeKind *> kinds;
+        for (const ProbeKind &k : probeKinds()) {
+            for (QWidget *b : window->findChildren<QWidget *>())
+                if (k.has(b) && ui::entryBoxOf(b)) {
+                    kinds << &k;
+                    break;
+                }
+        }
+        if (kinds.isEmpty())
+            kinds << &probeKinds().at(2);  // a window with no box of its own: a text box for numbers
+        const QPointer<QWidget> self(window);
+        for (const test::CommandPath &p : test::doorPaths(window)) {
+            if (!self || !self->isVisible())
+                return;
+            QPointer<QObject> source(p.source);
+            if (!usable(p))
+                continue;
+            out.pathKinds.insert(QString::number(p.kind));
+            out.windowsOfPaths.insert(path);
+            const QString name = path + QLatin1Char('>') + p.name();
+            const bool leaves = ui::commandLeavesTypedEntries(p.source);
+            for (const ProbeKind *k : std::as_const(kinds)) {
+                // A date's typing ends as the box loses the focus: Enter in
+                // another box comes after its word.
+                if (p.kind == test::CommandPath::Enter && QByteArray(k->name) == "date box")
+                    continue;
+                if (!source || !self || !self->isVisible())
+                    break;
+                const Try r = tryPath(p, window, *k, k->refused);
+                ++out.pathsTried;
+                out.boxKindsTried.insert(QString::fromLatin1(k->name));
+                if (leaves ? r.refused || r.said : (r.ran || !r.said))
+                    out.pathsSkippingTyped << name + " / " + k->name + (r.said ? "" : " (nothing said)") +
+                                                  (r.ran ? " (ran)" : "");
+            }
+            if (!leaves && source && self && self->isVisible()) {
+                const Try r = tryPath(p, window, *kinds.first(), kinds.first()->valid);
+                if (r.ran != 1 || r.refused)
+                    out.pathsNotRunOnce << name + QStringLiteral(" ran %1").arg(r.ran);
+            }
+        }
+    }
+
+    // Whether the way can be taken: a key of a widget shown, a row or a
+    // header section to double-click, a box to press Enter in.
+    static bool usable(const test::CommandPath &p)
+    {
+        if (auto *s = qobject_cast<QShortcut *>(p.source))
+            return s->isEnabled() && s->parentWidget() && s->parentWidget()->isVisible() && !s->key().isEmpty();
+        if (auto *h = qobject_cast<QHeaderView *>(p.source))
+            return h->isVisible() && h->count() > 0 && h->sectionSize(h->logicalIndexAt(2)) > 0;
+        if (auto *v = qobject_cast<QAbstractItemView *>(p.source))
+            return v->isVisible() && v->isEnabled() && v->model() && v->model()->rowCount() > 0 &&
+                   v->indexAt(QPoint(4, 4)).isValid();
+        if (auto *e = qobject_cast<QLineEdit *>(p.source))
+            return e->isVisible() && e->isEnabled();
+        return false;
+    }
+
+    struct Try {
+        int ran = 0;
+        bool refused = false;
+        bool said = false;
+    };
+
+    Try tryPath(const test::CommandPath &p, QWidget *window, const ProbeKind &kind, const char *text)
+    {
+        Try r;
+        ui::MessageRecorder rec;
+        auto *shortcut = qobject_cast<QShortcut *>(p.source);
+        // A key of a widget works in it: the probe lies there.
+        QWidget *home = shortcut ? shortcut->parentWidget() : window;
+        QWidget *probe = kind.make(home);
+        const QPointer<QWidget> probeKept(probe);
+        // (In a corner, off the rows and headers the way double-clicks.)
+        probe->setGeometry(std::max(0, home->width() - 100), std::max(0, home->height() - 22), 100, 22);
+        probe->show();
+        probe->raise();
+        probe->activateWindow();
+        QWidget *edit = probe->findChild<QLineEdit *>() ? probe->findChild<QLineEdit *>() : probe;
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+        probe->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(probe, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(probe, QString::fromLatin1(text));
+        ui::setCommandWatch([&r, src = p.source](QObject *source, bool ran) {
+            if (source != src)
+                return;
+            if (ran)
+                ++r.ran;
+            else
+                r.refused = true;
+        });
+        // Whatever the command opens is closed at once.
+        const QList<QMdiSubWindow *> subsBefore = main->mdiArea()->subWindowList();
+        QTimer closer;
+        closer.setInterval(0);
+        const QPointer<QWidget> formWindow(window->window());
+        connect(&closer, &QTimer::timeout, &closer, [&] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                popup->close();
+                return;
+            }
+            if (QWidget *m = QApplication::activeModalWidget(); m && m != formWindow) {
+                if (auto *d = qobject_cast<QDialog *>(m)) {
+                    d->reject();
+                    if (d->isVisible())
+                        d->done(QDialog::Rejected);
+                } else {
+                    m->close();
+                }
+            }
+        });
+        closer.start();
+        QWidget *top = window->window();
+        const auto at = [top](QWidget *w, QPoint pt) { return w->mapTo(top, pt); };
+        switch (p.kind) {
+        case test::CommandPath::Key:
+            QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : probe, shortcut->key());
+            break;
+        case test::CommandPath::DoubleClick: {
+            auto *v = static_cast<QAbstractItemView *>(p.source);
+            const QRect cell = v->visualRect(v->indexAt(QPoint(4, 4))).intersected(v->viewport()->rect());
+            QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, at(v->viewport(), cell.center()));
+            break;
+        }
+        case test::CommandPath::HeaderDoubleClick: {
+            auto *h = static_cast<QHeaderView *>(p.source);
+            QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, at(h->viewport(), QPoint(4, h->height() / 2)));
+            break;
+        }
+        case test::CommandPath::Enter: {
+            auto *e = static_cast<QLineEdit *>(p.source);
+            e->setFocus(Qt::ActiveWindowFocusReason);  // (back from another program)
+            QTest::keyClick(e, Qt::Key_Return);
+            break;
+        }
+        }
+        settle();
+        closer.stop();
+        ui::setCommandWatch({});
+        for (const ui::MessageRecord &m : rec.messages)
+            if (m.text.contains(kind.said))
+                r.said = true;
+        for (QMdiSubWindow *s : main->mdiArea()->subWindowList())
+            if (!subsBefore.contains(s) && s->widget() != window)
+                s->close();
+        delete probeKept.data();
+        settle();
+        return r;
+    }
     std::unique_ptr<Walked> m_walked;
 
     void lookAt(Walked &out, const QString &path, QWidget *window)
@@ -262,9 +488,11 @@ private:
             }
         };
         walk.command = [&](const QString &path, QWidget *, QObject *c) { tryCommand(out, path, c); };
+        walk.windowDone = [&](const QString &path, QWidget *w) { tryDoorPaths(out, path, w); };
         walk.walkAll();
         out.windows = walk.windowsMet;
-        qInfo("walked %d windows, ran %d commands, tried %d", walk.windowsMet, walk.commandsRun, out.commandsTried);
+        qInfo("walked %d windows, ran %d commands, tried %d; the door's own ways: %d tries in %d windows",
+              walk.windowsMet, walk.commandsRun, out.commandsTried, out.pathsTried, int(out.windowsOfPaths.size()));
         closeAll();
         return out;
     }
@@ -307,7 +535,10 @@ private slots:
         user = std::make_unique<test::TestUser>(t->db());
         user->allowAll().logIn();
         login().ExePath = exeDir->path() + QLatin1Char('/');
-        // The program's door before every command (see everyCommandTakesTypedFirst).
+        // The program's door before every command (see everyCommandTakesTypedFirst),
+        // and the typing of its dates and texts, as the program has them.
+        ui::installDateEntryGuard();
+        ui::installTextEntryGuard();
         ui::installCommandGuard();
         main = std::make_unique<TFrmJxcMain>();
         closeNextModal();
@@ -883,6 +1114,22 @@ private slots:
         for (const QString &c : w.commandsLeavingTyped)
             QVERIFY2(c.endsWith(QStringLiteral(">取消")), qPrintable(c));
         QVERIFY2(w.commandsTried > 500, qPrintable(QString::number(w.commandsTried)));
+    }
+
+    // The ways to a command that no button or menu makes (a key, a
+    // double-click on a row or a header, Enter in a box) are the door's
+    // on every screen and dialog, and none runs past a refused text of any
+    // kind of box; with a text that reads each runs once.
+    void everyWayGoesThroughTheDoor()
+    {
+        const Walked &w = walked();
+        QVERIFY2(w.handWired.isEmpty(), qPrintable("wired around the door: " + w.handWired.join(", ")));
+        QVERIFY2(w.pathsSkippingTyped.isEmpty(), qPrintable("ran with a typed text refused: " + w.pathsSkippingTyped.join(", ")));
+        QVERIFY2(w.pathsNotRunOnce.isEmpty(), qPrintable("not run once: " + w.pathsNotRunOnce.join(", ")));
+        // Keys, double-clicks on rows and headers, Enter; every kind of box.
+        QCOMPARE(w.pathKinds.size(), 4);
+        QCOMPARE(w.boxKindsTried.size(), probeKinds().size());
+        QVERIFY2(w.pathsTried > 100, qPrintable(QString::number(w.pathsTried)));
     }
 
     // Every screen opened in the main window on a 1366×768 screen shows
