@@ -108,6 +108,9 @@ void notePress(const QMouseEvent *mouse)
     g_lastPress = t;
 }
 
+// Whether a message was shown since the mouse gesture under way began.
+bool gestureSaidSomething() { return g_anyGesture && messagesShown() != g_messagesAtGesture; }
+
 class CommandGuard : public QObject {
 public:
     using QObject::QObject;
@@ -129,6 +132,10 @@ protected:
             if (mouse->button() != Qt::LeftButton || !isCommandButton(b) || !b->isEnabled() ||
                 !b->rect().contains(mouse->position().toPoint()))
                 return false;
+            // A box the press took the focus from refused its text (a
+            // lookup box leaves as it loses the focus): the press ends there.
+            if (gestureSaidSomething() && !commandLeavesTypedEntries(b))
+                return true;
             return !take(b);
         }
         case QEvent::MouseButtonRelease: {
@@ -293,7 +300,7 @@ namespace {
 // A double-click's command: none after a refusal the gesture brought.
 bool runGestureCommand(QObject *source, const std::function<void()> &handler)
 {
-    if (g_anyGesture && messagesShown() != g_messagesAtGesture) {
+    if (gestureSaidSomething()) {
         if (commandWatch())
             commandWatch()(source, false);
         return false;

@@ -77,7 +77,7 @@ private:
         // The ways the door makes (keys, double-clicks, Enter): wired by
         // hand around it, run past a refusal, not run once with text that reads.
         QStringList handWired, pathsSkippingTyped, pathsNotRunOnce;
-        QSet<QString> pathKinds, boxKindsTried, windowsOfPaths;
+        QSet<QString> pathKinds, boxKindsTried, windowsOfPaths, boxKindsTriedOnCommands;
         int pathsTried = 0;
     };
 
@@ -146,16 +146,7 @@ private:
         for (const QString &h : test::handWiredPaths(window))
             if (!out.handWired.contains(path + ": " + h))
                 out.handWired << path + ": " + h;
-        QList<const ProbeKind *> kinds;
-        for (const ProbeKind &k : probeKinds()) {
-            for (QWidget *b : window->findChildren<QWidget *>())
-                if (k.has(b) && ui::entryBoxOf(b)) {
-                    kinds << &k;
-                    break;
-                }
-        }
-        if (kinds.isEmpty())
-            kinds << &probeKinds().at(2);  // a window with no box of its own: a text box for numbers
+        const QList<const ProbeKind *> kinds = probeKindsOf(window);
         const QPointer<QWidget> self(window);
         for (const test::CommandPath &p : test::doorPaths(window)) {
             if (!self || !self->isVisible())
@@ -224,10 +215,7 @@ private:
         probe->setGeometry(std::max(0, home->width() - 100), std::max(0, home->height() - 22), 100, 22);
         probe->show();
         probe->raise();
-        probe->activateWindow();
-        QWidget *edit = probe->findChild<QLineEdit *>() ? probe->findChild<QLineEdit *>() : probe;
-        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
-        probe->setFocus(Qt::OtherFocusReason);
+        clickInto(probe);
         QTest::keyClick(probe, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(probe, QString::fromLatin1(text));
         ui::setCommandWatch([&r, src = p.source](QObject *source, bool ran) {
@@ -372,17 +360,77 @@ private:
                 }
             }
         }
+        // A text refused in a probe box of each kind the window has.
+        const QList<const ProbeKind *> kinds = probeKindsOf(form);
+        ++out.commandsTried;
+        for (const ProbeKind *k : kinds) {
+            const QPointer<QObject> alive(command);
+            if (!alive || !form->isVisible() || (clicked && !clicked->isVisible()))
+                break;
+            out.boxKindsTriedOnCommands.insert(QString::fromLatin1(k->name));
+            if (!tryCommandWith(out, name, *k, form, command, clicked, menu, action))
+                break;
+        }
+    }
+
+    // A click into a box, as a user goes into it: its window active, the
+    // box with the focus.
+    static void clickInto(QWidget *box)
+    {
+        QWidget *top = box->window();
+        top->activateWindow();
+        QWidget *edit = box->findChild<QLineEdit *>() ? box->findChild<QLineEdit *>() : box;
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, edit->mapTo(top, QPoint(4, edit->height() / 2)));
+        if (!box->hasFocus() && !box->isAncestorOf(QApplication::focusWidget()))
+            box->setFocus(Qt::MouseFocusReason);
+    }
+
+    // The probe kinds for a window: each kind of entry box it has (a number
+    // box when it has none).
+    static QList<const ProbeKind *> probeKindsOf(QWidget *window)
+    {
+        QList<const ProbeKind *> kinds;
+        const QList<QWidget *> all = window->findChildren<QWidget *>();
+        for (const ProbeKind &k : probeKinds()) {
+            for (QWidget *b : all)
+                if (k.has(b) && ui::entryBoxOf(b)) {
+                    kinds << &k;
+                    break;
+                }
+        }
+        if (kinds.isEmpty())
+            kinds << &probeKinds().last();
+        return kinds;
+    }
+
+    // A place for a probe in `home` off what is clicked.
+    static QRect probePlace(QWidget *home, QWidget *clicked)
+    {
+        const QRect off = clicked ? QRect(clicked->mapTo(home, QPoint()), clicked->size()) : QRect();
+        const int w = 100, h = 22;
+        for (const QPoint at : {QPoint(home->width() - w, home->height() - h), QPoint(0, 0), QPoint(0, home->height() - h),
+                                QPoint(home->width() - w, 0)}) {
+            const QRect r(QPoint(std::max(0, at.x()), std::max(0, at.y())), QSize(w, h));
+            if (!r.intersects(off))
+                return r;
+        }
+        return QRect(0, 0, w, h);
+    }
+
+    // The command run with a refused text in a probe of one kind; false
+    // when it ran (the walk of its other kinds stops there).
+    bool tryCommandWith(Walked &out, const QString &name, const ProbeKind &kind, QWidget *form, QObject *command,
+                        QWidget *clicked, QMenu *menu, QAction *action)
+    {
         ui::MessageRecorder rec;
-        auto *probe = new ui::NumberBox(QStringLiteral("试验"), form);
-        const QPointer<ui::NumberBox> probeKept(probe);  // (a command that runs may close the window)
-        probe->setRange(0, 100);
-        probe->setDecimals(2);
-        probe->setGeometry(0, 0, 80, 22);
+        QWidget *probe = kind.make(form);
+        const QPointer<QWidget> probeKept(probe);  // (a command that runs may close the window)
+        probe->setGeometry(probePlace(form, clicked));
         probe->show();
         probe->raise();
-        probe->setFocus();
+        clickInto(probe);
         QTest::keyClick(probe, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(probe, QStringLiteral("1.234"));
+        QTest::keyClicks(probe, QString::fromLatin1(kind.refused));
         int ran = 0;
         QList<QMetaObject::Connection> spies;
         if (auto *b = qobject_cast<QAbstractButton *>(command)) {
@@ -413,15 +461,20 @@ private:
             }
         });
         closer.start();
-        ++out.commandsTried;
+        bool offered = true;
+        // Clicks come through the window, as the system gives them.
+        const auto click = [](QWidget *on, QPoint at) {
+            QWidget *top = on->window();
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, on->mapTo(top, at));
+        };
         if (clicked) {
-            QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
+            click(clicked, clicked->rect().center());
         } else if (menu) {
             menu->popup(form->mapToGlobal(QPoint(10, 10)));
             if (action->isEnabled())  // (a menu may offer it only in some states)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                click(menu, menu->actionGeometry(action).center());
             else
-                --out.commandsTried;
+                offered = false;
             menu->hide();
         } else {
             QTest::keySequence(probe, action->shortcut());
@@ -430,13 +483,18 @@ private:
         closer.stop();
         for (const QMetaObject::Connection &c : spies)
             disconnect(c);
-        if (menu && !action->isEnabled() && !ran) {
-            delete probeKept.data();
-            return;
-        }
-        if (ran || !rec.has(ui::numberPlacesText(QStringLiteral("试验"), 2)))
-            out.commandsSkippingTyped << name + (ran ? QString() : QStringLiteral(" (nothing said)"));
+        bool said = false;
+        for (const ui::MessageRecord &m : rec.messages)
+            said = said || m.text.contains(kind.said);
         delete probeKept.data();
+        if (!offered && !ran)
+            return false;
+        if (ran || !said) {
+            out.commandsSkippingTyped << name + QStringLiteral(" / ") + kind.name +
+                                             (ran ? QString() : QStringLiteral(" (nothing said)"));
+            return false;
+        }
+        return true;
     }
 
     const Walked &walked()
@@ -1114,6 +1172,8 @@ private slots:
         for (const QString &c : w.commandsLeavingTyped)
             QVERIFY2(c.endsWith(QStringLiteral(">取消")), qPrintable(c));
         QVERIFY2(w.commandsTried > 500, qPrintable(QString::number(w.commandsTried)));
+        // With a refused text in every kind of entry box.
+        QCOMPARE(w.boxKindsTriedOnCommands.size(), probeKinds().size());
     }
 
     // The ways to a command that no button or menu makes (a key, a
@@ -1130,6 +1190,48 @@ private slots:
         QCOMPARE(w.pathKinds.size(), 4);
         QCOMPARE(w.boxKindsTried.size(), probeKinds().size());
         QVERIFY2(w.pathsTried > 100, qPrintable(QString::number(w.pathsTried)));
+    }
+
+    // A screen that wires a key or a double-click by hand fails the walk;
+    // the same made by the door pass it, tried with every kind of box.
+    void aScreenWiredByHandFailsTheWalk()
+    {
+        Walked out;
+        auto *screen = new QWidget;
+        screen->setObjectName(QStringLiteral("FrmByHand"));
+        auto *lay = new QVBoxLayout(screen);
+        auto *rows = new QTableWidget(3, 2, screen);
+        rows->setObjectName(QStringLiteral("rows"));
+        rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        lay->addWidget(rows);
+        auto *amount = new ui::NumberEdit(QStringLiteral("金额"), 2, screen);
+        lay->addWidget(amount);
+        lay->addWidget(ui::newDateBox(screen, QStringLiteral("date"), QDate(2029, 1, 1)));
+        int byDoor = 0, byHand = 0;
+        ui::addCommandKey(screen, QKeySequence(Qt::Key_F9), screen, [&byDoor] { ++byDoor; });
+        ui::onDoubleClick(rows, screen, [&byDoor](const QModelIndex &) { ++byDoor; });
+        QMdiSubWindow *sub = main->mdiArea()->addSubWindow(screen);
+        sub->resize(400, 300);
+        sub->show();
+        settle();
+        tryDoorPaths(out, QStringLiteral("FrmByHand"), screen);
+        QVERIFY(out.handWired.isEmpty());
+        QVERIFY2(out.pathsSkippingTyped.isEmpty(), qPrintable(out.pathsSkippingTyped.join(", ")));
+        QVERIFY2(out.pathsNotRunOnce.isEmpty(), qPrintable(out.pathsNotRunOnce.join(", ")));
+        // Two ways, each with a refused number and a refused date, and once
+        // with a number that reads.
+        QCOMPARE(out.pathsTried, 4);
+        QCOMPARE(byDoor, 2);
+
+        auto *key = new QShortcut(QKeySequence(Qt::Key_F8), screen);
+        connect(key, &QShortcut::activated, screen, [&byHand] { ++byHand; });
+        connect(rows, &QTableWidget::cellDoubleClicked, screen, [&byHand] { ++byHand; });
+        tryDoorPaths(out, QStringLiteral("FrmByHand"), screen);
+        QCOMPARE(out.handWired.size(), 2);
+        QVERIFY(out.handWired.filter(QStringLiteral("QShortcut")).size() == 1);
+        QVERIFY(out.handWired.filter(QStringLiteral("cellDoubleClicked")).size() == 1);
+        sub->close();
+        settle();
     }
 
     // Every screen opened in the main window on a 1366×768 screen shows
