@@ -14,6 +14,8 @@ namespace kelvo::app {
 
 TfrmSelectDate::TfrmSelectDate(QWidget *parent) : ui::TFrmBaseDialog(parent)
 {
+    // Keys its own key handling runs as commands (keyPressEvent).
+    ui::declareCommandKeys(this, {QKeySequence(Qt::Key_Return)});
     setObjectName(QStringLiteral("frmSelectDate"));
     setWindowTitle(QStringLiteral("业务日期"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

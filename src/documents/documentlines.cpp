@@ -195,6 +195,9 @@ DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfi
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
     m_grid->installEventFilter(this);
+    const Qt::KeyboardModifiers rowKeys = m_config.rowKeyModifiers;
+    ui::declareCommandKeys(m_grid, {QKeySequence(rowKeys | Qt::Key_A), QKeySequence(rowKeys | Qt::Key_I),
+                                    QKeySequence(rowKeys | Qt::Key_D), m_config.pickerKey, QKeySequence(Qt::Key_F3)});
     setEntry(false);
 }
 

@@ -35,6 +35,8 @@ TfrmPriceHostory::TfrmPriceHostory(const DocumentDescription &kind, const QStrin
       PartnerSQL(priceHistoryStatement(kind, true)),
       m_db(db)
 {
+    // Keys its own key handling runs as commands (keyPressEvent).
+    ui::declareCommandKeys(this, {QKeySequence(Qt::Key_F2)});
     setObjectName(formName());
     setWindowTitle(QStringLiteral("历史单价"));
     // Sizeable, without caption buttons.

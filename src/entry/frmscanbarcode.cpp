@@ -104,6 +104,7 @@ TFrmScanBarCode::TFrmScanBarCode(LineEntryHost &host, const QString &docKind, QW
 
     edt_BarCode->installEventFilter(this);
     edt_Qty->installEventFilter(this);
+    ui::declareCommandKeys(edt_Qty, {QKeySequence(Qt::Key_Return)});
 }
 
 db::Database &TFrmScanBarCode::database() const { return m_db ? *m_db : appDb(); }

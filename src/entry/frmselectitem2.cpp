@@ -141,6 +141,7 @@ TFrmSelectItem_2::TFrmSelectItem_2(LineEntryHost &host, int kind, QWidget *paren
         kSelected, [this](int row) { return isTicked(row); }, [this](int row, bool on) { setTicked(row, on); });
     DBGridEh1->setSortHandler([this](const QString &field, Qt::SortOrder) { DBGridEh1TitleClick(field); });
     DBGridEh1->view()->installEventFilter(this);
+    ui::declareCommandKeys(DBGridEh1->view(), {QKeySequence(Qt::Key_Return)});
 
     CheckBox3 = new QCheckBox(QStringLiteral("全部选择/全部不选择"), this);
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));

@@ -364,6 +364,24 @@ void onEnter(QLineEdit *box, QObject *receiver, std::function<void()> handler)
                      [box, handler = std::move(handler)] { runCommand(box, handler); });
 }
 
+void declareCommandKeys(QWidget *widget, const QList<QKeySequence> &keys)
+{
+    QStringList all = widget->property("_kelvo_keys").toStringList();
+    for (const QKeySequence &k : keys)
+        if (!k.isEmpty() && !all.contains(k.toString(QKeySequence::PortableText)))
+            all << k.toString(QKeySequence::PortableText);
+    widget->setProperty("_kelvo_keys", all);
+}
+
+QList<QKeySequence> declaredCommandKeys(const QObject *widget)
+{
+    QList<QKeySequence> keys;
+    if (widget)
+        for (const QString &k : widget->property("_kelvo_keys").toStringList())
+            keys << QKeySequence::fromString(k, QKeySequence::PortableText);
+    return keys;
+}
+
 int doorConnections(const QObject *source, const char *signal)
 {
     if (!source)

@@ -33,6 +33,8 @@
 #include <QKeySequence>
 #include <QString>
 
+#include <QList>
+
 #include <functional>
 
 class QAbstractItemView;
@@ -86,6 +88,12 @@ void onHeaderDoubleClick(QHeaderView *header, QObject *receiver, std::function<v
 
 // Enter in `box` runs `handler` as a command.
 void onEnter(QLineEdit *box, QObject *receiver, std::function<void()> handler);
+
+// The keys a widget's own key handling (its keyPressEvent, an event
+// filter on it) runs as commands, each through runCommand: told to the
+// door, so that a walk of the screens tries them.
+void declareCommandKeys(QWidget *widget, const QList<QKeySequence> &keys);
+QList<QKeySequence> declaredCommandKeys(const QObject *widget);
 
 // For the tests: how many of the connections of `source`'s `signal` (as
 // SIGNAL() writes it: "2doubleClicked(QModelIndex)") the door made (a

@@ -180,6 +180,7 @@ LineGrid::LineGrid(QWidget *parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::SelectedClicked);
     setAlternatingRowColors(false);
+    declareCommandKeys(this, {QKeySequence(Qt::Key_Return)});
     onDoubleClick(this, this, [this](const QModelIndex &i) { emit cellDoubleClicked(i.row(), i.column()); });
     setColumns({});
 }

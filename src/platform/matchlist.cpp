@@ -49,6 +49,7 @@ TMatchList::TMatchList(const QString &formName, const QString &caption, const QS
     connect(SelectButton, &QAction::triggered, this, &TMatchList::SelectButtonClick);
     connect(CloseButton, &QAction::triggered, this, &QDialog::reject);
     connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, &TMatchList::SelectButtonClick);
+    declareCommandKeys(this, {QKeySequence(Qt::Key_Return)});
     connect(DBGridEh1, &DataGrid::currentRowChanged, this, &TMatchList::updateStatus);
 }
 

@@ -565,6 +565,8 @@ QueryWindow::QueryWindow(QueryMember member, QWidget *parent, db::Database *db)
     ui::onEnter(Edit1, this, [this] { SpeedButton1Click(); });
     DBNumberEditEh1->installEventFilter(this);
     DateTimePicker1->installEventFilter(this);
+    ui::declareCommandKeys(DBNumberEditEh1, {QKeySequence(Qt::Key_Return)});
+    ui::declareCommandKeys(DateTimePicker1, {QKeySequence(Qt::Key_Return)});
     connect(Combobox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
 
     DBGridEh1 = new ui::DataGrid(this);

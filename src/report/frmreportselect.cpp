@@ -101,6 +101,7 @@ TFrmReportSelect::TFrmReportSelect(QWidget *parent) : QDialog(parent)
 
     // The form sees F2, F3 and Escape before the list does.
     ListBox1->installEventFilter(this);
+    ui::declareCommandKeys(ListBox1, {QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_F3)});
     for (QPushButton *b : findChildren<QPushButton *>())
         b->installEventFilter(this);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrmReportSelect::SpeedButton1Click);

@@ -184,6 +184,10 @@ private:
     // header section to double-click, a box to press Enter in.
     static bool usable(const test::CommandPath &p)
     {
+        if (p.kind == test::CommandPath::OwnKey) {
+            auto *w = qobject_cast<QWidget *>(p.source);
+            return w && w->isVisible() && w->isEnabled();
+        }
         if (auto *s = qobject_cast<QShortcut *>(p.source))
             return s->isEnabled() && s->parentWidget() && s->parentWidget()->isVisible() && !s->key().isEmpty();
         if (auto *h = qobject_cast<QHeaderView *>(p.source))
@@ -264,6 +268,11 @@ private:
             QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, at(h->viewport(), QPoint(4, h->height() / 2)));
             break;
         }
+        case test::CommandPath::OwnKey:
+            // The key as it comes to the widget from a box in it (a grid's
+            // cell editor) or to the window: the typing not yet taken.
+            QTest::keySequence(static_cast<QWidget *>(p.source), p.key);
+            break;
         case test::CommandPath::Enter: {
             auto *e = static_cast<QLineEdit *>(p.source);
             e->setFocus(Qt::ActiveWindowFocusReason);  // (back from another program)
@@ -1186,8 +1195,9 @@ private slots:
         QVERIFY2(w.handWired.isEmpty(), qPrintable("wired around the door: " + w.handWired.join(", ")));
         QVERIFY2(w.pathsSkippingTyped.isEmpty(), qPrintable("ran with a typed text refused: " + w.pathsSkippingTyped.join(", ")));
         QVERIFY2(w.pathsNotRunOnce.isEmpty(), qPrintable("not run once: " + w.pathsNotRunOnce.join(", ")));
-        // Keys, double-clicks on rows and headers, Enter; every kind of box.
-        QCOMPARE(w.pathKinds.size(), 4);
+        // Keys, double-clicks on rows and headers, Enter, widgets' own keys;
+        // every kind of box.
+        QCOMPARE(w.pathKinds.size(), 5);
         QCOMPARE(w.boxKindsTried.size(), probeKinds().size());
         QVERIFY2(w.pathsTried > 100, qPrintable(QString::number(w.pathsTried)));
     }

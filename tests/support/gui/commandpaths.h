@@ -141,15 +141,20 @@ inline QList<QObject *> partsOf(QWidget *window)
 
 // A way to run a command that the door made.
 struct CommandPath {
-    enum Kind { Key, DoubleClick, HeaderDoubleClick, Enter };
+    // A key made by the door (a QShortcut), a double-click on a row or a
+    // header, Enter in a text box, a key a widget's own key handling runs.
+    enum Kind { Key, DoubleClick, HeaderDoubleClick, Enter, OwnKey };
     Kind kind;
-    QObject *source;  // the QShortcut, the view, the header, the text box
+    QObject *source;  // the QShortcut, the view, the header, the text box, the widget
+    QKeySequence key = {};  // an own key
     QString name() const
     {
-        static const char *const kinds[] = {"key", "double-click", "header double-click", "Enter"};
+        static const char *const kinds[] = {"key", "double-click", "header double-click", "Enter", "own key"};
         QString what = QString::fromLatin1(kinds[kind]);
         if (auto *s = qobject_cast<QShortcut *>(source))
             what += QLatin1Char(' ') + s->key().toString();
+        if (kind == OwnKey)
+            what += QLatin1Char(' ') + key.toString();
         return what + QLatin1Char(' ') + source->objectName() + QLatin1Char('(') +
                QString::fromLatin1(source->metaObject()->className()) + QLatin1Char(')');
     }
@@ -188,6 +193,8 @@ inline QList<CommandPath> doorPaths(QWidget *window)
             out << CommandPath{CommandPath::HeaderDoubleClick, o};
         if (ui::doorConnections(o, SIGNAL(returnPressed())))
             out << CommandPath{CommandPath::Enter, o};
+        for (const QKeySequence &k : ui::declaredCommandKeys(o))
+            out << CommandPath{CommandPath::OwnKey, o, k};
     }
     return out;
 }
