@@ -84,6 +84,17 @@ bool typedLeft(QWidget *root)
 // shows runs its own buttons as it would.
 bool g_asking = false;
 
+// Takes the window's typed entries with g_asking set (and set back
+// whatever happens on the way: a lookup that fails, say).
+bool takeAsking(QWidget *window)
+{
+    struct Asking {
+        Asking() { g_asking = true; }
+        ~Asking() { g_asking = false; }
+    } asking;
+    return takeTypedEntries(window);
+}
+
 // The messages shown when the mouse gesture under way began (its first
 // press, seen as it comes to the window, before the focus moves): a box
 // that refused its text as the press took the focus from it said so then,
@@ -212,9 +223,7 @@ private:
             popup->close();
         if (qobject_cast<QMenuBar *>(menu) && menu->hasFocus())
             menu->clearFocus();
-        g_asking = true;
-        const bool taken = takeTypedEntries(window);
-        g_asking = false;
+        const bool taken = takeAsking(window);
         if (taken && a)
             a->activate(QAction::Trigger);
         return true;
@@ -224,10 +233,7 @@ private:
     {
         if (commandLeavesTypedEntries(command))
             return true;
-        g_asking = true;
-        const bool taken = takeTypedEntries(commandWindow(command));
-        g_asking = false;
-        return taken;
+        return takeAsking(commandWindow(command));
     }
 };
 
@@ -293,10 +299,6 @@ void markDoor(QObject *source, const char *signal)
     source->setProperty(kDoorProperty, made);
 }
 
-}  // namespace
-
-namespace {
-
 // A double-click's command: none after a refusal the gesture brought.
 bool runGestureCommand(QObject *source, const std::function<void()> &handler)
 {
@@ -314,11 +316,8 @@ bool runCommand(QObject *source, const std::function<void()> &handler, TypedEntr
 {
     // (While a refusal is being said, nothing else runs.)
     bool taken = !g_asking;
-    if (typed == TypedEntries::Taken && taken) {
-        g_asking = true;
-        taken = takeTypedEntries(commandWindow(source));
-        g_asking = false;
-    }
+    if (typed == TypedEntries::Taken && taken)
+        taken = takeAsking(commandWindow(source));
     if (commandWatch())
         commandWatch()(source, taken);
     if (taken && handler)

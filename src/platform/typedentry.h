@@ -11,10 +11,10 @@
 //   }
 //
 // Every command a user runs (a button, a tool bar's button, a key, a menu
-// item, Enter in a dialog) comes through the command guard first
-// (commandguard.h), which calls this for the command's window: a handler
-// calls it itself only for what it runs without the user (a save asked
-// for as a window closes, say).
+// item, Enter in a dialog or a box, a double-click on a row, a grid's own
+// keys) comes through the command door first (commandguard.h), which calls
+// this for the command's window: a handler calls it itself only for what
+// it runs without the user (a save asked for as a window closes, say).
 //
 // The boxes are asked in the order Tab goes through the window from the
 // box with the focus (the one the user is typing in), that box first. Each
