@@ -283,8 +283,10 @@ QStringList wiredAroundTheDoor(const QString &source)
             found << QStringLiteral("%1: %2").arg(lineOf(m.capturedStart())).arg(m.captured());
         }
     }
-    // A widget's own double-click handler passes its command through the door.
-    static const QRegularExpression own(QStringLiteral("\\bmouseDoubleClickEvent\\s*\\([^)]*\\)\\s*(override\\s*)?\\{"));
+    // A widget's own click or double-click handler passes its command
+    // through the door.
+    static const QRegularExpression own(QStringLiteral(
+        "\\b(mouseDoubleClickEvent\\s*\\([^)]*|mouseReleaseEvent\\s*\\(\\s*QMouseEvent[^)]*)\\)\\s*(override\\s*)?\\{"));
     for (auto it = own.globalMatch(code); it.hasNext();) {
         const auto m = it.next();
         qsizetype depth = 1, i = m.capturedEnd();
@@ -537,6 +539,11 @@ private slots:
         QTest::newRow("a header") << "connect(h, &QHeaderView::sectionDoubleClicked, this, f);" << 1;
         QTest::newRow("a view's Enter") << "connect(v, &QAbstractItemView::activated, this, f);" << 1;
         QTest::newRow("own double-click") << "void mouseDoubleClickEvent(QMouseEvent *) override { open(); }" << 1;
+        QTest::newRow("own click") << "void mouseReleaseEvent(QMouseEvent *e) override { if (onClick) onClick(); }" << 1;
+        QTest::newRow("own click by the door")
+            << "void mouseReleaseEvent(QMouseEvent *e) override { if (onClick) ui::runCommand(this, onClick); }" << 0;
+        QTest::newRow("a scene item's release")
+            << "void mouseReleaseEvent(QGraphicsSceneMouseEvent *e) override { Item::mouseReleaseEvent(e); }" << 0;
         QTest::newRow("own double-click by the door")
             << "void mouseDoubleClickEvent(QMouseEvent *) override { if (f) { ui::runCommand(this, f); } }" << 0;
         QTest::newRow("the door's key") << "ui::addCommandKey(this, QKeySequence(Qt::Key_F3), this, f);" << 0;
