@@ -143,6 +143,8 @@ struct DoorWindow {
     ui::TLookupBox *warehouse = nullptr;
     QTableWidget *rows = nullptr;
     QLineEdit *search = nullptr;
+    QPushButton *ok = nullptr;
+    QMenu *menu = nullptr;
     QStringList ran;
     QStringList seen;
 
@@ -197,6 +199,12 @@ struct DoorWindow {
                             warehouse->Hint();
             };
         };
+        ok = new QPushButton(QStringLiteral("确定"), &window);
+        ok->setAutoDefault(false);
+        layout->addWidget(ok);
+        QObject::connect(ok, &QPushButton::clicked, &window, note("button"));
+        menu = new QMenu(&window);
+        QObject::connect(menu->addAction(QStringLiteral("审核")), &QAction::triggered, &window, note("menu"));
         ui::addCommandKey(&window, QKeySequence(Qt::CTRL | Qt::Key_D), &window, note("key"));
         ui::onDoubleClick(rows, &window, [f = note("double-click")](const QModelIndex &) { f(); });
         ui::onHeaderDoubleClick(rows->horizontalHeader(), &window, [f = note("header")](int) { f(); });
@@ -238,6 +246,13 @@ struct DoorWindow {
     {
         if (how == "key") {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+        } else if (how == "button") {
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, ok->mapTo(&window, ok->rect().center()));
+        } else if (how == "menu") {
+            menu->popup(window.mapToGlobal(QPoint(20, 20)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            const QRect item = menu->actionGeometry(menu->actions().constFirst());
+            QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, item.center());
         } else if (how == "double-click") {
             // Through the window, as the system gives a double-click:
             // press, release, press (a double-click), release.
@@ -372,7 +387,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("taken");  // empty: refused, the command does not run
-        for (const char *how : {"key", "double-click", "header", "enter"}) {
+        for (const char *how : {"button", "menu", "key", "double-click", "header", "enter"}) {
             for (const DoorWindow::Kind &k : DoorWindow::kinds()) {
                 QTest::addRow("%s, %s, refused", how, k.name) << how << k.name << k.refused << QString();
                 QTest::addRow("%s, %s, taken", how, k.name) << how << k.name << k.valid << k.taken;
@@ -391,7 +406,7 @@ private slots:
         g.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&g.window));
         QVERIFY(test::handWiredPaths(&g.window).isEmpty());
-        QCOMPARE(test::doorPaths(&g.window).size(), 4);
+        QCOMPARE(test::doorPaths(&g.window).size(), 4);  // key, row, header, Enter
         g.type(kind, typed);
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
         QVERIFY(ui::entryBoxOf(g.box(kind))->hasTypedText());
