@@ -1,4 +1,5 @@
 #include "admin/frmpurview.h"
+#include "platform/commandguard.h"
 
 #include "admin/registeradmin.h"
 #include "core/appcontext.h"
@@ -254,10 +255,8 @@ TFrmPurview::TFrmPurview(QWidget *parent, db::Database *db) : QWidget(parent), m
         QTableWidget *g = makeFlagGrid(gridNames.at(i), cxPageControl1);
         cxPageControl1->addTab(g, pageCaptions.at(i));
         grids << g;
-        connect(g, &QTableWidget::cellDoubleClicked, this,
-                [this, g](int row, int col) { flagGridDblClickCell(g, row, col); });
-        connect(g->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
-                [this, g](int col) { flagGridDblClickCell(g, -1, col); });
+        ui::onDoubleClick(g, this, [this, g](const QModelIndex &i) { flagGridDblClickCell(g, i.row(), i.column()); });
+        ui::onHeaderDoubleClick(g->horizontalHeader(), this, [this, g](int col) { flagGridDblClickCell(g, -1, col); });
     }
     BaseGrid = grids.at(0);
     SpeakforGrid = grids.at(1);
@@ -279,7 +278,7 @@ TFrmPurview::TFrmPurview(QWidget *parent, db::Database *db) : QWidget(parent), m
         "双击【新增】【修改】...表头可实现整列授权。"), StatusBar1), 1);
     root->addWidget(StatusBar1);
 
-    connect(AGrid, &QTableWidget::cellDoubleClicked, this, &TFrmPurview::AGridDblClickCell);
+    ui::onDoubleClick(AGrid, this, [this](const QModelIndex &i) { AGridDblClickCell(i.row(), i.column()); });
     // A click on a user (or the arrow keys in the list) shows his rights
     // at once while nothing is being edited.
     connect(AGrid, &QTableWidget::cellClicked, this, &TFrmPurview::AGridClickCell);

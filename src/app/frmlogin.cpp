@@ -1,4 +1,5 @@
 #include "app/frmlogin.h"
+#include "platform/commandguard.h"
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
@@ -60,7 +61,7 @@ TFrmLogin::TFrmLogin(QWidget *parent) : QDialog(parent)
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFrmLogin::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Edit4, &QLineEdit::returnPressed, this, &TFrmLogin::BitBtn1Click);
+    ui::onEnter(Edit4, this, [this] { BitBtn1Click(); });
 }
 
 void TFrmLogin::showEvent(QShowEvent *e)

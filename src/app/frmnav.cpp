@@ -1,4 +1,5 @@
 #include "app/frmnav.h"
+#include "platform/commandguard.h"
 
 #include "app/frmjxcmain.h"
 #include "app/mainmenu.h"
@@ -53,7 +54,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override
     {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && isEnabled() && onClick)
-            onClick();
+            ui::runCommand(this, onClick);
     }
 };
 
@@ -591,7 +592,7 @@ bool TFrmNav::eventFilter(QObject *watched, QEvent *e)
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         for (int i = 0; i < 4; ++i)
             if (watched == m_buttons[i]) {
-                selectSection(i + 1);
+                ui::runCommand(watched, [this, i] { selectSection(i + 1); });
                 return true;
             }
     }

@@ -1,4 +1,5 @@
 #include "app/frmselectdate.h"
+#include "platform/commandguard.h"
 #include "platform/datebox.h"
 
 #include "platform/session.h"
@@ -13,6 +14,8 @@ namespace kelvo::app {
 
 TfrmSelectDate::TfrmSelectDate(QWidget *parent) : ui::TFrmBaseDialog(parent)
 {
+    // Keys its own key handling runs as commands (keyPressEvent).
+    ui::declareCommandKeys(this, {QKeySequence(Qt::Key_Return)});
     setObjectName(QStringLiteral("frmSelectDate"));
     setWindowTitle(QStringLiteral("业务日期"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -41,7 +44,7 @@ void TfrmSelectDate::showEvent(QShowEvent *e)
 void TfrmSelectDate::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        BitBtn1Click();
+        ui::runCommand(this, [this] { BitBtn1Click(); });
         return;
     }
     if (e->key() == Qt::Key_Escape)

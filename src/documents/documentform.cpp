@@ -1,4 +1,5 @@
 #include "documents/documentform.h"
+#include "platform/commandguard.h"
 #include "platform/numberbox.h"
 #include "platform/datebox.h"
 
@@ -427,19 +428,20 @@ void DocumentForm::buildUi()
     // in the grid that has the focus, else in the first of them; another
     // grid's key does nothing in a grid.
     auto key = [this](const QKeySequence &seq, void (DocumentLines::*cmd)(), QList<int> grids) {
-        auto *s = new QShortcut(seq, this);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, [this, cmd, grids] {
-            if (!m_entry || m_lines.isEmpty())
-                return;
-            for (int i = 0; i < m_grids.size(); ++i)
-                if (m_grids[i]->hasFocus() || m_grids[i]->isAncestorOf(focusWidget())) {
-                    if (grids.contains(i))
-                        (m_lines[i]->*cmd)();
+        ui::addCommandKey(
+            this, seq, this,
+            [this, cmd, grids] {
+                if (!m_entry || m_lines.isEmpty())
                     return;
-                }
-            (m_lines[grids.first()]->*cmd)();
-        });
+                for (int i = 0; i < m_grids.size(); ++i)
+                    if (m_grids[i]->hasFocus() || m_grids[i]->isAncestorOf(focusWidget())) {
+                        if (grids.contains(i))
+                            (m_lines[i]->*cmd)();
+                        return;
+                    }
+                (m_lines[grids.first()]->*cmd)();
+            },
+            Qt::WidgetWithChildrenShortcut);
     };
     QList<std::pair<QKeySequence, void (DocumentLines::*)()>> keys;
     QList<QList<int>> keyGrids;

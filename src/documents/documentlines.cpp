@@ -1,4 +1,5 @@
 #include "documents/documentlines.h"
+#include "platform/commandguard.h"
 
 #include "db/sql.h"
 #include "core/appcontext.h"
@@ -194,6 +195,9 @@ DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfi
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
     m_grid->installEventFilter(this);
+    const Qt::KeyboardModifiers rowKeys = m_config.rowKeyModifiers;
+    ui::declareCommandKeys(m_grid, {QKeySequence(rowKeys | Qt::Key_A), QKeySequence(rowKeys | Qt::Key_I),
+                                    QKeySequence(rowKeys | Qt::Key_D), m_config.pickerKey, QKeySequence(Qt::Key_F3)});
     setEntry(false);
 }
 
@@ -996,8 +1000,9 @@ bool DocumentLines::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     // The grid's keys go before the form's shortcuts of the same keys.
     event->accept();
+    // A command: through the door (commandguard.h).
     if (event->type() == QEvent::KeyPress)
-        (this->*command)();
+        ui::runCommand(m_grid, [this, command] { (this->*command)(); });
     return true;
 }
 

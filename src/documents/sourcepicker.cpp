@@ -1,4 +1,5 @@
 #include "documents/sourcepicker.h"
+#include "platform/commandguard.h"
 #include "platform/datebox.h"
 #include "platform/daterange.h"
 
@@ -243,8 +244,8 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
     connect(DBGridEh2, &ui::DataGrid::rowDoubleClicked, this, [this](int) { selectLines(); });
     connect(dxBarButton2, &QAction::triggered, this, [this] { ui::ShowGridSetDialog(m_kind.formName, DBGridEh1, this); });
     connect(dxBarButton5, &QAction::triggered, this, [this] { ui::ShowGridSetDialog(m_kind.formName, DBGridEh2, this); });
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, &QDialog::reject);
+    ui::addCommandKey(this, QKeySequence(Qt::Key_Escape), this, [this] { reject(); }, Qt::WindowShortcut,
+                      ui::TypedEntries::Left);
 
     const QDate today = login().BusinessDate.isValid() ? login().BusinessDate : QDate::currentDate();
     for (QDateEdit *d : findChildren<QDateEdit *>())

@@ -1,4 +1,5 @@
 #include "entry/frmpricehostory.h"
+#include "platform/commandguard.h"
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
@@ -34,6 +35,8 @@ TfrmPriceHostory::TfrmPriceHostory(const DocumentDescription &kind, const QStrin
       PartnerSQL(priceHistoryStatement(kind, true)),
       m_db(db)
 {
+    // Keys its own key handling runs as commands (keyPressEvent).
+    ui::declareCommandKeys(this, {QKeySequence(Qt::Key_F2)});
     setObjectName(formName());
     setWindowTitle(QStringLiteral("历史单价"));
     // Sizeable, without caption buttons.
@@ -149,7 +152,7 @@ void TfrmPriceHostory::keyPressEvent(QKeyEvent *e)
 {
     // F2 anywhere in the window (the read-only grid passes it on).
     if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier) {
-        BitBtn1Click();
+        ui::runCommand(this, [this] { BitBtn1Click(); });
         return;
     }
     TFrmBaseDialog::keyPressEvent(e);

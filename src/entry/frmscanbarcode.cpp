@@ -1,4 +1,5 @@
 #include "entry/frmscanbarcode.h"
+#include "platform/commandguard.h"
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
@@ -103,6 +104,7 @@ TFrmScanBarCode::TFrmScanBarCode(LineEntryHost &host, const QString &docKind, QW
 
     edt_BarCode->installEventFilter(this);
     edt_Qty->installEventFilter(this);
+    ui::declareCommandKeys(edt_Qty, {QKeySequence(Qt::Key_Return)});
 }
 
 db::Database &TFrmScanBarCode::database() const { return m_db ? *m_db : appDb(); }
@@ -183,7 +185,7 @@ bool TFrmScanBarCode::eventFilter(QObject *o, QEvent *e)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (o == edt_BarCode) {
                 if (chk_ScanBarCode->isChecked()) {
-                    BitBtn1Click();
+                    ui::runCommand(o, [this] { BitBtn1Click(); });
                 } else {
                     edt_Qty->setFocus();
                     edt_Qty->selectAll();
@@ -191,7 +193,7 @@ bool TFrmScanBarCode::eventFilter(QObject *o, QEvent *e)
                 return true;
             }
             if (o == edt_Qty) {
-                BitBtn1Click();
+                ui::runCommand(o, [this] { BitBtn1Click(); });
                 return true;
             }
         }

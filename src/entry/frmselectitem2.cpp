@@ -1,4 +1,5 @@
 #include "entry/frmselectitem2.h"
+#include "platform/commandguard.h"
 
 #include "core/appcontext.h"
 #include "core/helpers.h"
@@ -122,7 +123,7 @@ TFrmSelectItem_2::TFrmSelectItem_2(LineEntryHost &host, int kind, QWidget *paren
     CheckBox2->hide();
     sh->addWidget(CheckBox2);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrmSelectItem_2::SpeedButton1Click);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TFrmSelectItem_2::SpeedButton1Click);
+    ui::onEnter(Edit1, this, [this] { SpeedButton1Click(); });
 
     // Tree on the left; list, tick-all box and the two detail grids on the right.
     DBTree = new kelvo::ui::TCategoryTree(this, db);
@@ -140,6 +141,7 @@ TFrmSelectItem_2::TFrmSelectItem_2(LineEntryHost &host, int kind, QWidget *paren
         kSelected, [this](int row) { return isTicked(row); }, [this](int row, bool on) { setTicked(row, on); });
     DBGridEh1->setSortHandler([this](const QString &field, Qt::SortOrder) { DBGridEh1TitleClick(field); });
     DBGridEh1->view()->installEventFilter(this);
+    ui::declareCommandKeys(DBGridEh1->view(), {QKeySequence(Qt::Key_Return)});
 
     CheckBox3 = new QCheckBox(QStringLiteral("全部选择/全部不选择"), this);
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
@@ -447,7 +449,7 @@ bool TFrmSelectItem_2::eventFilter(QObject *o, QEvent *e)
     if (o == DBGridEh1->view() && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            AddButtonClick();
+            ui::runCommand(o, [this] { AddButtonClick(); });
             return true;
         }
     }

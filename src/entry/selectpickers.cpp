@@ -1,4 +1,5 @@
 #include "entry/selectpickers.h"
+#include "platform/commandguard.h"
 
 #include "core/appcontext.h"
 #include "platform/session.h"
@@ -270,7 +271,7 @@ TFrmSelectList::TFrmSelectList(LookupPickerKind kind, QWidget *parent, db::Datab
         h->addWidget(SpeedButton1);
         lay->addWidget(strip);
         connect(SpeedButton1, &QPushButton::clicked, this, &TFrmSelectList::SpeedButton1Click);
-        connect(Edit1, &QLineEdit::returnPressed, this, &TFrmSelectList::SpeedButton1Click);
+        ui::onEnter(Edit1, this, [this] { SpeedButton1Click(); });
     }
     DBGridEh1 = new kelvo::ui::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));

@@ -1,4 +1,5 @@
 #include "finance/moneyform.h"
+#include "platform/commandguard.h"
 
 #include "core/docwords.h"
 #include "core/helpers.h"
@@ -287,12 +288,13 @@ void MoneyDocumentForm::setUpGrid()
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint &at) { PopupMenu1->exec(grid->viewport()->mapToGlobal(at)); });
-    auto *ctrlD = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), grid);
-    ctrlD->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(ctrlD, &QShortcut::activated, this, [this] {
-        if (AGrid->isColumnEditable(lineColumn(LineRole::Amount)))
-            N3Click();
-    });
+    ui::addCommandKey(
+        grid, QKeySequence(Qt::CTRL | Qt::Key_D), this,
+        [this] {
+            if (AGrid->isColumnEditable(lineColumn(LineRole::Amount)))
+                N3Click();
+        },
+        Qt::WidgetWithChildrenShortcut);
 
     if (!w.cellBigger.isEmpty()) {
         grid->setCellCheck(lineColumn(LineRole::Amount), [this, grid](int row, int, const QString &typed, const QString &) {

@@ -1,4 +1,5 @@
 #include "finance/statementform.h"
+#include "platform/commandguard.h"
 #include "core/moneyposting.h"
 #include "core/docwords.h"
 
@@ -402,12 +403,13 @@ void StatementForm::setUpMenu()
     AGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(AGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu1->exec(AGrid->viewport()->mapToGlobal(at)); });
-    auto *ctrlD = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), AGrid);
-    ctrlD->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(ctrlD, &QShortcut::activated, this, [this] {
-        if (DeleteRowAction->isEnabled())
-            deleteLine();
-    });
+    ui::addCommandKey(
+        AGrid, QKeySequence(Qt::CTRL | Qt::Key_D), this,
+        [this] {
+            if (DeleteRowAction->isEnabled())
+                deleteLine();
+        },
+        Qt::WidgetWithChildrenShortcut);
 }
 
 QAction *StatementForm::hideItem(int col) const

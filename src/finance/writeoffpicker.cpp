@@ -1,4 +1,5 @@
 #include "finance/writeoffpicker.h"
+#include "platform/commandguard.h"
 
 #include "core/appcontext.h"
 #include "core/helpers.h"
@@ -140,8 +141,7 @@ WriteOffPicker::WriteOffPicker(Side side, QWidget *parent, db::Database *db)
     AGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(AGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu1->exec(AGrid->viewport()->mapToGlobal(at)); });
-    auto *ctrlD = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
-    connect(ctrlD, &QShortcut::activated, this, [this] { N2Click(); });
+    ui::addCommandKey(this, QKeySequence(Qt::CTRL | Qt::Key_D), this, [this] { N2Click(); });
 
     // Column 7: an empty cell is 0; more than is left, or below 0, is told
     // at once but stays in the cell (选择 refuses it).

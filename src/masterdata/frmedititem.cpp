@@ -1,4 +1,5 @@
 #include "masterdata/frmedititem.h"
+#include "platform/commandguard.h"
 
 #include "core/masterwrites.h"
 #include "masterdata/registermasterdata.h"
@@ -115,7 +116,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *) override
     {
         if (onDoubleClick)
-            onDoubleClick();
+            ui::runCommand(this, onDoubleClick);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "masterdata/masterlist.h"
+#include "platform/commandguard.h"
 
 #include "core/mastertexts.h"
 #include "core/masterwrites.h"
@@ -171,7 +172,7 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
         }
         lay->addWidget(panel);
         connect(SpeedButton1, &QPushButton::clicked, this, &TFrmMasterList::SpeedButton1Click);
-        connect(Edit1, &QLineEdit::returnPressed, this, &TFrmMasterList::SpeedButton1Click);
+        ui::onEnter(Edit1, this, [this] { SpeedButton1Click(); });
     }
 
     DBGridEh1 = new kelvo::ui::DataGrid(this);

@@ -1,21 +1,28 @@
 #include "platform/commandguard.h"
 
 #include "platform/dateentry.h"
-#include "platform/numberbox.h"
+#include "platform/messagebox.h"
 #include "platform/typedentry.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
+#include <QStyleHints>
 #include <QToolButton>
 
 namespace kelvo::ui {
@@ -64,16 +71,56 @@ bool typedLeft(QWidget *root)
         return true;
     if (!root)
         return false;
-    for (QAbstractSpinBox *b : root->findChildren<QAbstractSpinBox *>()) {
-        if (!b->isEnabled() || b->isReadOnly())
-            continue;
-        if (auto *n = qobject_cast<NumberBox *>(b); n && n->hasTypedText())
-            return true;
-        if (auto *c = qobject_cast<CountBox *>(b); c && c->hasTypedText())
+    QList<QWidget *> all = root->findChildren<QWidget *>();
+    all.prepend(root);
+    for (QWidget *b : all) {
+        if (TypedEntryBox *e = entryBoxOf(b); e && b->isEnabled() && e->hasTypedText())
             return true;
     }
     return false;
 }
+
+// Set while a window's typed entries are taken: the message box a refusal
+// shows runs its own buttons as it would.
+bool g_asking = false;
+
+// Takes the window's typed entries with g_asking set (and set back
+// whatever happens on the way: a lookup that fails, say).
+bool takeAsking(QWidget *window)
+{
+    struct Asking {
+        Asking() { g_asking = true; }
+        ~Asking() { g_asking = false; }
+    } asking;
+    return takeTypedEntries(window);
+}
+
+// The messages shown when the mouse gesture under way began (its first
+// press, seen as it comes to the window, before the focus moves): a box
+// that refused its text as the press took the focus from it said so then,
+// and the double-click the gesture ends in runs nothing (a user meets the
+// message box there, which takes the clicks after it).
+int g_messagesAtGesture = 0;
+ulong g_gestureStart = 0;
+ulong g_lastPress = 0;
+bool g_anyGesture = false;
+
+void notePress(const QMouseEvent *mouse)
+{
+    const ulong t = mouse->timestamp();
+    if (g_anyGesture && t == g_lastPress)
+        return;  // the same press, on its way to the widget
+    const ulong interval = ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    if (!g_anyGesture || t < g_gestureStart || t - g_gestureStart > interval) {
+        g_gestureStart = t;
+        g_messagesAtGesture = messagesShown();
+    }
+    g_anyGesture = true;
+    g_lastPress = t;
+}
+
+// Whether a message was shown since the mouse gesture under way began.
+bool gestureSaidSomething() { return g_anyGesture && messagesShown() != g_messagesAtGesture; }
 
 class CommandGuard : public QObject {
 public:
@@ -82,7 +129,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_asking)
+        if (event->type() == QEvent::MouseButtonPress)
+            notePress(static_cast<QMouseEvent *>(event));
+        if (g_asking)
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -94,6 +143,10 @@ protected:
             if (mouse->button() != Qt::LeftButton || !isCommandButton(b) || !b->isEnabled() ||
                 !b->rect().contains(mouse->position().toPoint()))
                 return false;
+            // A box the press took the focus from refused its text (a
+            // lookup box leaves as it loses the focus): the press ends there.
+            if (gestureSaidSomething() && !commandLeavesTypedEntries(b))
+                return true;
             return !take(b);
         }
         case QEvent::MouseButtonRelease: {
@@ -170,9 +223,7 @@ private:
             popup->close();
         if (qobject_cast<QMenuBar *>(menu) && menu->hasFocus())
             menu->clearFocus();
-        m_asking = true;
-        const bool taken = takeTypedEntries(window);
-        m_asking = false;
+        const bool taken = takeAsking(window);
         if (taken && a)
             a->activate(QAction::Trigger);
         return true;
@@ -182,13 +233,8 @@ private:
     {
         if (commandLeavesTypedEntries(command))
             return true;
-        m_asking = true;
-        const bool taken = takeTypedEntries(commandWindow(command));
-        m_asking = false;
-        return taken;
+        return takeAsking(commandWindow(command));
     }
-
-    bool m_asking = false;
 };
 
 }  // namespace
@@ -200,6 +246,8 @@ bool isCommandButton(const QObject *o)
 
 bool commandLeavesTypedEntries(const QObject *command)
 {
+    if (command && command->property("_kelvo_leaves").toBool())
+        return true;
     static const QRegularExpression keyHint(QStringLiteral("\\s*([\\[（(].*[\\]）)])?\\s*$"));
     QString caption = commandCaption(command);
     caption.remove(QLatin1Char('&'));
@@ -212,6 +260,8 @@ QWidget *commandWindow(const QObject *command)
 {
     if (auto *w = qobject_cast<const QWidget *>(command))
         return formOf(menuOrigin(const_cast<QWidget *>(w)));
+    if (auto *s = qobject_cast<const QShortcut *>(command))
+        return formOf(s->parentWidget());
     if (auto *a = qobject_cast<const QAction *>(command)) {
         QWidget *menu = nullptr;
         for (QObject *o : a->associatedObjects()) {
@@ -230,6 +280,115 @@ QWidget *commandWindow(const QObject *command)
     }
     return formOf(QApplication::activeWindow());
 }
+
+namespace {
+
+std::function<void(QObject *, bool)> &commandWatch()
+{
+    static std::function<void(QObject *, bool)> watch;
+    return watch;
+}
+
+const char *const kDoorProperty = "_kelvo_door";
+
+// Marks a connection of `source`'s `signal` as made by the door.
+void markDoor(QObject *source, const char *signal)
+{
+    QStringList made = source->property(kDoorProperty).toStringList();
+    made << QString::fromLatin1(signal);
+    source->setProperty(kDoorProperty, made);
+}
+
+// A double-click's command: none after a refusal the gesture brought.
+bool runGestureCommand(QObject *source, const std::function<void()> &handler)
+{
+    if (gestureSaidSomething()) {
+        if (commandWatch())
+            commandWatch()(source, false);
+        return false;
+    }
+    return runCommand(source, handler);
+}
+
+}  // namespace
+
+bool runCommand(QObject *source, const std::function<void()> &handler, TypedEntries typed)
+{
+    // (While a refusal is being said, nothing else runs.)
+    bool taken = !g_asking;
+    if (typed == TypedEntries::Taken && taken)
+        taken = takeAsking(commandWindow(source));
+    if (commandWatch())
+        commandWatch()(source, taken);
+    if (taken && handler)
+        handler();
+    return taken;
+}
+
+QShortcut *addCommandKey(QWidget *parent, const QKeySequence &key, QObject *receiver, std::function<void()> handler,
+                         Qt::ShortcutContext context, TypedEntries typed)
+{
+    auto *s = new QShortcut(key, parent);
+    s->setContext(context);
+    s->setProperty("_kelvo_leaves", typed == TypedEntries::Left);
+    markDoor(s, SIGNAL(activated()));
+    QObject::connect(s, &QShortcut::activated, receiver ? receiver : s,
+                     [s, handler = std::move(handler), typed] { runCommand(s, handler, typed); });
+    return s;
+}
+
+void onDoubleClick(QAbstractItemView *view, QObject *receiver, std::function<void(const QModelIndex &)> handler)
+{
+    markDoor(view, SIGNAL(doubleClicked(QModelIndex)));
+    QObject::connect(view, &QAbstractItemView::doubleClicked, receiver ? receiver : view,
+                     [view, handler = std::move(handler)](const QModelIndex &index) {
+                         const QPersistentModelIndex kept(index);
+                         runGestureCommand(view, [&] { handler(QModelIndex(kept)); });
+                     });
+}
+
+void onHeaderDoubleClick(QHeaderView *header, QObject *receiver, std::function<void(int)> handler)
+{
+    markDoor(header, SIGNAL(sectionDoubleClicked(int)));
+    QObject::connect(header, &QHeaderView::sectionDoubleClicked, receiver ? receiver : header,
+                     [header, handler = std::move(handler)](int section) {
+                         runGestureCommand(header, [&] { handler(section); });
+                     });
+}
+
+void onEnter(QLineEdit *box, QObject *receiver, std::function<void()> handler)
+{
+    markDoor(box, SIGNAL(returnPressed()));
+    QObject::connect(box, &QLineEdit::returnPressed, receiver ? receiver : box,
+                     [box, handler = std::move(handler)] { runCommand(box, handler); });
+}
+
+void declareCommandKeys(QWidget *widget, const QList<QKeySequence> &keys)
+{
+    QStringList all = widget->property("_kelvo_keys").toStringList();
+    for (const QKeySequence &k : keys)
+        if (!k.isEmpty() && !all.contains(k.toString(QKeySequence::PortableText)))
+            all << k.toString(QKeySequence::PortableText);
+    widget->setProperty("_kelvo_keys", all);
+}
+
+QList<QKeySequence> declaredCommandKeys(const QObject *widget)
+{
+    QList<QKeySequence> keys;
+    if (widget)
+        for (const QString &k : widget->property("_kelvo_keys").toStringList())
+            keys << QKeySequence::fromString(k, QKeySequence::PortableText);
+    return keys;
+}
+
+int doorConnections(const QObject *source, const char *signal)
+{
+    if (!source)
+        return 0;
+    return int(source->property(kDoorProperty).toStringList().count(QString::fromLatin1(signal)));
+}
+
+void setCommandWatch(std::function<void(QObject *, bool)> watch) { commandWatch() = std::move(watch); }
 
 void installCommandGuard()
 {

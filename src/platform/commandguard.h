@@ -14,8 +14,35 @@
 // The window a command belongs to is the MDI child window it lies in, else
 // its own window; an item of a menu belongs to the window the menu was
 // opened from.
+//
+// Buttons, tool bars, menus (a context menu's too) and the keys of actions
+// pass the door by themselves. Every other way to run a command is made
+// here, and only here: a key of its own (addCommandKey, never a QShortcut
+// of a screen's own), a double-click on a row or a cell (onDoubleClick,
+// and the grids' rowDoubleClicked / cellDoubleClicked, which come from
+// it), Enter in a text box (onEnter, never QLineEdit::returnPressed), a
+// grid's own keys (the line grid's Enter). Each runs its handler through
+// runCommand, so that a handler never sees a window with a text not yet
+// taken. A test walks every screen and refuses a QShortcut, a double-click
+// or an Enter wired by hand.
+//
+//   ui::addCommandKey(this, QKeySequence(Qt::CTRL | Qt::Key_D), this, [this] { deleteLine(); });
+//   ui::onDoubleClick(ListBox1, this, [this](const QModelIndex &) { open(); });
+//   ui::onEnter(Edit1, this, [this] { find(); });
 
+#include <QKeySequence>
+#include <QString>
+
+#include <QList>
+
+#include <functional>
+
+class QAbstractItemView;
+class QHeaderView;
+class QLineEdit;
+class QModelIndex;
 class QObject;
+class QShortcut;
 class QWidget;
 
 namespace kelvo::ui {
@@ -24,7 +51,7 @@ namespace kelvo::ui {
 void installCommandGuard();
 
 // Whether the command (a QAbstractButton or a QAction) lets typed entries
-// be, being a 取消.
+// be, being a 取消 (or a key the door made so).
 bool commandLeavesTypedEntries(const QObject *command);
 
 // The window whose boxes a command takes typed entries from.
@@ -34,5 +61,45 @@ QWidget *commandWindow(const QObject *command);
 // tool button (a tool bar's button included); check boxes, radio buttons
 // and the like set a value, they do not run a command.
 bool isCommandButton(const QObject *o);
+
+// Whether a command takes the window's typed entries first (all but 取消)
+// or lets them be.
+enum class TypedEntries { Taken, Left };
+
+// Runs `handler` as a command of the window of `source`: the window's
+// typed entries are taken first (takeTypedEntries, typedentry.h); when a
+// box refuses, the handler does not run. True when it ran.
+bool runCommand(QObject *source, const std::function<void()> &handler, TypedEntries typed = TypedEntries::Taken);
+
+// A key of `parent` (its window, or `context`: Qt::WidgetWithChildrenShortcut
+// for a key of that widget and what lies in it) that runs `handler` as a
+// command; `receiver` ends it with itself.
+QShortcut *addCommandKey(QWidget *parent, const QKeySequence &key, QObject *receiver, std::function<void()> handler,
+                         Qt::ShortcutContext context = Qt::WindowShortcut,
+                         TypedEntries typed = TypedEntries::Taken);
+
+// A double-click on a cell of `view` runs `handler` with the cell's index
+// as a command.
+void onDoubleClick(QAbstractItemView *view, QObject *receiver, std::function<void(const QModelIndex &)> handler);
+
+// A double-click on a section of a header runs `handler` with the
+// section's index as a command.
+void onHeaderDoubleClick(QHeaderView *header, QObject *receiver, std::function<void(int)> handler);
+
+// Enter in `box` runs `handler` as a command.
+void onEnter(QLineEdit *box, QObject *receiver, std::function<void()> handler);
+
+// The keys a widget's own key handling (its keyPressEvent, an event
+// filter on it) runs as commands, each through runCommand: told to the
+// door, so that a walk of the screens tries them.
+void declareCommandKeys(QWidget *widget, const QList<QKeySequence> &keys);
+QList<QKeySequence> declaredCommandKeys(const QObject *widget);
+
+// For the tests: how many of the connections of `source`'s `signal` (as
+// SIGNAL() writes it: "2doubleClicked(QModelIndex)") the door made (a
+// QShortcut the door made counts its own activated), and a watch told of
+// every command that reaches the door by these ways (whether it ran).
+int doorConnections(const QObject *source, const char *signal);
+void setCommandWatch(std::function<void(QObject *source, bool ran)> watch);
 
 }  // namespace kelvo::ui

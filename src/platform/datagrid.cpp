@@ -1,5 +1,7 @@
 #include "platform/datagrid.h"
 
+#include "platform/commandguard.h"
+
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "db/rowreader.h"
@@ -532,7 +534,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur, const QModelIndex &) { emit currentRowChanged(cur.isValid() ? cur.row() : -1); });
-    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+    // A double-click on a row is a command: through the door.
+    onDoubleClick(m_view, this, [this](const QModelIndex &i) {
         if (i.isValid())
             emit rowDoubleClicked(i.row());
     });

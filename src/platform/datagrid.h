@@ -249,6 +249,8 @@ public:
 
 signals:
     void currentRowChanged(int row);
+    // A row double-clicked: a command, sent once the window's typed
+    // entries are taken (commandguard.h), never when a box refused.
     void rowDoubleClicked(int row);
     void dataReloaded();
     void columnsChanged();

@@ -1,5 +1,7 @@
 #include "platform/datebox.h"
 
+#include "platform/dateentry.h"
+
 #include <QKeyEvent>
 
 namespace kelvo::ui {
@@ -15,6 +17,10 @@ void TDateBox::setMayBeEmpty(const QDate &none)
     setMinimumDate(none);
     setSpecialValueText(QStringLiteral(" "));
 }
+
+bool TDateBox::hasTypedText() const { return dateBeingTyped() == this; }
+
+bool TDateBox::takeTyped() { return !hasTypedText() || finishDateEntry(); }
 
 bool TDateBox::focusNextPrevChild(bool next)
 {

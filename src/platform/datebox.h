@@ -10,11 +10,13 @@
 // box (Qt's own date box walks its sections with Tab instead); the
 // sections are reached with the arrows or by typing a separator.
 
+#include "platform/typedentry.h"
+
 #include <QDateEdit>
 
 namespace kelvo::ui {
 
-class TDateBox : public QDateEdit {
+class TDateBox : public QDateEdit, public TypedEntryBox {
     Q_OBJECT
 public:
     // The one way a date box shows its date.
@@ -27,6 +29,10 @@ public:
     bool mayBeEmpty() const { return !specialValueText().isEmpty(); }
     // Shows nothing (the box may be empty).
     bool showsNothing() const { return mayBeEmpty() && date() == minimumDate(); }
+
+    // A date being typed in the box (dateentry.h) is taken or refused.
+    bool hasTypedText() const override;
+    bool takeTyped() override;
 
 protected:
     bool focusNextPrevChild(bool next) override;

@@ -437,10 +437,16 @@ protected:
             if (m_typing && (watched->isWidgetType() || watched->isWindowType()))
                 return !finish();
             return false;
-        case QEvent::FocusOut:
-            if (m_typing && boxOf(watched) == m_typing->box)
+        case QEvent::FocusOut: {
+            // A menu that takes the keys for a while (a context menu, the
+            // menu bar's keys) leaves the typing as it is: the item chosen
+            // ends it as every command does, Escape goes back to it.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (m_typing && boxOf(watched) == m_typing->box && reason != Qt::PopupFocusReason &&
+                reason != Qt::MenuBarFocusReason)
                 finish(true);
             return false;
+        }
         case QEvent::FocusIn:
             return focusIn(watched, static_cast<QFocusEvent *>(event));
         case QEvent::ShortcutOverride:

@@ -52,7 +52,7 @@ void installDateEntryGuard();
 // date typed, or refuses it with its message; false after a refusal.
 bool finishDateEntry();
 // The box being typed into (one at the most: the typing ends when the box
-// loses the focus), or none.
+// loses the focus, but to a menu), or none.
 QDateTimeEdit *dateBeingTyped();
 
 // "日期【2026-02-30】不存在，请您重新录入。"

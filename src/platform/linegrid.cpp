@@ -1,4 +1,6 @@
 #include "platform/linegrid.h"
+
+#include "platform/commandguard.h"
 #include "platform/datebox.h"
 #include "core/helpers.h"
 #include "platform/delimitedtext.h"
@@ -178,8 +180,8 @@ LineGrid::LineGrid(QWidget *parent) : QTableView(parent)
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::SelectedClicked);
     setAlternatingRowColors(false);
-    connect(this, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex &i) { emit cellDoubleClicked(i.row(), i.column()); });
+    declareCommandKeys(this, {QKeySequence(Qt::Key_Return)});
+    onDoubleClick(this, this, [this](const QModelIndex &i) { emit cellDoubleClicked(i.row(), i.column()); });
     setColumns({});
 }
 
@@ -644,8 +646,10 @@ void LineGrid::moveToNextCell()
 void LineGrid::keyPressEvent(QKeyEvent *e)
 {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState) {
-        moveToNextCell();
+        // The grid's own command (on to the next cell, a new line after
+        // the last): through the door, as every command.
         e->accept();
+        runCommand(this, [this] { moveToNextCell(); });
         return;
     }
     QTableView::keyPressEvent(e);

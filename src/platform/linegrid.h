@@ -238,6 +238,8 @@ signals:
     void cellSelected(int row, int col);
     void cellLeft(int row, int col, int newRow, int newCol);
     void cellCommitted(int row, int col);
+    // A cell double-clicked: a command, sent once the window's typed
+    // entries are taken (commandguard.h), never when a box refused.
     void cellDoubleClicked(int row, int col);
     void rowsChanged();
 

@@ -65,9 +65,24 @@ void TLookupBox::enter()
     m_entered = true;
 }
 
+bool TLookupBox::hasTypedText() const { return m_entered && isEnabled() && text().trimmed() != m_hint; }
+
+bool TLookupBox::takeTyped()
+{
+    if (!hasTypedText())
+        return true;
+    leave();
+    if (m_warned)
+        return false;
+    if (hasFocus() && !m_entered)
+        enter();
+    return true;
+}
+
 void TLookupBox::leave()
 {
     m_entered = false;
+    m_warned = false;
     m_ellipsis->setVisible(false);
     if (!isEnabled() || text().isEmpty())
         return;
@@ -81,6 +96,7 @@ void TLookupBox::leave()
         return;
     }
     if (!m_keepWarning.isEmpty() && !m_held.number.isEmpty()) {
+        m_warned = true;
         msgWarning(m_keepWarning, window());
         setRecord(m_held.number, m_held.name);
         // Back into the box, showing the kept number.
@@ -90,6 +106,7 @@ void TLookupBox::leave()
         return;
     }
     if (!m_notFoundWarning.isEmpty()) {
+        m_warned = true;
         msgWarning(m_notFoundWarning, window());
         clearRecord();
         // The focus goes back into the box (an entry with an empty number).
@@ -126,9 +143,10 @@ void TLookupBox::focusInEvent(QFocusEvent *e)
 void TLookupBox::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    // A modal picker, a message box or another window takes the focus for a
-    // moment: that is no leave.
-    if (!m_inPicker && e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+    // A modal picker, a message box, a menu or another window takes the
+    // focus for a moment: that is no leave.
+    if (!m_inPicker && e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason &&
+        e->reason() != Qt::MenuBarFocusReason)
         leave();
 }
 

@@ -18,6 +18,8 @@
 //   box->setNotFoundWarning("仓库资料录入有误，请您重新录入。");
 //   box->setPicker([this] { return pickWarehouse(this); });   // number, or empty on Cancel
 
+#include "platform/typedentry.h"
+
 #include <QLineEdit>
 #include <functional>
 #include <optional>
@@ -30,7 +32,7 @@ class Database;
 
 namespace kelvo::ui {
 
-class TLookupBox : public QLineEdit {
+class TLookupBox : public QLineEdit, public TypedEntryBox {
     Q_OBJECT
     Q_PROPERTY(QString Hint READ Hint WRITE setHint)
 public:
@@ -69,6 +71,13 @@ public:
 
     QAction *ellipsisAction() const { return m_ellipsis; }
 
+    // A number typed and not yet looked up (the box is being entered and
+    // its text is not the record's number) is looked up as the box is
+    // left: found, it is taken (the box stays entered when it has the
+    // focus); not found, it is refused with the box's warning.
+    bool hasTypedText() const override;
+    bool takeTyped() override;
+
     // The steps of the protocol, also run by the focus events.
     void enter();
     void leave();
@@ -93,6 +102,7 @@ private:
     bool m_settingText = false;
     bool m_inPicker = false;
     bool m_entered = false;
+    bool m_warned = false;  // the last leave refused the text with a word
 };
 
 }  // namespace kelvo::ui

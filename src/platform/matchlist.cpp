@@ -1,4 +1,5 @@
 #include "platform/matchlist.h"
+#include "platform/commandguard.h"
 
 #include "platform/datagrid.h"
 #include "platform/gridsettings.h"
@@ -48,6 +49,7 @@ TMatchList::TMatchList(const QString &formName, const QString &caption, const QS
     connect(SelectButton, &QAction::triggered, this, &TMatchList::SelectButtonClick);
     connect(CloseButton, &QAction::triggered, this, &QDialog::reject);
     connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, &TMatchList::SelectButtonClick);
+    declareCommandKeys(this, {QKeySequence(Qt::Key_Return)});
     connect(DBGridEh1, &DataGrid::currentRowChanged, this, &TMatchList::updateStatus);
 }
 
@@ -129,7 +131,7 @@ void TMatchList::showEvent(QShowEvent *e)
 void TMatchList::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        SelectButtonClick();
+        runCommand(this, [this] { SelectButtonClick(); });
         return;
     }
     QDialog::keyPressEvent(e);

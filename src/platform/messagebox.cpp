@@ -12,6 +12,7 @@ namespace kelvo::ui {
 
 namespace {
 MessageSink *g_sink = nullptr;
+int g_shown = 0;
 
 const QString kCaption = QStringLiteral("提示信息");
 
@@ -21,6 +22,7 @@ bool showBox(QWidget *parent, const QString &text, MsgIcon icon, bool okCancel, 
     // The database's own words of a cancel are no failure, whoever shows them.
     if ((icon == MsgIcon::Warning || icon == MsgIcon::Error) && text == db::DbError::cancelledMessage())
         icon = MsgIcon::Information;
+    ++g_shown;
     if (g_sink) {
         if (caption != kCaption)
             return g_sink->showCaptioned(parent, caption, text, icon);
@@ -60,6 +62,7 @@ bool showBox(QWidget *parent, const QString &text, MsgIcon icon, bool okCancel, 
 }  // namespace
 
 void setMessageSink(MessageSink *sink) { g_sink = sink; }
+int messagesShown() { return g_shown; }
 
 void msgWarning(const QString &text, QWidget *parent) { showBox(parent, text, MsgIcon::Warning, false); }
 void msgError(const QString &text, QWidget *parent) { showBox(parent, text, MsgIcon::Error, false); }

@@ -46,6 +46,8 @@ public:
 };
 
 // Replaces the real boxes (nullptr puts them back).
+// How many messages were shown (to a user or to the sink) since the start.
+int messagesShown();
 void setMessageSink(MessageSink *sink);
 
 void msgWarning(const QString &text, QWidget *parent = nullptr);

@@ -194,9 +194,11 @@ void NumberEntryBox<Spin>::focusOutEvent(QFocusEvent *e)
         return;
     }
     const Qt::FocusReason reason = e->reason();
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
-        // Another program or a menu: the text stays as typed, for the user
-        // and for the command that reads the box.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+        reason == Qt::MenuBarFocusReason) {
+        // Another program or a menu (the menu bar's keys too): the text
+        // stays as typed, for the user and for the command that reads the
+        // box.
         const QString typed = this->lineEdit()->text();
         Spin::focusOutEvent(e);
         this->lineEdit()->setText(typed);
@@ -476,14 +478,16 @@ void NumberEdit::focusOutEvent(QFocusEvent *e)
     const Qt::FocusReason reason = e->reason();
     if (why == NumberReading::Number) {
         if (m_typed && !isReadOnly() && isEnabled() && reason != Qt::ActiveWindowFocusReason &&
-            reason != Qt::PopupFocusReason)
+            reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
             take(v);
         QLineEdit::focusOutEvent(e);
         return;
     }
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
-        // Another program or a menu: the text stays as typed, for the user
-        // and for the command that reads the box.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+        reason == Qt::MenuBarFocusReason) {
+        // Another program or a menu (the menu bar's keys too): the text
+        // stays as typed, for the user and for the command that reads the
+        // box.
         QLineEdit::focusOutEvent(e);
         return;
     }

@@ -24,6 +24,8 @@
 // button's command say it (and stop), and says it at once when the click
 // runs no command.
 
+#include "platform/typedentry.h"
+
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -49,7 +51,7 @@ namespace detail {
 
 // What the two kinds of box share; Spin is QDoubleSpinBox or QSpinBox.
 template <class Spin>
-class NumberEntryBox : public Spin {
+class NumberEntryBox : public Spin, public TypedEntryBox {
 public:
     explicit NumberEntryBox(const QString &caption, QWidget *parent);
 
@@ -58,13 +60,13 @@ public:
 
     // A text typed and not yet taken: taken when it reads, else refused
     // with a word (and the box focused). True when nothing was refused.
-    bool takeTyped();
+    bool takeTyped() override;
     // Whether the box shows a text other than its value's.
-    bool hasTypedText() const;
+    bool hasTypedText() const override;
     // A refusal left for the next turn waits instead for the next command
     // that reads the box (another box's refusal has just been said); it is
     // dropped once the box is typed into again.
-    void holdLateRefusal();
+    void holdLateRefusal() override;
 
     QValidator::State validate(QString &input, int &pos) const override;
     void fixup(QString &input) const override;
@@ -127,7 +129,7 @@ public:
 //
 //   auto *e = new ui::NumberEdit(QStringLiteral("帐号余额"), login().PriceDecimals, this);
 //   e->setRange(0, Money::maxDouble());  // no minus sign: the box says so
-class NumberEdit : public QLineEdit {
+class NumberEdit : public QLineEdit, public TypedEntryBox {
     Q_OBJECT
 public:
     // What an empty box means: 0 (written as 0 in the box's format), no
@@ -154,9 +156,9 @@ public:
 
     // As NumberBox: a text typed and not yet taken is taken when it reads,
     // else refused with a word (and the box focused).
-    bool takeTyped();
-    bool hasTypedText() const { return m_typed; }
-    void holdLateRefusal();
+    bool takeTyped() override;
+    bool hasTypedText() const override { return m_typed; }
+    void holdLateRefusal() override;
 
     // Why the text cannot be taken (NumberReading::Number when it can),
     // and its value.

@@ -49,26 +49,20 @@ bool takeOne(QWidget *box, QDateTimeEdit *typed)
 {
     if (box == typed)
         return finishDateEntry();
-    if (auto *n = qobject_cast<NumberBox *>(box))
-        return n->takeTyped();
-    if (auto *c = qobject_cast<CountBox *>(box))
-        return c->takeTyped();
-    if (auto *e = qobject_cast<NumberEdit *>(box))
+    if (TypedEntryBox *e = entryBoxOf(box))
         return e->takeTyped();
     return true;
 }
 
 void holdRefusal(QWidget *box)
 {
-    if (auto *n = qobject_cast<NumberBox *>(box))
-        n->holdLateRefusal();
-    else if (auto *c = qobject_cast<CountBox *>(box))
-        c->holdLateRefusal();
-    else if (auto *e = qobject_cast<NumberEdit *>(box))
+    if (TypedEntryBox *e = entryBoxOf(box))
         e->holdLateRefusal();
 }
 
 }  // namespace
+
+TypedEntryBox *entryBoxOf(QWidget *w) { return dynamic_cast<TypedEntryBox *>(w); }
 
 namespace detail {
 
@@ -76,15 +70,19 @@ bool takeTypedIn(QWidget *root, bool dates)
 {
     QList<QWidget *> boxes;
     if (root) {
-        if (isNumberEntryBox(root))
+        // Every entry box, whatever its kind; the dates' typing below.
+        auto asked = [dates](QWidget *b) {
+            return entryBoxOf(b) && (dates || !qobject_cast<QDateTimeEdit *>(b));
+        };
+        if (asked(root))
             boxes.append(root);
         for (QWidget *b : root->findChildren<QWidget *>()) {
-            if (isNumberEntryBox(b))
+            if (asked(b))
                 boxes.append(b);
         }
     }
     QDateTimeEdit *typed = dates ? dateBeingTyped() : nullptr;
-    if (typed)
+    if (typed && !boxes.contains(typed))
         boxes.append(typed);
     bool taken = true;
     for (QWidget *b : inFocusOrder(boxes, root)) {

@@ -1,4 +1,5 @@
 #include "querybase/querywindow.h"
+#include "platform/commandguard.h"
 
 #include "platform/formopener.h"
 #include "core/analyses.h"
@@ -561,9 +562,11 @@ QueryWindow::QueryWindow(QueryMember member, QWidget *parent, db::Database *db)
     pl->addWidget(SpeedButton1);
     pl->addStretch();
     connect(SpeedButton1, &QPushButton::clicked, this, &QueryWindow::SpeedButton1Click);
-    connect(Edit1, &QLineEdit::returnPressed, this, &QueryWindow::SpeedButton1Click);
+    ui::onEnter(Edit1, this, [this] { SpeedButton1Click(); });
     DBNumberEditEh1->installEventFilter(this);
     DateTimePicker1->installEventFilter(this);
+    ui::declareCommandKeys(DBNumberEditEh1, {QKeySequence(Qt::Key_Return)});
+    ui::declareCommandKeys(DateTimePicker1, {QKeySequence(Qt::Key_Return)});
     connect(Combobox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
 
     DBGridEh1 = new ui::DataGrid(this);
@@ -634,7 +637,7 @@ bool QueryWindow::eventFilter(QObject *o, QEvent *e)
     if ((o == DBNumberEditEh1 || o == DateTimePicker1) && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            SpeedButton1Click();
+            ui::runCommand(o, [this] { SpeedButton1Click(); });
             return true;
         }
     }

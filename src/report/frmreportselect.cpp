@@ -1,4 +1,5 @@
 #include "report/frmreportselect.h"
+#include "platform/commandguard.h"
 
 #include "core/reporttable.h"
 #include "core/rightcheck.h"
@@ -100,10 +101,11 @@ TFrmReportSelect::TFrmReportSelect(QWidget *parent) : QDialog(parent)
 
     // The form sees F2, F3 and Escape before the list does.
     ListBox1->installEventFilter(this);
+    ui::declareCommandKeys(ListBox1, {QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_F3)});
     for (QPushButton *b : findChildren<QPushButton *>())
         b->installEventFilter(this);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrmReportSelect::SpeedButton1Click);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { SpeedButton1Click(); });
+    ui::onDoubleClick(ListBox1, this, [this](const QModelIndex &) { SpeedButton1Click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, &TFrmReportSelect::SpeedButton2Click);
     connect(SpeedButton3, &QPushButton::clicked, this, &TFrmReportSelect::SpeedButton3Click);
     connect(SpeedButton4, &QPushButton::clicked, this, &TFrmReportSelect::SpeedButton4Click);
@@ -137,10 +139,10 @@ void TFrmReportSelect::keyPressEvent(QKeyEvent *e)
 {
     switch (e->key()) {
     case Qt::Key_F2:
-        SpeedButton1Click();
+        ui::runCommand(this, [this] { SpeedButton1Click(); });
         return;
     case Qt::Key_F3:
-        SpeedButton2Click();
+        ui::runCommand(this, [this] { SpeedButton2Click(); });
         return;
     case Qt::Key_Escape:
         reject();

@@ -1,4 +1,5 @@
 #include "report/reportdesigner.h"
+#include "platform/commandguard.h"
 
 #include "report/reportengine.h"
 #include "report/reportpreview.h"
@@ -230,7 +231,10 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
     }
     DataTree->expandAll();
     DataTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    connect(DataTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *it, int) {
+    ui::onDoubleClick(DataTree, this, [this](const QModelIndex &) {
+        QTreeWidgetItem *it = DataTree->currentItem();
+        if (!it)
+            return;
         const int kind = it->data(0, Qt::UserRole + 1).toInt();
         if (kind == 1)
             insertField(it->data(0, Qt::UserRole).toInt());

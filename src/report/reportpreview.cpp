@@ -1,4 +1,5 @@
 #include "report/reportpreview.h"
+#include "platform/commandguard.h"
 #include "report/printdialogs.h"
 
 #include "core/inifile.h"
@@ -117,7 +118,7 @@ TFrmReportPreview::TFrmReportPreview(ReportEngine &engine, const PrinterSettings
             showPage(v - 1);
     });
     connect(findB, &QPushButton::clicked, this, [this] { find(FindEdit->text()); });
-    connect(FindEdit, &QLineEdit::returnPressed, this, [this] { find(FindEdit->text()); });
+    ui::onEnter(FindEdit, this, [this] { find(FindEdit->text()); });
     connect(setup, &QPushButton::clicked, this, &TFrmReportPreview::pageSetup);
     connect(print, &QPushButton::clicked, this, &TFrmReportPreview::printReport);
     connect(exportB, &QPushButton::clicked, this, [this] {

@@ -40,6 +40,8 @@ public:
     std::function<void(const QString &path, QWidget *window)> window;
     // Each command of a window met, before the window's commands run.
     std::function<void(const QString &path, QWidget *window, QObject *command)> command;
+    // Each window walked, once its commands ran (while it is still shown).
+    std::function<void(const QString &path, QWidget *window)> windowDone;
     // After each screen (the owner puts back what a screen's commands
     // changed of the user's session).
     std::function<void(const QString &form)> after;
@@ -358,6 +360,8 @@ private:
                     }
                 }
             }
+            if (windowDone && self && self->isVisible())
+                windowDone(path, w);
         }
         m_walking.removeAll(w);
     }

@@ -19,6 +19,8 @@
 #include "fixtures.h"
 #include "nextmodal.h"
 #include "platform/datebox.h"
+#include "platform/dateentry.h"
+#include "platform/textentry.h"
 #include "platform/linegrid.h"
 #include "platform/mdiwindow.h"
 #include "platform/numberbox.h"
@@ -29,6 +31,9 @@
 #include "testdb.h"
 #include "screenwalk.h"
 #include "platform/commandguard.h"
+#include "platform/lookupbox.h"
+#include "platform/typedentry.h"
+#include "commandpaths.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -69,7 +74,225 @@ private:
         QStringList otherDates, plainNumbers, commandsSkippingTyped, commandsLeavingTyped;
         QSet<QString> classes;
         int dateBoxes = 0, numberBoxes = 0, commandsTried = 0, windows = 0;
+        // The ways the door makes (keys, double-clicks, Enter): wired by
+        // hand around it, run past a refusal, not run once with text that reads.
+        QStringList handWired, pathsSkippingTyped, pathsNotRunOnce;
+        QSet<QString> pathKinds, boxKindsTried, windowsOfPaths, boxKindsTriedOnCommands;
+        int pathsTried = 0;
     };
+
+    // A box of each kind the program has, put into a window as a probe:
+    // a text it refuses, one it takes, and a word of its refusal.
+    struct ProbeKind {
+        const char *name;
+        const char *refused, *valid;
+        QString said;  // a part of the refusal
+        bool (*has)(const QObject *);
+        std::function<QWidget *(QWidget *)> make;
+    };
+    static const QList<ProbeKind> &probeKinds()
+    {
+        static const QList<ProbeKind> kinds = {
+            {"date box", "202", "2029-3-1", ui::shortYearText(QStringLiteral("202")),
+             [](const QObject *o) { return qobject_cast<const ui::TDateBox *>(o) != nullptr; },
+             [](QWidget *parent) -> QWidget * { return ui::newDateBox(parent, QString(), QDate(2029, 1, 1)); }},
+            {"lookup box", "ZZ-none", "WK", QStringLiteral("试验资料录入有误"),
+             [](const QObject *o) { return qobject_cast<const ui::TLookupBox *>(o) != nullptr; },
+             [](QWidget *parent) -> QWidget * {
+                 auto *b = new ui::TLookupBox(parent);
+                 b->setLookup([](const QString &n) -> std::optional<ui::TLookupBox::Record> {
+                     if (n == QStringLiteral("WK"))
+                         return ui::TLookupBox::Record{n, QStringLiteral("走查仓")};
+                     return std::nullopt;
+                 });
+                 b->setNotFoundWarning(QStringLiteral("试验资料录入有误，请您重新录入。"));
+                 return b;
+             }},
+            {"number edit", "-5", "12.5", QStringLiteral("试验"),
+             [](const QObject *o) { return qobject_cast<const ui::NumberEdit *>(o) != nullptr; },
+             [](QWidget *parent) -> QWidget * {
+                 auto *e = new ui::NumberEdit(QStringLiteral("试验"), 2, parent);
+                 e->setRange(0, 1e12);
+                 e->setText(QStringLiteral("1.00"));
+                 return e;
+             }},
+            {"count box", "1.5", "12", QStringLiteral("试验"),
+             [](const QObject *o) { return qobject_cast<const ui::CountBox *>(o) != nullptr; },
+             [](QWidget *parent) -> QWidget * {
+                 auto *c = new ui::CountBox(QStringLiteral("试验"), parent);
+                 c->setRange(0, 100);
+                 return c;
+             }},
+            {"number box", "1.234", "1.23", QStringLiteral("试验"),
+             [](const QObject *o) { return qobject_cast<const ui::NumberBox *>(o) != nullptr; },
+             [](QWidget *parent) -> QWidget * {
+                 auto *n = new ui::NumberBox(QStringLiteral("试验"), parent);
+                 n->setRange(0, 100);
+                 n->setDecimals(2);
+                 return n;
+             }},
+        };
+        return kinds;
+    }
+
+    // Every way the door made in a window (its keys, the double-click on
+    // a row or a header, Enter in a box) run as a user runs it: with a
+    // text refused in a probe of each kind of entry box the window has, it
+    // does not run and the box says why; with a text that reads, it runs
+    // once. None is wired around the door.
+    void tryDoorPaths(Walked &out, const QString &path, QWidget *window)
+    {
+        QSet<QString> seenHere;
+        for (const QString &h : test::handWiredPaths(window))
+            if (!out.handWired.contains(path + ": " + h))
+                out.handWired << path + ": " + h;
+        const QList<const ProbeKind *> kinds = probeKindsOf(window);
+        const QPointer<QWidget> self(window);
+        for (const test::CommandPath &p : test::doorPaths(window)) {
+            if (!self || !self->isVisible())
+                return;
+            QPointer<QObject> source(p.source);
+            if (!usable(p))
+                continue;
+            out.pathKinds.insert(QString::number(p.kind));
+            out.windowsOfPaths.insert(path);
+            const QString name = path + QLatin1Char('>') + p.name();
+            const bool leaves = ui::commandLeavesTypedEntries(p.source);
+            for (const ProbeKind *k : std::as_const(kinds)) {
+                // A date's typing ends as the box loses the focus: Enter in
+                // another box comes after its word.
+                if (p.kind == test::CommandPath::Enter && QByteArray(k->name) == "date box")
+                    continue;
+                if (!source || !self || !self->isVisible())
+                    break;
+                const Try r = tryPath(p, window, *k, k->refused);
+                ++out.pathsTried;
+                out.boxKindsTried.insert(QString::fromLatin1(k->name));
+                if (leaves ? r.refused || r.said : (r.ran || !r.said))
+                    out.pathsSkippingTyped << name + " / " + k->name + (r.said ? "" : " (nothing said)") +
+                                                  (r.ran ? " (ran)" : "");
+            }
+            if (!leaves && source && self && self->isVisible()) {
+                const Try r = tryPath(p, window, *kinds.first(), kinds.first()->valid);
+                if (r.ran != 1 || r.refused)
+                    out.pathsNotRunOnce << name + QStringLiteral(" ran %1").arg(r.ran);
+            }
+        }
+    }
+
+    // Whether the way can be taken: a key of a widget shown, a row or a
+    // header section to double-click, a box to press Enter in.
+    static bool usable(const test::CommandPath &p)
+    {
+        if (p.kind == test::CommandPath::OwnKey) {
+            auto *w = qobject_cast<QWidget *>(p.source);
+            return w && w->isVisible() && w->isEnabled();
+        }
+        if (auto *s = qobject_cast<QShortcut *>(p.source))
+            return s->isEnabled() && s->parentWidget() && s->parentWidget()->isVisible() && !s->key().isEmpty();
+        if (auto *h = qobject_cast<QHeaderView *>(p.source))
+            return h->isVisible() && h->count() > 0 && h->sectionSize(h->logicalIndexAt(2)) > 0;
+        if (auto *v = qobject_cast<QAbstractItemView *>(p.source))
+            return v->isVisible() && v->isEnabled() && v->model() && v->model()->rowCount() > 0 &&
+                   v->indexAt(QPoint(4, 4)).isValid();
+        if (auto *e = qobject_cast<QLineEdit *>(p.source))
+            return e->isVisible() && e->isEnabled();
+        return false;
+    }
+
+    struct Try {
+        int ran = 0;
+        bool refused = false;
+        bool said = false;
+    };
+
+    Try tryPath(const test::CommandPath &p, QWidget *window, const ProbeKind &kind, const char *text)
+    {
+        Try r;
+        ui::MessageRecorder rec;
+        auto *shortcut = qobject_cast<QShortcut *>(p.source);
+        // A key of a widget works in it: the probe lies there.
+        QWidget *home = shortcut ? shortcut->parentWidget() : window;
+        QWidget *probe = kind.make(home);
+        const QPointer<QWidget> probeKept(probe);
+        // (In a corner, off the rows and headers the way double-clicks.)
+        probe->setGeometry(std::max(0, home->width() - 100), std::max(0, home->height() - 22), 100, 22);
+        probe->show();
+        probe->raise();
+        clickInto(probe);
+        QTest::keyClick(probe, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(probe, QString::fromLatin1(text));
+        ui::setCommandWatch([&r, src = p.source](QObject *source, bool ran) {
+            if (source != src)
+                return;
+            if (ran)
+                ++r.ran;
+            else
+                r.refused = true;
+        });
+        // Whatever the command opens is closed at once.
+        const QList<QMdiSubWindow *> subsBefore = main->mdiArea()->subWindowList();
+        QTimer closer;
+        closer.setInterval(0);
+        const QPointer<QWidget> formWindow(window->window());
+        connect(&closer, &QTimer::timeout, &closer, [&] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                popup->close();
+                return;
+            }
+            if (QWidget *m = QApplication::activeModalWidget(); m && m != formWindow) {
+                if (auto *d = qobject_cast<QDialog *>(m)) {
+                    d->reject();
+                    if (d->isVisible())
+                        d->done(QDialog::Rejected);
+                } else {
+                    m->close();
+                }
+            }
+        });
+        closer.start();
+        QWidget *top = window->window();
+        const auto at = [top](QWidget *w, QPoint pt) { return w->mapTo(top, pt); };
+        switch (p.kind) {
+        case test::CommandPath::Key:
+            QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : probe, shortcut->key());
+            break;
+        case test::CommandPath::DoubleClick: {
+            auto *v = static_cast<QAbstractItemView *>(p.source);
+            const QRect cell = v->visualRect(v->indexAt(QPoint(4, 4))).intersected(v->viewport()->rect());
+            QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, at(v->viewport(), cell.center()));
+            break;
+        }
+        case test::CommandPath::HeaderDoubleClick: {
+            auto *h = static_cast<QHeaderView *>(p.source);
+            QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, at(h->viewport(), QPoint(4, h->height() / 2)));
+            break;
+        }
+        case test::CommandPath::OwnKey:
+            // The key as it comes to the widget from a box in it (a grid's
+            // cell editor) or to the window: the typing not yet taken.
+            QTest::keySequence(static_cast<QWidget *>(p.source), p.key);
+            break;
+        case test::CommandPath::Enter: {
+            auto *e = static_cast<QLineEdit *>(p.source);
+            e->setFocus(Qt::ActiveWindowFocusReason);  // (back from another program)
+            QTest::keyClick(e, Qt::Key_Return);
+            break;
+        }
+        }
+        settle();
+        closer.stop();
+        ui::setCommandWatch({});
+        for (const ui::MessageRecord &m : rec.messages)
+            if (m.text.contains(kind.said))
+                r.said = true;
+        for (QMdiSubWindow *s : main->mdiArea()->subWindowList())
+            if (!subsBefore.contains(s) && s->widget() != window)
+                s->close();
+        delete probeKept.data();
+        settle();
+        return r;
+    }
     std::unique_ptr<Walked> m_walked;
 
     void lookAt(Walked &out, const QString &path, QWidget *window)
@@ -146,17 +369,77 @@ private:
                 }
             }
         }
+        // A text refused in a probe box of each kind the window has.
+        const QList<const ProbeKind *> kinds = probeKindsOf(form);
+        ++out.commandsTried;
+        for (const ProbeKind *k : kinds) {
+            const QPointer<QObject> alive(command);
+            if (!alive || !form->isVisible() || (clicked && !clicked->isVisible()))
+                break;
+            out.boxKindsTriedOnCommands.insert(QString::fromLatin1(k->name));
+            if (!tryCommandWith(out, name, *k, form, command, clicked, menu, action))
+                break;
+        }
+    }
+
+    // A click into a box, as a user goes into it: its window active, the
+    // box with the focus.
+    static void clickInto(QWidget *box)
+    {
+        QWidget *top = box->window();
+        top->activateWindow();
+        QWidget *edit = box->findChild<QLineEdit *>() ? box->findChild<QLineEdit *>() : box;
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, edit->mapTo(top, QPoint(4, edit->height() / 2)));
+        if (!box->hasFocus() && !box->isAncestorOf(QApplication::focusWidget()))
+            box->setFocus(Qt::MouseFocusReason);
+    }
+
+    // The probe kinds for a window: each kind of entry box it has (a number
+    // box when it has none).
+    static QList<const ProbeKind *> probeKindsOf(QWidget *window)
+    {
+        QList<const ProbeKind *> kinds;
+        const QList<QWidget *> all = window->findChildren<QWidget *>();
+        for (const ProbeKind &k : probeKinds()) {
+            for (QWidget *b : all)
+                if (k.has(b) && ui::entryBoxOf(b)) {
+                    kinds << &k;
+                    break;
+                }
+        }
+        if (kinds.isEmpty())
+            kinds << &probeKinds().last();
+        return kinds;
+    }
+
+    // A place for a probe in `home` off what is clicked.
+    static QRect probePlace(QWidget *home, QWidget *clicked)
+    {
+        const QRect off = clicked ? QRect(clicked->mapTo(home, QPoint()), clicked->size()) : QRect();
+        const int w = 100, h = 22;
+        for (const QPoint at : {QPoint(home->width() - w, home->height() - h), QPoint(0, 0), QPoint(0, home->height() - h),
+                                QPoint(home->width() - w, 0)}) {
+            const QRect r(QPoint(std::max(0, at.x()), std::max(0, at.y())), QSize(w, h));
+            if (!r.intersects(off))
+                return r;
+        }
+        return QRect(0, 0, w, h);
+    }
+
+    // The command run with a refused text in a probe of one kind; false
+    // when it ran (the walk of its other kinds stops there).
+    bool tryCommandWith(Walked &out, const QString &name, const ProbeKind &kind, QWidget *form, QObject *command,
+                        QWidget *clicked, QMenu *menu, QAction *action)
+    {
         ui::MessageRecorder rec;
-        auto *probe = new ui::NumberBox(QStringLiteral("试验"), form);
-        const QPointer<ui::NumberBox> probeKept(probe);  // (a command that runs may close the window)
-        probe->setRange(0, 100);
-        probe->setDecimals(2);
-        probe->setGeometry(0, 0, 80, 22);
+        QWidget *probe = kind.make(form);
+        const QPointer<QWidget> probeKept(probe);  // (a command that runs may close the window)
+        probe->setGeometry(probePlace(form, clicked));
         probe->show();
         probe->raise();
-        probe->setFocus();
+        clickInto(probe);
         QTest::keyClick(probe, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(probe, QStringLiteral("1.234"));
+        QTest::keyClicks(probe, QString::fromLatin1(kind.refused));
         int ran = 0;
         QList<QMetaObject::Connection> spies;
         if (auto *b = qobject_cast<QAbstractButton *>(command)) {
@@ -187,15 +470,20 @@ private:
             }
         });
         closer.start();
-        ++out.commandsTried;
+        bool offered = true;
+        // Clicks come through the window, as the system gives them.
+        const auto click = [](QWidget *on, QPoint at) {
+            QWidget *top = on->window();
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, on->mapTo(top, at));
+        };
         if (clicked) {
-            QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
+            click(clicked, clicked->rect().center());
         } else if (menu) {
             menu->popup(form->mapToGlobal(QPoint(10, 10)));
             if (action->isEnabled())  // (a menu may offer it only in some states)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                click(menu, menu->actionGeometry(action).center());
             else
-                --out.commandsTried;
+                offered = false;
             menu->hide();
         } else {
             QTest::keySequence(probe, action->shortcut());
@@ -204,13 +492,18 @@ private:
         closer.stop();
         for (const QMetaObject::Connection &c : spies)
             disconnect(c);
-        if (menu && !action->isEnabled() && !ran) {
-            delete probeKept.data();
-            return;
-        }
-        if (ran || !rec.has(ui::numberPlacesText(QStringLiteral("试验"), 2)))
-            out.commandsSkippingTyped << name + (ran ? QString() : QStringLiteral(" (nothing said)"));
+        bool said = false;
+        for (const ui::MessageRecord &m : rec.messages)
+            said = said || m.text.contains(kind.said);
         delete probeKept.data();
+        if (!offered && !ran)
+            return false;
+        if (ran || !said) {
+            out.commandsSkippingTyped << name + QStringLiteral(" / ") + kind.name +
+                                             (ran ? QString() : QStringLiteral(" (nothing said)"));
+            return false;
+        }
+        return true;
     }
 
     const Walked &walked()
@@ -262,9 +555,11 @@ private:
             }
         };
         walk.command = [&](const QString &path, QWidget *, QObject *c) { tryCommand(out, path, c); };
+        walk.windowDone = [&](const QString &path, QWidget *w) { tryDoorPaths(out, path, w); };
         walk.walkAll();
         out.windows = walk.windowsMet;
-        qInfo("walked %d windows, ran %d commands, tried %d", walk.windowsMet, walk.commandsRun, out.commandsTried);
+        qInfo("walked %d windows, ran %d commands, tried %d; the door's own ways: %d tries in %d windows",
+              walk.windowsMet, walk.commandsRun, out.commandsTried, out.pathsTried, int(out.windowsOfPaths.size()));
         closeAll();
         return out;
     }
@@ -307,7 +602,10 @@ private slots:
         user = std::make_unique<test::TestUser>(t->db());
         user->allowAll().logIn();
         login().ExePath = exeDir->path() + QLatin1Char('/');
-        // The program's door before every command (see everyCommandTakesTypedFirst).
+        // The program's door before every command (see everyCommandTakesTypedFirst),
+        // and the typing of its dates and texts, as the program has them.
+        ui::installDateEntryGuard();
+        ui::installTextEntryGuard();
         ui::installCommandGuard();
         main = std::make_unique<TFrmJxcMain>();
         closeNextModal();
@@ -883,6 +1181,67 @@ private slots:
         for (const QString &c : w.commandsLeavingTyped)
             QVERIFY2(c.endsWith(QStringLiteral(">取消")), qPrintable(c));
         QVERIFY2(w.commandsTried > 500, qPrintable(QString::number(w.commandsTried)));
+        // With a refused text in every kind of entry box.
+        QCOMPARE(w.boxKindsTriedOnCommands.size(), probeKinds().size());
+    }
+
+    // The ways to a command that no button or menu makes (a key, a
+    // double-click on a row or a header, Enter in a box) are the door's
+    // on every screen and dialog, and none runs past a refused text of any
+    // kind of box; with a text that reads each runs once.
+    void everyWayGoesThroughTheDoor()
+    {
+        const Walked &w = walked();
+        QVERIFY2(w.handWired.isEmpty(), qPrintable("wired around the door: " + w.handWired.join(", ")));
+        QVERIFY2(w.pathsSkippingTyped.isEmpty(), qPrintable("ran with a typed text refused: " + w.pathsSkippingTyped.join(", ")));
+        QVERIFY2(w.pathsNotRunOnce.isEmpty(), qPrintable("not run once: " + w.pathsNotRunOnce.join(", ")));
+        // Keys, double-clicks on rows and headers, Enter, widgets' own keys;
+        // every kind of box.
+        QCOMPARE(w.pathKinds.size(), 5);
+        QCOMPARE(w.boxKindsTried.size(), probeKinds().size());
+        QVERIFY2(w.pathsTried > 100, qPrintable(QString::number(w.pathsTried)));
+    }
+
+    // A screen that wires a key or a double-click by hand fails the walk;
+    // the same made by the door pass it, tried with every kind of box.
+    void aScreenWiredByHandFailsTheWalk()
+    {
+        Walked out;
+        auto *screen = new QWidget;
+        screen->setObjectName(QStringLiteral("FrmByHand"));
+        auto *lay = new QVBoxLayout(screen);
+        auto *rows = new QTableWidget(3, 2, screen);
+        rows->setObjectName(QStringLiteral("rows"));
+        rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        lay->addWidget(rows);
+        auto *amount = new ui::NumberEdit(QStringLiteral("金额"), 2, screen);
+        lay->addWidget(amount);
+        lay->addWidget(ui::newDateBox(screen, QStringLiteral("date"), QDate(2029, 1, 1)));
+        int byDoor = 0, byHand = 0;
+        ui::addCommandKey(screen, QKeySequence(Qt::Key_F9), screen, [&byDoor] { ++byDoor; });
+        ui::onDoubleClick(rows, screen, [&byDoor](const QModelIndex &) { ++byDoor; });
+        QMdiSubWindow *sub = main->mdiArea()->addSubWindow(screen);
+        sub->resize(400, 300);
+        sub->show();
+        settle();
+        tryDoorPaths(out, QStringLiteral("FrmByHand"), screen);
+        QVERIFY(out.handWired.isEmpty());
+        QVERIFY2(out.pathsSkippingTyped.isEmpty(), qPrintable(out.pathsSkippingTyped.join(", ")));
+        QVERIFY2(out.pathsNotRunOnce.isEmpty(), qPrintable(out.pathsNotRunOnce.join(", ")));
+        // Two ways, each with a refused number and a refused date, and once
+        // with a number that reads.
+        QCOMPARE(out.pathsTried, 4);
+        QCOMPARE(byDoor, 2);
+
+        auto *key = new QShortcut(QKeySequence(Qt::Key_F8), screen);
+        connect(key, &QShortcut::activated, screen, [&byHand] { ++byHand; });
+        connect(rows, &QTableWidget::cellDoubleClicked, screen, [&byHand] { ++byHand; });
+        tryDoorPaths(out, QStringLiteral("FrmByHand"), screen);
+        QCOMPARE(out.handWired.size(), 2);
+        QVERIFY(out.handWired.filter(QStringLiteral("QShortcut")).size() == 1);
+        QVERIFY(out.handWired.filter(QStringLiteral("cellDoubleClicked")).size() == 1);
+        sub->close();
+        settle();
     }
 
     // Every screen opened in the main window on a 1366×768 screen shows
