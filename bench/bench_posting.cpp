@@ -771,11 +771,12 @@ void postHistory(db::Database &db, int costType, const QString &item, const QDat
     }
 }
 
-// The part measured (callgrind: --toggle-collect=*historyPostings*):
-// `count` documents of the pair in `month`, after all its history, each
-// its own transaction. Returns milliseconds a document.
-[[gnu::noinline]] double historyPostings(db::Database &db, int costType, const QString &item, const QDate &month,
-                                       int count)
+// The part measured (callgrind: --toggle-collect=*historyPostings*; each
+// case a function of its own): `count` documents of the pair in `month`,
+// after all its history, each its own transaction. Returns milliseconds a
+// document.
+template <int costType, int months>
+[[gnu::noinline]] double historyPostings(db::Database &db, const QString &item, const QDate &month, int count)
 {
     QElapsedTimer timer;
     timer.start();
@@ -792,6 +793,10 @@ void postHistory(db::Database &db, int costType, const QString &item, const QDat
 void historyCases(db::Database &db, int count, int perMonth)
 {
     const QDate month(2027, 1, 1);
+    using Case = double (*)(db::Database &, const QString &, const QDate &, int);
+    const std::map<std::pair<int, int>, Case> cases{
+        {{1, 1}, &historyPostings<1, 1>},   {{1, 12}, &historyPostings<1, 12>}, {{1, 36}, &historyPostings<1, 36>},
+        {{2, 1}, &historyPostings<2, 1>},   {{2, 12}, &historyPostings<2, 12>}, {{2, 36}, &historyPostings<2, 36>}};
     for (int costType : {1, 2}) {
         for (int months : {1, 12, 36}) {
             const QString item = QString("HIST%1-%2").arg(costType).arg(months);
@@ -799,7 +804,7 @@ void historyCases(db::Database &db, int count, int perMonth)
             printf("history %s, %2d months of %d documents before: posting %d ...\n",
                    costType == 1 ? "moving average " : "monthly average", months, perMonth, count);
             fflush(stdout);
-            const double ms = historyPostings(db, costType, item, month, count);
+            const double ms = cases.at({costType, months})(db, item, month, count);
             printf("  done: %.3f ms a document\n", ms);
             fflush(stdout);
         }

@@ -917,7 +917,7 @@ private:
             case Method::Moving: {
                 const CostState s = moving(r.rows, CostState::at(q0, u0, v0));
                 if (j.writeCost)
-                    writeCost(j, s, r.rows);
+                    writeCost(j, s, r.rows, !r.hadStart && r.rows.empty());
                 break;
             }
             case Method::Monthly:
@@ -936,7 +936,7 @@ private:
                     else
                         s.issue(row.outQty);
                 }
-                writeCost(j, s, r.rows);
+                writeCost(j, s, r.rows, r.rows.empty());
             }
         }
         m_jobs.clear();
@@ -946,11 +946,14 @@ private:
     // The cost row of a pair takes the average and the unit cost of its
     // latest receipt: the last one among the rows read when there is one,
     // else read for all such pairs at once; written together.
-    void writeCost(const Job &j, const CostState &moving, const std::vector<LedgerRow> &rows)
+    // A pair without a ledger row keeps no state (a posting starts such a
+    // pair from nothing).
+    void writeCost(const Job &j, const CostState &moving, const std::vector<LedgerRow> &rows, bool noLedger)
     {
         const std::optional<double> near = lastReceiptUnit(rows);
         CostRow row{moving.unit, near.value_or(0.0)};
-        row.state = moving;
+        if (!noLedger)
+            row.state = moving;
         m_costs.push_back({StockPair{j.wh, j.item}, row, !near.has_value()});
     }
 
@@ -1759,7 +1762,8 @@ private:
             }
             pairs.append({s.wh, item});
             CostRow row{c.unit, near};
-            row.state = c;
+            if (!s.rows.empty())
+                row.state = c;
             rows.append(row);
             m_whole.insert(pairKey(s.wh, item));
             m_costsWritten.append({s.wh, item});
@@ -2747,8 +2751,8 @@ void writeMovingCost(Database &db, const StockPair &p)
     if (const auto a = averPrice(ledger, p.warehouseNo, p.itemNo, QStringLiteral("0000-00-00"), &state)) {
         row.area = a->AreaPrice;
         row.nearIn = a->NearPrice;
+        row.state = state;
     }
-    row.state = state;
     PairRows(db).writeCostRows({p}, {row});
 }
 

@@ -204,7 +204,8 @@ struct CostRow {
     // (its unit is `area`), as a walk of the whole ledger leaves it: read
     // where AreaStocksQuantity and AreaStocksPrice are set; written as
     // given, NULL when not given (a writer that does not know it must not
-    // leave an older state beside a new unit cost).
+    // leave an older state beside a new unit cost). A pair without a
+    // ledger row keeps none: a posting starts it from nothing.
     std::optional<CostState> state;
 };
 

@@ -255,7 +255,7 @@ private slots:
     // stock below zero, the cost rows' states forgotten now and then);
     // after every eighth document and at the end the ledger and the cost
     // rows are what a recompute of the whole ledger gives.
-    // KELVO_HISTORY_SEQUENCES sets how many a method (4 by default),
+    // KELVO_HISTORY_SEQUENCES sets how many a method (8 by default),
     // KELVO_HISTORY_MONTHS the months of history (13).
     void generatedHistoryEqualsWholeRecompute_data()
     {
@@ -268,7 +268,7 @@ private slots:
         QFETCH(int, costType);
         const int count = qEnvironmentVariableIntValue("KELVO_HISTORY_SEQUENCES") > 0
                               ? qEnvironmentVariableIntValue("KELVO_HISTORY_SEQUENCES")
-                              : 4;
+                              : 8;
         const int months = qEnvironmentVariableIntValue("KELVO_HISTORY_MONTHS") > 0
                                ? qEnvironmentVariableIntValue("KELVO_HISTORY_MONTHS")
                                : 13;
