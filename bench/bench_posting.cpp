@@ -789,8 +789,10 @@ template <int costType, int months>
 }
 
 // Under both methods, over 1, 12 and 36 months of earlier rows of the
-// pair: `count` documents in the month after them.
-void historyCases(db::Database &db, int count, int perMonth)
+// pair: `count` documents in the month after them. Each case in a database
+// of its own, its log copied into the file before the documents are
+// posted: nothing of one case weighs on another.
+void historyCases(int count, int perMonth)
 {
     const QDate month(2027, 1, 1);
     using Case = double (*)(db::Database &, const QString &, const QDate &, int);
@@ -800,7 +802,12 @@ void historyCases(db::Database &db, int count, int perMonth)
     for (int costType : {1, 2}) {
         for (int months : {1, 12, 36}) {
             const QString item = QString("HIST%1-%2").arg(costType).arg(months);
+            test::TestDatabase t;
+            db::Database &db = t.db();
+            test::grantAllRights(db, "U1");
+            const test::SeedWrites asChecked(db);
             postHistory(db, costType, item, month, months, perMonth);
+            db::waitForWalCheckpoints();
             printf("history %s, %2d months of %d documents before: posting %d ...\n",
                    costType == 1 ? "moving average " : "monthly average", months, perMonth, count);
             fflush(stdout);
@@ -834,7 +841,7 @@ int main(int argc, char **argv)
         if (history) {
             const int count = argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt()) : 200;
             const int perMonth = argc > 4 ? std::max(1, QString::fromLocal8Bit(argv[4]).toInt()) : 30;
-            historyCases(db, count, perMonth);
+            historyCases(count, perMonth);
             return 0;
         }
         QElapsedTimer timer;
