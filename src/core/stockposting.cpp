@@ -773,9 +773,13 @@ struct StockPosting::Impl {
                 continue;
             if (stale || !ps.inOrder || opt.costType == 2) {
                 // Under the monthly average a pair appended to carries its
-                // cost row's moving average on itself (see below): the
-                // procedure reads it from the month it prices only.
-                scope.pairs.append({ps.wh, ps.item, ps.from, opt.costType == 2 && ps.inOrder && ps.movingKnown});
+                // cost row's moving average on itself, and the procedure
+                // writes it with the ledger's rows: it reads the pair from
+                // the month it prices only.
+                proc::StalePair stalePair{ps.wh, ps.item, ps.from, std::nullopt};
+                if (opt.costType == 2 && ps.inOrder && ps.movingKnown && !ps.costWritten)
+                    stalePair.keptCost = appendedCost(ps);
+                scope.pairs.append(stalePair);
                 recomputed.insert(k);
             }
         }

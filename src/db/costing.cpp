@@ -1780,6 +1780,13 @@ public:
     // Writes what waits (before the rows are read again).
     void flush() { m_writer.flush(); }
 
+    // Cost rows written with what waits.
+    void addCosts(const QList<StockPair> &pairs, const QList<CostRow> &rows)
+    {
+        if (!pairs.isEmpty())
+            m_writer.addCosts(pairs, rows);
+    }
+
     std::vector<Recomputer::OutRow> takeAssemblyOuts() { return std::exchange(m_assemblyOuts, {}); }
 
     // The pairs whose in rows changed (their cost rows follow the ledger).
@@ -2761,7 +2768,8 @@ void writeMovingCost(Database &db, const StockPair &p)
 // the products of assemblies whose parts moved, item by item.
 void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, LedgerKey>> &work,
                       const std::function<QSet<QString>(const QList<StockPair> &)> &takeMany,
-                      const QSet<QString> &wholeLedger, QString &leftStale, QList<StockPair> &costsWritten)
+                      const QSet<QString> &wholeLedger, const QList<std::pair<StockPair, CostRow>> &kept,
+                      QString &leftStale, QList<StockPair> &costsWritten)
 {
     struct ItemWork {
         QString item;
@@ -2824,6 +2832,23 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
         const QString at = items[k].from + QStringLiteral(" 00:00:00");
         if (leftStale.isEmpty() || at < leftStale)
             leftStale = at;
+    }
+    // The cost rows the caller carried on, with the ledger rows (PostgreSQL:
+    // in the same round trip), but for a pair whose receiving rows moved.
+    {
+        QSet<QString> moved;
+        for (const StockPair &p : solver.changedIn())
+            moved.insert(pairKey(p.warehouseNo, p.itemNo));
+        QList<StockPair> pairs;
+        QList<CostRow> rows;
+        for (const auto &[pair, row] : kept) {
+            if (moved.contains(pairKey(pair.warehouseNo, pair.itemNo)))
+                continue;
+            pairs.append(pair);
+            rows.append(row);
+        }
+        solver.addCosts(pairs, rows);
+        costsWritten += pairs;
     }
     solver.flush();
     // The cost rows follow the ledger's moving average: those of the pairs
@@ -3004,10 +3029,15 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         QSet<QString> wholeLedger;
         if (scope && !scope->repriceOnly)
             for (const StalePair &p : scope->pairs)
-                if (!p.costKept)
+                if (!p.keptCost)
                     wholeLedger.insert(pairKey(p.warehouseNo, p.itemNo));
+        QList<std::pair<StockPair, CostRow>> kept;
+        if (scope && !scope->repriceOnly)
+            for (const StalePair &p : scope->pairs)
+                if (p.keptCost)
+                    kept.append({StockPair{p.warehouseNo, p.itemNo}, *p.keptCost});
         QList<StockPair> written;
-        recomputeMonthly(db, items, takeMany, wholeLedger, leftStale, written);
+        recomputeMonthly(db, items, takeMany, wholeLedger, kept, leftStale, written);
         if (scope)
             scope->costsWritten += written;
         work.clear();

@@ -287,12 +287,14 @@ struct StalePair {
     QString warehouseNo;
     QString itemNo;
     LedgerKey from;
-    // Under the monthly average: the caller carries the cost row's moving
-    // average on from its stored state (its rows all come after the pair's
-    // last) and writes it itself, so the procedure reads the pair from the
-    // month it prices only. Without it a posting's own pair is read from
-    // its first row for its cost row.
-    bool costKept = false;
+    // Under the monthly average: the cost row as the caller carried the
+    // moving average on from its stored state (its rows all come after the
+    // pair's last), which the procedure writes with the ledger rows (from
+    // the whole ledger where the solve changed a receiving row of the pair)
+    // and lists in costsWritten; the pair is read from the month it prices
+    // only. Without it a posting's own pair is read from its first row for
+    // its cost row.
+    std::optional<CostRow> keptCost;
 };
 
 // What a posting knows of the stale rows: ComputeDate as it stood when the
@@ -309,8 +311,9 @@ struct StalePair {
 // ComputeMoveArea writes the cost row of every pair it recomputes that the
 // scope names (every pair it recomputes without a scope): a posting holds
 // the rows of its own pairs, never those of other pairs. ComputeMoveMonth
-// writes the cost rows of the pairs the scope names (read from their first
-// row; not for a scope that only reprices) and of every pair whose
+// writes the cost rows of the pairs the scope names (as their keptCost
+// gives them, else read from their first row; not for a scope that only
+// reprices) and of every pair whose
 // receiving rows it changed, and lists them in costsWritten. ComputeMoveGD
 // writes the cost rows of the pairs it recomputes from the first row of
 // their ledger when there is no scope; a posting under fixed cost keeps its
