@@ -161,7 +161,7 @@ struct PairState {
     QString wh, item;
     proc::CostRow cost;     // as it stood when locked
     proc::LedgerTail tail;  // last ledger row before this document
-    double stockBefore = 0; // read under other methods than the moving average
+    double stockBefore = 0; // read under fixed cost only
     // This document's rows of the pair.
     bool hasRows = false;
     bool inOrder = true;    // each row after the tail and after the one before it
@@ -413,7 +413,12 @@ struct StockPosting::Impl {
         }
         if (readDate)
             takeComputeDate(computeDate);
-        const QList<double> stocks = opt.costType == 1 ? QList<double>() : pairRows.stocks(fresh);
+        // The stock before is read under fixed cost only (its cost row's
+        // estimate); the moving average starts from the ledger's last row,
+        // the monthly average from the cost row's state (or, where that is
+        // not known, the procedure writes the cost row from the ledger).
+        const QList<double> stocks =
+            opt.costType == 1 || opt.costType == 2 ? QList<double>() : pairRows.stocks(fresh);
         for (int i = 0; i < fresh.size(); ++i) {
             PairState s;
             s.wh = fresh[i].warehouseNo;
