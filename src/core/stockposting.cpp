@@ -572,6 +572,9 @@ struct StockPosting::Impl {
                 ps.moving = *ps.cost.state;
                 ps.movingKnown = true;
             } else {
+                // An estimate from the stock before (fixed cost). Under the
+                // monthly average it is not used: the procedure writes such
+                // a pair's cost row from its whole ledger.
                 ps.moving = proc::CostState::at(ps.stockBefore, ps.cost.area,
                                                 proc::costOf(ps.stockBefore, ps.cost.area).toDouble());
             }
