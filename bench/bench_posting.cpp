@@ -19,6 +19,11 @@
 // without drawing numbers and once drawing them right before the commit.
 //
 //   bench_posting [sqlite|pg] [ledger rows, default 1000000] [workstations [shared pairs, default 20]]
+//   bench_posting [sqlite|pg] history [documents, default 200] [documents a month before, default 30]
+//
+// "history" only posts one-line documents of a pair after 1, 12 and 36
+// months of its earlier documents, under the moving and the monthly
+// average (what a posting costs beside the history of its pair).
 //
 // With "workstations" only the ledger is generated and the workstations run.
 // KELVO_BENCH_SESSIONS=1 samples the workstations' sessions on PostgreSQL
@@ -723,6 +728,96 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
     return out;
 }
 
+
+// ---- A posting beside the history of its pair ----
+
+// One one-line document of `item` in W1: two receipts (5 at 10 to 16),
+// then a delivery of 5, in turn by `k`.
+void historyDocument(db::Database &db, int costType, const QString &item, const QString &no, const QDate &date,
+                     const QDateTime &entered, int k)
+{
+    PostingOptions o;
+    o.costType = costType;
+    o.unitPriceDecimals = 2;
+    StockDocument d;
+    d.number = no;
+    d.date = date;
+    d.createTime = entered;
+    StockLine l;
+    l.kind = k % 3 == 2 ? MoveKind::SalesDelivery : MoveKind::PurchaseReceipt;
+    l.itm = 1;
+    l.warehouseNo = "W1";
+    l.itemNo = item;
+    l.unit = "个";
+    l.quantity = 5;
+    l.unitPrice = 10 + k % 7;
+    l.amount = Money::of(l.quantity * l.unitPrice);
+    runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, {l}); });
+}
+
+// The pair's history: `perMonth` documents a month over the `months`
+// months before `month`, posted under the method as a firm posts them.
+void postHistory(db::Database &db, int costType, const QString &item, const QDate &month, int months, int perMonth)
+{
+    db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnitPrice) VALUES (:n, :n, '个', 10)", {{"n", item}});
+    int k = 0;
+    for (int m = months; m > 0; --m) {
+        const QDate first = month.addMonths(-m);
+        for (int j = 0; j < perMonth; ++j, ++k) {
+            const QDate day = first.addDays(j * 28 / perMonth);
+            historyDocument(db, costType, item, QString("%1-H%2").arg(item).arg(k, 5, 10, QChar('0')), day,
+                            QDateTime(day, QTime(8, 0)).addSecs(k), k);
+        }
+    }
+}
+
+// The part measured (callgrind: --toggle-collect=*historyPostings*; each
+// case a function of its own): `count` documents of the pair in `month`,
+// after all its history, each its own transaction. Returns milliseconds a
+// document.
+template <int costType, int months>
+[[gnu::noinline]] double historyPostings(db::Database &db, const QString &item, const QDate &month, int count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int k = 0; k < count; ++k) {
+        const QDate day = month.addDays(k * 28 / count);
+        historyDocument(db, costType, item, QString("%1-N%2").arg(item).arg(k, 5, 10, QChar('0')), day,
+                        QDateTime(day, QTime(12, 0)).addSecs(k), k);
+    }
+    return timer.nsecsElapsed() / 1e6 / count;
+}
+
+// Under both methods, over 1, 12 and 36 months of earlier rows of the
+// pair: `count` documents in the month after them. Each case in a database
+// of its own, its log copied into the file before the documents are
+// posted: nothing of one case weighs on another.
+void historyCases(int count, int perMonth)
+{
+    const QDate month(2027, 1, 1);
+    using Case = double (*)(db::Database &, const QString &, const QDate &, int);
+    const std::map<std::pair<int, int>, Case> cases{
+        {{1, 1}, &historyPostings<1, 1>},   {{1, 12}, &historyPostings<1, 12>}, {{1, 36}, &historyPostings<1, 36>},
+        {{2, 1}, &historyPostings<2, 1>},   {{2, 12}, &historyPostings<2, 12>}, {{2, 36}, &historyPostings<2, 36>}};
+    for (int costType : {1, 2}) {
+        for (int months : {1, 12, 36}) {
+            const QString item = QString("HIST%1-%2").arg(costType).arg(months);
+            test::TestDatabase t;
+            db::Database &db = t.db();
+            test::grantAllRights(db, "U1");
+            const test::SeedWrites asChecked(db);
+            postHistory(db, costType, item, month, months, perMonth);
+            db::waitForWalCheckpoints();
+            printf("history %s, %2d months of %d documents before: posting %d ...\n",
+                   costType == 1 ? "moving average " : "monthly average", months, perMonth, count);
+            fflush(stdout);
+            const double ms = cases.at({costType, months})(db, item, month, count);
+            printf("  done: %.3f ms a document\n", ms);
+            fflush(stdout);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -730,6 +825,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
     const int rows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000000;
+    const bool history = argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("history");
     const bool onlyStations = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("workstations");
     const int sharedCount = onlyStations && argc > 4 ? std::max(2, QString::fromLocal8Bit(argv[4]).toInt()) : 20;
     qputenv("KELVO_TEST_ENGINE", engine == "pg" ? "pg" : "sqlite");
@@ -742,6 +838,12 @@ int main(int argc, char **argv)
         // (the write check sees a transaction whose right was checked, and
         // asks nothing more); the right check itself is bench_rightcheck's.
         const test::SeedWrites asChecked(db);
+        if (history) {
+            const int count = argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt()) : 200;
+            const int perMonth = argc > 4 ? std::max(1, QString::fromLocal8Bit(argv[4]).toInt()) : 30;
+            historyCases(count, perMonth);
+            return 0;
+        }
         QElapsedTimer timer;
         timer.start();
         const QDate last = generate(db, rows);

@@ -29,6 +29,7 @@ runs=(
   "bench_numbering sqlite 50"
   "bench_orders sqlite 50"
   "bench_posting sqlite 2000"
+  "bench_posting sqlite history 6 3"
   "bench_report 50 $tmp/report.pdf"
   "bench_restore --sqlite $tmp/firm.db 1"
   "bench_rightcheck sqlite 50"

@@ -161,7 +161,7 @@ struct PairState {
     QString wh, item;
     proc::CostRow cost;     // as it stood when locked
     proc::LedgerTail tail;  // last ledger row before this document
-    double stockBefore = 0; // read under other methods than the moving average
+    double stockBefore = 0; // read under fixed cost only
     // This document's rows of the pair.
     bool hasRows = false;
     bool inOrder = true;    // each row after the tail and after the one before it
@@ -169,6 +169,10 @@ struct PairState {
     proc::LedgerKey last;   // key of the latest
     proc::CostState ledger; // balance after the latest, while appending
     proc::CostState moving; // moving average after the latest (the cost row)
+    // `moving` is the exact state a walk of the pair's whole ledger gives
+    // (from the ledger's last row under the moving average, from the cost
+    // row's stored state under the monthly average); else an estimate.
+    bool movingKnown = false;
     std::optional<double> nearIn;  // unit cost of the latest receipt among them
     bool costWritten = false;      // its cost row written with the document's rows
     // Changes of the stock quantity, in posting order, written when the
@@ -219,8 +223,9 @@ struct StockPosting::Impl {
     }
     Prepared &costUpdateStmt()
     {
-        return use("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
-                   "WHERE ItemNo = :i AND WarehouseNo = :w");
+        // A service keeps no ledger: no moving average's state either.
+        return use("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n, AreaStocksQuantity = "
+                   "NULL, AreaStocksPrice = NULL WHERE ItemNo = :i AND WarehouseNo = :w");
     }
 
     const ItemInfo &itemInfo(const QString &itemNo)
@@ -408,7 +413,12 @@ struct StockPosting::Impl {
         }
         if (readDate)
             takeComputeDate(computeDate);
-        const QList<double> stocks = opt.costType == 1 ? QList<double>() : pairRows.stocks(fresh);
+        // The stock before is read under fixed cost only (its cost row's
+        // estimate); the moving average starts from the ledger's last row,
+        // the monthly average from the cost row's state (or, where that is
+        // not known, the procedure writes the cost row from the ledger).
+        const QList<double> stocks =
+            opt.costType == 1 || opt.costType == 2 ? QList<double>() : pairRows.stocks(fresh);
         for (int i = 0; i < fresh.size(); ++i) {
             PairState s;
             s.wh = fresh[i].warehouseNo;
@@ -547,9 +557,27 @@ struct StockPosting::Impl {
             ps.inOrder = !ps.tail.exists || proc::compareLedgerPositions(ps.tail.key, key) < 0;
             if (ps.tail.exists)
                 ps.ledger = proc::CostState::at(ps.tail.qty, ps.tail.unit, ps.tail.value);
-            ps.moving = opt.costType == 1 ? ps.ledger
-                                          : proc::CostState::at(ps.stockBefore, ps.cost.area,
-                                                                proc::costOf(ps.stockBefore, ps.cost.area).toDouble());
+            ps.movingKnown = opt.costType == 1;
+            if (opt.costType == 1) {
+                ps.moving = ps.ledger;
+            } else if (opt.costType == 2 && !ps.tail.exists) {
+                // Nothing before: the average starts from nothing.
+                ps.moving = proc::CostState();
+                ps.movingKnown = true;
+            } else if (opt.costType == 2 && ps.cost.state &&
+                       std::fabs(ps.cost.state->qty - ps.tail.qty) <= kLedgerEps * std::max(1.0, std::fabs(ps.tail.qty))) {
+                // The cost row's state, where it stands at the quantity the
+                // ledger ends on (a state the ledger has moved away from is
+                // not taken).
+                ps.moving = *ps.cost.state;
+                ps.movingKnown = true;
+            } else {
+                // An estimate from the stock before (fixed cost). Under the
+                // monthly average it is not used: the procedure writes such
+                // a pair's cost row from its whole ledger.
+                ps.moving = proc::CostState::at(ps.stockBefore, ps.cost.area,
+                                                proc::costOf(ps.stockBefore, ps.cost.area).toDouble());
+            }
         } else {
             if (proc::compareLedgerPositions(key, ps.from) < 0)
                 ps.from = key;
@@ -654,6 +682,8 @@ struct StockPosting::Impl {
     {
         proc::CostRow row{ps.moving.unit, ps.nearIn.value_or(ps.cost.nearIn)};
         row.keepNearIn = !ps.nearIn && opt.costType == 1;
+        if (ps.movingKnown)
+            row.state = ps.moving;
         return row;
     }
 
@@ -750,7 +780,14 @@ struct StockPosting::Impl {
             if (!ps.hasRows)
                 continue;
             if (stale || !ps.inOrder || opt.costType == 2) {
-                scope.pairs.append({ps.wh, ps.item, ps.from});
+                // Under the monthly average a pair appended to carries its
+                // cost row's moving average on itself, and the procedure
+                // writes it with the ledger's rows: it reads the pair from
+                // the month it prices only.
+                proc::StalePair stalePair{ps.wh, ps.item, ps.from, std::nullopt};
+                if (opt.costType == 2 && ps.inOrder && ps.movingKnown && !ps.costWritten)
+                    stalePair.keptCost = appendedCost(ps);
+                scope.pairs.append(stalePair);
                 recomputed.insert(k);
             }
         }
@@ -777,9 +814,10 @@ struct StockPosting::Impl {
                 continue;
             costPairs.append({ps.wh, ps.item});
             // Under the monthly average the ledger's balances are the
-            // month's, not the moving average's: that is read from the
-            // pair's whole ledger.
-            if (ps.inOrder && opt.costType != 2) {
+            // month's, not the moving average's: it goes on from the cost
+            // row's state (the procedure wrote it from the pair's whole
+            // ledger where that was not known).
+            if (ps.inOrder && (opt.costType != 2 || ps.movingKnown)) {
                 costRows.append(appendedCost(ps));
             } else {
                 const auto a = proc::GetAverPrice(db, ps.wh, ps.item);

@@ -118,6 +118,17 @@ QString orderColumn(const Database &db, const QString &alias, const char *column
 // positions bind empty text instead.
 QString notNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
+// A cost row's moving-average state as its columns hold it: known where
+// both AreaStocksQuantity and AreaStocksPrice are set.
+std::optional<CostState> storedState(bool qtyNull, double qty, bool valueNull, double value, double unit)
+{
+    if (qtyNull || valueNull)
+        return std::nullopt;
+    return CostState::at(qty, unit, value);
+}
+QVariant stateQuantity(const CostRow &r) { return r.state ? QVariant(r.state->qty) : QVariant(); }
+QVariant stateValue(const CostRow &r) { return r.state ? QVariant(r.state->value()) : QVariant(); }
+
 // PostgreSQL array literals, bound as one value: a statement takes any
 // number of rows with one text a column. Texts are quoted and escaped;
 // numbers keep every digit a double holds.
@@ -767,7 +778,7 @@ private:
     {
         QList<Part> out;
         if (!m_costPairs.isEmpty()) {
-            ArrayLiteral ci, cw, ca, cn;
+            ArrayLiteral ci, cw, ca, cn, cq, cv;
             for (qsizetype i = 0; i < m_costPairs.size(); ++i) {
                 ci.text(m_costPairs[i].itemNo);
                 cw.text(m_costPairs[i].warehouseNo);
@@ -776,13 +787,27 @@ private:
                     cn.null();
                 else
                     cn.number(m_costRows[i].nearIn);
+                if (const auto &st = m_costRows[i].state) {
+                    cq.number(st->qty);
+                    cv.number(st->value());
+                } else {
+                    cq.null();
+                    cv.null();
+                }
             }
             out.append({QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = p.a, NearInUnitPrice = "
-                                       "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice) FROM unnest(CAST(:ci AS "
+                                       "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice), AreaStocksQuantity = "
+                                       "p.sq, AreaStocksPrice = p.sv FROM unnest(CAST(:ci AS "
                                        "citext[]), CAST(:cw AS citext[]), CAST(:ca AS DOUBLE PRECISION[]), CAST(:cn AS "
-                                       "DOUBLE PRECISION[])) AS p(i, w, a, near) WHERE StockinUnitPriceTable.ItemNo = "
+                                       "DOUBLE PRECISION[]), CAST(:cq AS DOUBLE PRECISION[]), CAST(:cv AS DOUBLE "
+                                       "PRECISION[])) AS p(i, w, a, near, sq, sv) WHERE StockinUnitPriceTable.ItemNo = "
                                        "p.i AND StockinUnitPriceTable.WarehouseNo = p.w"),
-                        {{"ci", ci.value()}, {"cw", cw.value()}, {"ca", ca.value()}, {"cn", cn.value()}}});
+                        {{"ci", ci.value()},
+                         {"cw", cw.value()},
+                         {"ca", ca.value()},
+                         {"cn", cn.value()},
+                         {"cq", cq.value()},
+                         {"cv", cv.value()}}});
         }
         out += m_parts;
         m_costPairs.clear();
@@ -893,7 +918,7 @@ private:
             case Method::Moving: {
                 const CostState s = moving(r.rows, CostState::at(q0, u0, v0));
                 if (j.writeCost)
-                    writeCost(j, s.unit, r.rows);
+                    writeCost(j, s, r.rows, !r.hadStart && r.rows.empty());
                 break;
             }
             case Method::Monthly:
@@ -912,7 +937,7 @@ private:
                     else
                         s.issue(row.outQty);
                 }
-                writeCost(j, s.unit, r.rows);
+                writeCost(j, s, r.rows, r.rows.empty());
             }
         }
         m_jobs.clear();
@@ -922,10 +947,15 @@ private:
     // The cost row of a pair takes the average and the unit cost of its
     // latest receipt: the last one among the rows read when there is one,
     // else read for all such pairs at once; written together.
-    void writeCost(const Job &j, double unit, const std::vector<LedgerRow> &rows)
+    // A pair without a ledger row keeps no state (a posting starts such a
+    // pair from nothing).
+    void writeCost(const Job &j, const CostState &moving, const std::vector<LedgerRow> &rows, bool noLedger)
     {
         const std::optional<double> near = lastReceiptUnit(rows);
-        m_costs.push_back({StockPair{j.wh, j.item}, CostRow{unit, near.value_or(0.0)}, !near.has_value()});
+        CostRow row{moving.unit, near.value_or(0.0)};
+        if (!noLedger)
+            row.state = moving;
+        m_costs.push_back({StockPair{j.wh, j.item}, row, !near.has_value()});
     }
 
     void writeCosts()
@@ -1603,7 +1633,10 @@ private:
                     near = changed != s.newIn.constEnd() ? changed->second : r.inUnit;
             }
             pairs.append({s.wh, item});
-            rows.append({c.unit, near});
+            CostRow row{c.unit, near};
+            if (!s.rows.empty())
+                row.state = c;
+            rows.append(row);
             m_whole.insert(pairKey(s.wh, item));
             m_costsWritten.append({s.wh, item});
         }
@@ -1618,6 +1651,13 @@ public:
 
     // Writes what waits (before the rows are read again).
     void flush() { m_writer.flush(); }
+
+    // Cost rows written with what waits.
+    void addCosts(const QList<StockPair> &pairs, const QList<CostRow> &rows)
+    {
+        if (!pairs.isEmpty())
+            m_writer.addCosts(pairs, rows);
+    }
 
     std::vector<Recomputer::OutRow> takeAssemblyOuts() { return std::exchange(m_assemblyOuts, {}); }
 
@@ -2372,17 +2412,22 @@ private:
     QList<double> m_closedAverages;
 };
 
+std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QString &item, const QString &fromDay,
+                                   CostState *state = nullptr);
+
 // A cost row's moving average and latest incoming cost, as the ledger now
-// gives them.
+// gives them, with the average's state.
 void writeMovingCost(Database &db, const StockPair &p)
 {
-    const auto a = GetAverPrice(db, p.warehouseNo, p.itemNo);
-    db.exec(QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
-                           "WHERE ItemNo = :i AND WarehouseNo = :w"),
-            {{QStringLiteral("a"), a ? a->AreaPrice : 0.0},
-             {QStringLiteral("n"), a ? a->NearPrice : 0.0},
-             {QStringLiteral("i"), p.itemNo},
-             {QStringLiteral("w"), p.warehouseNo}});
+    Ledger ledger(db);
+    CostRow row;
+    CostState state;
+    if (const auto a = averPrice(ledger, p.warehouseNo, p.itemNo, QStringLiteral("0000-00-00"), &state)) {
+        row.area = a->AreaPrice;
+        row.nearIn = a->NearPrice;
+        row.state = state;
+    }
+    PairRows(db).writeCostRows({p}, {row});
 }
 
 // The monthly average of the queued pairs: each item from the earliest
@@ -2390,7 +2435,8 @@ void writeMovingCost(Database &db, const StockPair &p)
 // the products of assemblies whose parts moved, item by item.
 void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, LedgerKey>> &work,
                       const std::function<QSet<QString>(const QList<StockPair> &)> &takeMany,
-                      const QSet<QString> &wholeLedger, QString &leftStale, QList<StockPair> &costsWritten)
+                      const QSet<QString> &wholeLedger, const QList<std::pair<StockPair, CostRow>> &kept,
+                      QString &leftStale, QList<StockPair> &costsWritten)
 {
     struct ItemWork {
         QString item;
@@ -2453,6 +2499,23 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
         const QString at = items[k].from + QStringLiteral(" 00:00:00");
         if (leftStale.isEmpty() || at < leftStale)
             leftStale = at;
+    }
+    // The cost rows the caller carried on, with the ledger rows (PostgreSQL:
+    // in the same round trip), but for a pair whose receiving rows moved.
+    {
+        QSet<QString> moved;
+        for (const StockPair &p : solver.changedIn())
+            moved.insert(pairKey(p.warehouseNo, p.itemNo));
+        QList<StockPair> pairs;
+        QList<CostRow> rows;
+        for (const auto &[pair, row] : kept) {
+            if (moved.contains(pairKey(pair.warehouseNo, pair.itemNo)))
+                continue;
+            pairs.append(pair);
+            rows.append(row);
+        }
+        solver.addCosts(pairs, rows);
+        costsWritten += pairs;
     }
     solver.flush();
     // The cost rows follow the ledger's moving average: those of the pairs
@@ -2627,13 +2690,21 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         for (const QString &k : order)
             items.push_back({work[k].pair, work[k].from});
         // A posting's own pairs: their cost rows are written from their
-        // whole ledger by the same pass.
+        // whole ledger by the same pass, except those whose posting carries
+        // the moving average on from the cost row's state (read from the
+        // month they are priced from only).
         QSet<QString> wholeLedger;
         if (scope && !scope->repriceOnly)
             for (const StalePair &p : scope->pairs)
-                wholeLedger.insert(pairKey(p.warehouseNo, p.itemNo));
+                if (!p.keptCost)
+                    wholeLedger.insert(pairKey(p.warehouseNo, p.itemNo));
+        QList<std::pair<StockPair, CostRow>> kept;
+        if (scope && !scope->repriceOnly)
+            for (const StalePair &p : scope->pairs)
+                if (p.keptCost)
+                    kept.append({StockPair{p.warehouseNo, p.itemNo}, *p.keptCost});
         QList<StockPair> written;
-        recomputeMonthly(db, items, takeMany, wholeLedger, leftStale, written);
+        recomputeMonthly(db, items, takeMany, wholeLedger, kept, leftStale, written);
         if (scope)
             scope->costsWritten += written;
         work.clear();
@@ -2767,7 +2838,8 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s"), {{QStringLiteral("s"), NothingStale()}});
 }
 
-std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QString &item, const QString &fromDay)
+std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QString &item, const QString &fromDay,
+                                   CostState *state)
 {
     double qty, unit, value;
     std::vector<LedgerRow> rows;
@@ -2781,6 +2853,8 @@ std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QStr
         else
             s.issue(r.outQty);
     }
+    if (state)
+        *state = s;
     AverPrice out;
     out.AreaPrice = s.unit;
     out.NearPrice = ledger.nearPrice(wh, item);
@@ -2946,6 +3020,15 @@ QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVarian
     return out;
 }
 
+// A cost row read by a statement whose columns from the third on are
+// AreaUnitPrice, NearInUnitPrice, AreaStocksQuantity and AreaStocksPrice.
+static CostRow readCostRow(const QSqlQuery &q)
+{
+    CostRow r{q.value(2).toDouble(), q.value(3).toDouble()};
+    r.state = storedState(q.value(4).isNull(), q.value(4).toDouble(), q.value(5).isNull(), q.value(5).toDouble(), r.area);
+    return r;
+}
+
 QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
 {
     const QList<StockPair> pairs = lockOrder(given);
@@ -2964,12 +3047,15 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
         QList<CostRow> out(given.size());
         if (!read)
             return out;
-        LiteStatement &row = liteStatement(d->db, QStringLiteral("SELECT AreaUnitPrice, NearInUnitPrice FROM "
+        LiteStatement &row = liteStatement(d->db, QStringLiteral("SELECT AreaUnitPrice, NearInUnitPrice, "
+                                                                 "AreaStocksQuantity, AreaStocksPrice FROM "
                                                                  "StockinUnitPriceTable WHERE ItemNo = ?1 AND WarehouseNo = ?2"));
         for (int i = 0; i < given.size(); ++i) {
             LiteUse use(row);
-            if (row.bind(1, given[i].itemNo).bind(2, given[i].warehouseNo).next())
+            if (row.bind(1, given[i].itemNo).bind(2, given[i].warehouseNo).next()) {
                 out[i] = CostRow{row.real(0), row.real(1)};
+                out[i].state = storedState(row.isNull(2), row.real(2), row.isNull(3), row.real(3), row.real(0));
+            }
         }
         return out;
     }
@@ -2987,14 +3073,14 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
         lock.exec();
         if (read) {
             Prepared &rows = d->db.statement(
-                QStringLiteral("SELECT c.WarehouseNo, c.ItemNo, c.AreaUnitPrice, c.NearInUnitPrice FROM ") +
+                QStringLiteral("SELECT c.WarehouseNo, c.ItemNo, c.AreaUnitPrice, c.NearInUnitPrice, "
+                               "c.AreaStocksQuantity, c.AreaStocksPrice FROM ") +
                 Impl::pairArraysSql() +
                 QStringLiteral(" JOIN StockinUnitPriceTable c ON c.ItemNo = p.i AND c.WarehouseNo = p.w"));
             Impl::bindPairArrays(rows, pairs);
             QSqlQuery &q = rows.exec();
             while (q.next())
-                found.insert(Impl::key(q.value(0).toString(), q.value(1).toString()),
-                             CostRow{q.value(2).toDouble(), q.value(3).toDouble()});
+                found.insert(Impl::key(q.value(0).toString(), q.value(1).toString()), readCostRow(q));
             rows.finish();
         }
     }
@@ -3018,15 +3104,14 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
         if (!read)
             continue;
         Prepared &rows = d->statement(n, [](int n) {
-            return QStringLiteral("SELECT WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable "
-                                  "WHERE ") +
+            return QStringLiteral("SELECT WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice, AreaStocksQuantity, "
+                                  "AreaStocksPrice FROM StockinUnitPriceTable WHERE ") +
                    Impl::anyPair(n);
         });
         Impl::bindPairs(rows, pairs, from, n);
         QSqlQuery &q = rows.exec();
         while (q.next())
-            found.insert(Impl::key(q.value(0).toString(), q.value(1).toString()),
-                         CostRow{q.value(2).toDouble(), q.value(3).toDouble()});
+            found.insert(Impl::key(q.value(0).toString(), q.value(1).toString()), readCostRow(q));
         rows.finish();
     }
     QList<CostRow> out;
@@ -3148,11 +3233,13 @@ PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> 
         QString values;
         for (int i = 0; i < k; ++i)
             values += QStringLiteral("%1(CAST(:ci%2 AS citext), CAST(:cw%2 AS citext), CAST(:ca%2 AS DOUBLE PRECISION), "
-                                     "CAST(:cn%2 AS DOUBLE PRECISION))")
+                                     "CAST(:cn%2 AS DOUBLE PRECISION), CAST(:cq%2 AS DOUBLE PRECISION), CAST(:cv%2 AS "
+                                     "DOUBLE PRECISION))")
                           .arg(i ? QStringLiteral(", ") : QString())
                           .arg(i);
         sql += QStringLiteral(", c AS (UPDATE StockinUnitPriceTable SET AreaUnitPrice = v.column3, NearInUnitPrice = "
-                              "COALESCE(v.column4, StockinUnitPriceTable.NearInUnitPrice) FROM (VALUES ") +
+                              "COALESCE(v.column4, StockinUnitPriceTable.NearInUnitPrice), AreaStocksQuantity = "
+                              "v.column5, AreaStocksPrice = v.column6 FROM (VALUES ") +
                values +
                QStringLiteral(") AS v WHERE StockinUnitPriceTable.ItemNo = v.column1 "
                               "AND StockinUnitPriceTable.WarehouseNo = v.column2)");
@@ -3165,12 +3252,13 @@ PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> 
                           "RETURNING WarehouseNo, ItemNo, StocksQuantity");
     // By position, in the order the placeholders stand.
     QVariantList values;
-    values.reserve(n * width + 4 * k + 3 * m);
+    values.reserve(n * width + 6 * k + 3 * m);
     for (const QVariantList &row : ledgerRows)
         values += row;
     for (int i = 0; i < k; ++i)
         values << costPairs[i].itemNo << costPairs[i].warehouseNo << costRows[i].area
-               << (costRows[i].keepNearIn ? QVariant() : QVariant(costRows[i].nearIn));
+               << (costRows[i].keepNearIn ? QVariant() : QVariant(costRows[i].nearIn)) << stateQuantity(costRows[i])
+               << stateValue(costRows[i]);
     int rounds = 1;
     for (int i = 0; i < m; ++i) {
         values << stockPairs[i].warehouseNo << stockPairs[i].itemNo << deltas[i].first();
@@ -3379,28 +3467,43 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
 {
     Database &db = d->db;
     if (asArrays(db, pairs.size())) {
-        ArrayLiteral area, nearIn;
+        ArrayLiteral area, nearIn, stateQty, stateVal;
         for (const CostRow &r : rows) {
             area.number(r.area);
             if (r.keepNearIn)
                 nearIn.null();
             else
                 nearIn.number(r.nearIn);
+            if (r.state) {
+                stateQty.number(r.state->qty);
+                stateVal.number(r.state->value());
+            } else {
+                stateQty.null();
+                stateVal.null();
+            }
         }
         Prepared &stmt = db.statement(
             QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = p.a, NearInUnitPrice = "
-                           "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice) FROM ") +
-            Impl::pairArraysSql(QStringLiteral("CAST(:a AS DOUBLE PRECISION[]), CAST(:near AS DOUBLE PRECISION[])|a, near")) +
+                           "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice), AreaStocksQuantity = p.sq, "
+                           "AreaStocksPrice = p.sv FROM ") +
+            Impl::pairArraysSql(QStringLiteral("CAST(:a AS DOUBLE PRECISION[]), CAST(:near AS DOUBLE PRECISION[]), "
+                                               "CAST(:sq AS DOUBLE PRECISION[]), CAST(:sv AS DOUBLE PRECISION[])|a, "
+                                               "near, sq, sv")) +
             QStringLiteral(" WHERE StockinUnitPriceTable.ItemNo = p.i AND StockinUnitPriceTable.WarehouseNo = p.w"));
         Impl::bindPairArrays(stmt, pairs);
-        stmt.bind("a", area.value()).bind("near", nearIn.value()).exec();
+        stmt.bind("a", area.value())
+            .bind("near", nearIn.value())
+            .bind("sq", stateQty.value())
+            .bind("sv", stateVal.value())
+            .exec();
         return;
     }
     if (db.isSqlite()) {
         // One statement kept on the connection, run for each pair.
         LiteStatement &s = liteStatement(
             db, QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = ?1, NearInUnitPrice = "
-                               "COALESCE(?2, NearInUnitPrice) WHERE ItemNo = ?3 AND WarehouseNo = ?4"));
+                               "COALESCE(?2, NearInUnitPrice), AreaStocksQuantity = ?5, AreaStocksPrice = ?6 "
+                               "WHERE ItemNo = ?3 AND WarehouseNo = ?4"));
         for (int i = 0; i < pairs.size(); ++i) {
             LiteUse use(s);
             s.bind(1, rows[i].area);
@@ -3408,6 +3511,10 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
                 s.bindNull(2);
             else
                 s.bind(2, rows[i].nearIn);
+            if (rows[i].state)
+                s.bind(5, rows[i].state->qty).bind(6, rows[i].state->value());
+            else
+                s.bindNull(5).bindNull(6);
             s.bind(3, pairs[i].itemNo).bind(4, pairs[i].warehouseNo).run();
         }
         return;
@@ -3415,19 +3522,24 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
         Prepared &stmt = d->statement(n, [&db](int n) {
-            const QString values =
-                pairValues(db, n, QStringLiteral("CAST(:a%1 AS DOUBLE PRECISION), CAST(:n%1 AS DOUBLE PRECISION)"));
+            const QString values = pairValues(db, n,
+                                              QStringLiteral("CAST(:a%1 AS DOUBLE PRECISION), CAST(:n%1 AS DOUBLE "
+                                                             "PRECISION), CAST(:q%1 AS DOUBLE PRECISION), CAST(:v%1 AS "
+                                                             "DOUBLE PRECISION)"));
             return QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = v.column3, NearInUnitPrice = "
-                                  "COALESCE(v.column4, StockinUnitPriceTable.NearInUnitPrice) FROM (VALUES ") +
+                                  "COALESCE(v.column4, StockinUnitPriceTable.NearInUnitPrice), AreaStocksQuantity = "
+                                  "v.column5, AreaStocksPrice = v.column6 FROM (VALUES ") +
                    values +
                    QStringLiteral(") AS v WHERE StockinUnitPriceTable.ItemNo = v.column1 "
                                   "AND StockinUnitPriceTable.WarehouseNo = v.column2");
         });
         for (int i = 0; i < n; ++i) {
-            stmt.query().bindValue(4 * i, pairs[from + i].itemNo);
-            stmt.query().bindValue(4 * i + 1, pairs[from + i].warehouseNo);
-            stmt.query().bindValue(4 * i + 2, rows[from + i].area);
-            stmt.query().bindValue(4 * i + 3, rows[from + i].keepNearIn ? QVariant() : QVariant(rows[from + i].nearIn));
+            stmt.query().bindValue(6 * i, pairs[from + i].itemNo);
+            stmt.query().bindValue(6 * i + 1, pairs[from + i].warehouseNo);
+            stmt.query().bindValue(6 * i + 2, rows[from + i].area);
+            stmt.query().bindValue(6 * i + 3, rows[from + i].keepNearIn ? QVariant() : QVariant(rows[from + i].nearIn));
+            stmt.query().bindValue(6 * i + 4, stateQuantity(rows[from + i]));
+            stmt.query().bindValue(6 * i + 5, stateValue(rows[from + i]));
         }
         stmt.exec();
     }

@@ -24,7 +24,11 @@
 // The cost row follows the ledger: StockinUnitPriceTable.AreaUnitPrice of a
 // pair is the moving average at the end of its ledger (what GetAverPrice
 // reports), NearInUnitPrice the unit cost of its latest receipt; 0 and 0
-// when the pair has no ledger row.
+// when the pair has no ledger row. AreaStocksQuantity and AreaStocksPrice
+// hold the rest of that moving average's state (the quantity and the value
+// on hand) where the writer knew it, NULL where not: a posting under the
+// monthly average, whose ledger balances are the month's, carries the
+// moving average on from them and its own rows (see CostRow::state).
 
 #include "base/money.h"
 #include "db/database.h"
@@ -196,6 +200,13 @@ struct CostRow {
     double area = 0;    // AreaUnitPrice
     double nearIn = 0;  // NearInUnitPrice
     bool keepNearIn = false;  // written: NearInUnitPrice stays as it is
+    // The moving average's whole state at the end of the pair's ledger
+    // (its unit is `area`), as a walk of the whole ledger leaves it: read
+    // where AreaStocksQuantity and AreaStocksPrice are set; written as
+    // given, NULL when not given (a writer that does not know it must not
+    // leave an older state beside a new unit cost). A pair without a
+    // ledger row keeps none: a posting starts it from nothing.
+    std::optional<CostState> state;
 };
 
 // What a posting reads and locks of its pairs, fifty pairs a statement,
@@ -276,6 +287,14 @@ struct StalePair {
     QString warehouseNo;
     QString itemNo;
     LedgerKey from;
+    // Under the monthly average: the cost row as the caller carried the
+    // moving average on from its stored state (its rows all come after the
+    // pair's last), which the procedure writes with the ledger rows (from
+    // the whole ledger where the solve changed a receiving row of the pair)
+    // and lists in costsWritten; the pair is read from the month it prices
+    // only. Without it a posting's own pair is read from its first row for
+    // its cost row.
+    std::optional<CostRow> keptCost;
 };
 
 // What a posting knows of the stale rows: ComputeDate as it stood when the
@@ -292,8 +311,9 @@ struct StalePair {
 // ComputeMoveArea writes the cost row of every pair it recomputes that the
 // scope names (every pair it recomputes without a scope): a posting holds
 // the rows of its own pairs, never those of other pairs. ComputeMoveMonth
-// writes the cost rows of the pairs the scope names (read from their first
-// row; not for a scope that only reprices) and of every pair whose
+// writes the cost rows of the pairs the scope names (as their keptCost
+// gives them, else read from their first row; not for a scope that only
+// reprices) and of every pair whose
 // receiving rows it changed, and lists them in costsWritten. ComputeMoveGD
 // writes the cost rows of the pairs it recomputes from the first row of
 // their ledger when there is no scope; a posting under fixed cost keeps its

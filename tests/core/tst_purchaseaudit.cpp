@@ -234,7 +234,7 @@ private slots:
         for (const QString &c : test::rowChanges(before, postingTables(f.db))) {
             const bool master = c.contains("StockinMasterTable:");
             const bool emptyStock = c.startsWith("+ StocksTable:") && c.endsWith("|0.0000");
-            const bool emptyCost = c.startsWith("+ StockinUnitPriceTable:") && c.endsWith("|0.0000|0.0000|0.0000");
+            const bool emptyCost = c.startsWith("+ StockinUnitPriceTable:") && c.endsWith("|0.0000|0.0000|0.0000|NULL|NULL");
             QVERIFY2(master || emptyStock || emptyCost, qPrintable(c));
         }
     }
@@ -328,7 +328,10 @@ private slots:
         Fixture f;
         f.addReceipt(Receipt{100, 0, 0, QString(), "CR2606000001"}, {{"A", 10, 10}});
         f.audit("CR2606000001");
-        const QStringList costs = test::tableRows(f.db, "StockinUnitPriceTable", {}, 4);
+        // The reference costs (the moving average's state follows the ledger).
+        const QString costSql = "SELECT ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, MonthAreaUnitPrice FROM "
+                                "StockinUnitPriceTable ORDER BY ItemNo, WarehouseNo";
+        const QStringList costs = queryRows(f.db, costSql);
         f.addReturn("CT2606000001", 60, "CR2606000001");
         const QStringList before = postingTables(f.db);
         PurchaseAuditOptions o = f.options();
@@ -340,7 +343,7 @@ private slots:
                                  "WHERE RelationNo = 'CT2606000001'"),
                  QStringList({"入库|采购退货|退回厂商【华南五金】商品|-10.00|-100.00"}));
         QCOMPARE(f.db.scalar("SELECT SUM(ItemMoveInQuantity) FROM ItemMoveTable").toDouble(), 0.0);
-        QCOMPARE(test::tableRows(f.db, "StockinUnitPriceTable", {}, 4), costs);
+        QCOMPARE(queryRows(f.db, costSql), costs);
         QCOMPARE(queryRows(f.db, "SELECT CustomerPaymentSummary, CustomerPaymentPrice, CustomerPaymentOkPrice, "
                                  "CustomerPaymentNoPrice FROM CustomerPaymentTable WHERE CustomerPaymentNo = 'CT2606000001'"),
                  QStringList({"采购退货款|-100.00|-60.00|-40.00"}));

@@ -318,7 +318,12 @@ void TstFrmBackOut::fullReturnWithRefund()
 {
     auto w = open();
     receipt("CR0001", "W1", 10);
-    const QStringList costs = test::tableRows(t->db(), "StockinUnitPriceTable");
+    // The reference costs (the moving average's state follows the ledger).
+    const auto costRows = [&] {
+        return test::queryRows(t->db(), "SELECT ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, MonthAreaUnitPrice "
+                                        "FROM StockinUnitPriceTable ORDER BY ItemNo, WarehouseNo");
+    };
+    const QStringList costs = costRows();
     w->AddButtonClick();
     {
         TFrmSelectStockin picker("GY01", w.get(), &t->db());
@@ -342,7 +347,7 @@ void TstFrmBackOut::fullReturnWithRefund()
     QCOMPARE(w->currentStatus(), QString("已审核"));
     QCOMPARE(number("Select StocksQuantity From StocksTable Where WarehouseNo = 'W1' And ItemNo = 'A1'"), 0.0);
     QCOMPARE(number("Select SUM(ItemMoveInQuantity) From ItemMoveTable Where ItemNo = 'A1'"), 0.0);
-    QCOMPARE(test::tableRows(t->db(), "StockinUnitPriceTable"), costs);
+    QCOMPARE(costRows(), costs);
     QCOMPARE(number("Select CustomerPaymentOkPrice From CustomerPaymentTable Where CustomerPaymentNo = :n", {{"n", no}}),
              -20.0);
     QCOMPARE(number("Select CustomerPaymentNoPrice From CustomerPaymentTable Where CustomerPaymentNo = :n", {{"n", no}}),
