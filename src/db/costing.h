@@ -115,27 +115,54 @@ struct LedgerTail {
 //  - the unit cost is the value on hand over the quantity, to kUnitPlaces
 //    decimals, set by every row with an amount in while something is on
 //    hand (receipts, purchase returns, cost adjustments); a receipt that
-//    leaves nothing on hand sets its own unit cost (what a negative balance
-//    was issued at stays with it);
+//    leaves nothing on hand sets its own unit cost;
 //  - an outgoing row (deliveries, other issues, transfers out, counts,
 //    assembly parts) leaves at quantity × unit cost, to the ten-thousandth,
 //    and leaves the unit cost as it is; the issue of the last piece takes
 //    all that is left (and any quantity beyond it at the unit cost).
 //    Negative outgoing rows (sales returns, count surpluses) come back at
 //    the unit cost.
+//  - the shortfall: what goes out beyond the stock on hand goes at the last
+//    known unit cost (0 before anything ever came in) and is owed by the
+//    rows that took it (the queue `shortfall`, oldest first). Goods that
+//    come in later cover it, oldest first: the covered pieces' value
+//    becomes that of the goods that covered them, and the difference
+//    between the two is a cost adjustment against the rows that took the
+//    stock below zero (adjustments), never a part of the value on hand.
+//    So what is on hand after the cover is worth what its own goods cost,
+//    and no later line of other goods carries the catch-up.
 // Amounts are rounded by kelvo::Money, half away from zero.
 struct CostState {
     static constexpr int kUnitPlaces = 10;
     double qty = 0;
     double unit = 0;  // the unit cost issues leave at
     Money worth;      // the value on hand
+    // The pieces below zero and the row that took each (ref as the caller
+    // numbers rows; -1 where not known), oldest first; their quantities
+    // add up to -qty while qty is below zero.
+    struct Shortfall {
+        double qty = 0;
+        int ref = -1;
+    };
+    std::vector<Shortfall> shortfall;
+    // A difference booked against a row that took the stock below zero.
+    struct Adjustment {
+        int ref = -1;
+        Money amount;  // added to that row's cost (may be below zero)
+    };
     double value() const { return worth.toDouble(); }
-    // The balance a ledger row holds.
+    // The balance a ledger row holds (a negative balance owed by unknown rows).
     static CostState at(double qty, double unit, double value);
-    void receive(double qtyIn, Money amountIn);
-    void receive(double qtyIn, double amountIn);
-    // Returns the cost at which the quantity leaves.
-    Money issue(double qtyOut);
+    // Returns the adjustments the goods' cover of a shortfall books.
+    std::vector<Adjustment> receive(double qtyIn, Money amountIn, int ref = -1);
+    std::vector<Adjustment> receive(double qtyIn, double amountIn, int ref = -1);
+    // Returns the cost at which the quantity leaves; a negative quantity
+    // that covers a shortfall adds its adjustments to `adjusted`.
+    Money issue(double qtyOut, int ref = -1, std::vector<Adjustment> *adjusted = nullptr);
+
+private:
+    std::vector<Adjustment> cover(double qtyUp, Money amountUp);
+    void owe(double qtyDown, int ref);
 };
 
 // A quantity times a unit cost, exact, rounded to the ten-thousandth half

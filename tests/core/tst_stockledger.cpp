@@ -87,6 +87,12 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
     // monthly average, by its place in `moves`: a month needs all of its
     // rows first.
     QHash<int, Units> monthly, monthlyWorth;
+    // A month that opens below 0 and receives: its receipts cover what is
+    // owed first, at the month's average, and the difference from what it
+    // was priced at is an adjustment row after the receipt that completes
+    // the cover: its amount and the balance after it, by that receipt's
+    // place.
+    QHash<int, std::pair<Units, Units>> adjustments;
     if (costType == 2) {
         // Each month at its exact average n / d (ten-thousandths a piece):
         // (start value + receipts) / (start quantity + receipts' quantity)
@@ -118,6 +124,16 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
                 }
             if (rows.isEmpty())
                 continue;
+            // Averaged as if it opened at nothing; owed pieces worth owedW
+            // stand apart.
+            qint64 owed = 0;
+            Units owedW = 0;
+            if (q < 0 && iq > 0) {
+                owed = -q;
+                owedW = w;
+                q = 0;
+                w = 0;
+            }
             const bool averaged = q >= 0 && q + iq > 0;
             __int128 n, d;
             if (averaged) {
@@ -167,6 +183,29 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
                 }
             }
             end = w + iv - issued;
+            if (owed > 0) {
+                const qint64 k = std::min(owed, iq);
+                const Units covered = run == owed && k == owed ? end : at(k);
+                const Units priced = k == owed ? -owedW : Units(halfAway(-__int128(owedW) * k, owed));
+                const Units adj = covered - priced;
+                int cover = -1;
+                qint64 cum = 0;
+                for (int r2 : rows)
+                    if (cover < 0 && moves[r2].receipt && (cum += moves[r2].qty) >= k)
+                        cover = r2;
+                Units shift = owedW;
+                for (int r2 : rows) {
+                    monthlyWorth[r2] += shift;
+                    if (r2 == cover) {
+                        shift -= adj;
+                        adjustments.insert(r2, {adj, monthlyWorth[r2] - adj});
+                    }
+                }
+                end = end + owedW - adj;
+                run -= owed;
+                if (cover == rows.last())
+                    adjustments[cover].second = end;
+            }
             // The closing's tail adjustment: a stock that ends at 0 ends
             // worth 0, its value going out with the month's last issue.
             int lastIssue = -1;
@@ -177,7 +216,8 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
                 monthly[lastIssue] += end;
                 end = 0;
             }
-            monthlyWorth[rows.last()] = end;
+            if (!adjustments.contains(rows.last()))
+                monthlyWorth[rows.last()] = end;
             previousA = averaged ? halfAway(__int128(w + iv) * scale, __int128(10000) * (q + iq)) * (10000 / scale)
                                  : Units(n);
             q = run;
@@ -217,6 +257,11 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
             r.saleCosts.insert(m.no, out);
         }
         r.rows.append({qty, out, costType == 2 ? monthlyWorth.value(k) : worth});
+        if (const auto a = adjustments.constFind(k); a != adjustments.constEnd()) {
+            worth -= a->first;
+            mr.op += a->first;
+            r.rows.append({qty, a->first, a->second});
+        }
     }
     if (!r.rows.isEmpty())
         r.rows.last().monthEnd = true;
@@ -730,7 +775,7 @@ private slots:
             const Reference r = reference(moves, item, costType, unitPlaces);
             QSqlQuery q = f.db.exec("SELECT RelationNo, MoveType, ItemMoveOutPrice, ItemMoveStocksQuantity, "
                                     "ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND ItemNo = :i "
-                                    "ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo",
+                                    "ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo",
                                     {{"i", item}});
             int k = 0;
             while (q.next()) {
@@ -1151,15 +1196,15 @@ private slots:
         QCOMPARE(test::tablesRows(f.db, {"ItemMoveTable"}), ledger);
     }
 
-    // Without a positive quantity to average (3 short at the start of
-    // March): the month's receipts' own average, without receipts the
-    // previous unit cost. The value left is what came in less what went
-    // out: -30 + 16.
+    // 3 short at the start of March (priced at 10 each). A receipt of 1 at
+    // 16 covers one of them first: the February issue takes 6 more as an
+    // adjustment (out 0 pieces for 6), and 2 stay owed at 10: -20. Without
+    // a receipt the issue goes at the previous unit cost.
     void monthlyWithoutStock_data()
     {
         QTest::addColumn<bool>("receipt");
         QTest::addColumn<QString>("row");
-        QTest::newRow("receipt at 16") << true << "W1|A|-3.00|-30.00|1.00|16.00|0.00|0.00|-2.00|-14.00";
+        QTest::newRow("receipt at 16") << true << "W1|A|-3.00|-30.00|1.00|16.00|0.00|6.00|-2.00|-20.00";
         QTest::newRow("no receipt") << false << "W1|A|-3.00|-30.00|0.00|0.00|1.00|10.00|-4.00|-40.00";
     }
     void monthlyWithoutStock()
