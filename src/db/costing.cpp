@@ -1253,6 +1253,20 @@ private:
                         f.ref += int(rows.size());
             }
         }
+        // The adjustments a cover booked wait for the last row of the
+        // covering document's position: they stand after all its rows.
+        std::vector<CostState::Adjustment> pending;
+        Money pendingTotal;
+        const LedgerRow *coverRow = nullptr;
+        const auto bookPending = [&] {
+            if (coverRow && !pending.empty()) {
+                Money before = plus(s.worth, pendingTotal);
+                book(*coverRow, s, pending, rows, names, before);
+            }
+            pending.clear();
+            pendingTotal = Money();
+            coverRow = nullptr;
+        };
         for (size_t i = 0; i < rows.size(); ++i) {
             const LedgerRow &r = rows[i];
             if (isShortfallAdjustment(r)) {
@@ -1260,28 +1274,30 @@ private:
                 m_writer.remove(r.key);
                 continue;
             }
+            if (coverRow && compareLedgerPositions(r.order, coverRow->order) != 0)
+                bookPending();
             std::vector<CostState::Adjustment> adjusted;
+            double outUnit = r.outUnit;
+            Money outPrice = amountOf(r.outPrice);
             if (r.in) {
                 const Money amount = amountOf(r.inPrice);
                 adjusted = s.receive(r.inQty, amount, int(i));
                 bounds.entered(r.inQty, amount);
-                Money before = s.worth;
-                for (const CostState::Adjustment &a : adjusted)
-                    before = plus(before, a.amount);
-                store(r, r.outUnit, amountOf(r.outPrice), s.qty, s.unit, before);
-                book(r, s, adjusted, rows, names, before);
             } else {
-                const double u = s.unit;
-                const Money cost = s.issue(r.outQty, int(i), &adjusted);
-                bounds.line(r.outQty, cost);
-                Money before = s.worth;
-                for (const CostState::Adjustment &a : adjusted)
-                    before = plus(before, a.amount);
-                store(r, u, cost, s.qty, s.unit, before);
-                book(r, s, adjusted, rows, names, before);
+                outUnit = s.unit;
+                outPrice = s.issue(r.outQty, int(i), &adjusted);
+                bounds.line(r.outQty, outPrice);
             }
+            for (const CostState::Adjustment &a : adjusted) {
+                pending.push_back(a);
+                pendingTotal = plus(pendingTotal, a.amount);
+            }
+            if (!pending.empty() && !coverRow)
+                coverRow = &r;
+            store(r, outUnit, outPrice, s.qty, s.unit, plus(s.worth, pendingTotal));
             bounds.balance(s.qty, s.worth);
         }
+        bookPending();
         return s;
     }
 
@@ -3068,9 +3084,18 @@ private:
         Money shift = s.owedWorth;
         const auto shown = [&](double q) { return snapQuantity(q - s.owedQty); };
         const auto held = [&](double q) { return s.owedQty > kEps ? checkedPlus(worth(q), shift, m_item, s.wh) : worth(q); };
+        // The adjustments stand after the last row of the covering
+        // document's position.
+        std::optional<size_t> bookAt;
+        if (s.coverRow && !s.adjusted.empty()) {
+            bookAt = *s.coverRow;
+            while (*bookAt + 1 < s.end &&
+                   compareLedgerPositions(s.rows[*bookAt + 1].order, s.rows[*s.coverRow].order) == 0)
+                ++*bookAt;
+        }
         for (size_t k = s.at; k < s.end; ++k) {
             const LedgerRow &r = s.rows[k];
-            const bool last = k + 1 == s.end && !(s.coverRow == k && !s.adjusted.empty());
+            const bool last = k + 1 == s.end && bookAt != k;
             if (r.in) {
                 // Untaxed, a row keeps its amount with tax.
                 const Money in = s.inAmount[k - s.at];
@@ -3098,8 +3123,17 @@ private:
                 } else {
                     store(r, r.outUnit, amountOf(r.outPrice), shown(qty), s.unitCost, bal);
                 }
-                if (s.coverRow == k && !s.adjusted.empty()) {
-                    Money bal2 = bal;
+            } else {
+                const Money cost = o[k - s.at];
+                qty = snapQuantity(qty - r.outQty);
+                store(r, s.unitCost, cost, shown(qty), s.unitCost, last ? end : held(qty));
+                if (r.moveCase == kAssemblyOut)
+                    m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, cost, pair});
+            }
+            if (bookAt == k) {
+                {
+                    const LedgerRow &c = s.rows[*s.coverRow];
+                    Money bal2 = held(qty);
                     const auto nameOf = [&](int ref) -> std::pair<QString, int> {
                         if (ref >= 0 && size_t(ref) < s.owedNames.size())
                             return s.owedNames[size_t(ref)];
@@ -3111,18 +3145,12 @@ private:
                         shift = checkedPlus(shift, -adj.amount, m_item, s.wh);
                         bal2 = checkedPlus(bal2, -adj.amount, m_item, s.wh);
                         const bool veryLast = k + 1 == s.end && a + 1 == booked.size();
-                        m_writer.insert({r.date, shortfallNumber(r.order.relationNo, adj.no), r.order.itm, s.wh, m_item,
+                        m_writer.insert({c.date, shortfallNumber(c.order.relationNo, adj.no), c.order.itm, s.wh, m_item,
                                          kOut, kCostAdjust, shortfallNote(adj.no, adj.itm), adj.amount.toDouble(),
-                                         shown(qty), s.unitCost, (veryLast ? end : bal2).toDouble(), r.order.workTime,
-                                         r.order.postNo});
+                                         shown(qty), s.unitCost, (veryLast ? end : bal2).toDouble(), c.order.workTime,
+                                         c.order.postNo});
                     }
                 }
-            } else {
-                const Money cost = o[k - s.at];
-                qty = snapQuantity(qty - r.outQty);
-                store(r, s.unitCost, cost, shown(qty), s.unitCost, last ? end : held(qty));
-                if (r.moveCase == kAssemblyOut)
-                    m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, cost, pair});
             }
         }
         const bool hadRows = s.end > s.at;

@@ -769,7 +769,7 @@ private slots:
                            "avg 2026-04 W1 A=11.09",
                            "DB0005 W1 出库 ItemMoveOutPrice=177.4545",
                            "DB0005 W2 入库 ItemMoveInPrice=177.4545",
-                           "DB0005 W2 出库 ItemMoveOutPrice=16.3636",
+                           "DB0005-XC0002 W2 出库 ItemMoveOutPrice=16.3636",
                            "avg 2026-04 W2 A=11.09",
                            "month 2026-04 W2 A EndQuantity=-1",
                            "month 2026-04 W2 A EndPrice=-11.0909",
@@ -795,7 +795,7 @@ private slots:
         QTest::newRow("issued before priced")
             << 4 << 2
             << QStringList{"XC0003 W1 出库 ItemMoveOutUnitPrice=54.21", "XC0003 W1 出库 ItemMoveOutPrice=216.8267",
-                           "XC0003 W1 出库 ItemMoveStocksPrice=0",      "CR0001 W1 出库 ItemMoveOutPrice=108.4133",
+                           "XC0003 W1 出库 ItemMoveStocksPrice=0",      "CR0001-XC0000 W1 出库 ItemMoveOutPrice=108.4133",
                            "CR0004 W1 入库 ItemMoveStocksPrice=563.6",  "CR0004 W1 入库 ItemMoveStocksUnitPrice=56.36"};
         // W1 ends March at -5 worth -50 (A 10). In April its receipt of 20
         // at 12 covers the 5 it owes first (an adjustment of 5 × 12 - 50 =
@@ -804,7 +804,7 @@ private slots:
         QTest::newRow("sent on below zero")
             << 5 << 2
             << QStringList{"DB0005 W1 出库 ItemMoveOutPrice=180", "DB0005 W2 入库 ItemMoveInPrice=180",
-                           "CR0004 W1 出库 ItemMoveOutPrice=10",  "avg 2026-04 W1 A=12",
+                           "CR0004-XC0002 W1 出库 ItemMoveOutPrice=10",  "avg 2026-04 W1 A=12",
                            "avg 2026-04 W2 A=15.2",               "month 2026-04 W1 A EndQuantity=0",
                            "month 2026-04 W1 A EndPrice=0",       "month 2026-04 W2 A EndPrice=380"};
         // As above, W1 also receiving 5 from W3, and W2 sending 5 to W3:
@@ -816,7 +816,7 @@ private slots:
             << 6 << 2
             << QStringList{"DB0006 W1 入库 ItemMoveInPrice=127.4419", "DB0007 W1 出库 ItemMoveOutPrice=293.9535",
                            "DB0007 W2 入库 ItemMoveInPrice=293.9535", "DB0008 W3 入库 ItemMoveInPrice=82.3256",
-                           "CR0005 W1 出库 ItemMoveOutPrice=23.4884", "avg 2026-04 W2 A=16.47",
+                           "CR0005-XC0003 W1 出库 ItemMoveOutPrice=23.4884", "avg 2026-04 W2 A=16.47",
                            "avg 2026-04 W3 A=25.49",                  "month 2026-04 W1 A EndPrice=0",
                            "month 2026-04 W2 A EndPrice=411.6279",    "month 2026-04 W3 A EndPrice=254.8837"};
         // A chain: W1 (-5 worth -50) receives 20 at 12 and sends the 15 it
@@ -826,7 +826,7 @@ private slots:
         QTest::newRow("sent on below zero, twice")
             << 8 << 2
             << QStringList{"DB0007 W1 出库 ItemMoveOutPrice=180", "DB0007 W2 入库 ItemMoveInPrice=180",
-                           "CR0006 W1 出库 ItemMoveOutPrice=10",  "DB0007 W2 出库 ItemMoveOutPrice=-24",
+                           "CR0006-XC0003 W1 出库 ItemMoveOutPrice=10",  "DB0007-XC0004 W2 出库 ItemMoveOutPrice=-24",
                            "DB0008 W2 出库 ItemMoveOutPrice=144", "DB0008 W3 入库 ItemMoveInPrice=144",
                            "avg 2026-04 W3 A=20.18",             "month 2026-04 W1 A EndPrice=0",
                            "month 2026-04 W2 A EndPrice=0",      "month 2026-04 W3 A EndPrice=444"};
@@ -838,15 +838,15 @@ private slots:
         QTest::newRow("sent on below zero, both covered")
             << 9 << 2
             << QStringList{"DB0006 W1 出库 ItemMoveOutPrice=36", "DB0007 W2 出库 ItemMoveOutPrice=24",
-                           "DB0008 W1 出库 ItemMoveOutPrice=24", "CR0005 W1 出库 ItemMoveOutPrice=10",
-                           "DB0006 W2 出库 ItemMoveOutPrice=-24", "month 2026-04 W1 A EndPrice=0",
+                           "DB0008 W1 出库 ItemMoveOutPrice=24", "CR0005-XC0002 W1 出库 ItemMoveOutPrice=10",
+                           "DB0006-XC0003 W2 出库 ItemMoveOutPrice=-24", "month 2026-04 W1 A EndPrice=0",
                            "month 2026-04 W2 A EndPrice=0"};
         // Below 0 and ending on nothing with nothing out: the receipt covers
         // what was owed (-50 for 5, covered for 60): the March delivery
         // takes 10, and the empty stock is worth 0.
         QTest::newRow("below zero, nothing out")
             << 7 << 2
-            << QStringList{"CR0003 W1 入库 ItemMoveStocksPrice=10", "CR0003 W1 出库 ItemMoveOutPrice=10",
+            << QStringList{"CR0003 W1 入库 ItemMoveStocksPrice=10", "CR0003-XC0001 W1 出库 ItemMoveOutPrice=10",
                            "month 2026-04 W1 A EndQuantity=0", "month 2026-04 W1 A EndPrice=0"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};

@@ -169,6 +169,7 @@ QStringList brokenMovingRules(db::Database &db)
         double owedAdjust = 0;  // what the adjustment rows after a cover must add up to
         double booked = 0;
         bool inCover = false;
+        QString coverNo;  // the adjustments stand after all rows of the covering document
         int sinceStart = 0;
         const auto where = [&](const LRow &r) { return it.key() + " " + r.no + " " + r.moveCase; };
         for (const LRow &r : rows) {
@@ -189,15 +190,21 @@ QStringList brokenMovingRules(db::Database &db)
                 worth = r.balV;
                 continue;
             }
-            if (inCover && off(booked, owedAdjust, slack))
+            const bool sameDocument = inCover && r.no == coverNo;
+            if (inCover && !sameDocument && off(booked, owedAdjust, slack))
                 broken << where(r) + QString(": adjustments before it %1, the rule's %2").arg(booked, 0, 'f', 4).arg(owedAdjust, 0, 'f', 4);
-            inCover = false;
-            booked = owedAdjust = 0;
+            if (!sameDocument) {
+                inCover = false;
+                booked = owedAdjust = 0;
+            }
             const bool in = r.type == "入库";
             const double up = in ? r.qIn : -r.qOut;  // what the row adds to the quantity
+            // What the stock is worth by the rule: the balance before, less
+            // the adjustments of its document not yet booked.
+            const double eff = worth - (sameDocument ? owedAdjust : 0);
             double cost = 0;
             if (!in) {
-                cost = qty > 1e-9 && r.qOut >= qty - 1e-9 ? worth + (r.qOut - qty) * unit : r.qOut * unit;
+                cost = qty > 1e-9 && r.qOut >= qty - 1e-9 ? eff + (r.qOut - qty) * unit : r.qOut * unit;
                 if (off(r.aOut, cost, slack))
                     broken << where(r) + QString(": out %1 costs %2, the rule's %3").arg(r.qOut).arg(r.aOut, 0, 'f', 4).arg(cost, 0, 'f', 4);
                 cost = r.aOut;
@@ -220,11 +227,13 @@ QStringList brokenMovingRules(db::Database &db)
             if (qty < -1e-9 && up > 1e-9) {
                 // The cover of the oldest pieces owed.
                 const double k = std::min(up, -qty);
-                const double priced = -worth * k / -qty;
+                const double priced = -eff * k / -qty;
                 const double covered = amountUp * k / up;
-                owedAdjust = covered - priced;
-                inCover = std::fabs(owedAdjust) >= 0.00005;
+                owedAdjust += covered - priced;
+                inCover = inCover || std::fabs(covered - priced) >= 0.00005;
+                coverNo = r.no;
             }
+            // Until its adjustments, a row holds the value before them.
             worth += in ? r.aIn : -r.aOut;
             qty += up;
             if (std::fabs(qty) < 1e-9)
@@ -322,7 +331,15 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial)
     const QString date = dayOf(s.day);
     switch (s.kind) {
     case BStep::Receive:
-        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty, s.amount)});
+        if (s.qty % 2 == 1 && s.qty > 1) {
+            // Two lines of one pair: the cover's adjustments stand after both.
+            const Money first = Money::fromUnits(s.amount.units() / s.qty);
+            postDoc(db, costType, no, date, serial,
+                    {boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, 1, first, 1),
+                     boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty - 1, s.amount - first, 2)});
+        } else {
+            postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty, s.amount)});
+        }
         break;
     case BStep::Deliver:
         postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::SalesDelivery, s.wh, s.item, s.qty, Money())});

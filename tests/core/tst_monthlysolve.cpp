@@ -384,7 +384,7 @@ private slots:
         QCOMPARE(solveRow(db, "XC1", "W2", "出库"), QStringLiteral("350.0000|-15|10.0000|-150.0000"));
         QCOMPARE(solveRow(db, "DB1", "W1", "出库"), QStringLiteral("352.0000|-14|22.0000|-308.0000"));
         QCOMPARE(solveRow(db, "DB1", "W2", "入库"), QStringLiteral("352.0000|1|22.0000|202.0000"));
-        QCOMPARE(solveRow(db, "DB1", "W2", "出库"), QStringLiteral("180.0000|1|22.0000|22.0000"));
+        QCOMPARE(solveRow(db, "DB1-XC1", "W2", "出库"), QStringLiteral("180.0000|1|22.0000|22.0000"));
         QCOMPARE(solveRow(db, "DB2", "W2", "出库"), QStringLiteral("44.0000|-1|22.0000|-22.0000"));
         QCOMPARE(solveRow(db, "DB2", "W1", "入库"), QStringLiteral("44.0000|-12|22.0000|-264.0000"));
         QCOMPARE(brokenRules(db, "A", 2), QStringList());
@@ -408,7 +408,7 @@ private slots:
         postMonthly(db, "XC2", "2026-04-23", 4, {solveLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
         postMonthly(db, "CR3", "2026-05-01", 5, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 10, Money::of(563.6))});
         QCOMPARE(solveRow(db, "XC1", "W1", "出库"), QStringLiteral("0.0000|-2|0.0000|0.0000"));
-        QCOMPARE(solveRow(db, "CR1", "W1", "出库"), QStringLiteral("108.4133|3|54.2100|162.6200"));
+        QCOMPARE(solveRow(db, "CR1-XC1", "W1", "出库"), QStringLiteral("108.4133|3|54.2100|162.6200"));
         QCOMPARE(solveRow(db, "XC2", "W1", "出库"), QStringLiteral("216.8267|0|54.2100|0.0000"));
         QCOMPARE(solveRow(db, "CR3", "W1", "入库"), QStringLiteral("563.6000|10|56.3600|563.6000"));
         QCOMPARE(brokenRules(db, "A", 2), QStringList());
@@ -439,7 +439,7 @@ private slots:
         transferOf(db, "DB2", "2026-04-10", 7, "A", "W1", "W2", 20);
         transferOf(db, "DB3", "2026-04-15", 8, "A", "W2", "W3", 5);
         QCOMPARE(solveRow(db, "DB1", "W3", "出库"), QStringLiteral("127.4419|5|25.4900|127.4419"));
-        QCOMPARE(solveRow(db, "CR4", "W1", "出库"), QStringLiteral("23.4884|15|14.7000|220.4651"));
+        QCOMPARE(solveRow(db, "CR4-XC1", "W1", "出库"), QStringLiteral("23.4884|15|14.7000|220.4651"));
         QCOMPARE(solveRow(db, "DB1", "W1", "入库"), QStringLiteral("127.4419|20|14.7000|293.9535"));
         QCOMPARE(solveRow(db, "DB2", "W1", "出库"), QStringLiteral("293.9535|0|14.7000|0.0000"));
         QCOMPARE(solveRow(db, "DB2", "W2", "入库"), QStringLiteral("293.9535|30|16.4700|493.9535"));

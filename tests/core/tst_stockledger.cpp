@@ -65,6 +65,7 @@ struct Reference {
     struct Month {
         qint64 sq = 0, iq = 0, oq = 0, eq = 0;
         Units sp = 0, ip = 0, op = 0, ep = 0;
+        Units adjusted = 0;  // of op: the shortfall adjustments booked in the month
     };
     QList<Row> rows;                  // in ledger order
     QHash<QString, Units> saleCosts;  // by delivery number
@@ -260,6 +261,7 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
         if (const auto a = adjustments.constFind(k); a != adjustments.constEnd()) {
             worth -= a->first;
             mr.op += a->first;
+            mr.adjusted += a->first;
             r.rows.append({qty, a->first, a->second});
         }
     }
@@ -777,22 +779,40 @@ private slots:
                                     "ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND ItemNo = :i "
                                     "ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo",
                                     {{"i", item}});
-            int k = 0;
+            // The ledger's rows; the adjustments one cover books (a row for
+            // each issue it corrects, one after the other) as one.
+            struct Got {
+                QString no;
+                Units out;
+                double qty;
+                Units worth;
+                bool adjustment;
+            };
+            QList<Got> got;
             while (q.next()) {
+                const bool adjustment = q.value(1).toString() == "出库" && q.value(0).toString().contains('-');
+                if (adjustment && !got.isEmpty() && got.last().adjustment) {
+                    got.last().out += unitsOf(q.value(2));
+                    got.last().worth = unitsOf(q.value(4));
+                    continue;
+                }
+                got.append({q.value(0).toString(), unitsOf(q.value(2)), q.value(3).toDouble(), unitsOf(q.value(4)), adjustment});
+            }
+            int k = 0;
+            for (const Got &g : got) {
                 QVERIFY(k < r.rows.size());
                 const Reference::Row &want = r.rows[k++];
-                const QString at = item + " " + q.value(0).toString();
-                QVERIFY2(unitsOf(q.value(2)) == want.out,
-                         qPrintable(at + ": out " + q.value(2).toString() + " != " + QString::number(want.out)));
-                QCOMPARE(qint64(std::llround(q.value(3).toDouble())), want.qty);
-                QVERIFY2(unitsOf(q.value(4)) == want.worth,
-                         qPrintable(at + ": " + q.value(4).toString() + " != " + QString::number(want.worth)));
+                const QString at = item + " " + g.no;
+                QVERIFY2(g.out == want.out, qPrintable(at + ": out " + QString::number(g.out) + " != " + QString::number(want.out)));
+                QCOMPARE(qint64(std::llround(g.qty)), want.qty);
+                QVERIFY2(g.worth == want.worth,
+                         qPrintable(at + ": " + QString::number(g.worth) + " != " + QString::number(want.worth)));
                 if (want.qty < 0)
                     ++below;
                 if (want.qty == 0) {
                     ++empties;
                     if (costType == 1 || want.monthEnd)
-                        QCOMPARE(unitsOf(q.value(4)), Units(0));
+                        QCOMPARE(g.worth, Units(0));
                     if (want.monthEnd)
                         ++emptyAtMonthEnd;
                     else
@@ -836,12 +856,13 @@ private slots:
                                    .arg(below);
         QVERIFY2(empties >= 6 && emptiedInside >= 6, qPrintable(counts));
         QVERIFY2((below > 0) == overdraw, qPrintable(counts));
-        // The profit rows cost each month's deliveries as the lines do.
+        // The profit rows cost each month's deliveries as the lines do (the
+        // shortfall adjustments are rows of their own).
         for (int month = 1; month <= 4; ++month) {
             Units cost = 0;
             for (const QString &item : {QStringLiteral("A"), QStringLiteral("B")}) {
                 const Reference r = reference(moves, item, costType, unitPlaces);
-                cost += r.months[month].op;
+                cost += r.months[month].op - r.months[month].adjusted;
             }
             QCOMPARE(unitsOf(f.db.scalar("SELECT TotCostPrice FROM MonthRateTable WHERE TotMonth = :m",
                                          {{"m", QStringLiteral("%1").arg(month, 2, 10, QChar('0'))}})),
