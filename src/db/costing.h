@@ -370,7 +370,24 @@ private:
 //    or the product is busy, the ledger is left stale from the product's
 //    row, as for a transfer;
 //  - under the moving average the delivery and sales-return lines carry the
-//    cost of their ledger rows (SalesCostPrice, SalesBackoutCostPrice).
+//    cost of their ledger rows (SalesCostPrice, SalesBackoutCostPrice);
+//  - every out line within what its goods cost: no issue, transfer or
+//    assembly part costs below zero or, a unit, outside the lowest and
+//    highest unit cost of the goods that entered its item and warehouse
+//    (receipts, openings, transfers in, assembly products). Where stock
+//    went below zero and goods arrive later to cover it, the difference
+//    between what the shortfall was priced at and what covered it is booked
+//    against the rows that took the stock below zero: a row of its own,
+//    出库 成本调整 with no quantity and the difference as its cost, in the
+//    month the covering goods arrive, right after the covering document's
+//    rows of the pair (RelationNo "<covering>-<corrected>", its note naming
+//    the corrected document and line). It is never a part of a later line
+//    of other goods, nor of a transfer's or a part's amount. The procedures
+//    book these rows anew whenever they recompute the rows they follow. An
+//    empty stock is worth exactly 0. A line or a balance that breaks a
+//    bound is refused (CostRefused), nothing stored; goods sent back to a
+//    supplier, values on no quantity and cost adjustments (values set by
+//    hand) lift the line bounds of the pair from there on.
 // Moving weighted average (CostType 1): each row's out cost by CostState,
 // balances after each row.
 void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
@@ -382,14 +399,21 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // item has few warehouses). Every in row from outside counts at its amount
 // (receipts, returns to suppliers, assembly products, cost adjustments;
 // less its tax in a month closed without tax).
-//  - A warehouse that starts the month below zero, or whose start plus
-//    everything in is not a positive quantity, does not take its average
-//    from the system: its issues and transfers out go at its last known
-//    unit cost (the unit cost of its balance before the month, which is the
-//    previous month's A; without an earlier row, or where that was 0, the
-//    unit cost of the month's receipts from outside, else 0). Warehouses that only pass
-//    stock round among themselves, with nothing from outside, keep their
-//    last known unit cost the same way.
+//  - A warehouse that starts the month below zero and receives goods in it
+//    is averaged as if it started at nothing: the month's goods cover what
+//    it owed first, at the month's average, and the difference from what
+//    the owed pieces were priced at is booked against the rows that took
+//    the stock below zero (see the line bounds below), after the in row
+//    that completes the cover. One that starts below zero and receives
+//    nothing, or whose start plus everything in is not a positive
+//    quantity, does not take its average from the system: its issues and
+//    transfers out go at its last known unit cost (the unit cost of its
+//    balance before the month, which is the previous month's A; without an
+//    earlier row, or where that was 0, the unit cost of the month's
+//    receipts from outside, else that of what it received from another
+//    warehouse so priced, else 0). Warehouses that only pass stock round
+//    among themselves, with nothing from outside, keep their last known
+//    unit cost the same way.
 //  - A, the unit cost stored and shown, is a rounded to the unit-price
 //    places (the month's closing choice, else the company's).
 //  - Amounts are quantity × a to the ten-thousandth, half away from zero.
@@ -398,7 +422,9 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    month would not add up go, one each, to the month's other issues of a
 //    positive quantity and its end balance (those nearest to the next
 //    ten-thousandth first), so that start + in = out + end to the last
-//    place and no row carries the month's rest. A warehouse priced at its
+//    place and no row carries the month's rest; a warehouse that ends at
+//    nothing with only transfers or parts out gives them to its last one
+//    (the receiver takes it), so its empty stock is worth 0. A warehouse priced at its
 //    last known unit cost keeps what is left in its end balance; when it
 //    ends at no stock, its month's last issue (not a transfer's or a part)
 //    takes it, else its last assembly part. With neither (only transfers
@@ -407,10 +433,13 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //  - With the closing's tail adjustment, an end quantity shown as 0 ends
 //    worth 0: its value goes out with the month's last issue.
 // Every row's balance is at unit cost A, worth its quantity × a (the
-// month's last row the end). The
-// results are checked before they are written (every a between the lowest
-// and highest unit cost that entered, when nothing negative entered; every
-// amount within the range of money); CostRefused when one fails.
+// month's last row the end; a warehouse that started below zero holds the
+// owed pieces at what they were priced at until the cover). The results
+// are checked before they are written (every a between the lowest and
+// highest unit cost that entered, when nothing negative entered; every
+// out line of every month within the unit costs that entered its
+// warehouse, an empty end worth 0, start + in = out + end; every amount
+// within the range of money); CostRefused when one fails.
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
 // Whether an out row of this MoveCase hands its value to another pair's
 // row (transfer issues, assembly parts).

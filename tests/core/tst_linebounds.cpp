@@ -60,7 +60,7 @@ StockLine boundsLine(MoveKind kind, const QString &wh, const QString &item, doub
 // A document posted in a transaction of its own; documents of one day are
 // entered in the order of `serial`.
 void postDoc(db::Database &db, int costType, const QString &no, const QString &date, int serial,
-             const QList<StockLine> &lines)
+             const QList<StockLine> &lines, bool zeroStock = false)
 {
     StockDocument d;
     d.number = no;
@@ -68,6 +68,7 @@ void postDoc(db::Database &db, int costType, const QString &no, const QString &d
     d.createTime = QDateTime(d.date, QTime(8, 0).addSecs(serial));
     PostingOptions o;
     o.costType = costType;
+    o.zeroStock = zeroStock;
     o.unitPriceDecimals = 4;
     runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
 }
@@ -325,7 +326,7 @@ QList<BStep> boundsSteps(quint32 seed)
 
 QString dayOf(int day) { return QDate(2026, 3, 1).addDays(day - 1).toString("yyyy-MM-dd"); }
 
-void postStep(db::Database &db, int costType, const BStep &s, int serial)
+void postStep(db::Database &db, int costType, const BStep &s, int serial, bool zeroStock)
 {
     const QString no = QStringLiteral("G%1").arg(serial, 4, 10, QLatin1Char('0'));
     const QString date = dayOf(s.day);
@@ -336,29 +337,29 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial)
             const Money first = Money::fromUnits(s.amount.units() / s.qty);
             postDoc(db, costType, no, date, serial,
                     {boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, 1, first, 1),
-                     boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty - 1, s.amount - first, 2)});
+                     boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty - 1, s.amount - first, 2)}, zeroStock);
         } else {
-            postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty, s.amount)});
+            postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty, s.amount)}, zeroStock);
         }
         break;
     case BStep::Deliver:
-        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::SalesDelivery, s.wh, s.item, s.qty, Money())});
+        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::SalesDelivery, s.wh, s.item, s.qty, Money())}, zeroStock);
         break;
     case BStep::Return:
-        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::SalesReturn, s.wh, s.item, -s.qty, Money())});
+        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::SalesReturn, s.wh, s.item, -s.qty, Money())}, zeroStock);
         break;
     case BStep::SendBack:
-        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::PurchaseReturn, s.wh, s.item, -s.qty, -s.amount)});
+        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::PurchaseReturn, s.wh, s.item, -s.qty, -s.amount)}, zeroStock);
         break;
     case BStep::Transfer:
         postDoc(db, costType, no, date, serial,
                 {boundsLine(MoveKind::TransferOut, s.wh, s.item, s.qty, Money()),
-                 boundsLine(MoveKind::TransferIn, s.to, s.item, s.qty, Money())});
+                 boundsLine(MoveKind::TransferIn, s.to, s.item, s.qty, Money())}, zeroStock);
         break;
     case BStep::Assemble:
         postDoc(db, costType, no, date, serial,
                 {boundsLine(MoveKind::AssemblyIn, s.wh, "P", 1, Money(), 1),
-                 boundsLine(MoveKind::AssemblyOut, s.wh, s.item, s.qty, Money(), 2)});
+                 boundsLine(MoveKind::AssemblyOut, s.wh, s.item, s.qty, Money(), 2)}, zeroStock);
         break;
     }
 }
@@ -410,15 +411,17 @@ private slots:
         const test::SeedWrites seed(db);
         items(db);
         const auto issue = [&] {
-            postDoc(db, costType, "XC1", "2026-03-16", 1, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
+            postDoc(db, costType, "XC1", "2026-03-16", 1, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())},
+                    receiptsFirst);
         };
         if (!receiptsFirst)
             issue();
-        postDoc(db, costType, "CR1", "2026-03-31", 2, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
-        postDoc(db, costType, "CR2", "2026-04-15", 3, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))});
+        postDoc(db, costType, "CR1", "2026-03-31", 2, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))}, receiptsFirst);
+        postDoc(db, costType, "CR2", "2026-04-15", 3, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))}, receiptsFirst);
         if (receiptsFirst)
             issue();
-        postDoc(db, costType, "XC2", "2026-04-21", 4, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())});
+        postDoc(db, costType, "XC2", "2026-04-21", 4, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())},
+                receiptsFirst);
         QCOMPARE(costOf(db, "XC1", "W3", "出库"), march);
         QCOMPARE(costOf(db, "XC2", "W3", "出库"), QStringLiteral("10.00"));
         QCOMPARE(adjustmentsOf(db, "W3", "A"), adjustments);
@@ -559,12 +562,16 @@ private slots:
         QCOMPARE(differsFromFullRecompute(db, 2), QStringList());
     }
 
-    // Seeded sequences under the moving average, negative stock allowed.
+    // Seeded sequences under the moving average, negative stock allowed
+    // and (every other sequence) refused: a document that would leave a
+    // stock below 0 is refused as a clerk sees it, and back-dated issues
+    // still run the ledger below 0 in the past.
     void generatedMovingSequences()
     {
         const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
                               ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
                               : 12;
+        bool zeroStock = false;
         const auto failure = [&](const QList<BStep> &steps) -> QString {
             test::TestDatabase t;
             db::Database &db = t.db();
@@ -573,7 +580,9 @@ private slots:
             QStringList refused;
             for (int i = 0; i < steps.size(); ++i) {
                 try {
-                    postStep(db, 1, steps[i], i + 1);
+                    postStep(db, 1, steps[i], i + 1, zeroStock);
+                } catch (const StockShortage &) {
+                    // Refused for its stock, as it must be.
                 } catch (const PostingRefused &e) {
                     refused << steps[i].text() + ": " + e.message();
                 }
@@ -598,6 +607,7 @@ private slots:
         };
         for (int i = 0; i < count; ++i) {
             const quint32 seed = 4001u + quint32(i);
+            zeroStock = i % 2 == 1;
             QList<BStep> steps = boundsSteps(seed);
             QString why = failure(steps);
             if (why.isEmpty())
@@ -614,7 +624,10 @@ private slots:
             QStringList texts;
             for (const BStep &s : steps)
                 texts << s.text();
-            QFAIL(qPrintable(QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, texts.join(", "))));
+            QFAIL(qPrintable(QStringLiteral("seed %1%2: %3 after %4")
+                                 .arg(seed)
+                                 .arg(zeroStock ? QStringLiteral(", negative stock refused") : QString())
+                                 .arg(why, texts.join(", "))));
         }
     }
 };
