@@ -462,8 +462,12 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
                 net[key] -= sign * d.qty;
                 returns[key] += cancel ? -1 : 1;
             }
-        } catch (const PostingRefused &) {
+        } catch (const StockShortage &) {
             ++o.refused;
+        } catch (const PostingRefused &e) {
+            // A cost that breaks a bound, or none that fits money: the
+            // sequences never ask for one.
+            o.errors << QStringLiteral("#%1 %2 refused: %3").arg(i).arg(QLatin1String(kindName(st.kind)), e.message());
         } catch (const std::exception &e) {
             o.errors << QStringLiteral("#%1 %2: %3").arg(i).arg(QLatin1String(kindName(st.kind)), QString::fromUtf8(e.what()));
         }
