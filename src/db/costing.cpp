@@ -953,7 +953,6 @@ public:
         if (!m_lifted && std::fabs(qty) <= kEps && worth.units() != 0)
             throw CostRefused(emptyWorthText(m_item, m_wh), m_item, m_wh);
     }
-    bool lifted() const { return m_lifted; }
 
 private:
     void enter(double u)
@@ -3014,7 +3013,13 @@ private:
     // adjustments + end).
     void settleOwed(Side &s, Money &end, double &endQty, Money &total)
     {
-        const double k = std::min(s.owedQty, s.inQty);
+        // What comes up: the in rows and what comes back (sales returns,
+        // count surpluses).
+        double up = s.inQty;
+        for (size_t r = s.at; r < s.end; ++r)
+            if (!s.rows[r].in && s.rows[r].outQty < -kEps)
+                up -= s.rows[r].outQty;
+        const double k = std::min(s.owedQty, up);
         s.owedNames.clear();
         CostState c;
         c.qty = -s.owedQty;
@@ -3033,8 +3038,8 @@ private:
             adjustedTotal = checkedPlus(adjustedTotal, a.amount, m_item, s.wh);
         double cum = 0;
         for (size_t r = s.at; r < s.end && !s.coverRow; ++r)
-            if (s.rows[r].in) {
-                cum += s.rows[r].inQty;
+            if (s.rows[r].in || s.rows[r].outQty < -kEps) {
+                cum += s.rows[r].in ? s.rows[r].inQty : -s.rows[r].outQty;
                 if (cum >= k - kEps)
                     s.coverRow = r;
             }

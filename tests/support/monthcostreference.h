@@ -982,7 +982,12 @@ inline Result recompute(db::Database &db, const Settings &s)
                     // The goods cover the oldest pieces owed first, at the
                     // month's average; the difference from what they were
                     // priced at is booked against the rows that took them.
-                    const qint64 k = std::min(wk.owedQ, wk.iq);
+                    // What comes up: the in rows and what comes back.
+                    qint64 up = wk.iq;
+                    for (const Row *r : wk.rows)
+                        if (r->out && r->qOut < 0)
+                            up -= r->qOut;
+                    const qint64 k = std::min(wk.owedQ, up);
                     const Wide priced = k == wk.owedQ ? -Wide(wk.owedV) : roundDiv(-Wide(wk.owedV) * k, wk.owedQ);
                     const Wide want = k > 0 ? amountOf(k, wk.x) - priced : 0;
                     if (absWide(Wide(adjusted) - want) > endSlack + 1)
