@@ -1,7 +1,8 @@
 // KELVO_DB_TEST
 // The monthly average as one system per item and month: every warehouse of
 // an item priced together, transfers received at what they left with, a
-// warehouse below zero at its last known unit cost, the rounding spread a
+// warehouse below zero covered by the month's goods (the difference booked
+// against the issue that took it below zero), the rounding spread a
 // ten-thousandth a row, the cost rows current after every posting, and a
 // cost beyond the range of money refused with nothing stored.
 #include "core/stockposting.h"
