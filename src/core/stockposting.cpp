@@ -591,6 +591,11 @@ struct StockPosting::Impl {
         if (line.kind == MoveKind::TransferIn || line.kind == MoveKind::TransferOut ||
             line.kind == MoveKind::AssemblyIn || line.kind == MoveKind::AssemblyOut)
             ps.inOrder = false;
+        // Goods that cover a shortfall book its difference against the rows
+        // that took the stock below zero, rows of their own: the cost
+        // procedure writes them.
+        if (opt.costType == 1 && ps.ledger.qty < -kLedgerEps && (incoming ? in > kLedgerEps : out < -kLedgerEps))
+            ps.inOrder = false;
         if (incoming) {
             ps.moving.receive(in, inPrice);
             if (in > kLedgerEps)

@@ -638,14 +638,53 @@ public:
         m_costRows += rows;
     }
 
+    // A shortfall adjustment the cost procedure wrote before goes; one it
+    // books now comes (the columns of insertSql, in order). Both run after
+    // the rewritten rows, at the next flush.
+    void remove(const QVariant &key) { m_removed.push_back(key); }
+    void insert(QVariantList row) { m_inserted.push_back(std::move(row)); }
+
     void add(const QVariant &key, double outUnit, double outPrice, double bq, double bu, double bp)
     {
         m_pending.push_back({key, outUnit, outPrice, bq, bu, bp});
         if (int(m_pending.size()) == m_batch)
-            flush();
+            flushRows();
     }
 
     void flush()
+    {
+        flushRows();
+        writeAdjustments();
+    }
+
+private:
+    void writeAdjustments()
+    {
+        if (m_removed.empty() && m_inserted.empty())
+            return;
+        const QString del = m_db.isPostgres()
+                                ? QStringLiteral("DELETE FROM ItemMoveTable WHERE ctid = CAST(:k AS tid)")
+                                : QStringLiteral("DELETE FROM ItemMoveTable WHERE rowid = :k");
+        for (const QVariant &key : m_removed)
+            m_db.exec(del, {{QStringLiteral("k"), m_db.isPostgres() ? QVariant(tidText(key)) : key}});
+        m_removed.clear();
+        for (const QVariantList &row : m_inserted) {
+            Params values;
+            for (qsizetype c = 0; c < row.size(); ++c)
+                values.append({QStringLiteral("a") + QString::number(c), row[c]});
+            m_db.exec(QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, "
+                                     "MoveType, MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, "
+                                     "ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, "
+                                     "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice, "
+                                     "ItemMoveInTaxPrice, ItemMoveWorkDate, ItemMovePostNo) VALUES (:a0, :a1, :a2, :a3, "
+                                     ":a4, :a5, :a6, :a7, 0, 0, 0, 0, 0, :a8, :a9, :a10, :a11, 0, :a12, :a13)"),
+                      values);
+        }
+        m_inserted.clear();
+    }
+
+public:
+    void flushRows()
     {
         if (m_pending.empty()) {
             // Nothing reads what they write before the next statement, which
@@ -819,10 +858,182 @@ private:
     Database &m_db;
     const int m_batch;
     std::vector<Pending> m_pending;
+    std::vector<QVariant> m_removed;
+    std::vector<QVariantList> m_inserted;
     QList<StockPair> m_costPairs;
     QList<CostRow> m_costRows;
     QList<Part> m_parts;
 };
+
+const QString kCostAdjust = QStringLiteral("成本调整");
+
+// A row the cost procedure books itself: the difference between what a
+// shortfall was priced at and what covered it (出库 成本调整, no quantity,
+// the difference as its cost), right after the row of the goods that
+// covered it (same document, line, date and entry time), its note naming
+// the row that took the stock below zero. Cost adjustments that users post
+// are 入库 rows.
+bool isShortfallAdjustment(const LedgerRow &r) { return !r.in && r.moveCase == kCostAdjust; }
+
+// Its document number: that of the goods that covered the shortfall, then
+// that of the row it corrects ("CR0005-XC0002"): it stands right after the
+// covering document's rows in the ledger order, and a document's own rows
+// stay its own.
+QString shortfallNumber(const QString &covering, const QString &corrected)
+{
+    return covering + QLatin1Char('-') + corrected;
+}
+
+QString shortfallNote(const QString &relationNo, int itm)
+{
+    return relationNo.isEmpty() ? QStringLiteral("欠库成本调整")
+                                : QStringLiteral("欠库出库【%1】第%2项的成本调整").arg(relationNo, QString::number(itm));
+}
+
+// The adjustments one cover books, a row for each document they correct
+// (its lines' together, the note naming the first), in the order their
+// numbers stand in the ledger, so that each row's balance is the one after
+// it.
+struct BookedAdjustment {
+    QString no;
+    int itm = 0;
+    Money amount;
+};
+std::vector<BookedAdjustment> bookedInOrder(const std::vector<CostState::Adjustment> &adjusted,
+                                           const std::function<std::pair<QString, int>(int)> &nameOf)
+{
+    std::vector<BookedAdjustment> out;
+    for (const CostState::Adjustment &a : adjusted) {
+        const auto [no, itm] = nameOf(a.ref);
+        const auto same = std::find_if(out.begin(), out.end(), [&](const BookedAdjustment &b) {
+            return compareText(b.no, no) == 0;
+        });
+        if (same != out.end())
+            same->amount = plus(same->amount, a.amount);
+        else
+            out.push_back({no, itm, a.amount});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const BookedAdjustment &x, const BookedAdjustment &y) { return compareText(x.no, y.no) < 0; });
+    return out;
+}
+
+QString lineBoundText(const QString &item, const QString &wh)
+{
+    return QStringLiteral("编号为[%1]的商品在仓库[%2]中的出库成本超出其入库成本的范围").arg(item, wh);
+}
+
+QString emptyWorthText(const QString &item, const QString &wh)
+{
+    return QStringLiteral("编号为[%1]的商品在仓库[%2]中库存为零而成本金额不为零").arg(item, wh);
+}
+
+// The bounds every out line keeps: it costs no less than zero and, a unit,
+// no less than the lowest and no more than the highest unit cost of the
+// goods that entered its item and warehouse (receipts, openings, transfers
+// in, assembly products); an empty stock is worth exactly 0. Goods sent
+// back to a supplier and cost adjustments (a value set by hand) lift the
+// bounds of the pair from there on, as a value on no quantity does.
+class LineBounds {
+public:
+    // slack: what rounding may move a line's amount by (a ten-thousandth a
+    // row that went before it).
+    LineBounds(const QString &item, const QString &wh, double slack) : m_item(item), m_wh(wh), m_slack(slack) {}
+
+    // What the stock held before (an opening).
+    void opening(double qty, double unit, Money worth, bool had)
+    {
+        if (!had)
+            return;
+        if (qty > kEps)
+            enter(worth.toDouble() / qty);  // what it holds, a unit
+        else if (unit != 0)
+            enter(unit);  // the last known unit cost, of goods that entered before
+        if (std::fabs(qty) <= kEps && worth.units() != 0)
+            m_lifted = true;
+    }
+    void entered(double qty, Money amount)
+    {
+        if (qty > kEps) {
+            const double u = amount.toDouble() / qty;
+            if (u < 0)
+                m_lifted = true;
+            enter(u);
+        } else if (qty < -kEps || amount.units() != 0) {
+            m_lifted = true;
+        }
+    }
+    // An out line of a positive quantity and its cost (with what was
+    // booked against it so far where known).
+    void line(double qty, Money cost) const
+    {
+        if (m_lifted || qty <= kEps)
+            return;
+        const double slack = m_slack / qty + 1e-9;
+        const double u = cost.toDouble() / qty;
+        if (u < -slack || (m_any && (u < m_lo - slack - 1e-9 * std::fabs(m_lo) || u > m_hi + slack + 1e-9 * std::fabs(m_hi))))
+            throw CostRefused(lineBoundText(m_item, m_wh), m_item, m_wh);
+    }
+    void balance(double qty, Money worth) const
+    {
+        if (!m_lifted && std::fabs(qty) <= kEps && worth.units() != 0)
+            throw CostRefused(emptyWorthText(m_item, m_wh), m_item, m_wh);
+    }
+
+private:
+    void enter(double u)
+    {
+        if (u < 0)
+            m_lifted = true;
+        m_lo = m_any ? std::min(m_lo, u) : u;
+        m_hi = m_any ? std::max(m_hi, u) : u;
+        m_any = true;
+    }
+    QString m_item, m_wh;
+    double m_slack = 0;
+    bool m_any = false, m_lifted = false;
+    double m_lo = 0, m_hi = 0;
+};
+
+// The rows that owe the shortfall a pair stands at before a position
+// (s.qty below zero), oldest first, named in `names` (refs are indexes
+// there): under the rule of CostState the pieces still owed are the last
+// ones that went out (or back to a supplier) before it, read backwards.
+void owedBefore(Database &db, const QString &wh, const QString &item, const LedgerKey &from, CostState &s,
+                std::vector<std::pair<QString, int>> &names)
+{
+    Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
+                               QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                              "ItemMoveDate <= :d ORDER BY ") +
+                               ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 100 OFFSET :o"));
+    double left = -s.qty;
+    std::vector<CostState::Shortfall> newestFirst;
+    for (int offset = 0; left > kEps; offset += 100) {
+        QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("d", from.date).bind("o", offset).exec();
+        int read = 0;
+        while (r.next()) {
+            ++read;
+            if (left <= kEps)
+                continue;
+            const LedgerRow row = readLedgerRow(r, 0);
+            if (compareLedgerPositions(row.order, from) >= 0 || isShortfallAdjustment(row))
+                continue;
+            const double down = row.in ? -row.inQty : row.outQty;
+            if (down <= kEps)
+                continue;
+            const double take = std::min(down, left);
+            left = snapQuantity(left - take);
+            names.push_back({row.order.relationNo, row.order.itm});
+            newestFirst.push_back({take, int(names.size() - 1)});
+        }
+        q.finish();
+        if (read < 100)
+            break;
+    }
+    if (left > kEps)
+        newestFirst.push_back({left, -1});
+    s.shortfall.assign(newestFirst.rbegin(), newestFirst.rend());
+}
 
 // Recomputes the cost and balance columns of queued pairs, fifty pairs a
 // statement, and the cost rows of those that ask for it.
@@ -916,7 +1127,7 @@ private:
             const double v0 = r.hadStart ? r.start.balPrice : 0.0;
             switch (m_method) {
             case Method::Moving: {
-                const CostState s = moving(r.rows, CostState::at(q0, u0, v0));
+                const CostState s = moving(r.rows, CostState::at(q0, u0, v0), j, r.hadStart);
                 if (j.writeCost)
                     writeCost(j, s, r.rows, !r.hadStart && r.rows.empty());
                 break;
@@ -1030,19 +1241,93 @@ private:
         m_writer.add(r.key, outUnit, outPrice.toDouble(), bq, bu, bp.toDouble());
     }
 
-    CostState moving(const std::vector<LedgerRow> &rows, const CostState &start)
+    // The adjustments a row's cover of a shortfall booked, each a row of
+    // its own after it: the row's balance before them, each one's after it.
+    void book(const LedgerRow &r, const CostState &s, const std::vector<CostState::Adjustment> &adjusted,
+              const std::vector<LedgerRow> &rows, const std::vector<std::pair<QString, int>> &names, Money &before)
+    {
+        Money bal = before;
+        const auto nameOf = [&](int ref) -> std::pair<QString, int> {
+            const size_t k = size_t(ref);
+            if (ref >= 0 && k < rows.size())
+                return {rows[k].order.relationNo, rows[k].order.itm};
+            if (ref >= 0 && k - rows.size() < names.size())
+                return names[k - rows.size()];
+            return {QString(), 0};
+        };
+        for (const BookedAdjustment &a : bookedInOrder(adjusted, nameOf)) {
+            bal = minus(bal, a.amount);
+            m_writer.insert({r.date, shortfallNumber(r.order.relationNo, a.no), r.order.itm, m_pair.warehouseNo,
+                             m_pair.itemNo, kOut, kCostAdjust, shortfallNote(a.no, a.itm), a.amount.toDouble(), s.qty,
+                             s.unit, bal.toDouble(), r.order.workTime, r.order.postNo});
+        }
+        before = bal;
+    }
+
+    CostState moving(const std::vector<LedgerRow> &rows, const CostState &start, const Job &j, bool hadStart)
     {
         CostState s = start;
-        for (const LedgerRow &r : rows) {
-            if (r.in) {
-                s.receive(r.inQty, amountOf(r.inPrice));
-                store(r, r.outUnit, amountOf(r.outPrice), s.qty, s.unit, s.worth);
-            } else {
-                const double u = s.unit;
-                const Money cost = s.issue(r.outQty);
-                store(r, u, cost, s.qty, s.unit, s.worth);
+        LineBounds bounds(j.item, j.wh, 0.0001 * double(rows.size() + 2));
+        bounds.opening(s.qty, s.unit, s.worth, hadStart);
+        // The rows that owe what the window starts below zero with, named
+        // after the window's rows (refs from rows.size() on).
+        std::vector<std::pair<QString, int>> names;
+        if (s.qty < -kEps) {
+            const bool covered = std::any_of(rows.begin(), rows.end(), [](const LedgerRow &r) {
+                return r.in ? r.inQty > kEps : r.outQty < -kEps;
+            });
+            if (covered) {
+                owedBefore(m_db, j.wh, j.item, j.from, s, names);
+                for (CostState::Shortfall &f : s.shortfall)
+                    if (f.ref >= 0)
+                        f.ref += int(rows.size());
             }
         }
+        // The adjustments a cover booked wait for the last row of the
+        // covering document's position: they stand after all its rows.
+        std::vector<CostState::Adjustment> pending;
+        Money pendingTotal;
+        const LedgerRow *coverRow = nullptr;
+        const auto bookPending = [&] {
+            if (coverRow && !pending.empty()) {
+                Money before = plus(s.worth, pendingTotal);
+                book(*coverRow, s, pending, rows, names, before);
+            }
+            pending.clear();
+            pendingTotal = Money();
+            coverRow = nullptr;
+        };
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const LedgerRow &r = rows[i];
+            if (isShortfallAdjustment(r)) {
+                // Booked anew below, where the cover now falls.
+                m_writer.remove(r.key);
+                continue;
+            }
+            if (coverRow && compareLedgerPositions(r.order, coverRow->order) != 0)
+                bookPending();
+            std::vector<CostState::Adjustment> adjusted;
+            double outUnit = r.outUnit;
+            Money outPrice = amountOf(r.outPrice);
+            if (r.in) {
+                const Money amount = amountOf(r.inPrice);
+                adjusted = s.receive(r.inQty, amount, int(i));
+                bounds.entered(r.inQty, amount);
+            } else {
+                outUnit = s.unit;
+                outPrice = s.issue(r.outQty, int(i), &adjusted);
+                bounds.line(r.outQty, outPrice);
+            }
+            for (const CostState::Adjustment &a : adjusted) {
+                pending.push_back(a);
+                pendingTotal = plus(pendingTotal, a.amount);
+            }
+            if (!pending.empty() && !coverRow)
+                coverRow = &r;
+            store(r, outUnit, outPrice, s.qty, s.unit, plus(s.worth, pendingTotal));
+            bounds.balance(s.qty, s.worth);
+        }
+        bookPending();
         return s;
     }
 
@@ -1599,6 +1884,22 @@ private:
                 s.value = storedAmount(start->balPrice, item, s.wh);
                 s.unit = start->balUnit;
             }
+            // The shortfall adjustments the procedure booked: those of the
+            // months priced are booked anew, where the cover now falls.
+            std::vector<LedgerRow> kept;
+            kept.reserve(s.rows.size());
+            size_t at = 0;
+            for (size_t k = 0; k < s.rows.size(); ++k) {
+                if (!isShortfallAdjustment(s.rows[k])) {
+                    kept.push_back(std::move(s.rows[k]));
+                    if (k < s.at)
+                        ++at;
+                } else if (k >= s.at) {
+                    m_writer.remove(s.rows[k].key);
+                }
+            }
+            s.rows = std::move(kept);
+            s.at = at;
             m_sides.push_back(std::move(s));
         }
         m_item = item;
@@ -1724,6 +2025,21 @@ private:
         // side passTo.
         std::optional<size_t> passRow;
         int passTo = -1;
+        // A side that starts the month below zero and receives goods in it:
+        // the month is priced as if it started at nothing (qty and value 0
+        // above), the shortfall it started with (owedQty pieces worth
+        // owedWorth, below zero) apart. The month's goods cover it first,
+        // at the month's average; the difference is booked against the
+        // rows that took the stock below zero (adjusted, rows of their own
+        // after coverRow).
+        double owedQty = 0;
+        Money owedWorth;
+        std::vector<CostState::Adjustment> adjusted;
+        std::vector<std::pair<QString, int>> owedNames;
+        std::optional<size_t> coverRow;
+        // The issue that took the end value by the closing's tail
+        // adjustment (a value set by the closing's choice, not a cost).
+        std::optional<size_t> tailTaker;
     };
 
     // The tax of a pair's in rows of a month, by row number.
@@ -1763,6 +2079,32 @@ private:
         return 0.0;
     }
 
+    // A side priced apart that knows no unit cost of its own (no earlier
+    // row, nothing from outside) goes at the unit cost of the goods it
+    // received from another side priced apart: what entered it.
+    void takeSendersUnits()
+    {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (Side &s : m_sides) {
+                if (s.system || s.unitCost != 0 || (s.history && s.unit != 0) || s.receiptQty > kEps)
+                    continue;
+                for (size_t k = 0; k < s.sender.size(); ++k) {
+                    const int j = s.sender[k];
+                    if (j < 0)
+                        continue;
+                    const Side &from = m_sides[size_t(j)];
+                    if (!from.system && from.unitCost != 0) {
+                        s.unitCost = from.unitCost;
+                        s.a = s.unitCost;
+                        changed = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
     // qty × the side's average, to the ten-thousandth, half away from zero,
     // and what rounding cut off (exact minus rounded, in ten-thousandths; 0
     // for a side priced apart, at its unit cost). In the system the amount
@@ -1799,6 +2141,25 @@ private:
                     issues.insert(s.rows[k].order.relationNo.toLower() + QChar(0x1f) +
                                       QString::number(s.rows[k].order.itm),
                                   {i, k});
+        }
+        for (int i = 0; i < n; ++i) {
+            Side &s = m_sides[size_t(i)];
+            s.owedQty = 0;
+            s.owedWorth = Money();
+            s.adjusted.clear();
+            s.owedNames.clear();
+            s.coverRow.reset();
+            s.tailTaker.reset();
+            double cameIn = 0;
+            for (size_t k = s.at; k < s.end; ++k)
+                if (s.rows[k].in && s.rows[k].inQty > kEps)
+                    cameIn += s.rows[k].inQty;
+            if (s.qty < -kEps && cameIn > kEps) {
+                s.owedQty = -s.qty;
+                s.owedWorth = s.value;
+                s.qty = 0;
+                s.value = Money();
+            }
         }
         for (int i = 0; i < n; ++i) {
             Side &s = m_sides[size_t(i)];
@@ -1870,6 +2231,7 @@ private:
                 s.unitCost = lastKnownUnit(s, places);
                 s.a = s.unitCost;
             }
+        takeSendersUnits();
         findPassing();
         if (!solveSystem()) {
             // No single answer (what came in from outside cancels out):
@@ -1880,6 +2242,7 @@ private:
                     s.unitCost = lastKnownUnit(s, places);
                     s.a = s.unitCost;
                 }
+            takeSendersUnits();
             findPassing();
         }
         // A of a side in the system: its exact average to the unit-price
@@ -2206,6 +2569,12 @@ private:
                     s.inAmount[k] = issueOf(s, k);
         std::vector<Money> ends(n);
         std::vector<double> endQtys(n);
+        // A side whose rounding rest has no issue and no end to take it
+        // (it ends at nothing with only transfers or parts out) gives it
+        // to its last transfer or part: the value goes with the goods, and
+        // the month is priced once more with what the receivers now take.
+        for (int pass = 0; pass < 2; ++pass) {
+        bool restSent = false;
         for (size_t i = 0; i < n; ++i) {
             Side &s = m_sides[i];
             std::vector<Money> &o = out[i];
@@ -2247,6 +2616,18 @@ private:
                         takers.push_back({left[i][k - s.at], long(k - s.at)});
                 }
                 std::int64_t units = rest.units();
+                if (units != 0 && takers.empty() && std::fabs(endQty) <= kEps && pass == 0) {
+                    for (size_t k = s.end; k-- > s.at;) {
+                        const LedgerRow &r = s.rows[k];
+                        if (!r.in && r.outQty > kEps && passesValueOn(r.moveCase)) {
+                            o[k - s.at] = checkedPlus(o[k - s.at], rest, m_item, s.wh);
+                            issued = checkedPlus(issued, rest, m_item, s.wh);
+                            units = 0;
+                            restSent = true;
+                            break;
+                        }
+                    }
+                }
                 if (units != 0 && !takers.empty()) {
                     const std::int64_t each = units / std::int64_t(takers.size());
                     units -= each * std::int64_t(takers.size());
@@ -2270,7 +2651,7 @@ private:
                         }
                     }
                 } else {
-                    end = checkedPlus(end, rest, m_item, s.wh);
+                    end = checkedPlus(end, Money::fromUnits(units), m_item, s.wh);
                 }
             } else {
                 // Priced at its last known unit cost: what is left stays,
@@ -2288,12 +2669,19 @@ private:
                     end = Money();
                 }
             }
+            // start + in = out + end, to the last place, as priced.
+            if (checkedPlus(issued, end, m_item, s.wh) != total)
+                throw CostRefused(unbalancedText(m_item, s.wh), m_item, s.wh);
+            double endQty2 = endQty;
+            if (s.owedQty > kEps)
+                settleOwed(s, end, endQty2, total);
             // The tail adjustment: a quantity shown as 0 is worth nothing.
             if (closed && closed->adjustTail && lastIssue) {
                 const auto shownAsNone = [&](double q) {
                     return std::fabs(q) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kEps;
                 };
-                if (shownAsNone(endQty) && end.rounded(closed->priceDecimals) != Money()) {
+                if (shownAsNone(endQty2) && end.rounded(closed->priceDecimals) != Money()) {
+                    s.tailTaker = *lastIssue;
                     o[*lastIssue] = checkedPlus(o[*lastIssue], end, m_item, s.wh);
                     issued = checkedPlus(issued, end, m_item, s.wh);
                     end = Money();
@@ -2303,8 +2691,17 @@ private:
             if (checkedPlus(issued, end, m_item, s.wh) != total)
                 throw CostRefused(unbalancedText(m_item, s.wh), m_item, s.wh);
             ends[i] = end;
-            endQtys[i] = endQty;
+            endQtys[i] = endQty2;
         }
+        if (!restSent)
+            break;
+        for (Side &s : m_sides)
+            for (size_t k = 0; k < s.sender.size(); ++k)
+                if (s.sender[k] >= 0)
+                    s.inAmount[k] = issueOf(s, k);
+        }
+        for (size_t i = 0; i < n; ++i)
+            checkLines(m_sides[i], out[i], ends[i], endQtys[i], closed);
         // A transfer moves value and creates none: its receiving row holds
         // what its issue left with, to the last place.
         for (const Side &s : m_sides)
@@ -2313,6 +2710,72 @@ private:
                     throw CostRefused(unbalancedText(m_item, s.wh), m_item, s.wh);
         for (size_t i = 0; i < n; ++i)
             writeRows(m_sides[i], out[i], ends[i], endQtys[i], month, closed);
+    }
+
+    // A side that started the month below zero: the month's goods cover
+    // the pieces it owed first, oldest first, at the month's average; the
+    // difference between that and what they were priced at is booked
+    // against the rows that took the stock below zero (named by reading
+    // back), after the in row that completes the cover. end and endQty,
+    // priced as if the month started at nothing, become the real end;
+    // total takes the start and the adjustments (start + in = out +
+    // adjustments + end).
+    void settleOwed(Side &s, Money &end, double &endQty, Money &total)
+    {
+        // What comes up: the in rows and what comes back (sales returns,
+        // count surpluses).
+        double up = s.inQty;
+        for (size_t r = s.at; r < s.end; ++r)
+            if (!s.rows[r].in && s.rows[r].outQty < -kEps)
+                up -= s.rows[r].outQty;
+        const double k = std::min(s.owedQty, up);
+        s.owedNames.clear();
+        CostState c;
+        c.qty = -s.owedQty;
+        c.worth = s.owedWorth;
+        LedgerKey from;
+        from.date = s.rows[s.at].date.left(7) + QStringLiteral("-01");
+        owedBefore(m_db, s.wh, m_item, from, c, s.owedNames);
+        Money covered;
+        if (std::fabs(endQty - s.owedQty) <= kEps && k >= s.owedQty - kEps)
+            covered = end;  // the month ends at nothing: the cover takes all that is left
+        else if (k > kEps)
+            covered = amountAt(s, k).amount;
+        s.adjusted = c.receive(k, covered);
+        Money adjustedTotal;
+        for (const CostState::Adjustment &a : s.adjusted)
+            adjustedTotal = checkedPlus(adjustedTotal, a.amount, m_item, s.wh);
+        double cum = 0;
+        for (size_t r = s.at; r < s.end && !s.coverRow; ++r)
+            if (s.rows[r].in || s.rows[r].outQty < -kEps) {
+                cum += s.rows[r].in ? s.rows[r].inQty : -s.rows[r].outQty;
+                if (cum >= k - kEps)
+                    s.coverRow = r;
+            }
+        end = checkedPlus(checkedPlus(end, s.owedWorth, m_item, s.wh), -adjustedTotal, m_item, s.wh);
+        endQty = snapQuantity(endQty - s.owedQty);
+        total = checkedPlus(checkedPlus(total, s.owedWorth, m_item, s.wh), -adjustedTotal, m_item, s.wh);
+    }
+
+    // Every out line of the month within what the goods that entered its
+    // side cost (its opening, the month's in rows, transfers in at what
+    // they brought), and an empty end worth exactly 0.
+    void checkLines(const Side &s, const std::vector<Money> &o, Money end, double endQty,
+                    const MonthChoice *closed) const
+    {
+        LineBounds b(m_item, s.wh, 0.0001 * double(s.end - s.at + 2));
+        const double startQty = s.owedQty > kEps ? -s.owedQty : s.qty;
+        const Money startValue = s.owedQty > kEps ? s.owedWorth : s.value;
+        b.opening(startQty, s.history ? s.unit : 0.0, startValue, s.history || startValue != Money());
+        for (size_t k = s.at; k < s.end; ++k)
+            if (s.rows[k].in)
+                b.entered(s.rows[k].inQty, s.inAmount[k - s.at]);
+        for (size_t k = s.at; k < s.end; ++k)
+            if (!s.rows[k].in && s.tailTaker != k - s.at)
+                b.line(s.rows[k].outQty, o[k - s.at]);
+        // A closing's tail adjustment sets an end shown as 0 to 0 by hand.
+        if (!(closed && closed->adjustTail))
+            b.balance(endQty, end);
     }
 
     // The rows of a side's month as they now stand: each balance at unit
@@ -2330,14 +2793,28 @@ private:
                 return Money();
             return amountAt(s, q).amount;
         };
+        // A side that started below zero: its balances hold the shortfall
+        // it started with until the cover, then what the adjustments left.
+        Money shift = s.owedWorth;
+        const auto shown = [&](double q) { return snapQuantity(q - s.owedQty); };
+        const auto held = [&](double q) { return s.owedQty > kEps ? checkedPlus(worth(q), shift, m_item, s.wh) : worth(q); };
+        // The adjustments stand after the last row of the covering
+        // document's position.
+        std::optional<size_t> bookAt;
+        if (s.coverRow && !s.adjusted.empty()) {
+            bookAt = *s.coverRow;
+            while (*bookAt + 1 < s.end &&
+                   compareLedgerPositions(s.rows[*bookAt + 1].order, s.rows[*s.coverRow].order) == 0)
+                ++*bookAt;
+        }
         for (size_t k = s.at; k < s.end; ++k) {
             const LedgerRow &r = s.rows[k];
-            const bool last = k + 1 == s.end;
+            const bool last = k + 1 == s.end && bookAt != k;
             if (r.in) {
                 // Untaxed, a row keeps its amount with tax.
                 const Money in = s.inAmount[k - s.at];
                 qty = snapQuantity(qty + r.inQty);
-                const Money bal = last ? end : worth(qty);
+                const Money bal = last ? end : held(qty);
                 if (s.sender[k - s.at] >= 0 && in != amountOf(r.inPrice)) {
                     const double unit =
                         std::fabs(r.inQty) > kEps ? in.per(r.inQty, places(closed)).value_or(0.0) : 0.0;
@@ -2349,7 +2826,7 @@ private:
                                            : QStringLiteral("rowid = CAST(:k AS INTEGER)")));
                     w.bind("p", in.toDouble())
                         .bind("u", unit)
-                        .bind("q", qty)
+                        .bind("q", shown(qty))
                         .bind("c", s.unitCost)
                         .bind("v", bal.toDouble())
                         .bind("k", m_db.isPostgres() ? QVariant(tidText(r.key)) : r.key)
@@ -2358,14 +2835,36 @@ private:
                     s.newIn.insert(qint64(k), {in, unit});
                     noteChangedIn(pair);
                 } else {
-                    store(r, r.outUnit, amountOf(r.outPrice), qty, s.unitCost, bal);
+                    store(r, r.outUnit, amountOf(r.outPrice), shown(qty), s.unitCost, bal);
                 }
             } else {
                 const Money cost = o[k - s.at];
                 qty = snapQuantity(qty - r.outQty);
-                store(r, s.unitCost, cost, qty, s.unitCost, last ? end : worth(qty));
+                store(r, s.unitCost, cost, shown(qty), s.unitCost, last ? end : held(qty));
                 if (r.moveCase == kAssemblyOut)
                     m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, cost, pair});
+            }
+            if (bookAt == k) {
+                {
+                    const LedgerRow &c = s.rows[*s.coverRow];
+                    Money bal2 = held(qty);
+                    const auto nameOf = [&](int ref) -> std::pair<QString, int> {
+                        if (ref >= 0 && size_t(ref) < s.owedNames.size())
+                            return s.owedNames[size_t(ref)];
+                        return {QString(), 0};
+                    };
+                    const std::vector<BookedAdjustment> booked = bookedInOrder(s.adjusted, nameOf);
+                    for (size_t a = 0; a < booked.size(); ++a) {
+                        const BookedAdjustment &adj = booked[a];
+                        shift = checkedPlus(shift, -adj.amount, m_item, s.wh);
+                        bal2 = checkedPlus(bal2, -adj.amount, m_item, s.wh);
+                        const bool veryLast = k + 1 == s.end && a + 1 == booked.size();
+                        m_writer.insert({c.date, shortfallNumber(c.order.relationNo, adj.no), c.order.itm, s.wh, m_item,
+                                         kOut, kCostAdjust, shortfallNote(adj.no, adj.itm), adj.amount.toDouble(),
+                                         shown(qty), s.unitCost, (veryLast ? end : bal2).toDouble(), c.order.workTime,
+                                         c.order.postNo});
+                    }
+                }
             }
         }
         const bool hadRows = s.end > s.at;
@@ -3592,29 +4091,100 @@ CostState CostState::at(double qty, double unit, double value)
     s.qty = snapQuantity(qty);
     s.unit = unit;
     s.worth = amountOf(value);
+    if (s.qty < 0)
+        s.shortfall.push_back({-s.qty, -1});
     return s;
 }
 
-void CostState::receive(double qtyIn, Money amountIn)
+void CostState::owe(double qtyDown, int ref)
 {
+    // The pieces that go below zero are the last of the row.
+    const double below = std::min(qtyDown, -qty);
+    if (below > kEps)
+        shortfall.push_back({below, ref});
+}
+
+std::vector<CostState::Adjustment> CostState::cover(double qtyUp, Money amountUp)
+{
+    // qty is below zero: the first pieces of what comes up cover the
+    // oldest pieces owed. What they were priced at is their share of the
+    // value below zero (-worth), what covers them their share of amountUp;
+    // each owing row takes its share of the difference, the last all that
+    // is left.
+    std::vector<Adjustment> out;
+    const double owed = -qty;
+    const double k = std::min(qtyUp, owed);
+    if (k <= kEps)
+        return out;
+    const Money priced = k >= owed - kEps ? -worth : (-worth).tryShare(k, owed, Money::kPlaces).value_or(Money());
+    const Money covered = k >= qtyUp - kEps ? amountUp : amountUp.tryShare(k, qtyUp, Money::kPlaces).value_or(Money());
+    const Money difference = minus(covered, priced);
+    double left = k;
+    Money unbooked = difference;
+    while (left > kEps && !shortfall.empty()) {
+        Shortfall &f = shortfall.front();
+        const double take = std::min(f.qty, left);
+        left = snapQuantity(left - take);
+        const Money share =
+            left <= kEps ? unbooked : difference.tryShare(take, k, Money::kPlaces).value_or(Money());
+        unbooked = minus(unbooked, share);
+        if (share.units() != 0) {
+            if (!out.empty() && out.back().ref == f.ref)
+                out.back().amount = plus(out.back().amount, share);
+            else
+                out.push_back({f.ref, share});
+        }
+        f.qty = snapQuantity(f.qty - take);
+        if (f.qty <= kEps)
+            shortfall.erase(shortfall.begin());
+    }
+    if (unbooked.units() != 0)
+        out.push_back({-1, unbooked});
+    worth = minus(worth, difference);
+    return out;
+}
+
+std::vector<CostState::Adjustment> CostState::receive(double qtyIn, Money amountIn, int ref)
+{
+    std::vector<Adjustment> adjusted;
+    if (qty < -kEps && qtyIn > kEps)
+        adjusted = cover(qtyIn, amountIn);
     worth = plus(worth, amountIn);
     qty = snapQuantity(qty + qtyIn);
     if (qty > kEps)
         unit = worth.per(qty, kUnitPlaces).value_or(unit);
     else if (qtyIn > kEps)
         unit = amountIn.per(qtyIn, kUnitPlaces).value_or(unit);
+    if (qty >= -kEps)
+        shortfall.clear();
+    else if (qtyIn < -kEps)
+        owe(-qtyIn, ref);  // goods sent back below zero are owed like an issue
+    return adjusted;
 }
 
-void CostState::receive(double qtyIn, double amountIn) { receive(qtyIn, amountOf(amountIn)); }
+std::vector<CostState::Adjustment> CostState::receive(double qtyIn, double amountIn, int ref)
+{
+    return receive(qtyIn, amountOf(amountIn), ref);
+}
 
-Money CostState::issue(double qtyOut)
+Money CostState::issue(double qtyOut, int ref, std::vector<Adjustment> *adjusted)
 {
     // The last piece takes all that is left, and anything beyond it the
     // unit cost.
     const Money cost = qty > kEps && qtyOut >= qty - kEps ? plus(worth, costOf(snapQuantity(qtyOut - qty), unit))
                                                           : costOf(qtyOut, unit);
+    if (qtyOut < -kEps && qty < -kEps) {
+        // What comes back covers a shortfall as goods coming in do.
+        std::vector<Adjustment> a = cover(-qtyOut, -cost);
+        if (adjusted)
+            adjusted->insert(adjusted->end(), a.begin(), a.end());
+    }
     worth = minus(worth, cost);
     qty = snapQuantity(qty - qtyOut);
+    if (qty >= -kEps)
+        shortfall.clear();
+    else if (qtyOut > kEps)
+        owe(qtyOut, ref);  // the pieces beyond what was on hand
     return cost;
 }
 

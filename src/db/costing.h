@@ -119,27 +119,54 @@ struct LedgerTail {
 //  - the unit cost is the value on hand over the quantity, to kUnitPlaces
 //    decimals, set by every row with an amount in while something is on
 //    hand (receipts, purchase returns, cost adjustments); a receipt that
-//    leaves nothing on hand sets its own unit cost (what a negative balance
-//    was issued at stays with it);
+//    leaves nothing on hand sets its own unit cost;
 //  - an outgoing row (deliveries, other issues, transfers out, counts,
 //    assembly parts) leaves at quantity × unit cost, to the ten-thousandth,
 //    and leaves the unit cost as it is; the issue of the last piece takes
 //    all that is left (and any quantity beyond it at the unit cost).
 //    Negative outgoing rows (sales returns, count surpluses) come back at
 //    the unit cost.
+//  - the shortfall: what goes out beyond the stock on hand goes at the last
+//    known unit cost (0 before anything ever came in) and is owed by the
+//    rows that took it (the queue `shortfall`, oldest first). Goods that
+//    come in later cover it, oldest first: the covered pieces' value
+//    becomes that of the goods that covered them, and the difference
+//    between the two is a cost adjustment against the rows that took the
+//    stock below zero (adjustments), never a part of the value on hand.
+//    So what is on hand after the cover is worth what its own goods cost,
+//    and no later line of other goods carries the catch-up.
 // Amounts are rounded by kelvo::Money, half away from zero.
 struct CostState {
     static constexpr int kUnitPlaces = 10;
     double qty = 0;
     double unit = 0;  // the unit cost issues leave at
     Money worth;      // the value on hand
+    // The pieces below zero and the row that took each (ref as the caller
+    // numbers rows; -1 where not known), oldest first; their quantities
+    // add up to -qty while qty is below zero.
+    struct Shortfall {
+        double qty = 0;
+        int ref = -1;
+    };
+    std::vector<Shortfall> shortfall;
+    // A difference booked against a row that took the stock below zero.
+    struct Adjustment {
+        int ref = -1;
+        Money amount;  // added to that row's cost (may be below zero)
+    };
     double value() const { return worth.toDouble(); }
-    // The balance a ledger row holds.
+    // The balance a ledger row holds (a negative balance owed by unknown rows).
     static CostState at(double qty, double unit, double value);
-    void receive(double qtyIn, Money amountIn);
-    void receive(double qtyIn, double amountIn);
-    // Returns the cost at which the quantity leaves.
-    Money issue(double qtyOut);
+    // Returns the adjustments the goods' cover of a shortfall books.
+    std::vector<Adjustment> receive(double qtyIn, Money amountIn, int ref = -1);
+    std::vector<Adjustment> receive(double qtyIn, double amountIn, int ref = -1);
+    // Returns the cost at which the quantity leaves; a negative quantity
+    // that covers a shortfall adds its adjustments to `adjusted`.
+    Money issue(double qtyOut, int ref = -1, std::vector<Adjustment> *adjusted = nullptr);
+
+private:
+    std::vector<Adjustment> cover(double qtyUp, Money amountUp);
+    void owe(double qtyDown, int ref);
 };
 
 // A quantity times a unit cost, exact, rounded to the ten-thousandth half
@@ -363,7 +390,24 @@ private:
 //    or the product is busy, the ledger is left stale from the product's
 //    row, as for a transfer;
 //  - under the moving average the delivery and sales-return lines carry the
-//    cost of their ledger rows (SalesCostPrice, SalesBackoutCostPrice).
+//    cost of their ledger rows (SalesCostPrice, SalesBackoutCostPrice);
+//  - every out line within what its goods cost: no issue, transfer or
+//    assembly part costs below zero or, a unit, outside the lowest and
+//    highest unit cost of the goods that entered its item and warehouse
+//    (receipts, openings, transfers in, assembly products). Where stock
+//    went below zero and goods arrive later to cover it, the difference
+//    between what the shortfall was priced at and what covered it is booked
+//    against the rows that took the stock below zero: a row of its own,
+//    出库 成本调整 with no quantity and the difference as its cost, in the
+//    month the covering goods arrive, right after the covering document's
+//    rows of the pair (RelationNo "<covering>-<corrected>", its note naming
+//    the corrected document and line). It is never a part of a later line
+//    of other goods, nor of a transfer's or a part's amount. The procedures
+//    book these rows anew whenever they recompute the rows they follow. An
+//    empty stock is worth exactly 0. A line or a balance that breaks a
+//    bound is refused (CostRefused), nothing stored; goods sent back to a
+//    supplier, values on no quantity and cost adjustments (values set by
+//    hand) lift the line bounds of the pair from there on.
 // Moving weighted average (CostType 1): each row's out cost by CostState,
 // balances after each row.
 void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
@@ -376,14 +420,21 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // stands for, every value in ten-thousandths). Every in row from outside counts at its amount
 // (receipts, returns to suppliers, assembly products, cost adjustments;
 // less its tax in a month closed without tax).
-//  - A warehouse that starts the month below zero, or whose start plus
-//    everything in is not a positive quantity, does not take its average
-//    from the system: its issues and transfers out go at its last known
-//    unit cost (the unit cost of its balance before the month, which is the
-//    previous month's A; without an earlier row, or where that was 0, the
-//    unit cost of the month's receipts from outside, else 0). Warehouses that only pass
-//    stock round among themselves, with nothing from outside, keep their
-//    last known unit cost the same way.
+//  - A warehouse that starts the month below zero and receives goods in it
+//    is averaged as if it started at nothing: the month's goods cover what
+//    it owed first, at the month's average, and the difference from what
+//    the owed pieces were priced at is booked against the rows that took
+//    the stock below zero (see the line bounds below), after the in row
+//    that completes the cover. One that starts below zero and receives
+//    nothing, or whose start plus everything in is not a positive
+//    quantity, does not take its average from the system: its issues and
+//    transfers out go at its last known unit cost (the unit cost of its
+//    balance before the month, which is the previous month's A; without an
+//    earlier row, or where that was 0, the unit cost of the month's
+//    receipts from outside, else that of what it received from another
+//    warehouse so priced, else 0). Warehouses that only pass stock round
+//    among themselves, with nothing from outside, keep their last known
+//    unit cost the same way.
 //  - A, the unit cost stored and shown, is a rounded to the unit-price
 //    places (the month's closing choice, else the company's).
 //  - Amounts are quantity × a, exact, rounded once to the ten-thousandth,
@@ -393,7 +444,9 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    month would not add up go, one each, to the month's other issues of a
 //    positive quantity and its end balance (those nearest to the next
 //    ten-thousandth first), so that start + in = out + end to the last
-//    place and no row carries the month's rest. A warehouse priced at its
+//    place and no row carries the month's rest; a warehouse that ends at
+//    nothing with only transfers or parts out gives them to its last one
+//    (the receiver takes it), so its empty stock is worth 0. A warehouse priced at its
 //    last known unit cost keeps what is left in its end balance; when it
 //    ends at no stock, its month's last issue (not a transfer's or a part)
 //    takes it, else its last assembly part. With neither (only transfers
@@ -402,10 +455,13 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //  - With the closing's tail adjustment, an end quantity shown as 0 ends
 //    worth 0: its value goes out with the month's last issue.
 // Every row's balance is at unit cost A, worth its quantity × a (the
-// month's last row the end). The
-// results are checked before they are written (every a between the lowest
-// and highest unit cost that entered, when nothing negative entered; every
-// amount within the range of money); CostRefused when one fails.
+// month's last row the end; a warehouse that started below zero holds the
+// owed pieces at what they were priced at until the cover). The results
+// are checked before they are written (every a between the lowest and
+// highest unit cost that entered, when nothing negative entered; every
+// out line of every month within the unit costs that entered its
+// warehouse, an empty end worth 0, start + in = out + end; every amount
+// within the range of money); CostRefused when one fails.
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
 // Whether an out row of this MoveCase hands its value to another pair's
 // row (transfer issues, assembly parts).

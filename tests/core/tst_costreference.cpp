@@ -462,8 +462,12 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
                 net[key] -= sign * d.qty;
                 returns[key] += cancel ? -1 : 1;
             }
-        } catch (const PostingRefused &) {
+        } catch (const StockShortage &) {
             ++o.refused;
+        } catch (const PostingRefused &e) {
+            // A cost that breaks a bound, or none that fits money: the
+            // sequences never ask for one.
+            o.errors << QStringLiteral("#%1 %2 refused: %3").arg(i).arg(QLatin1String(kindName(st.kind)), e.message());
         } catch (const std::exception &e) {
             o.errors << QStringLiteral("#%1 %2: %3").arg(i).arg(QLatin1String(kindName(st.kind)), QString::fromUtf8(e.what()));
         }
@@ -754,22 +758,26 @@ private slots:
                            "avg 2026-03 W1 A=1.08", "month 2026-03 W1 A CurrentOutPrice=1073.925",
                            "month 2026-03 W1 A EndPrice=1.075"};
         // March: W2 received 20 at 10 and issued 35: it starts April at -15
-        // worth -150. In April W2 stays out of the system and issues at
-        // March's 10; W1: (200 + 2 × 22 + 2 × 10) / 24 = 11, its 16 to W2
-        // cost 176. W2 ends at -1 worth -150 + 176 - 20 = 6.
-        QTest::newRow("negative opening at its last cost")
+        // worth -150. In April the 16 it receives from W1 cover the 15 it
+        // owes first, so its month is averaged as if it opened at nothing:
+        // X2 = X1, and W1: 24 X1 = 200 + 44 + 2 X2, X1 = 244 / 22. The 15
+        // owed pieces, priced at 150, are covered for 15 X1 = 166.3636: the
+        // March delivery takes the difference, 16.3636, as an adjustment
+        // after the transfer's receiving row. W2 ends at -1 worth -X1.
+        QTest::newRow("negative opening covered by a transfer")
             << 1 << 2
             << QStringList{"avg 2026-03 W2 A=10",
                            "month 2026-03 W2 A EndPrice=-150",
-                           "DB0006 W2 出库 ItemMoveOutPrice=20",
-                           "DB0006 W1 入库 ItemMoveInPrice=20",
-                           "avg 2026-04 W1 A=11",
-                           "DB0005 W1 出库 ItemMoveOutPrice=176",
-                           "DB0005 W2 入库 ItemMoveInPrice=176",
-                           "avg 2026-04 W2 A=10",
+                           "DB0006 W2 出库 ItemMoveOutPrice=22.1818",
+                           "DB0006 W1 入库 ItemMoveInPrice=22.1818",
+                           "avg 2026-04 W1 A=11.09",
+                           "DB0005 W1 出库 ItemMoveOutPrice=177.4545",
+                           "DB0005 W2 入库 ItemMoveInPrice=177.4545",
+                           "DB0005-XC0002 W2 出库 ItemMoveOutPrice=16.3636",
+                           "avg 2026-04 W2 A=11.09",
                            "month 2026-04 W2 A EndQuantity=-1",
-                           "month 2026-04 W2 A EndPrice=6",
-                           "month 2026-04 W1 A EndPrice=88"};
+                           "month 2026-04 W2 A EndPrice=-11.0909",
+                           "month 2026-04 W1 A EndPrice=88.7273"};
         // 13 X1 = 100 + 3 X2 and 15 X2 = 200 + 5 X1: X1 = 35/3, X2 = 155/9.
         QTest::newRow("transfers both ways")
             << 2 << 2
@@ -784,60 +792,66 @@ private slots:
                            "DB0002 W2 入库 ItemMoveInPrice=11.665", "DB0003 W2 出库 ItemMoveOutPrice=51.645",
                            "DB0003 W2 出库 ItemMoveOutUnitPrice=17.22"};
         // March: 2 issued before anything came in (at 0). April: W1 starts
-        // at -2 and goes at what its receipts cost, 325.24 / 6 = 54.21; it
-        // ends on no stock, so its issue of 4 takes all 325.24. May starts
-        // from nothing: A is the receipt's 56.36.
+        // at -2; its receipts (325.24 for 6, X = 54.2067) cover the 2 first:
+        // the March delivery takes 108.4133 as an adjustment after the
+        // first receipt, and the 4 issued in April cost 4 X = 216.8267,
+        // leaving nothing on the empty stock. May: A is the receipt's 56.36.
         QTest::newRow("issued before priced")
             << 4 << 2
-            << QStringList{"XC0003 W1 出库 ItemMoveOutUnitPrice=54.21", "XC0003 W1 出库 ItemMoveOutPrice=325.24",
-                           "XC0003 W1 出库 ItemMoveStocksPrice=0", "CR0004 W1 入库 ItemMoveStocksPrice=563.6",
-                           "CR0004 W1 入库 ItemMoveStocksUnitPrice=56.36"};
-        // W1 ends March at -5 worth -50 (A 10). In April it starts below 0
-        // (priced apart at 10), receives 20 at 12 and sends all 15 it has to
-        // W2: the transfer carries all that is left, -50 + 240 = 190, and
-        // W2's average follows: (200 + 190) / 25 = 15.60. Nothing stays on
-        // W1's empty stock.
+            << QStringList{"XC0003 W1 出库 ItemMoveOutUnitPrice=54.21", "XC0003 W1 出库 ItemMoveOutPrice=216.8267",
+                           "XC0003 W1 出库 ItemMoveStocksPrice=0",      "CR0001-XC0000 W1 出库 ItemMoveOutPrice=108.4133",
+                           "CR0004 W1 入库 ItemMoveStocksPrice=563.6",  "CR0004 W1 入库 ItemMoveStocksUnitPrice=56.36"};
+        // W1 ends March at -5 worth -50 (A 10). In April its receipt of 20
+        // at 12 covers the 5 it owes first (an adjustment of 5 × 12 - 50 =
+        // 10 against the March delivery), and the 15 it then has go to W2
+        // at 12: 180. W2: (200 + 180) / 25 = 15.20. Nothing stays on W1.
         QTest::newRow("sent on below zero")
             << 5 << 2
-            << QStringList{"DB0005 W1 出库 ItemMoveOutPrice=190", "DB0005 W2 入库 ItemMoveInPrice=190",
-                           "avg 2026-04 W1 A=10",                 "avg 2026-04 W2 A=15.6",
-                           "month 2026-04 W1 A EndQuantity=0",    "month 2026-04 W1 A EndPrice=0",
-                           "month 2026-04 W2 A EndPrice=390"};
+            << QStringList{"DB0005 W1 出库 ItemMoveOutPrice=180", "DB0005 W2 入库 ItemMoveInPrice=180",
+                           "CR0004-XC0002 W1 出库 ItemMoveOutPrice=10",  "avg 2026-04 W1 A=12",
+                           "avg 2026-04 W2 A=15.2",               "month 2026-04 W1 A EndQuantity=0",
+                           "month 2026-04 W1 A EndPrice=0",       "month 2026-04 W2 A EndPrice=380"};
         // As above, W1 also receiving 5 from W3, and W2 sending 5 to W3:
-        // W1's transfer carries -50 + 240 + 5 X3, so 30 X2 = 200 + 190 +
-        // 5 X3 and 15 X3 = 300 + 5 X2: X2 = 294/17, X3 = 438/17.
+        // 25 X1 = 240 + 5 X3, 30 X2 = 200 + 20 X1, 15 X3 = 300 + 5 X2, so
+        // X3 = 25.4884, X1 = 14.6977, X2 = 16.4651; W1's 5 owed pieces are
+        // covered for what its empty end leaves, 73.4884: 23.4884 against
+        // the March delivery.
         QTest::newRow("sent on below zero, received from the system")
             << 6 << 2
-            << QStringList{"DB0006 W1 入库 ItemMoveInPrice=128.8235", "DB0007 W1 出库 ItemMoveOutPrice=318.8235",
-                           "DB0007 W2 入库 ItemMoveInPrice=318.8235", "DB0008 W3 入库 ItemMoveInPrice=86.4706",
-                           "avg 2026-04 W2 A=17.29",                  "avg 2026-04 W3 A=25.76",
-                           "month 2026-04 W1 A EndPrice=0",           "month 2026-04 W2 A EndPrice=432.3529",
-                           "month 2026-04 W3 A EndPrice=257.6471"};
-        // A chain: W1 (-5 worth -50) sends all 15 it has after a receipt of
-        // 20 at 12 to W2 (-3 worth -60), which sends all 12 it then has on
-        // to W3: 190 reach W2, -60 + 190 = 130 reach W3, whose average is
-        // (300 + 130) / 22 = 19.5454...
+            << QStringList{"DB0006 W1 入库 ItemMoveInPrice=127.4419", "DB0007 W1 出库 ItemMoveOutPrice=293.9535",
+                           "DB0007 W2 入库 ItemMoveInPrice=293.9535", "DB0008 W3 入库 ItemMoveInPrice=82.3256",
+                           "CR0005-XC0003 W1 出库 ItemMoveOutPrice=23.4884", "avg 2026-04 W2 A=16.47",
+                           "avg 2026-04 W3 A=25.49",                  "month 2026-04 W1 A EndPrice=0",
+                           "month 2026-04 W2 A EndPrice=411.6279",    "month 2026-04 W3 A EndPrice=254.8837"};
+        // A chain: W1 (-5 worth -50) receives 20 at 12 and sends the 15 it
+        // then has to W2 (-3 worth -60) at 12; those cover W2's 3 first
+        // (36 - 60 = -24 against W2's March delivery), and the 12 left go
+        // on to W3 at 12: (300 + 144) / 22 = 20.1818.
         QTest::newRow("sent on below zero, twice")
             << 8 << 2
-            << QStringList{"DB0007 W1 出库 ItemMoveOutPrice=190", "DB0007 W2 入库 ItemMoveInPrice=190",
-                           "DB0008 W2 出库 ItemMoveOutPrice=130", "DB0008 W3 入库 ItemMoveInPrice=130",
-                           "avg 2026-04 W3 A=19.55",             "month 2026-04 W1 A EndPrice=0",
-                           "month 2026-04 W2 A EndPrice=0",      "month 2026-04 W3 A EndPrice=430"};
+            << QStringList{"DB0007 W1 出库 ItemMoveOutPrice=180", "DB0007 W2 入库 ItemMoveInPrice=180",
+                           "CR0006-XC0003 W1 出库 ItemMoveOutPrice=10",  "DB0007-XC0004 W2 出库 ItemMoveOutPrice=-24",
+                           "DB0008 W2 出库 ItemMoveOutPrice=144", "DB0008 W3 入库 ItemMoveInPrice=144",
+                           "avg 2026-04 W3 A=20.18",             "month 2026-04 W1 A EndPrice=0",
+                           "month 2026-04 W2 A EndPrice=0",      "month 2026-04 W3 A EndPrice=444"};
         // W1 (-5 at 10) and W2 (-3 at 20) both end April on nothing, each
-        // last sending to the other: a ring, so both go at their fixed
-        // costs and keep what is left, W1 -50 + 96 + 40 - 30 - 20 = 36 and
-        // W2 -60 + 30 + 20 - 40 = -50.
-        QTest::newRow("sent on below zero, in a ring")
+        // last sending to the other. W1's receipt (8 at 12) and W2's
+        // transfer in cover what each owes: X1 = (96 + 2 X2) / 10 and X2 =
+        // X1, so both 12; the adjustments 60 - 50 = 10 and 36 - 60 = -24,
+        // and both stocks end empty, worth 0.
+        QTest::newRow("sent on below zero, both covered")
             << 9 << 2
-            << QStringList{"DB0006 W1 出库 ItemMoveOutPrice=30", "DB0007 W2 出库 ItemMoveOutPrice=40",
-                           "DB0008 W1 出库 ItemMoveOutPrice=20", "month 2026-04 W1 A EndPrice=36",
-                           "month 2026-04 W2 A EndPrice=-50"};
-        // Below 0 and ending on nothing with nothing out: no row of the
-        // month can take the value, -50 + 60 stays.
+            << QStringList{"DB0006 W1 出库 ItemMoveOutPrice=36", "DB0007 W2 出库 ItemMoveOutPrice=24",
+                           "DB0008 W1 出库 ItemMoveOutPrice=24", "CR0005-XC0002 W1 出库 ItemMoveOutPrice=10",
+                           "DB0006-XC0003 W2 出库 ItemMoveOutPrice=-24", "month 2026-04 W1 A EndPrice=0",
+                           "month 2026-04 W2 A EndPrice=0"};
+        // Below 0 and ending on nothing with nothing out: the receipt covers
+        // what was owed (-50 for 5, covered for 60): the March delivery
+        // takes 10, and the empty stock is worth 0.
         QTest::newRow("below zero, nothing out")
             << 7 << 2
-            << QStringList{"CR0003 W1 入库 ItemMoveStocksPrice=10", "month 2026-04 W1 A EndQuantity=0",
-                           "month 2026-04 W1 A EndPrice=10"};
+            << QStringList{"CR0003 W1 入库 ItemMoveStocksPrice=10", "CR0003-XC0001 W1 出库 ItemMoveOutPrice=10",
+                           "month 2026-04 W1 A EndQuantity=0", "month 2026-04 W1 A EndPrice=0"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }

@@ -305,8 +305,13 @@ private slots:
         QVERIFY(f.db.scalar("SELECT COUNT(*) FROM InOutStocksMasterTable WHERE InOutStocksOtherNo LIKE 'XC%'").toInt() > 0);
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE ItemNo = 'SV'").toInt(), 0);
 
+        // The documents' rows; the cost procedure books the adjustments of
+        // shortfalls (出库 成本调整) again after them.
+        const int documentRows =
+            f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE NOT (MoveType = '出库' AND MoveCase = '成本调整')")
+                .toInt();
         test::seedExec(f.db, "UPDATE ItemMoveTable SET ItemMoveStocksPrice = 0, MoveNote = 'x'");  // rebuilt, not kept
-        QCOMPARE(rebuildItemMoves(f.db, f.posting()), int(ledger.size()));
+        QCOMPARE(rebuildItemMoves(f.db, f.posting()), documentRows);
         const QStringList rebuilt = test::tablesRows(f.db, {"ItemMoveTable"});
         QCOMPARE(rebuilt.size(), ledger.size());
         for (int i = 0; i < ledger.size(); ++i)

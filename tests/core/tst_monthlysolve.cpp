@@ -1,7 +1,8 @@
 // KELVO_DB_TEST
 // The monthly average as one system per item and month: every warehouse of
 // an item priced together, transfers received at what they left with, a
-// warehouse below zero at its last known unit cost, the rounding spread a
+// warehouse below zero covered by the month's goods (the difference booked
+// against the issue that took it below zero), the rounding spread a
 // ten-thousandth a row, the cost rows current after every posting, and a
 // cost beyond the range of money refused with nothing stored.
 #include "core/stockposting.h"
@@ -364,11 +365,12 @@ class TestMonthlySolve : public QObject {
 private slots:
     // Negative stock allowed. W2 has 20 at 10 from February and issues 35
     // in March (A 10, ending at -15 worth -150). In April W1 receives 2 at
-    // 22, sends 16 to W2 and gets 2 back. W2 starts April below zero, so it
-    // does not take an average from the system: its transfer back goes at
-    // its last known unit cost 10. W1 is averaged alone: (44 + 2 × 10) / 4
-    // = 16, its 16 leave for 256, and W2 keeps what is left: -150 + 256 -
-    // 20 = 86 on -1. No figure runs away.
+    // 22, sends 16 to W2 and gets 2 back. The 16 W2 receives cover the 15
+    // it owes first, so its month is averaged as if it opened at nothing:
+    // a2 = a1, and W1: 4 a1 = 44 + 2 a2, so both 22 (the only goods that
+    // came in). The 15 owed, priced at 150, are covered for 330: the March
+    // delivery takes 180 as an adjustment after the receiving row, and W2
+    // ends at -1 worth -22. No figure runs away.
     void negativeStockDoesNotRunAway()
     {
         test::TestDatabase t;
@@ -381,20 +383,20 @@ private slots:
         transferOf(db, "DB1", "2026-04-05", 4, "A", "W1", "W2", 16);
         transferOf(db, "DB2", "2026-04-06", 5, "A", "W2", "W1", 2);
         QCOMPARE(solveRow(db, "XC1", "W2", "出库"), QStringLiteral("350.0000|-15|10.0000|-150.0000"));
-        QCOMPARE(solveRow(db, "DB1", "W1", "出库"), QStringLiteral("256.0000|-14|16.0000|-224.0000"));
-        QCOMPARE(solveRow(db, "DB1", "W2", "入库"), QStringLiteral("256.0000|1|10.0000|10.0000"));
-        QCOMPARE(solveRow(db, "DB2", "W2", "出库"), QStringLiteral("20.0000|-1|10.0000|86.0000"));
-        QCOMPARE(solveRow(db, "DB2", "W1", "入库"), QStringLiteral("20.0000|-12|16.0000|-192.0000"));
+        QCOMPARE(solveRow(db, "DB1", "W1", "出库"), QStringLiteral("352.0000|-14|22.0000|-308.0000"));
+        QCOMPARE(solveRow(db, "DB1", "W2", "入库"), QStringLiteral("352.0000|1|22.0000|202.0000"));
+        QCOMPARE(solveRow(db, "DB1-XC1", "W2", "出库"), QStringLiteral("180.0000|1|22.0000|22.0000"));
+        QCOMPARE(solveRow(db, "DB2", "W2", "出库"), QStringLiteral("44.0000|-1|22.0000|-22.0000"));
+        QCOMPARE(solveRow(db, "DB2", "W1", "入库"), QStringLiteral("44.0000|-12|22.0000|-264.0000"));
         QCOMPARE(brokenRules(db, "A", 2), QStringList());
         QCOMPARE(differsFromRecompute(db), QStringList());
     }
 
     // A stock that runs below zero with nothing known of its cost: March's
-    // delivery of 2 goes at 0. April starts at -2, so it is priced apart,
-    // at the receipts' unit cost since nothing was known before: 325.24 / 6
-    // = 54.21; the 4 delivered end the stock at nothing, so they take all
-    // that is left (325.24) and nothing stays on an empty stock to push May
-    // off its one receipt's 56.36.
+    // delivery of 2 goes at 0. April starts at -2; its receipts (325.24 for
+    // 6, a = 54.2067) cover those 2 first: the March delivery takes 108.4133
+    // as an adjustment after the first receipt, April's 4 cost 216.8267
+    // and the stock ends empty, worth 0; May is its one receipt's 56.36.
     void stockBelowZeroWithoutAPrice()
     {
         test::TestDatabase t;
@@ -407,18 +409,20 @@ private slots:
         postMonthly(db, "XC2", "2026-04-23", 4, {solveLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
         postMonthly(db, "CR3", "2026-05-01", 5, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 10, Money::of(563.6))});
         QCOMPARE(solveRow(db, "XC1", "W1", "出库"), QStringLiteral("0.0000|-2|0.0000|0.0000"));
-        QCOMPARE(solveRow(db, "XC2", "W1", "出库"), QStringLiteral("325.2400|0|54.2100|0.0000"));
+        QCOMPARE(solveRow(db, "CR1-XC1", "W1", "出库"), QStringLiteral("108.4133|3|54.2100|162.6200"));
+        QCOMPARE(solveRow(db, "XC2", "W1", "出库"), QStringLiteral("216.8267|0|54.2100|0.0000"));
         QCOMPARE(solveRow(db, "CR3", "W1", "入库"), QStringLiteral("563.6000|10|56.3600|563.6000"));
         QCOMPARE(brokenRules(db, "A", 2), QStringList());
         QCOMPARE(differsFromRecompute(db), QStringList());
     }
 
-    // A stock priced apart that ends the month at nothing and has only
-    // transfers out sends what it is left with on with its last one. W1
-    // ends March at -5 worth -50 (A 10); in April it receives 20 at 12 and
-    // 5 from W3 and sends all 20 to W2, which sends 5 to W3. W1's transfer
-    // carries -50 + 240 + 5 a3, so 30 a2 = 200 + 190 + 5 a3 and 15 a3 = 300
-    // + 5 a2: a2 = 294/17 (17.29), a3 = 438/17 (25.76); W1 is left with 0.
+    // A stock below zero covered by what it receives. W1 ends March at -5
+    // worth -50 (A 10); in April it receives 20 at 12 and 5 from W3 and
+    // sends 20 to W2, which sends 5 to W3. W1's month is averaged as if it
+    // opened at nothing: 25 a1 = 240 + 5 a3, 30 a2 = 200 + 20 a1, 15 a3 =
+    // 300 + 5 a2, so a3 = 25.4884, a1 = 14.6977, a2 = 16.4651. The 5 it
+    // owed are covered for what its empty end leaves (73.4884): the March
+    // delivery takes 23.4884 after the receipt, and W1 ends worth 0.
     void stockBelowZeroSendsItsValueOn()
     {
         test::TestDatabase t;
@@ -435,12 +439,13 @@ private slots:
         // posting reprices it.
         transferOf(db, "DB2", "2026-04-10", 7, "A", "W1", "W2", 20);
         transferOf(db, "DB3", "2026-04-15", 8, "A", "W2", "W3", 5);
-        QCOMPARE(solveRow(db, "DB1", "W3", "出库"), QStringLiteral("128.8235|5|25.7600|128.8235"));
-        QCOMPARE(solveRow(db, "DB1", "W1", "入库"), QStringLiteral("128.8235|20|10.0000|200.0000"));
-        QCOMPARE(solveRow(db, "DB2", "W1", "出库"), QStringLiteral("318.8235|0|10.0000|0.0000"));
-        QCOMPARE(solveRow(db, "DB2", "W2", "入库"), QStringLiteral("318.8235|30|17.2900|518.8235"));
-        QCOMPARE(solveRow(db, "DB3", "W2", "出库"), QStringLiteral("86.4706|25|17.2900|432.3529"));
-        QCOMPARE(solveRow(db, "DB3", "W3", "入库"), QStringLiteral("86.4706|10|25.7600|257.6471"));
+        QCOMPARE(solveRow(db, "DB1", "W3", "出库"), QStringLiteral("127.4419|5|25.4900|127.4419"));
+        QCOMPARE(solveRow(db, "CR4-XC1", "W1", "出库"), QStringLiteral("23.4884|15|14.7000|220.4651"));
+        QCOMPARE(solveRow(db, "DB1", "W1", "入库"), QStringLiteral("127.4419|20|14.7000|293.9535"));
+        QCOMPARE(solveRow(db, "DB2", "W1", "出库"), QStringLiteral("293.9535|0|14.7000|0.0000"));
+        QCOMPARE(solveRow(db, "DB2", "W2", "入库"), QStringLiteral("293.9535|30|16.4700|493.9535"));
+        QCOMPARE(solveRow(db, "DB3", "W2", "出库"), QStringLiteral("82.3256|25|16.4700|411.6279"));
+        QCOMPARE(solveRow(db, "DB3", "W3", "入库"), QStringLiteral("82.3256|10|25.4900|254.8837"));
         QCOMPARE(brokenRules(db, "A", 2), QStringList());
         QCOMPARE(differsFromRecompute(db), QStringList());
     }

@@ -65,6 +65,7 @@ struct Reference {
     struct Month {
         qint64 sq = 0, iq = 0, oq = 0, eq = 0;
         Units sp = 0, ip = 0, op = 0, ep = 0;
+        Units adjusted = 0;  // of op: the shortfall adjustments booked in the month
     };
     QList<Row> rows;                  // in ledger order
     QHash<QString, Units> saleCosts;  // by delivery number
@@ -87,6 +88,12 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
     // monthly average, by its place in `moves`: a month needs all of its
     // rows first.
     QHash<int, Units> monthly, monthlyWorth;
+    // A month that opens below 0 and receives: its receipts cover what is
+    // owed first, at the month's average, and the difference from what it
+    // was priced at is an adjustment row after the receipt that completes
+    // the cover: its amount and the balance after it, by that receipt's
+    // place.
+    QHash<int, std::pair<Units, Units>> adjustments;
     if (costType == 2) {
         // Each month at its exact average n / d (ten-thousandths a piece):
         // (start value + receipts) / (start quantity + receipts' quantity)
@@ -118,6 +125,16 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
                 }
             if (rows.isEmpty())
                 continue;
+            // Averaged as if it opened at nothing; owed pieces worth owedW
+            // stand apart.
+            qint64 owed = 0;
+            Units owedW = 0;
+            if (q < 0 && iq > 0) {
+                owed = -q;
+                owedW = w;
+                q = 0;
+                w = 0;
+            }
             const bool averaged = q >= 0 && q + iq > 0;
             __int128 n, d;
             if (averaged) {
@@ -167,6 +184,29 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
                 }
             }
             end = w + iv - issued;
+            if (owed > 0) {
+                const qint64 k = std::min(owed, iq);
+                const Units covered = run == owed && k == owed ? end : at(k);
+                const Units priced = k == owed ? -owedW : Units(halfAway(-__int128(owedW) * k, owed));
+                const Units adj = covered - priced;
+                int cover = -1;
+                qint64 cum = 0;
+                for (int r2 : rows)
+                    if (cover < 0 && moves[r2].receipt && (cum += moves[r2].qty) >= k)
+                        cover = r2;
+                Units shift = owedW;
+                for (int r2 : rows) {
+                    monthlyWorth[r2] += shift;
+                    if (r2 == cover) {
+                        shift -= adj;
+                        adjustments.insert(r2, {adj, monthlyWorth[r2] - adj});
+                    }
+                }
+                end = end + owedW - adj;
+                run -= owed;
+                if (cover == rows.last())
+                    adjustments[cover].second = end;
+            }
             // The closing's tail adjustment: a stock that ends at 0 ends
             // worth 0, its value going out with the month's last issue.
             int lastIssue = -1;
@@ -177,7 +217,8 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
                 monthly[lastIssue] += end;
                 end = 0;
             }
-            monthlyWorth[rows.last()] = end;
+            if (!adjustments.contains(rows.last()))
+                monthlyWorth[rows.last()] = end;
             previousA = averaged ? halfAway(__int128(w + iv) * scale, __int128(10000) * (q + iq)) * (10000 / scale)
                                  : Units(n);
             q = run;
@@ -217,6 +258,12 @@ Reference reference(const QList<Move> &moves, const QString &item, int costType,
             r.saleCosts.insert(m.no, out);
         }
         r.rows.append({qty, out, costType == 2 ? monthlyWorth.value(k) : worth});
+        if (const auto a = adjustments.constFind(k); a != adjustments.constEnd()) {
+            worth -= a->first;
+            mr.op += a->first;
+            mr.adjusted += a->first;
+            r.rows.append({qty, a->first, a->second});
+        }
     }
     if (!r.rows.isEmpty())
         r.rows.last().monthEnd = true;
@@ -730,24 +777,42 @@ private slots:
             const Reference r = reference(moves, item, costType, unitPlaces);
             QSqlQuery q = f.db.exec("SELECT RelationNo, MoveType, ItemMoveOutPrice, ItemMoveStocksQuantity, "
                                     "ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND ItemNo = :i "
-                                    "ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo",
+                                    "ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo",
                                     {{"i", item}});
-            int k = 0;
+            // The ledger's rows; the adjustments one cover books (a row for
+            // each issue it corrects, one after the other) as one.
+            struct Got {
+                QString no;
+                Units out;
+                double qty;
+                Units worth;
+                bool adjustment;
+            };
+            QList<Got> got;
             while (q.next()) {
+                const bool adjustment = q.value(1).toString() == "出库" && q.value(0).toString().contains('-');
+                if (adjustment && !got.isEmpty() && got.last().adjustment) {
+                    got.last().out += unitsOf(q.value(2));
+                    got.last().worth = unitsOf(q.value(4));
+                    continue;
+                }
+                got.append({q.value(0).toString(), unitsOf(q.value(2)), q.value(3).toDouble(), unitsOf(q.value(4)), adjustment});
+            }
+            int k = 0;
+            for (const Got &g : got) {
                 QVERIFY(k < r.rows.size());
                 const Reference::Row &want = r.rows[k++];
-                const QString at = item + " " + q.value(0).toString();
-                QVERIFY2(unitsOf(q.value(2)) == want.out,
-                         qPrintable(at + ": out " + q.value(2).toString() + " != " + QString::number(want.out)));
-                QCOMPARE(qint64(std::llround(q.value(3).toDouble())), want.qty);
-                QVERIFY2(unitsOf(q.value(4)) == want.worth,
-                         qPrintable(at + ": " + q.value(4).toString() + " != " + QString::number(want.worth)));
+                const QString at = item + " " + g.no;
+                QVERIFY2(g.out == want.out, qPrintable(at + ": out " + QString::number(g.out) + " != " + QString::number(want.out)));
+                QCOMPARE(qint64(std::llround(g.qty)), want.qty);
+                QVERIFY2(g.worth == want.worth,
+                         qPrintable(at + ": " + QString::number(g.worth) + " != " + QString::number(want.worth)));
                 if (want.qty < 0)
                     ++below;
                 if (want.qty == 0) {
                     ++empties;
                     if (costType == 1 || want.monthEnd)
-                        QCOMPARE(unitsOf(q.value(4)), Units(0));
+                        QCOMPARE(g.worth, Units(0));
                     if (want.monthEnd)
                         ++emptyAtMonthEnd;
                     else
@@ -791,12 +856,13 @@ private slots:
                                    .arg(below);
         QVERIFY2(empties >= 6 && emptiedInside >= 6, qPrintable(counts));
         QVERIFY2((below > 0) == overdraw, qPrintable(counts));
-        // The profit rows cost each month's deliveries as the lines do.
+        // The profit rows cost each month's deliveries as the lines do (the
+        // shortfall adjustments are rows of their own).
         for (int month = 1; month <= 4; ++month) {
             Units cost = 0;
             for (const QString &item : {QStringLiteral("A"), QStringLiteral("B")}) {
                 const Reference r = reference(moves, item, costType, unitPlaces);
-                cost += r.months[month].op;
+                cost += r.months[month].op - r.months[month].adjusted;
             }
             QCOMPARE(unitsOf(f.db.scalar("SELECT TotCostPrice FROM MonthRateTable WHERE TotMonth = :m",
                                          {{"m", QStringLiteral("%1").arg(month, 2, 10, QChar('0'))}})),
@@ -1151,15 +1217,15 @@ private slots:
         QCOMPARE(test::tablesRows(f.db, {"ItemMoveTable"}), ledger);
     }
 
-    // Without a positive quantity to average (3 short at the start of
-    // March): the month's receipts' own average, without receipts the
-    // previous unit cost. The value left is what came in less what went
-    // out: -30 + 16.
+    // 3 short at the start of March (priced at 10 each). A receipt of 1 at
+    // 16 covers one of them first: the February issue takes 6 more as an
+    // adjustment (out 0 pieces for 6), and 2 stay owed at 10: -20. Without
+    // a receipt the issue goes at the previous unit cost.
     void monthlyWithoutStock_data()
     {
         QTest::addColumn<bool>("receipt");
         QTest::addColumn<QString>("row");
-        QTest::newRow("receipt at 16") << true << "W1|A|-3.00|-30.00|1.00|16.00|0.00|0.00|-2.00|-14.00";
+        QTest::newRow("receipt at 16") << true << "W1|A|-3.00|-30.00|1.00|16.00|0.00|6.00|-2.00|-20.00";
         QTest::newRow("no receipt") << false << "W1|A|-3.00|-30.00|0.00|0.00|1.00|10.00|-4.00|-40.00";
     }
     void monthlyWithoutStock()

@@ -215,14 +215,16 @@ const std::vector<CostCase> &costCases()
           {"CR0", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 20}},
          {{"CR0", "W1", 0, 0, 10, 200}, {"CR1", "W1", 0, 0, 20, 300}, {"XC1", "W1", 15, 75, 15, 225}},
          15},
-        // Issued before anything came in: no cost; the receipt's value all
-        // stays on hand (received 120, issued nothing), its 5 pieces at 24.
+        // Issued before anything came in: no cost then. The receipt covers
+        // the 5 owed first, at its 12: the delivery takes 60 as an
+        // adjustment after the receipt, and the 5 left are worth what they
+        // cost, 60 (not the 120 received, 24 a piece).
         {"moving: receipt after negative stock",
          1,
          {{"XC1", "2026-01-05", MoveKind::SalesDelivery, "W1", 5, 50},
           {"CR1", "2026-01-06", MoveKind::PurchaseReceipt, "W1", 10, 12}},
-         {{"XC1", "W1", 0, 0, -5, 0}, {"CR1", "W1", 0, 0, 5, 120}},
-         24},
+         {{"XC1", "W1", 0, 0, -5, 0}, {"CR1", "W1", 0, 0, 5, 120}, {"CR1-XC1", "W1", 0, 60, 5, 60}},
+         12},
         {"moving: cost adjustment revalues what is on hand",
          1,
          {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
@@ -451,15 +453,16 @@ const std::vector<OrderCase> &orderCases()
          6,
          2},
         // An earlier entry second goes first whatever the numbers: the
-        // delivery entered a second before the receipt leaves at 0, and the
-        // receipt's 20 stays on the 6 left.
+        // delivery entered a second before the receipt leaves at 0; the
+        // receipt covers its 4 first (8 booked against it), and the 6 left
+        // stay at 2.
         {"delivery entered a second before a receipt numbered before it",
          {{"RK1", "2026-01-10", 1, {{MoveKind::OtherIn, 10, 2}}},
           {"XC1", "2026-01-10", 0, {{MoveKind::SalesDelivery, 4, 50}}}},
          "XC1",
          0,
          6,
-         10.0 / 3},
+         2},
     };
     return cases;
 }
@@ -1297,10 +1300,11 @@ private slots:
 
     // A ledger written before postings were numbered: the rows of one second
     // keep their order among themselves (by document, as they were costed:
-    // DB1 issued 4 at 0 before RK1 brought 10 @ 2, whose 20 stays on the 6
-    // left) when they are next
+    // DB1 issued 4 at 0 before RK1 brought 10 @ 2) when they are next
     // recomputed, and a document posted since in that second, whatever its
-    // number, stands after them.
+    // number, stands after them. Recomputed, RK1 covers the 4 DB1 owed at
+    // its 2 (an adjustment of 8 against DB1 after it), so the 6 left stand
+    // at 2 and AA1's 4 leave at 2.
     void olderLedgerKeepsItsOrderBeforeLaterPostings()
     {
         test::TestDatabase t(true, 30);
@@ -1332,15 +1336,19 @@ private slots:
         QCOMPARE(db.scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
         // The old rows as they were (the posting number, the last column, 0).
         QStringList old = test::tableRows(db, "ItemMoveTable", "RelationNo");
-        QCOMPARE(old.size(), 3);
+        QCOMPARE(old.size(), 4);
         QVERIFY(old[0].startsWith("2026-01-10|AA1|"));
-        old.removeFirst();
-        for (const QString &row : before)
-            QCOMPARE(old.takeFirst().section(QLatin1Char('|'), 0, -2), row);
-        QCOMPARE(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE ItemMovePostNo = 0").toInt(), 2);
+        QCOMPARE(old[1].section(QLatin1Char('|'), 0, -2), before[0]);
+        QVERIFY(old[2].startsWith("2026-01-10|RK1|"));
+        QVERIFY(old[3].startsWith("2026-01-10|RK1-DB1|"));
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE ItemMovePostNo = 0").toInt(), 3);
+        const Row received = ledgerRow(db, "RK1", "W1");
+        QVERIFY(near(received.balQty, 6) && near(received.balPrice, 20));
+        const Row adjusted = ledgerRow(db, "RK1-DB1", "W1");
+        QVERIFY(near(adjusted.outPrice, 8) && near(adjusted.balQty, 6) && near(adjusted.balPrice, 12));
         const Row delivered = ledgerRow(db, "AA1", "W1");
-        QVERIFY(near(delivered.outUnit, 3.3333333333) && near(delivered.outPrice, 13.3333));
-        QVERIFY(near(delivered.balQty, 2) && near(delivered.balPrice, 6.6667));
+        QVERIFY(near(delivered.outUnit, 2) && near(delivered.outPrice, 8));
+        QVERIFY(near(delivered.balQty, 2) && near(delivered.balPrice, 4));
         QVERIFY(postNoOf(db, "AA1") > 0);
     }
 

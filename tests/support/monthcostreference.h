@@ -285,6 +285,9 @@ struct Result {
     // negative opening or nothing to average, in a ring without outside
     // value, and systems of two or more warehouses solved together.
     int negativeOpenings = 0, nothingToAverage = 0, rings = 0, systems = 0;
+    // Openings below zero covered by the month's goods (the difference
+    // booked against the rows that took the stock below zero).
+    int coveredOpenings = 0;
     // Averages with a term from another warehouse of the system that stand
     // exactly on a half of the last unit-price place.
     int coupledHalves = 0;
@@ -417,6 +420,11 @@ inline Result recompute(db::Database &db, const Settings &s)
                 bool fixed = false, inSystem = false;
                 Cost x;
                 Wide cost = 0;  // at a fixed cost: A, in 10^-unitPlaces
+                // An opening below zero that the month's goods cover: the
+                // month is averaged as if it opened at nothing; owedQ
+                // pieces worth owedV (below zero) stand apart.
+                qint64 owedQ = 0, owedV = 0;
+                bool receipts = false;  // outside goods of a positive quantity
             };
             std::vector<Work> ws(static_cast<size_t>(n));
             QHash<QString, int> index;
@@ -447,6 +455,22 @@ inline Result recompute(db::Database &db, const Settings &s)
                         if (r->qIn < 0)
                             wk.returned = true;
                     }
+                }
+            }
+            // An opening below zero with goods coming in: those goods cover it
+            // first (see the cells below); the month opens at nothing.
+            for (Work &wk : ws) {
+                bool cameIn = false;
+                for (const Row *r : wk.rows) {
+                    cameIn = cameIn || (!r->out && r->qIn > 0);
+                    wk.receipts = wk.receipts || (!r->out && r->qIn > 0 && r->moveCase != QStringLiteral("调拨入库"));
+                }
+                if (wk.sq < 0 && cameIn) {
+                    ++res.coveredOpenings;
+                    wk.owedQ = -wk.sq;
+                    wk.owedV = wk.sp;
+                    wk.sq = 0;
+                    wk.sp = 0;
                 }
             }
             // Who stands outside the system: a negative opening, or no positive
@@ -503,6 +527,30 @@ inline Result recompute(db::Database &db, const Settings &s)
                     }
                     wk.x = Cost{wk.cost * unitScale, 1};
                 }
+            // One that knows no unit cost of its own (none before, no
+            // outside goods) goes at that of a warehouse at a fixed cost it
+            // received from.
+            for (bool took = true; took;) {
+                took = false;
+                for (Work &wk : ws) {
+                    if (wk.inSystem || wk.cost != 0 || lastA.value(wk.wh).value_or(0) != 0 || wk.receipts)
+                        continue;
+                    for (const Row *r : wk.rows) {
+                        const Row *issue = !r->out && r->moveCase == QStringLiteral("调拨入库")
+                                               ? transferIssue.value(r->relation + QLatin1Char('/') + QString::number(r->itm))
+                                               : nullptr;
+                        if (!issue || !index.contains(issue->wh))
+                            continue;
+                        const Work &from = ws[size_t(index.value(issue->wh))];
+                        if (!from.inSystem && from.cost != 0) {
+                            wk.cost = from.cost;
+                            wk.x = from.x;
+                            took = true;
+                            break;
+                        }
+                    }
+                }
+            }
             // A warehouse at a fixed cost that ends the month on no stock,
             // with no issue of a positive quantity but transfers out, sends
             // what it is left with on with its last transfer out: that one
@@ -738,9 +786,13 @@ inline Result recompute(db::Database &db, const Settings &s)
                 pm.fixed = !wk.inSystem;
                 pm.x = wk.x;
                 pm.a = pm.fixed ? wk.cost : rounded(wk.x, s.unitPlaces);
-                pm.sq = wk.sq;
-                pm.sp = wk.sp;
+                // The real opening (an opening below zero the month covers
+                // stands apart from wk.sq and wk.sp).
+                pm.sq = wk.sq - wk.owedQ;
+                pm.sp = wk.sp + wk.owedV;
                 pm.iq = wk.iq;
+                const QString adjustCase = QStringLiteral("成本调整");
+                const auto isAdjustment = [&](const Row *r) { return r->out && r->moveCase == adjustCase; };
                 pm.rows = int(wk.rows.size());
                 pm.active = !wk.rows.empty() || wk.sq != 0;
                 const QString where = QStringLiteral("%1/%2 %3").arg(wk.wh, item, month);
@@ -755,9 +807,14 @@ inline Result recompute(db::Database &db, const Settings &s)
                 const Row *tailIssue = nullptr;
                 const bool tailChosen = s.closed.value(month).tail;
                 if (tailChosen || pm.fixed) {
-                    qint64 end = wk.sp, endQ = wk.sq;
+                    // The closing's tail looks at the real end; a warehouse at
+                    // a fixed cost at the month as averaged.
+                    const bool real = tailChosen && !pm.fixed;
+                    qint64 end = real ? pm.sp : wk.sp, endQ = real ? pm.sq : wk.sq;
                     const Row *plain = nullptr, *part = nullptr;
                     for (const Row *r : wk.rows) {
+                        if (!real && isAdjustment(r))
+                            continue;
                         end += r->out ? -r->aOut : (untaxed ? r->aIn - r->tax : r->aIn);
                         endQ += r->out ? -r->qOut : r->qIn;
                         if (r->out && r->qOut > 0 && r->moveCase == QStringLiteral("拆组出库"))
@@ -797,9 +854,61 @@ inline Result recompute(db::Database &db, const Settings &s)
                 const auto endAgrees = [&](qint64 amount, qint64 qty) {
                     return absWide(Wide(amount) - amountOf(qty, wk.x)) <= endSlack;
                 };
-                qint64 q = wk.sq;
+                qint64 q = pm.sq;
+                qint64 adjusted = 0;  // the shortfall adjustments booked this month
+                // The bounds of every line: no issue below zero nor, a unit,
+                // outside the unit costs of what entered the warehouse (its
+                // opening or last known cost, the month's in rows), where
+                // no goods went back to a supplier, nothing came in on no
+                // quantity and no value stood on no stock.
+                bool lifted = (pm.sq == 0 && pm.sp != 0);
+                std::vector<Cost> entered;
+                if (pm.sq > 0)
+                    entered.push_back(Cost{Wide(pm.sp) * 100, pm.sq});
+                else if (lastA.value(wk.wh).value_or(0) != 0)
+                    entered.push_back(Cost{*lastA.value(wk.wh) * unitScale, 1});
+                for (const Cost &c : entered)
+                    lifted = lifted || c.num < 0;
+                for (const Row *r : wk.rows) {
+                    if (r->out)
+                        continue;
+                    const qint64 value = untaxed ? r->aIn - r->tax : r->aIn;
+                    if (r->qIn > 0 && value >= 0)
+                        entered.push_back(Cost{Wide(value) * 100, r->qIn});
+                    else if (r->qIn != 0 || value != 0)
+                        lifted = true;
+                }
+                for (const Row *r : wk.rows) {
+                    if (lifted || entered.empty() || !r->out || r->qOut <= 0)
+                        continue;
+                    // The line's unit cost against the range, give or take a
+                    // ten-thousandth a row of the month on its amount.
+                    const Cost unit{Wide(r->aOut) * 100, r->qOut};
+                    const Wide slack = Wide(wk.rows.size() + 2) * 100;  // millionths over hundredths
+                    Cost lo = entered[0], hi = entered[0];
+                    for (const Cost &c : entered) {
+                        if (lessThan(c, lo))
+                            lo = c;
+                        if (lessThan(hi, c))
+                            hi = c;
+                    }
+                    const Cost loSlack{lo.num * r->qOut - slack * lo.den, lo.den * r->qOut};
+                    const Cost hiSlack{hi.num * r->qOut + slack * hi.den, hi.den * r->qOut};
+                    if (r->aOut < 0 || lessThan(unit, loSlack) || lessThan(hiSlack, unit))
+                        diff << QStringLiteral("%1: %2 out %3 costs %4, outside what entered (%5 to %6 a unit)")
+                                    .arg(where, r->name(), qty2(r->qOut), money4(r->aOut), lo.text(), hi.text());
+                }
                 for (const Row *r : wk.rows) {
                     const bool lastRow = r == wk.rows.back();
+                    if (isAdjustment(r)) {
+                        // Booked against a row that took the stock below zero.
+                        adjusted += r->aOut;
+                        pm.op += r->aOut;
+                        if (r->qOut != 0 || r->balQ != q)
+                            diff << QStringLiteral("%1: %2 adjustment with quantity %3, balance %4, reference %5")
+                                        .arg(where, r->name(), qty2(r->qOut), qty2(r->balQ), qty2(q));
+                        continue;
+                    }
                     if (r->out && r == tailIssue) {
                         q -= r->qOut;
                         pm.oq += r->qOut;
@@ -845,16 +954,17 @@ inline Result recompute(db::Database &db, const Settings &s)
                         diff << QStringLiteral("%1: %2 balance unit cost %3, reference A %4")
                                     .arg(where, r->name(), QString::number(r->balUnit, 'f', 6),
                                          QString::number(aValue, 'f', 6));
-                    if (pm.fixed && lastRow) {
-                        // What is left: opening + in = out + end, below.
+                    if ((pm.fixed && lastRow) || wk.owedQ != 0) {
+                        // What is left: opening + in = out + end, below (a
+                        // covered opening: its end, below).
                     } else if (lastRow ? !endAgrees(r->balV, r->balQ) : !withinOneUnit(r->balV, r->balQ, wk.x)) {
                         diff << QStringLiteral("%1: %2 balance value %3, reference %4 (%5 × %6)")
                                     .arg(where, r->name(), money4(r->balV), money4(amountOf(r->balQ, wk.x)),
                                          qty2(r->balQ), wk.x.text());
                     }
                 }
-                pm.eq = wk.sq + wk.iq - pm.oq;
-                pm.ep = wk.rows.empty() ? wk.sp : wk.rows.back()->balV;
+                pm.eq = pm.sq + wk.iq - pm.oq;
+                pm.ep = wk.rows.empty() ? pm.sp : wk.rows.back()->balV;
                 if (tailIssue && pm.ep != 0)
                     diff << QStringLiteral("%1: end value %2 on no stock after the tail adjustment (%3 took %4)")
                                 .arg(where, money4(pm.ep), tailIssue->name(), money4(tailIssue->aOut));
@@ -862,9 +972,34 @@ inline Result recompute(db::Database &db, const Settings &s)
                     diff << QStringLiteral("%1: opening %2 + in %3 = %4, out %5 + end %6 = %7")
                                 .arg(where, money4(pm.sp), money4(pm.ip), money4(pm.sp + pm.ip), money4(pm.op),
                                      money4(pm.ep), money4(pm.op + pm.ep));
-                if (!pm.fixed && !endAgrees(pm.ep, pm.eq))
+                if (!pm.fixed && wk.owedQ == 0 && !endAgrees(pm.ep, pm.eq))
                     diff << QStringLiteral("%1: end value %2, reference %3 (%4 × %5)")
                                 .arg(where, money4(pm.ep), money4(amountOf(pm.eq, wk.x)), qty2(pm.eq), wk.x.text());
+                if (wk.owedQ == 0 && adjusted != 0)
+                    diff << QStringLiteral("%1: adjustments of %2 with no opening below zero covered")
+                                .arg(where, money4(adjusted));
+                if (wk.owedQ != 0) {
+                    // The goods cover the oldest pieces owed first, at the
+                    // month's average; the difference from what they were
+                    // priced at is booked against the rows that took them.
+                    // What comes up: the in rows and what comes back.
+                    qint64 up = wk.iq;
+                    for (const Row *r : wk.rows)
+                        if (r->out && r->qOut < 0)
+                            up -= r->qOut;
+                    const qint64 k = std::min(wk.owedQ, up);
+                    const Wide priced = k == wk.owedQ ? -Wide(wk.owedV) : roundDiv(-Wide(wk.owedV) * k, wk.owedQ);
+                    const Wide want = k > 0 ? amountOf(k, wk.x) - priced : 0;
+                    if (absWide(Wide(adjusted) - want) > endSlack + 1)
+                        diff << QStringLiteral("%1: adjustments %2 for %3 owed pieces worth %4, reference %5")
+                                    .arg(where, money4(adjusted), qty2(wk.owedQ), money4(wk.owedV), money4(qint64(want)));
+                    if (!pm.fixed && !endAgrees(qint64(pm.ep - wk.owedV + adjusted), pm.eq + wk.owedQ))
+                        diff << QStringLiteral("%1: end value %2, reference %3 after the cover")
+                                    .arg(where, money4(pm.ep),
+                                         money4(qint64(amountOf(pm.eq + wk.owedQ, wk.x) + wk.owedV - adjusted)));
+                }
+                if (pm.eq == 0 && pm.ep != 0 && !lifted && !tailChosen)
+                    diff << QStringLiteral("%1: an empty stock worth %2").arg(where, money4(pm.ep));
                 carryQ[wk.wh] = pm.eq;
                 carryV[wk.wh] = pm.ep;
                 lastA[wk.wh] = pm.a;

@@ -1,0 +1,637 @@
+// KELVO_DB_TEST
+// Every out line within what its goods cost, under both averages: no issue,
+// transfer or assembly part costs below zero or, a unit, outside the lowest
+// and highest unit cost of the goods that entered its item and warehouse;
+// where stock went below zero and goods came in later to cover it, the
+// difference between what the shortfall was priced at and what covered it
+// is a cost-adjustment row (出库 成本调整, no quantity) against the rows that
+// took the stock below zero, right after the goods that covered it, never a
+// part of a later line of other goods; an empty stock is worth exactly 0.
+//
+// The hand-worked cases of a firm's year (each under the method its case
+// names), and seeded sequences under the moving average (receipts,
+// deliveries, returns both ways, transfers out of empty warehouses,
+// assembly parts from empty warehouses, back-dated documents, negative
+// stock allowed) checked row by row against the rule's own statement from
+// the row before (a one-step recompute written apart from the cost code),
+// the bounds, and a full recompute of the ledger. A failing sequence is cut
+// down to the fewest documents that still fail and printed with its seed.
+// KELVO_BOUNDS_SEQUENCES sets the number of sequences.
+#include "core/stockposting.h"
+#include "db/costing.h"
+#include "db/database.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <cmath>
+#include <functional>
+#include <random>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+using namespace kelvo::posting;
+namespace proc = kelvo::db::proc;
+
+namespace {
+
+void addBoundsItem(db::Database &db, const QString &no)
+{
+    db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemUnitPrice, ItemService) "
+            "VALUES (:n, :n, '个', '箱', 12, 0, '否')",
+            {{"n", no}});
+}
+
+StockLine boundsLine(MoveKind kind, const QString &wh, const QString &item, double qty, Money amount, int itm = 1)
+{
+    StockLine l;
+    l.kind = kind;
+    l.itm = itm;
+    l.warehouseNo = wh;
+    l.itemNo = item;
+    l.unit = QStringLiteral("个");
+    l.quantity = qty;
+    l.amount = amount;
+    l.unitPrice = qty != 0 ? amount.toDouble() / qty : 0;
+    return l;
+}
+
+// A document posted in a transaction of its own; documents of one day are
+// entered in the order of `serial`.
+void postDoc(db::Database &db, int costType, const QString &no, const QString &date, int serial,
+             const QList<StockLine> &lines, bool zeroStock = false)
+{
+    StockDocument d;
+    d.number = no;
+    d.date = QDate::fromString(date, "yyyy-MM-dd");
+    d.createTime = QDateTime(d.date, QTime(8, 0).addSecs(serial));
+    PostingOptions o;
+    o.costType = costType;
+    o.zeroStock = zeroStock;
+    o.unitPriceDecimals = 4;
+    runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+}
+
+// A ledger row's cost (out rows) or amount (in rows), to four places.
+QString costOf(db::Database &db, const QString &no, const QString &wh, const QString &type)
+{
+    QSqlQuery q = db.exec("SELECT ItemMoveInPrice, ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :n AND "
+                          "WarehouseNo = :w AND MoveType = :t",
+                          {{"n", no}, {"w", wh}, {"t", type}});
+    if (!q.next())
+        return "none";
+    return Money::of(q.value(type == "入库" ? 0 : 1).toDouble()).toString(2);
+}
+
+// The shortfall adjustments of a warehouse and item: "number|amount|note".
+QStringList adjustmentsOf(db::Database &db, const QString &wh, const QString &item)
+{
+    QStringList out;
+    QSqlQuery q = db.exec("SELECT RelationNo, ItemMoveOutPrice, MoveNote, ItemMoveOutQuantity FROM ItemMoveTable WHERE "
+                          "WarehouseNo = :w AND ItemNo = :i AND MoveType = '出库' AND MoveCase = '成本调整' ORDER BY "
+                          "ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo",
+                          {{"w", wh}, {"i", item}});
+    while (q.next())
+        out << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2) + "|" +
+                   q.value(2).toString() + (q.value(3).toDouble() != 0 ? "|with a quantity" : "");
+    return out;
+}
+
+// The balance after a pair's last row: "quantity|value".
+QString endOf(db::Database &db, const QString &wh, const QString &item)
+{
+    QSqlQuery q = db.exec("SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = :w "
+                          "AND ItemNo = :i ORDER BY ItemMoveDate DESC, ItemMoveWorkDate DESC, ItemMovePostNo DESC, "
+                          "RelationNo DESC, Itm DESC, MoveType = '出库' DESC LIMIT 1",
+                          {{"w", wh}, {"i", item}});
+    if (!q.next())
+        return "none";
+    return QString::number(q.value(0).toDouble()) + "|" + Money::of(q.value(1).toDouble()).toString(2);
+}
+
+QStringList ledgerText(db::Database &db) { return test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm, MoveType"); }
+
+// The ledger as recomputing every cost from the beginning leaves it (run
+// and rolled back), against the ledger as the postings left it.
+QStringList differsFromFullRecompute(db::Database &db, int costType)
+{
+    const QStringList posted = ledgerText(db);
+    db.begin();
+    db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+    proc::RunCostProcedure(db, costType);
+    const QStringList full = ledgerText(db);
+    db.rollback();
+    return test::rowChanges(posted, full);
+}
+
+// ---- The rule, one row at a time -------------------------------------------
+
+// A ledger row as the check reads it, in ledger order within its pair.
+struct LRow {
+    QString no, type, moveCase, note;
+    double qIn = 0, aIn = 0, qOut = 0, aOut = 0, balQ = 0, balU = 0, balV = 0;
+    bool adjustment() const { return type == "出库" && moveCase == "成本调整"; }
+};
+
+// Every row of every pair against the rule, stated afresh from the row
+// before it (its balance as stored): the moving average's issue at the
+// unit cost, the last piece all that is left; goods that cover a shortfall
+// worth their own cost after it, the difference from what the shortfall
+// was priced at in the adjustment rows that follow, which name the rows
+// they correct; the line bounds; an empty stock worth 0; a transfer out as
+// much as in. To a ten-thousandth, a few where the rule shares a value.
+QStringList brokenMovingRules(db::Database &db)
+{
+    QStringList broken;
+    QMap<QString, QList<LRow>> pairs;
+    QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, RelationNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, "
+                          "ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM ItemMoveTable ORDER BY ItemMoveDate, "
+                          "ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm, MoveType = '出库'");
+    while (q.next()) {
+        LRow r{q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
+        r.qIn = q.value(6).toDouble();
+        r.aIn = q.value(7).toDouble();
+        r.qOut = q.value(8).toDouble();
+        r.aOut = q.value(9).toDouble();
+        r.balQ = q.value(10).toDouble();
+        r.balU = q.value(11).toDouble();
+        r.balV = q.value(12).toDouble();
+        pairs[q.value(0).toString() + "/" + q.value(1).toString()].append(r);
+    }
+    q.finish();
+    const auto off = [](double a, double b, double by) { return std::fabs(a - b) > by + 1e-9; };
+    for (auto it = pairs.constBegin(); it != pairs.constEnd(); ++it) {
+        const QList<LRow> &rows = it.value();
+        double qty = 0, unit = 0, worth = 0;
+        double lo = 0, hi = 0;
+        bool entered = false, lifted = false;
+        double owedAdjust = 0;  // what the adjustment rows after a cover must add up to
+        double booked = 0;
+        bool inCover = false;
+        QString coverNo;  // the adjustments stand after all rows of the covering document
+        int sinceStart = 0;
+        const auto where = [&](const LRow &r) { return it.key() + " " + r.no + " " + r.moveCase; };
+        for (const LRow &r : rows) {
+            ++sinceStart;
+            const double slack = 0.0001 * (sinceStart + 1);
+            if (r.adjustment()) {
+                booked += r.aOut;
+                if (!inCover)
+                    broken << where(r) << ": an adjustment after no cover";
+                if (r.qOut != 0)
+                    broken << where(r) + ": an adjustment with a quantity";
+                if (!r.note.contains("【") && !r.note.contains("欠库成本调整"))
+                    broken << where(r) + ": names no row";
+                worth -= r.aOut;
+                if (off(r.balV, worth, slack) || off(r.balQ, qty, 1e-9))
+                    broken << where(r) + QString(": balance %1 worth %2, the rule's %3 worth %4")
+                                             .arg(r.balQ).arg(r.balV, 0, 'f', 4).arg(qty).arg(worth, 0, 'f', 4);
+                worth = r.balV;
+                continue;
+            }
+            const bool sameDocument = inCover && r.no == coverNo;
+            if (inCover && !sameDocument && off(booked, owedAdjust, slack))
+                broken << where(r) + QString(": adjustments before it %1, the rule's %2").arg(booked, 0, 'f', 4).arg(owedAdjust, 0, 'f', 4);
+            if (!sameDocument) {
+                inCover = false;
+                booked = owedAdjust = 0;
+            }
+            const bool in = r.type == "入库";
+            const double up = in ? r.qIn : -r.qOut;  // what the row adds to the quantity
+            // What the stock is worth by the rule: the balance before, less
+            // the adjustments of its document not yet booked.
+            const double eff = worth - (sameDocument ? owedAdjust : 0);
+            double cost = 0;
+            if (!in) {
+                cost = qty > 1e-9 && r.qOut >= qty - 1e-9 ? eff + (r.qOut - qty) * unit : r.qOut * unit;
+                if (off(r.aOut, cost, slack))
+                    broken << where(r) + QString(": out %1 costs %2, the rule's %3").arg(r.qOut).arg(r.aOut, 0, 'f', 4).arg(cost, 0, 'f', 4);
+                cost = r.aOut;
+                // The bounds of an out line of a positive quantity.
+                if (r.qOut > 1e-9 && !lifted) {
+                    const double u = r.aOut / r.qOut, s = slack / r.qOut;
+                    if (u < -s || (entered && (u < lo - s || u > hi + s)))
+                        broken << where(r) + QString(": costs %1 a unit, what entered %2 to %3").arg(u).arg(lo).arg(hi);
+                }
+            } else if (r.qIn > 1e-9) {
+                const double u = r.aIn / r.qIn;
+                lifted = lifted || u < 0;
+                lo = entered ? std::min(lo, u) : u;
+                hi = entered ? std::max(hi, u) : u;
+                entered = true;
+            } else if (r.qIn < -1e-9 || r.aIn != 0) {
+                lifted = true;  // goods sent back, a value set by hand
+            }
+            const double amountUp = in ? r.aIn : -cost;
+            if (qty < -1e-9 && up > 1e-9) {
+                // The cover of the oldest pieces owed.
+                const double k = std::min(up, -qty);
+                const double priced = -eff * k / -qty;
+                const double covered = amountUp * k / up;
+                owedAdjust += covered - priced;
+                inCover = inCover || std::fabs(covered - priced) >= 0.00005;
+                coverNo = r.no;
+            }
+            // Until its adjustments, a row holds the value before them.
+            worth += in ? r.aIn : -r.aOut;
+            qty += up;
+            if (std::fabs(qty) < 1e-9)
+                qty = 0;
+            if (off(r.balQ, qty, 1e-9) || off(r.balV, worth, slack))
+                broken << where(r) + QString(": balance %1 worth %2, the rule's %3 worth %4")
+                                         .arg(r.balQ).arg(r.balV, 0, 'f', 4).arg(qty).arg(worth, 0, 'f', 4);
+            // The next row goes from the balance as stored.
+            worth = r.balV;
+            qty = r.balQ;
+            unit = r.balU;
+            if (qty == 0 && !inCover && !lifted && off(worth, 0, 0))
+                broken << where(r) + QString(": an empty stock worth %1").arg(worth, 0, 'f', 4);
+        }
+        if (inCover && off(booked, owedAdjust, 0.0001 * (sinceStart + 1)))
+            broken << it.key() + QString(": adjustments at the end %1, the rule's %2").arg(booked, 0, 'f', 4).arg(owedAdjust, 0, 'f', 4);
+        if (!lifted && qty == 0 && worth != 0)
+            broken << it.key() + QString(": ends empty worth %1").arg(worth, 0, 'f', 4);
+    }
+    QSqlQuery t = db.exec("SELECT o.RelationNo, o.ItemMoveOutPrice, i.ItemMoveInPrice FROM ItemMoveTable o JOIN "
+                          "ItemMoveTable i ON i.RelationNo = o.RelationNo AND i.Itm = o.Itm AND i.MoveCase = '调拨入库' "
+                          "WHERE o.MoveCase = '调拨出库'");
+    while (t.next())
+        if (Money::of(t.value(1).toDouble()) != Money::of(t.value(2).toDouble()))
+            broken << "transfer " + t.value(0).toString() + ": out " + t.value(1).toString() + ", in " + t.value(2).toString();
+    return broken;
+}
+
+// ---- Generated sequences -----------------------------------------------------
+
+struct BStep {
+    enum Kind { Receive, Deliver, Return, SendBack, Transfer, Assemble } kind;
+    QString wh, to, item;
+    int qty = 0;
+    Money amount;
+    int day = 1;
+    QString text() const
+    {
+        const QString d = QStringLiteral("d%1 ").arg(day);
+        switch (kind) {
+        case Receive:
+            return d + QStringLiteral("%1 %2 +%3 for %4").arg(wh, item).arg(qty).arg(amount.toString(2));
+        case Deliver:
+            return d + QStringLiteral("%1 %2 -%3").arg(wh, item).arg(qty);
+        case Return:
+            return d + QStringLiteral("%1 %2 returned +%3").arg(wh, item).arg(qty);
+        case SendBack:
+            return d + QStringLiteral("%1 %2 sent back -%3 for %4").arg(wh, item).arg(qty).arg(amount.toString(2));
+        case Transfer:
+            return d + QStringLiteral("%1->%2 %3 %4").arg(wh, to, item).arg(qty);
+        case Assemble:
+            return d + QStringLiteral("%1 %2 x%3 into P").arg(wh, item).arg(qty);
+        }
+        return {};
+    }
+};
+
+// Two items in three warehouses that start empty, over three months:
+// receipts, deliveries beyond the stock, returns both ways, transfers (out
+// of empty warehouses too), assembly parts (from empty warehouses too), in
+// date order or back-dated.
+QList<BStep> boundsSteps(quint32 seed)
+{
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const QStringList whs{"W1", "W2", "W3"}, items{"A", "B"};
+    QList<BStep> steps;
+    const int n = pick(4, 14);
+    for (int i = 0; i < n; ++i) {
+        BStep s;
+        const int k = pick(0, 99);
+        s.kind = k < 35 ? BStep::Receive : k < 65 ? BStep::Deliver : k < 72 ? BStep::Return : k < 78 ? BStep::SendBack
+                 : k < 93 ? BStep::Transfer : BStep::Assemble;
+        s.wh = whs[pick(0, 2)];
+        s.item = items[pick(0, 1)];
+        s.qty = pick(1, 9);
+        s.day = pick(1, 84);  // three months, in any order
+        if (s.kind == BStep::Receive || s.kind == BStep::SendBack)
+            s.amount = Money::fromUnits(std::int64_t(s.qty) * pick(1, 400) * 1000 + pick(0, 9) * 100);
+        if (s.kind == BStep::Transfer) {
+            s.to = whs[pick(0, 2)];
+            if (s.to == s.wh)
+                s.to = whs[(whs.indexOf(s.wh) + 1) % 3];
+        }
+        steps << s;
+    }
+    return steps;
+}
+
+QString dayOf(int day) { return QDate(2026, 3, 1).addDays(day - 1).toString("yyyy-MM-dd"); }
+
+void postStep(db::Database &db, int costType, const BStep &s, int serial, bool zeroStock)
+{
+    const QString no = QStringLiteral("G%1").arg(serial, 4, 10, QLatin1Char('0'));
+    const QString date = dayOf(s.day);
+    switch (s.kind) {
+    case BStep::Receive:
+        if (s.qty % 2 == 1 && s.qty > 1) {
+            // Two lines of one pair: the cover's adjustments stand after both.
+            const Money first = Money::fromUnits(s.amount.units() / s.qty);
+            postDoc(db, costType, no, date, serial,
+                    {boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, 1, first, 1),
+                     boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty - 1, s.amount - first, 2)}, zeroStock);
+        } else {
+            postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty, s.amount)}, zeroStock);
+        }
+        break;
+    case BStep::Deliver:
+        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::SalesDelivery, s.wh, s.item, s.qty, Money())}, zeroStock);
+        break;
+    case BStep::Return:
+        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::SalesReturn, s.wh, s.item, -s.qty, Money())}, zeroStock);
+        break;
+    case BStep::SendBack:
+        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::PurchaseReturn, s.wh, s.item, -s.qty, -s.amount)}, zeroStock);
+        break;
+    case BStep::Transfer:
+        postDoc(db, costType, no, date, serial,
+                {boundsLine(MoveKind::TransferOut, s.wh, s.item, s.qty, Money()),
+                 boundsLine(MoveKind::TransferIn, s.to, s.item, s.qty, Money())}, zeroStock);
+        break;
+    case BStep::Assemble:
+        postDoc(db, costType, no, date, serial,
+                {boundsLine(MoveKind::AssemblyIn, s.wh, "P", 1, Money(), 1),
+                 boundsLine(MoveKind::AssemblyOut, s.wh, s.item, s.qty, Money(), 2)}, zeroStock);
+        break;
+    }
+}
+
+}  // namespace
+
+class TestLineBounds : public QObject {
+    Q_OBJECT
+
+    void items(db::Database &db)
+    {
+        for (const char *i : {"A", "B", "C", "P"})
+            addBoundsItem(db, i);
+    }
+
+private slots:
+    // W3 (empty) issues 6 A on 03-16 and receives 3 A at 30 on 03-31; in
+    // April it receives 5 A at 5 and issues 2. Under the monthly average
+    // March's 6 cost 30 each (180) and W3 ends March at -3 worth -90; April's
+    // 5 at 5 cover the 3 owed first: the March issue takes 3 × 5 - 90 =
+    // -75, and the April issue of 2 costs 10.00, 5 a piece. Under the moving
+    // average the issue of 6 goes at 0 (nothing known); the 3 at 30 cover
+    // 3 of it (+90 against it), April's first 3 at 5 the rest (+15), and
+    // the April issue costs 10.00. Posted in date order, or the receipts
+    // first with the issue of 6 back-dated (negative stock refused: the
+    // stock never goes below 0 when posted): the same figures.
+    void shortfallCoveredLater_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("receiptsFirst");
+        QTest::addColumn<QString>("march");
+        QTest::addColumn<QStringList>("adjustments");
+        const QStringList monthly{"CR2-XC1|-75.00|欠库出库【XC1】第1项的成本调整"};
+        const QStringList moving{"CR1-XC1|90.00|欠库出库【XC1】第1项的成本调整",
+                                 "CR2-XC1|15.00|欠库出库【XC1】第1项的成本调整"};
+        QTest::newRow("monthly average") << 2 << false << "180.00" << monthly;
+        QTest::newRow("monthly average, the issue back-dated") << 2 << true << "180.00" << monthly;
+        QTest::newRow("moving average") << 1 << false << "0.00" << moving;
+        QTest::newRow("moving average, the issue back-dated") << 1 << true << "0.00" << moving;
+    }
+    void shortfallCoveredLater()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, receiptsFirst);
+        QFETCH(QString, march);
+        QFETCH(QStringList, adjustments);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        const auto issue = [&] {
+            postDoc(db, costType, "XC1", "2026-03-16", 1, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())},
+                    receiptsFirst);
+        };
+        if (!receiptsFirst)
+            issue();
+        postDoc(db, costType, "CR1", "2026-03-31", 2, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))}, receiptsFirst);
+        postDoc(db, costType, "CR2", "2026-04-15", 3, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))}, receiptsFirst);
+        if (receiptsFirst)
+            issue();
+        postDoc(db, costType, "XC2", "2026-04-21", 4, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())},
+                receiptsFirst);
+        QCOMPARE(costOf(db, "XC1", "W3", "出库"), march);
+        QCOMPARE(costOf(db, "XC2", "W3", "出库"), QStringLiteral("10.00"));
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), adjustments);
+        QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+        if (costType == 1)
+            QCOMPARE(brokenMovingRules(db), QStringList());
+    }
+
+    // The same, the last line a transfer W3 → W1, where W1 holds 20 A at 10
+    // from March: the transfer goes out and comes in at 10.00 for 2 (goods
+    // bought at 5), and W1 then holds 22 worth 210.00.
+    void shortfallThenTransfer_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("monthly average") << 2;
+        QTest::newRow("moving average") << 1;
+    }
+    void shortfallThenTransfer()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postDoc(db, costType, "CR0", "2026-03-01", 1, {boundsLine(MoveKind::PurchaseReceipt, "W1", "A", 20, Money::of(200))});
+        postDoc(db, costType, "XC1", "2026-03-16", 2, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
+        postDoc(db, costType, "CR1", "2026-03-31", 3, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
+        postDoc(db, costType, "CR2", "2026-04-15", 4, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))});
+        postDoc(db, costType, "DB1", "2026-04-21", 5,
+                {boundsLine(MoveKind::TransferOut, "W3", "A", 2, Money()), boundsLine(MoveKind::TransferIn, "W1", "A", 2, Money())});
+        QCOMPARE(costOf(db, "DB1", "W3", "出库"), QStringLiteral("10.00"));
+        QCOMPARE(costOf(db, "DB1", "W1", "入库"), QStringLiteral("10.00"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("22|210.00"));
+        QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+        if (costType == 1)
+            QCOMPARE(brokenMovingRules(db), QStringList());
+    }
+
+    // W3 never received B; it issues 8 B on 03-27 (at 0, nothing known). In
+    // April it receives 2 at 10, 3 at 11, 3 at 12 and 4 at 13 (141.00) and
+    // an assembly takes 4 B as parts. Monthly: April's average 11.75
+    // covers the 8 owed (+94 against the March issue after the receipt
+    // that completes the cover, the 3 at 12) and the 4 parts leave at
+    // 47.00, the product C worth that. Moving: each receipt covers in turn
+    // (+20, +33, +36), and the parts take the last receipt's 4 at 13:
+    // 52.00.
+    void partsAfterAShortfall_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QString>("parts");
+        QTest::addColumn<QStringList>("adjustments");
+        QTest::newRow("monthly average") << 2 << "47.00" << QStringList{"CR3-XC1|94.00|欠库出库【XC1】第1项的成本调整"};
+        QTest::newRow("moving average") << 1 << "52.00"
+                                        << QStringList{"CR1-XC1|20.00|欠库出库【XC1】第1项的成本调整",
+                                                       "CR2-XC1|33.00|欠库出库【XC1】第1项的成本调整",
+                                                       "CR3-XC1|36.00|欠库出库【XC1】第1项的成本调整"};
+    }
+    void partsAfterAShortfall()
+    {
+        QFETCH(int, costType);
+        QFETCH(QString, parts);
+        QFETCH(QStringList, adjustments);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postDoc(db, costType, "XC1", "2026-03-27", 1, {boundsLine(MoveKind::SalesDelivery, "W3", "B", 8, Money())});
+        int serial = 2;
+        const QList<std::pair<int, double>> receipts{{2, 20}, {3, 33}, {3, 36}, {4, 52}};
+        for (int i = 0; i < receipts.size(); ++i)
+            postDoc(db, costType, QStringLiteral("CR%1").arg(i + 1), QStringLiteral("2026-04-%1").arg(2 + 2 * i, 2, 10, QLatin1Char('0')),
+                    serial++, {boundsLine(MoveKind::PurchaseReceipt, "W3", "B", receipts[i].first, Money::of(receipts[i].second))});
+        postDoc(db, costType, "CZ1", "2026-04-20", serial,
+                {boundsLine(MoveKind::AssemblyIn, "W3", "C", 1, Money(), 1), boundsLine(MoveKind::AssemblyOut, "W3", "B", 4, Money(), 2)});
+        QCOMPARE(costOf(db, "XC1", "W3", "出库"), QStringLiteral("0.00"));
+        QCOMPARE(costOf(db, "CZ1", "W3", "出库"), parts);
+        QCOMPARE(costOf(db, "CZ1", "W3", "入库"), parts);
+        QCOMPARE(adjustmentsOf(db, "W3", "B"), adjustments);
+        QCOMPARE(endOf(db, "W3", "B"), QStringLiteral("0|0.00"));
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+        if (costType == 1)
+            QCOMPARE(brokenMovingRules(db), QStringList());
+    }
+
+    // 1 A in at 10 and 6 out in March (the 5 beyond at 10: 50), 4 in at 20
+    // in April, 3 in at 20 in May, 2 out in June. April's 4 cover 4 of the
+    // 5 owed (+40 against March's issue), May's first the last (+10), and
+    // June's 2 cost 40.00, 20 a piece, under both methods.
+    void shortfallCoveredOverMonths_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("monthly average") << 2;
+        QTest::newRow("moving average") << 1;
+    }
+    void shortfallCoveredOverMonths()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postDoc(db, costType, "CR1", "2026-03-01", 1, {boundsLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
+        postDoc(db, costType, "XC1", "2026-03-10", 2, {boundsLine(MoveKind::SalesDelivery, "W1", "A", 6, Money())});
+        postDoc(db, costType, "CR2", "2026-04-05", 3, {boundsLine(MoveKind::PurchaseReceipt, "W1", "A", 4, Money::of(80))});
+        postDoc(db, costType, "CR3", "2026-05-05", 4, {boundsLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(60))});
+        postDoc(db, costType, "XC2", "2026-06-10", 5, {boundsLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        QCOMPARE(costOf(db, "XC1", "W1", "出库"), QStringLiteral("60.00"));
+        QCOMPARE(adjustmentsOf(db, "W1", "A"), QStringList({"CR2-XC1|40.00|欠库出库【XC1】第1项的成本调整",
+                                                            "CR3-XC1|10.00|欠库出库【XC1】第1项的成本调整"}));
+        QCOMPARE(costOf(db, "XC2", "W1", "出库"), QStringLiteral("40.00"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+        if (costType == 1)
+            QCOMPARE(brokenMovingRules(db), QStringList());
+    }
+
+    // Under the monthly average a warehouse that ends the month at nothing
+    // with only transfers out: 1 in at 10 and 2 at 10.01 (a = 10.0066…),
+    // three transfers of 1 out, 10.0067 each by themselves: the month's rest
+    // goes with the last of them (the receiver takes it), and the empty
+    // stock is worth exactly 0.
+    void emptyAfterTransfersOnly()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postDoc(db, 2, "CR1", "2026-03-01", 1, {boundsLine(MoveKind::PurchaseReceipt, "W2", "A", 1, Money::of(10))});
+        postDoc(db, 2, "CR2", "2026-03-02", 2, {boundsLine(MoveKind::PurchaseReceipt, "W2", "A", 2, Money::of(20.02))});
+        for (int i = 1; i <= 3; ++i)
+            postDoc(db, 2, QStringLiteral("DB%1").arg(i), "2026-03-10", 2 + i,
+                    {boundsLine(MoveKind::TransferOut, "W2", "A", 1, Money()), boundsLine(MoveKind::TransferIn, "W1", "A", 1, Money())});
+        QCOMPARE(endOf(db, "W2", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(db.scalar("SELECT ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = 'W2' AND RelationNo = 'DB3'").toDouble(), 0.0);
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("3|30.02"));
+        QCOMPARE(differsFromFullRecompute(db, 2), QStringList());
+    }
+
+    // Seeded sequences under the moving average, negative stock allowed
+    // and (every other sequence) refused: a document that would leave a
+    // stock below 0 is refused as a clerk sees it, and back-dated issues
+    // still run the ledger below 0 in the past.
+    void generatedMovingSequences()
+    {
+        const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
+                              : 12;
+        bool zeroStock = false;
+        const auto failure = [&](const QList<BStep> &steps) -> QString {
+            test::TestDatabase t;
+            db::Database &db = t.db();
+            const test::SeedWrites seed(db);
+            items(db);
+            QStringList refused;
+            for (int i = 0; i < steps.size(); ++i) {
+                try {
+                    postStep(db, 1, steps[i], i + 1, zeroStock);
+                } catch (const StockShortage &) {
+                    // Refused for its stock, as it must be.
+                } catch (const PostingRefused &e) {
+                    refused << steps[i].text() + ": " + e.message();
+                }
+            }
+            if (!refused.isEmpty())
+                return "refused " + refused.join("; ");
+            QStringList why = brokenMovingRules(db);
+            why += differsFromFullRecompute(db, 1);
+            // The cost rows follow the ledger's moving average.
+            QSqlQuery c = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable");
+            QList<std::tuple<QString, QString, double>> rows;
+            while (c.next())
+                rows.append({c.value(0).toString(), c.value(1).toString(), c.value(2).toDouble()});
+            c.finish();
+            for (const auto &[wh, item, area] : rows) {
+                const auto a = proc::GetAverPrice(db, wh, item);
+                const double want = a ? a->AreaPrice : 0.0;
+                if (std::fabs(area - want) > 1e-6 * std::max(1.0, std::fabs(want)))
+                    why << QStringLiteral("%1/%2 cost row %3, the ledger's %4").arg(wh, item).arg(area).arg(want);
+            }
+            return why.join("; ");
+        };
+        for (int i = 0; i < count; ++i) {
+            const quint32 seed = 4001u + quint32(i);
+            zeroStock = i % 2 == 1;
+            QList<BStep> steps = boundsSteps(seed);
+            QString why = failure(steps);
+            if (why.isEmpty())
+                continue;
+            for (qsizetype k = steps.size() - 1; k >= 0; --k) {
+                QList<BStep> fewer = steps;
+                fewer.removeAt(k);
+                const QString w = failure(fewer);
+                if (!w.isEmpty()) {
+                    steps = fewer;
+                    why = w;
+                }
+            }
+            QStringList texts;
+            for (const BStep &s : steps)
+                texts << s.text();
+            QFAIL(qPrintable(QStringLiteral("seed %1%2: %3 after %4")
+                                 .arg(seed)
+                                 .arg(zeroStock ? QStringLiteral(", negative stock refused") : QString())
+                                 .arg(why, texts.join(", "))));
+        }
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TestLineBounds)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_linebounds.moc"
