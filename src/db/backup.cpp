@@ -36,9 +36,12 @@
 #include <sys/prctl.h>
 #endif
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #endif
+#include <cstring>
+#include <optional>
 
 namespace kelvo::db::backup {
 
@@ -1105,6 +1108,69 @@ private:
 // shows the wait (with 取消) and the thread goes on serving the screen.
 constexpr int kToolHoldsMs = 300;
 
+// The program's private folder in the temporary folder: the user's own,
+// readable by nobody else (0700), never a link. The tools' password files
+// live there, each only while its tool runs; what a run that was killed
+// left there goes at the program's next start (removeLeftovers).
+QString privateFolder()
+{
+#ifdef Q_OS_UNIX
+    const QString path = QDir::temp().filePath(QStringLiteral("kelvo-private-%1").arg(::geteuid()));
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw DbError(QStringLiteral("Cannot make the folder %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        throw DbError(QStringLiteral("The folder %1 is not this user's own.").arg(path));
+    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        throw DbError(QStringLiteral("The folder %1 cannot be made private.").arg(path));
+    return path;
+#else
+    const QString path = QDir::temp().filePath(QStringLiteral("kelvo-private"));
+    if (!makePrivateFolder(path))
+        throw DbError(QStringLiteral("Cannot make the folder %1.").arg(path));
+    return path;
+#endif
+}
+
+// The name of a tool's password file: "pgpass-" + the process + a random part.
+const QRegularExpression &passwordFileName()
+{
+    static const QRegularExpression name(QStringLiteral("^pgpass-(\\d+)-[A-Za-z0-9]+$"));
+    return name;
+}
+
+// A password file for one run of a tool, in the private folder (0600); it
+// goes when the run ends.
+class ToolPasswordFile {
+public:
+    explicit ToolPasswordFile(const QString &password)
+    {
+        QTemporaryFile f(QDir(privateFolder()).filePath(
+            QStringLiteral("pgpass-%1-XXXXXX").arg(QCoreApplication::applicationPid())));
+        f.setAutoRemove(false);
+        if (!f.open())
+            throw DbError(QStringLiteral("Cannot write a password file: %1").arg(f.errorString()));
+        m_path = f.fileName();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray line = QStringLiteral("*:*:*:*:%1\n").arg(pgpassField(password)).toUtf8();
+        if (f.write(line) != line.size() || !f.flush()) {
+            const QString why = f.errorString();
+            f.close();
+            QFile::remove(m_path);
+            throw DbError(QStringLiteral("Cannot write a password file: %1").arg(why));
+        }
+        f.close();
+    }
+    ~ToolPasswordFile() { QFile::remove(m_path); }
+    ToolPasswordFile(const ToolPasswordFile &) = delete;
+    ToolPasswordFile &operator=(const ToolPasswordFile &) = delete;
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
 // A tool run against the connection's database: the connection string is
 // one argument, the password (when the connection has one) a private
 // password file that goes when the run ends.
@@ -1124,6 +1190,7 @@ public:
         m_conninfo = parts.join(QLatin1Char(' '));
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.remove(QStringLiteral("PGPASSWORD"));
+        m_env.remove(QStringLiteral("PGPASSFILE"));
         // The tools' sessions are this program's own.
         m_env.insert(QStringLiteral("PGAPPNAME"), Database::applicationName());
         // Their messages untranslated: the log keeps them, and the reason
@@ -1131,20 +1198,10 @@ public:
         m_env.remove(QStringLiteral("LC_ALL"));
         m_env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
         // The password the connection logged in with, wherever it came
-        // from (the settings, PGPASSWORD, the user's password file): the
-        // tool gets it in a password file of its own, readable by the
-        // program's user only, that goes when the run ends.
-        const QString password = db.loginPassword();
-        if (!password.isEmpty()) {
-            m_passFile.setFileTemplate(QDir::temp().filePath(QStringLiteral("kelvo-pgpass-XXXXXX")));
-            if (!m_passFile.open())
-                throw DbError(QStringLiteral("Cannot write a password file: %1").arg(m_passFile.errorString()));
-            m_passFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            m_passFile.write(QStringLiteral("*:*:*:*:%1\n").arg(pgpassField(password)).toUtf8());
-            if (!m_passFile.flush())
-                throw DbError(QStringLiteral("Cannot write a password file: %1").arg(m_passFile.errorString()));
-            m_env.insert(QStringLiteral("PGPASSFILE"), m_passFile.fileName());
-        }
+        // from (the settings, PGPASSWORD, the user's password file): a tool
+        // that connects gets it in a password file of its own, readable by
+        // the program's user only, that goes when the tool ends.
+        m_password = db.loginPassword();
     }
     QString conninfo() const { return m_conninfo; }
 
@@ -1160,6 +1217,12 @@ public:
         if (!options.isEmpty()) {
             const QString before = env.value(QStringLiteral("PGOPTIONS"));
             env.insert(QStringLiteral("PGOPTIONS"), before.isEmpty() ? options : before + QLatin1Char(' ') + options);
+        }
+        // Only pg_dump connects; pg_restore here reads the archive alone.
+        std::optional<ToolPasswordFile> passFile;
+        if (!m_password.isEmpty() && tool == QLatin1String("pg_dump")) {
+            passFile.emplace(m_password);
+            env.insert(QStringLiteral("PGPASSFILE"), passFile->path());
         }
         p.setProcessEnvironment(env);
 #ifdef Q_OS_LINUX
@@ -1213,7 +1276,7 @@ public:
 private:
     QString m_conninfo;
     QProcessEnvironment m_env;
-    QTemporaryFile m_passFile;
+    QString m_password;
 };
 
 // The reason of a failed write in a tool's (untranslated) words.
@@ -2379,6 +2442,28 @@ void removeLeftovers(const QString &backupFolder)
         if (fi.isDir())
             QDir(fi.filePath()).removeRecursively();
         else
+            QFile::remove(fi.filePath());
+    }
+    // The tools' password files of runs that were killed, in the private
+    // folder (never made here); and those an older version left in the
+    // temporary folder itself.
+#ifdef Q_OS_UNIX
+    const QDir own(QDir::temp().filePath(QStringLiteral("kelvo-private-%1").arg(::geteuid())));
+    const uint me = ::geteuid();
+#else
+    const QDir own(QDir::temp().filePath(QStringLiteral("kelvo-private")));
+    const uint me = QFileInfo(temp.path()).ownerId();
+#endif
+    const QFileInfo ownInfo(own.path());
+    if (ownInfo.isDir() && !ownInfo.isSymLink() && ownInfo.ownerId() == me) {
+        for (const QFileInfo &fi : own.entryInfoList({QStringLiteral("pgpass-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+            const auto m = passwordFileName().match(fi.fileName());
+            if (m.hasMatch() && gone(m.captured(1)))
+                QFile::remove(fi.filePath());
+        }
+    }
+    for (const QFileInfo &fi : temp.entryInfoList({QStringLiteral("kelvo-pgpass-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!fi.isSymLink() && fi.ownerId() == me)
             QFile::remove(fi.filePath());
     }
     if (backupFolder.isEmpty())

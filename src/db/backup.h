@@ -5,8 +5,10 @@
 //   into a new SQLite file.
 // - PostgreSQL: pg_dump writes a custom-format archive (-Fc). The tools are
 //   started with argument lists, no shell, file names absolute; the
-//   connection's password reaches them only through a password file of
-//   their own (PGPASSFILE), never on a command line or in the environment.
+//   connection's password reaches a tool that connects only through a
+//   password file of its own (PGPASSFILE) in the program's private folder
+//   (the user's own, 0700, in the temporary folder), which goes when the
+//   tool ends; never on a command line or in the environment.
 //
 // A restore brings back the firm's rows and nothing else: the database is
 // made anew from this program's own schema steps up to the backup's
@@ -157,7 +159,9 @@ private:
 };
 
 // Removes what a backup or restore of a process that is gone left behind
-// (the restore's scratch folders in the temporary folder, a backup's
+// (the tools' password files in the private folder, and any an older
+// version left in the temporary folder; the restore's scratch folders in
+// the temporary folder, a backup's
 // unfinished ".part" file in backupFolder, when given, and the journal,
 // log and shared-memory files SQLite keeps beside it). Backups and
 // restores call it as they begin; the program at its start.
