@@ -134,6 +134,9 @@ QString restoreFailureText(const db::backup::BackupError &e)
     using db::backup::BackupFailure;
     switch (e.reason()) {
     case BackupFailure::BadValue:
+        if (!e.row().isEmpty())
+            return QStringLiteral("备份文件中资料表【%1】的资料【%2】，其栏位【%3】含有本系统不会保存的数据")
+                .arg(e.table(), e.row(), e.column());
         return QStringLiteral("备份文件中资料表【%1】的栏位【%2】含有本系统不会保存的数据").arg(e.table(), e.column());
     case BackupFailure::Dependents:
         if (e.objects().isEmpty())

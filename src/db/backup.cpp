@@ -26,6 +26,7 @@
 #include <QTemporaryFile>
 
 #include <cctype>
+#include <cmath>
 #include <csignal>
 #include <cerrno>
 #include <functional>
@@ -458,11 +459,15 @@ const QHash<QString, QString> &programWords()
 
 // A value found where the program never stores one, named by its table
 // and column as the program spells them.
-[[noreturn]] void throwBadValue(const QString &why, const QString &table, const QString &column)
+[[noreturn]] void throwBadValue(const QString &why, const QString &table, const QString &column,
+                                const QString &row = {})
 {
     const QString t = programSpellings().value(table.toLower(), table);
     const QString c = programWords().value(column.toLower(), column);
-    throw BackupError(BackupFailure::BadValue, QStringLiteral("Column %1.%2 %3").arg(t, c, why), t, c);
+    BackupError e(BackupFailure::BadValue,
+                  QStringLiteral("Column %1.%2 %3%4").arg(t, c, why, row.isEmpty() ? QString() : QStringLiteral(" Row: ") + row), t, c);
+    e.setRow(row);
+    throw e;
 }
 
 // A relation of the schema public as the firm knows it: the program's own
@@ -683,9 +688,70 @@ const QHash<QString, QSet<QString>> &moneyColumns()
     return columns;
 }
 
+// True when the double, taken exactly (its binary value, not a decimal
+// near it), is an amount money holds: |value| * 10^4 <= the largest
+// number of units. The program reads it as money, too.
+bool isMoneyDouble(double value)
+{
+    if (!std::isfinite(value) || !Money::fromDouble(value))
+        return false;
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    // |value| = m * 2^(exponent - 53), m a whole number below 2^53.
+    const auto m = static_cast<__int128>(std::ldexp(fraction, 53));
+    const int e = exponent - 53;
+    const __int128 most = Money::kMaxUnits;
+    const __int128 scaled = m * Money::kUnitsPerOne;
+    if (e >= 0)
+        return e < 64 && (scaled << e) <= most;
+    if (-e > 60)
+        return true;  // below 2^-8: far inside
+    return scaled <= (most << -e);
+}
+
+// Why a value read from a backup is one the program never stores (empty:
+// it is one it may store): text that is not clean UTF-8, an amount that
+// is no number or beyond what money holds, compared exactly.
+QString amountFault(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int: {
+        const qint64 v = value.toLongLong();
+        const qint64 most = Money::kMaxUnits / Money::kUnitsPerOne;
+        return v >= -most && v <= most ? QString() : QStringLiteral("holds an amount money cannot hold.");
+    }
+    case QMetaType::Double:
+        return isMoneyDouble(value.toDouble()) ? QString() : QStringLiteral("holds an amount money cannot hold.");
+    default:
+        return QStringLiteral("holds something that is no amount.");
+    }
+}
+
+// A row named by its key, as the firm reads it: "AccountName=现金", the
+// columns of a key of several joined by "，"; a table without a key names
+// the row by its place in the table.
+QString rowWords(const QStringList &columns, const QStringList &values, qint64 place)
+{
+    if (columns.isEmpty())
+        return QStringLiteral("第 %1 行").arg(place);
+    QStringList parts;
+    for (int i = 0; i < columns.size(); ++i) {
+        QString v = values.value(i);
+        // Text that is not clean is shown as far as it can be read.
+        v.replace(QChar(0), QChar(0xfffd));
+        if (v.size() > 40)
+            v = v.left(40) + QStringLiteral("…");
+        parts << programWords().value(columns[i].toLower(), columns[i]) + QLatin1Char('=') + v;
+    }
+    return parts.join(QStringLiteral("，"));
+}
+
 // Refuses rows of the table (copied into the scratch database) that hold
 // what the program never stores: text that is not clean UTF-8, an amount
-// that is no number or beyond what money holds.
+// that is no number or beyond what money holds (compared exactly, as a
+// decimal: a REAL near the limit is taken as the binary value it is).
+// The refusal names the table, the column and the row by its key.
 void checkSqliteValues(Database &scratch, const QString &table)
 {
     auto *s = static_cast<sqlite3 *>(scratch.sqliteConnection());
@@ -694,34 +760,65 @@ void checkSqliteValues(Database &scratch, const QString &table)
     sqlite3_create_function_v2(s, "kelvo_clean_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                sqliteCleanText, nullptr, nullptr, nullptr);
     const QSet<QString> amounts = moneyColumns().value(table.toLower());
-    QStringList conditions, names;
+    QStringList conditions, names, keys;
+    QList<bool> isAmount;
     {
         QSqlQuery q = scratch.exec(QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedName(table)));
+        QMap<int, QString> key;
         while (q.next()) {
             const QString column = q.value(1).toString();
             const QString type = q.value(2).toString().toUpper();
             const QString c = quotedName(column);
+            if (q.value(5).toInt() > 0)
+                key.insert(q.value(5).toInt(), column);
             if (amounts.contains(column.toLower()))
+                // Candidates only (a double comparison near the limit is
+                // not exact): each is looked at exactly below.
                 conditions << QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) NOT IN ('integer', 'real') "
-                                             "OR abs(%1) > 922337203685477.5807))")
+                                             "OR abs(%1) >= 922337203685477.0))")
                                   .arg(c);
             else if (!type.contains(QLatin1String("BLOB")))
                 conditions << QStringLiteral("kelvo_clean_text(%1) = 0").arg(c);
             else
                 continue;
             names << column;
+            isAmount << amounts.contains(column.toLower());
         }
+        keys = key.values();
     }
     if (conditions.isEmpty())
         return;
-    const QString from = QStringLiteral(" FROM main.%1 WHERE ").arg(quotedName(table));
-    if (!scratch.scalar(QStringLiteral("SELECT 1") + from + conditions.join(QStringLiteral(" OR ")) +
-                        QStringLiteral(" LIMIT 1"))
-             .isValid())
-        return;
-    for (int i = 0; i < conditions.size(); ++i) {
-        if (scratch.scalar(QStringLiteral("SELECT 1") + from + conditions[i] + QStringLiteral(" LIMIT 1")).isValid())
-            throwBadValue(QStringLiteral("holds a value the program never stores."), table, names[i]);
+    QStringList select{QStringLiteral("rowid")};
+    for (const QString &k : keys)
+        select << QStringLiteral("CAST(%1 AS TEXT)").arg(quotedName(k));
+    for (const QString &n : names)
+        select << quotedName(n);
+    QSqlQuery q = scratch.exec(QStringLiteral("SELECT %1 FROM main.%2 WHERE %3 ORDER BY rowid")
+                                   .arg(select.join(QStringLiteral(", ")), quotedName(table),
+                                        conditions.join(QStringLiteral(" OR "))));
+    const int first = 1 + int(keys.size());
+    while (q.next()) {
+        for (int i = 0; i < names.size(); ++i) {
+            const QVariant v = q.value(first + i);
+            if (v.isNull())
+                continue;
+            QString why;
+            if (isAmount[i])
+                why = amountFault(v);
+            else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
+                why = scratch.scalar(QStringLiteral("SELECT kelvo_clean_text(%1) FROM main.%2 WHERE rowid = :r")
+                                         .arg(quotedName(names[i]), quotedName(table)),
+                                     {{QStringLiteral("r"), q.value(0)}})
+                                  .toInt() == 0
+                          ? QStringLiteral("holds text that is not clean UTF-8.")
+                          : QString();
+            if (why.isEmpty())
+                continue;
+            QStringList keyValues;
+            for (int k = 0; k < keys.size(); ++k)
+                keyValues << q.value(1 + k).toString();
+            throwBadValue(why, table, names[i], rowWords(keys, keyValues, q.value(0).toLongLong()));
+        }
     }
 }
 
@@ -1460,12 +1557,14 @@ QHash<QString, QString> pgDataEntries(const QString &list)
 
 // Refuses a value the program would never store: text that is not clean
 // UTF-8, an amount that is no number or beyond what money holds.
-void checkValue(const QString &table, const QString &column, const QByteArray &value, bool amount)
+// Why (empty: it may be stored): the text exactly as a decimal.
+QString valueFault(const QByteArray &value, bool amount)
 {
     if (!isCleanText(value))
-        throwBadValue(QStringLiteral("holds text that is not clean UTF-8."), table, column);
+        return QStringLiteral("holds text that is not clean UTF-8.");
     if (amount && !Money::parse(QString::fromLatin1(value)))
-        throwBadValue(QStringLiteral("holds an amount money cannot hold."), table, column);
+        return QStringLiteral("holds an amount money cannot hold.");
+    return {};
 }
 
 // Rows of a pg_dump archive, read entry by entry: pg_restore writes the data
@@ -1544,6 +1643,19 @@ public:
             while (q.next())
                 amounts.insert(q.value(0).toString());
         }
+        // The key that names a row in a refusal.
+        QStringList keyColumns;
+        {
+            QSqlQuery q = scratch.exec(QStringLiteral("SELECT lower(a.attname) FROM pg_index x "
+                                                      "CROSS JOIN LATERAL unnest(x.indkey) WITH ORDINALITY AS k(attnum, n) "
+                                                      "JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum "
+                                                      "WHERE x.indrelid = CAST(:t AS regclass) AND x.indisprimary ORDER BY k.n"),
+                                       {{QStringLiteral("t"), quotedName(table.toLower())}});
+            while (q.next())
+                keyColumns << q.value(0).toString();
+        }
+        QList<int> keyAt;
+        qint64 place = 0;
         QList<bool> isAmount;
         QStringList names;
         // Every value checked as it is read; the rows go to the server in
@@ -1557,6 +1669,8 @@ public:
                 names = found;
                 for (const QString &c : found)
                     isAmount << amounts.contains(c);
+                for (const QString &k : keyColumns)
+                    keyAt << int(found.indexOf(k));
                 QStringList quoted;
                 for (const QString &c : found)
                     quoted << quotedName(c);
@@ -1564,9 +1678,21 @@ public:
                 load = std::make_unique<PgCopyIn>(scratch, quotedName(table.toLower()), quoted);
             },
             [&](const QList<QByteArray> &fields, const QList<bool> &present) {
+                ++place;
                 for (int i = 0; i < names.size(); ++i) {
-                    if (present[i])
-                        checkValue(table, names[i], fields[i], isAmount[i]);
+                    if (!present[i])
+                        continue;
+                    const QString why = valueFault(fields[i], isAmount[i]);
+                    if (why.isEmpty())
+                        continue;
+                    QStringList keys, values;
+                    for (int k = 0; k < keyColumns.size(); ++k) {
+                        if (keyAt[k] < 0)
+                            continue;
+                        keys << keyColumns[k];
+                        values << (present[keyAt[k]] ? QString::fromUtf8(fields[keyAt[k]]) : QStringLiteral("NULL"));
+                    }
+                    throwBadValue(why, table, names[i], rowWords(keys, values, place));
                 }
                 load->row(fields, present);
                 if (load->waiting() >= (256 << 10)) {

@@ -125,7 +125,7 @@ enum class BackupFailure {
     LogDamaged,      // the log (-wal) beside an SQLite file is damaged
     Cancelled,       // the user stopped it (取消 in its wait window)
     Dependents,      // objects of the firm's own (a view, a key of another table) depend on the program's tables (they are named)
-    BadValue,        // a row holds a value the program would never store (its table and column are named)
+    BadValue,        // a row holds a value the program would never store (its table, column and row are named)
     LiveNewer,       // the database is at a later schema step than this program knows (both are given)
     FirmRule,        // the backup's rows break a rule the firm put on the program's tables (it is named)
     RowSecurity,     // row-level security keeps rows of the program's tables from the backup (the tables are named)
@@ -147,12 +147,16 @@ public:
     BackupFailure reason() const { return m_reason; }
     QString table() const { return m_table; }
     QString column() const { return m_column; }
+    // BadValue: the row, by its key as the firm reads it ("AccountName=现金").
+    QString row() const { return m_row; }
+    void setRow(const QString &row) { m_row = row; }
     QStringList objects() const { return m_objects; }
 
 private:
     BackupFailure m_reason;
     QString m_table;
     QString m_column;
+    QString m_row;
     QStringList m_objects;
     int m_found = 0;
     int m_known = 0;

@@ -688,6 +688,7 @@ private slots:
         QVERIFY2(r.error->reason() == backup::BackupFailure::BadValue, qPrintable(r.error->message()));
         QCOMPARE(r.error->table().toLower(), QStringLiteral("accounttable"));
         QCOMPARE(r.error->column().toLower(), column);
+        QCOMPARE(r.error->row(), QStringLiteral("AccountName=现金"));
         QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), r.before);
     }
 
@@ -706,11 +707,15 @@ private slots:
             bool noNumber;
             QString balance;
         };
+        // The largest amounts the engine keeps: the server's exact decimal;
+        // the embedded engine's REAL nearest to that decimal is above it
+        // (922337203685477.625, refused), the one below is the largest.
+        const QString largest = t.isPostgres() ? "922337203685477.5807" : "922337203685477.5";
         QList<Row> rows = {
             {"a\tb", false, "0.0001"},
             {"line1\nline2\n", true, "-0.0001"},
-            {"cr\r\nlf\r", false, "922337203685477.5807"},
-            {"back\\slash\\", false, "-922337203685477.5807"},
+            {"cr\r\nlf\r", false, largest},
+            {"back\\slash\\", false, "-" + largest},
             {"\\N", false, "0"},
             {"\\.", true, "12.3456"},
             {"\\", false, "-12.3456"},
@@ -828,6 +833,7 @@ private slots:
         if (!column.isEmpty()) {
             QCOMPARE(r.error->table().toLower(), QStringLiteral("accounttable"));
             QCOMPARE(r.error->column().toLower(), column);
+            QCOMPARE(r.error->row(), QStringLiteral("AccountName=zz-last-key"));
         }
         QVERIFY(r.rowsWent);
         QVERIFY(!db.inTransaction());
