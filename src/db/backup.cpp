@@ -102,9 +102,11 @@ void checkVersion(const QVariant &version)
     if (version.isNull() || !ok || v < 1)
         throw BackupError(BackupFailure::Foreign, QStringLiteral("The file holds no schema version of this program."));
     if (v > schema::latestVersion())
-        throw BackupError(BackupFailure::Newer, QStringLiteral("The file holds schema version %1; this program knows up to %2.")
-                                                    .arg(v)
-                                                    .arg(schema::latestVersion()));
+        throw BackupError(BackupFailure::Newer,
+                          QStringLiteral("The file holds schema version %1; this program knows up to %2.")
+                              .arg(v)
+                              .arg(schema::latestVersion()),
+                          v, schema::latestVersion());
 }
 
 // Throws unless every table of the program is among tables (lower case).
@@ -540,6 +542,80 @@ QStringList objectsInWords(QSqlQuery &q)
             out << words;
     }
     return out;
+}
+
+// What a backup or restore is doing now, in the user's words: a refusal
+// of the server's says at which step it came.
+QString &doingNow()
+{
+    static QString doing;
+    return doing;
+}
+void doing(const QString &what) { doingNow() = what; }
+
+// The object of a refusal of the server's (its own untranslated words), as
+// the other refusals of a restore name objects; empty when it names none.
+QString refusedObject(const QString &message)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "(?:permission denied for|must be owner of) (materialized view|event trigger|large object|database|schema|table|"
+        "relation|sequence|view|function|procedure|routine|type|index|publication|language|tablespace|parameter) "
+        "(\"[^\"]+\"|[^\\s\"]+)"));
+    const auto m = re.match(message);
+    if (!m.hasMatch())
+        return {};
+    QString name = m.captured(2);
+    if (name.startsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    const QString kind = m.captured(1);
+    static const QHash<QString, QString> kinds{
+        {QStringLiteral("database"), QStringLiteral("数据库")},     {QStringLiteral("schema"), QStringLiteral("模式")},
+        {QStringLiteral("sequence"), QStringLiteral("序列")},       {QStringLiteral("view"), QStringLiteral("视图")},
+        {QStringLiteral("materialized view"), QStringLiteral("物化视图")},
+        {QStringLiteral("function"), QStringLiteral("函数")},       {QStringLiteral("procedure"), QStringLiteral("过程")},
+        {QStringLiteral("routine"), QStringLiteral("函数")},        {QStringLiteral("type"), QStringLiteral("类型")},
+        {QStringLiteral("index"), QStringLiteral("索引")},          {QStringLiteral("event trigger"), QStringLiteral("事件触发器")},
+        {QStringLiteral("publication"), QStringLiteral("发布")},    {QStringLiteral("large object"), QStringLiteral("大对象")},
+        {QStringLiteral("language"), QStringLiteral("语言")},       {QStringLiteral("tablespace"), QStringLiteral("表空间")},
+        {QStringLiteral("parameter"), QStringLiteral("参数")},
+    };
+    if (kind == QLatin1String("table") || kind == QLatin1String("relation")) {
+        const QString bare = name.section(QLatin1Char('.'), -1);
+        const QString schemaName = name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), 0, -2) : QString();
+        return QStringLiteral("资料表 ") + relationWords(schemaName, bare);
+    }
+    return kinds.value(kind) + QLatin1Char(' ') + name;
+}
+
+// Who refused, in the firm's words: the login's rights, a rule of the
+// firm's own (an event trigger, named when the database has one), or the
+// database itself.
+QString refusedBy(Database &db, const DbError &e)
+{
+    const QString object = refusedObject(e.message());
+    const QString login = db.isPostgres() ? db.qdb().userName() : QString();
+    if (e.code() == QLatin1String("42501")) {
+        if (e.message().contains(QLatin1String("must be owner of")))
+            return QStringLiteral("数据库用户【%1】不是%2 的所有者，数据库拒绝了这一步")
+                .arg(login, object.isEmpty() ? QStringLiteral("所需对象") : object);
+        return QStringLiteral("数据库用户【%1】没有%2 的所需权限，数据库拒绝了这一步")
+            .arg(login, object.isEmpty() ? QStringLiteral("所需对象") : object);
+    }
+    if (e.code() == QLatin1String("P0001") || e.code().startsWith(QLatin1String("P0"))) {
+        QString triggers;
+        if (db.isPostgres() && !db.inTransaction()) {
+            try {
+                triggers = db.scalar(QStringLiteral("SELECT string_agg(evtname, '、' ORDER BY evtname) FROM pg_event_trigger "
+                                                    "WHERE evtenabled <> 'D'"))
+                               .toString();
+            } catch (const DbError &) {
+            }
+        }
+        if (!triggers.isEmpty())
+            return QStringLiteral("数据库中另外加上的事件触发器 %1 拒绝了这一步").arg(triggers);
+        return QStringLiteral("数据库中另外加上的程序（触发器或规则）拒绝了这一步");
+    }
+    return QStringLiteral("数据库拒绝了这一步");
 }
 
 // Where the rows of the backup's tables come from.
@@ -1437,6 +1513,7 @@ QStringList rowSecuredRelations(Database &db)
 
 void pgBackup(Database &db, const QString &file)
 {
+    doing(QStringLiteral("读取数据库中的资料"));
     PgTool tool(db);
     // The program's schema only: a restore reads nothing else, and a
     // schema of another role that the firm's login may not read must not
@@ -1474,6 +1551,13 @@ void pgBackup(Database &db, const QString &file)
     } catch (const BackupError &) {
         throw;
     } catch (const DbError &e) {
+        // The server refused the tool a right (its words are the server's).
+        if (!e.isCancelled() && (e.message().contains(QLatin1String("permission denied for")) ||
+                                 e.message().contains(QLatin1String("must be owner of")))) {
+            BackupError refusal(BackupFailure::ServerRefused, e.message());
+            refusal.setRefusal(QStringLiteral("读取数据库中的资料"), refusedBy(db, DbError(e.message(), {}, QStringLiteral("42501"))));
+            throw refusal;
+        }
         throw BackupError(e.isCancelled() ? BackupFailure::Cancelled : writeFailure(e.message()), e.message());
     }
 }
@@ -2424,6 +2508,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
     }
     // What of the firm's would refuse the restore is looked for first,
     // before the archive is read (the swap looks again).
+    doing(QStringLiteral("检查数据库中依赖本系统资料表的对象"));
     {
         const Database::UncheckedWrites early(db, Database::NoRightNeeded::Restore);
         Transaction t(db);
@@ -2433,6 +2518,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
     }
     // An absolute name: never read as one of the tool's options.
     const QString archive = QFileInfo(file).absoluteFilePath();
+    doing(QStringLiteral("读取备份文件"));
     PgTool tool(db);
     const RestoreFolder work;
     // Only an archive of this program's database replaces it: its tables
@@ -2458,8 +2544,10 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
     const Database::UncheckedWrites restore(db, Database::NoRightNeeded::Restore);
     Transaction t(db);
     try {
+        doing(QStringLiteral("锁定本系统的资料表"));
         shutOthersOut(db);
         step(QStringLiteral("locked"), db);
+        doing(QStringLiteral("建立恢复用的临时结构并载入备份的资料"));
         const QHash<QString, PlacedObject> before = placedObjects(db, QStringLiteral("public"));
         const QString searchPath = db.scalar(QStringLiteral("SELECT current_setting('search_path')")).toString();
         db.exec(QStringLiteral("CREATE SCHEMA ") + scratchName);
@@ -2483,6 +2571,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
         db.scalar(QStringLiteral("SELECT set_config('search_path', :p, true)"), {{QStringLiteral("p"), searchPath}});
         db.forgetSchemaCache();
 
+        doing(QStringLiteral("以备份的资料替换数据库中本系统的资料表"));
         putInPlace(db, scratchName, oldName, before);
         db.forgetSchemaCache();
         if (schema::currentVersion(db) != schema::latestVersion())
@@ -2490,6 +2579,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
         step(QStringLiteral("placed"), db);
         const CancellableWork::Uncancellable last(kLastStepWhy);
         lastStep(QStringLiteral("commit"), db);
+        doing(QStringLiteral("提交恢复"));
         t.commit();
     } catch (const BackupError &) {
         db.forgetSchemaCache();
@@ -2505,11 +2595,13 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
         if (e.code() == QLatin1String("57014") || e.isCancelled())
             throw BackupError(BackupFailure::Cancelled, e.message());
         // Data that does not fit its column or its keys: the archive was
-        // changed; anything else (a right the server's user lacks) goes to
-        // the log as it is.
+        // changed; anything else (a right the server's user lacks, a rule
+        // of the firm's own) is said in the user's words by the caller,
+        // once the transaction is gone.
         const bool data = e.code().startsWith(QLatin1String("22")) || e.code().startsWith(QLatin1String("23"));
-        throw BackupError(e.isDiskFull() ? BackupFailure::DiskFull : data ? BackupFailure::Damaged : BackupFailure::Other,
-                          e.message());
+        if (e.isDiskFull() || data)
+            throw BackupError(e.isDiskFull() ? BackupFailure::DiskFull : BackupFailure::Damaged, e.message());
+        throw;
     }
     db.forgetSchemaCache();
 }
@@ -2681,7 +2773,9 @@ BackupError::BackupError(BackupFailure reason, const QString &message, int found
 {
 }
 
-void backupDatabase(Database &db, const QString &file, const std::function<bool(qint64, qint64)> &progress)
+namespace {
+
+void backupOf(Database &db, const QString &file, const std::function<bool(qint64, qint64)> &progress)
 {
     Ticker ticker;
     ticker.report = &progress;
@@ -2732,8 +2826,33 @@ void backupDatabase(Database &db, const QString &file, const std::function<bool(
     part.setAutoRemove(false);
 }
 
-void restoreDatabase(Database &db, const QString &file, const std::function<void(Database &)> &settle,
-                     const std::function<bool(qint64, qint64)> &progress)
+// A refusal of the server's (not one of the failures said above) in the
+// user's words: what the work was doing and who refused; the server's own
+// line stays its message.
+void sayServerRefusals(Database &db, const std::function<void()> &work)
+{
+    doing({});
+    try {
+        work();
+    } catch (const BackupError &) {
+        throw;
+    } catch (const OtherSessionsError &) {
+        throw;
+    } catch (const DbError &e) {
+        if (e.isCancelled() || e.isConnectionLost() || e.code() == QLatin1String("57014"))
+            throw;
+        BackupError refusal(BackupFailure::ServerRefused, e.message());
+        refusal.setRefusal(doingNow(), refusedBy(db, e));
+        throw refusal;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void restoreOf(Database &db, const QString &file, const std::function<void(Database &)> &settle,
+               const std::function<bool(qint64, qint64)> &progress)
 {
     removeLeftovers();
     Ticker ticker;
@@ -2748,6 +2867,7 @@ void restoreDatabase(Database &db, const QString &file, const std::function<void
         throw BackupError(BackupFailure::Missing,
                           QStringLiteral("The file %1 does not exist.").arg(QDir::toNativeSeparators(file)));
     step(QStringLiteral("begin"), db);
+    doing(QStringLiteral("检查数据库的版本"));
     // The rebuilt database gets a mark of its own, which no backup brings
     // back: every other workstation learns of the restore by it.
     // A database a newer program has brought to a later step holds what
@@ -2770,6 +2890,7 @@ void restoreDatabase(Database &db, const QString &file, const std::function<void
     if (db.isSqlite()) {
         sqliteRestore(db, file, settleAndMark);
     } else {
+        doing(QStringLiteral("检查正在使用数据库的连接"));
         const QList<OtherSession> others = otherSessionList(db);
         if (!others.isEmpty())
             throw OtherSessionsError(others);
@@ -2777,6 +2898,19 @@ void restoreDatabase(Database &db, const QString &file, const std::function<void
     }
     db.forgetSchemaCache();
     db.noteRestoreMark(mark);
+}
+
+}  // namespace
+
+void restoreDatabase(Database &db, const QString &file, const std::function<void(Database &)> &settle,
+                     const std::function<bool(qint64, qint64)> &progress)
+{
+    sayServerRefusals(db, [&] { restoreOf(db, file, settle, progress); });
+}
+
+void backupDatabase(Database &db, const QString &file, const std::function<bool(qint64, qint64)> &progress)
+{
+    sayServerRefusals(db, [&] { backupOf(db, file, progress); });
 }
 
 }  // namespace kelvo::db::backup

@@ -129,6 +129,7 @@ enum class BackupFailure {
     LiveNewer,       // the database is at a later schema step than this program knows (both are given)
     FirmRule,        // the backup's rows break a rule the firm put on the program's tables (it is named)
     RowSecurity,     // row-level security keeps rows of the program's tables from the backup (the tables are named)
+    ServerRefused,   // the server refused a step of the work: what the work was doing and who refused are given
 };
 
 class BackupError : public DbError {
@@ -140,7 +141,8 @@ public:
     // firm knows them by (the tables and columns as the program and the
     // firm spell them).
     BackupError(BackupFailure reason, const QString &message, const QStringList &objects);
-    // LiveNewer: the database's step and the last one this program knows.
+    // LiveNewer, Newer: the database's (the file's) step and the last one
+    // this program knows.
     BackupError(BackupFailure reason, const QString &message, int found, int known);
     int found() const { return m_found; }
     int known() const { return m_known; }
@@ -151,12 +153,23 @@ public:
     QString row() const { return m_row; }
     void setRow(const QString &row) { m_row = row; }
     QStringList objects() const { return m_objects; }
+    // ServerRefused: what the work was doing ("正在…"), and who refused
+    // it, in the user's words; message() keeps the server's own line.
+    QString doing() const { return m_doing; }
+    QString refusedBy() const { return m_refusedBy; }
+    void setRefusal(const QString &doing, const QString &refusedBy)
+    {
+        m_doing = doing;
+        m_refusedBy = refusedBy;
+    }
 
 private:
     BackupFailure m_reason;
     QString m_table;
     QString m_column;
     QString m_row;
+    QString m_doing;
+    QString m_refusedBy;
     QStringList m_objects;
     int m_found = 0;
     int m_known = 0;
