@@ -49,23 +49,16 @@ TfrmBackupRestore::Asker g_openAsker;
 std::function<void()> g_ender;
 
 // The progress of a long piece of work in its wait window: the time it has
-// taken in the window's caption (format has one %1, the seconds), the share
-// done in its bar; false once 取消 was pressed there.
+// taken in the window's caption (format has one %1, the seconds; the window
+// keeps it moving in every phase of the work), the share done in its bar;
+// false once 取消 was pressed there.
 std::function<bool(qint64, qint64)> timedProgress(ui::WaitWindow &wait, const QString &format)
 {
-    auto since = std::make_shared<QElapsedTimer>();
-    since->start();
-    auto shown = std::make_shared<qint64>(-1);
-    return [&wait, since, shown, format](qint64 done, qint64 total) {
+    if (ui::TfrmWait *w = wait.window())
+        w->setElapsedCaption(format);
+    return [&wait](qint64 done, qint64 total) {
         ui::TfrmWait *w = wait.window();
-        if (!w)
-            return true;
-        const qint64 seconds = since->elapsed() / 1000;
-        if (seconds != *shown && w->panelCaption()) {
-            *shown = seconds;
-            w->panelCaption()->setText(format.arg(seconds));
-        }
-        return w->setProgress(done, total);
+        return !w || w->setProgress(done, total);
     };
 }
 

@@ -167,14 +167,20 @@ BackupFailure sqliteFailure(sqlite3 *s, int rc)
     throw BackupError(sqliteFailure(s, rc), sqliteMessage(s, rc));
 }
 
-// Copies database "main" of from into "main" of to, in one pass (one
-// transaction on to).
-void copyDatabase(sqlite3 *to, sqlite3 *from)
+// Copies database "main" of from into "main" of to, in one transaction on
+// to (held from the first part to the last), some pages at a time;
+// between the parts shown is called (the caller's window stays alive).
+void copyDatabase(sqlite3 *to, sqlite3 *from, const std::function<void()> &shown = {})
 {
     sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
     if (!b)
         throwSqlite(to, sqlite3_errcode(to));
-    const int step = sqlite3_backup_step(b, -1);
+    int step = SQLITE_OK;
+    while (step == SQLITE_OK) {
+        step = sqlite3_backup_step(b, shown ? 256 : -1);
+        if (step == SQLITE_OK && shown)
+            shown();
+    }
     const int rc = sqlite3_backup_finish(b);
     if (step != SQLITE_DONE)
         throw BackupError(sqliteFailure(to, step), QString::fromUtf8(sqlite3_errstr(step)));
@@ -272,7 +278,7 @@ void sqliteBackup(Database &db, const QString &file)
     int rc = SQLITE_OK;
     bool stopped = false;
     while (rc == SQLITE_OK) {
-        rc = sqlite3_backup_step(b, 1024);
+        rc = sqlite3_backup_step(b, 256);
         const qint64 total = sqlite3_backup_pagecount(b);
         if (rc != SQLITE_DONE && !backupGoesOn(total - sqlite3_backup_remaining(b), total)) {
             stopped = true;
@@ -1012,7 +1018,9 @@ void checkWalFile(const QString &wal)
         damaged(QStringLiteral("The log's header checksum does not hold."));
     const QByteArray salts = head.mid(16, 8);
     const qsizetype frameSize = 24 + qsizetype(pageSize);
-    for (;;) {
+    for (qint64 frames = 0;; ++frames) {
+        if (frames % 256 == 0)
+            tick();
         const QByteArray frame = f.read(frameSize);
         if (frame.size() < 24 || frame.mid(8, 8) != salts)
             return;  // the end of the log's current run
@@ -1037,13 +1045,17 @@ void copyFileInto(const QString &file, const QString &target)
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw BackupError(failureOfErrno(errno), copy.errorString());
     copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // A large file takes its time: the caller hears of every part.
+    setTotal(src.size());
     while (!src.atEnd()) {
+        tick();
         const QByteArray chunk = src.read(1 << 20);
         if (chunk.isEmpty() && src.error() != QFileDevice::NoError)
             throw BackupError(BackupFailure::Other, src.errorString());
         errno = 0;
         if (copy.write(chunk) != chunk.size())
             throw BackupError(failureOfErrno(errno), copy.errorString());
+        tick(chunk.size());
     }
     errno = 0;
     if (!copy.flush())
@@ -1155,7 +1167,18 @@ void sqliteRestore(Database &db, const QString &file, const std::function<void(D
     {
         // Opening it replays the log; closing it writes the log into it.
         SqliteFile checked(copy, SQLITE_OPEN_READWRITE);
-        version = checkSqliteBackup(checked.s);
+        // Its check of a large file takes its time: the caller hears of it
+        // now and then (and may stop it).
+        sqlite3_progress_handler(
+            checked.s, 50000, [](void *) -> int { return g_ticker && !g_ticker->goesOn() ? 1 : 0; }, nullptr);
+        try {
+            version = checkSqliteBackup(checked.s);
+        } catch (const BackupError &) {
+            if (restoreCancelled())
+                throw BackupError(BackupFailure::Cancelled, QStringLiteral("The work was cancelled."));
+            throw;
+        }
+        sqlite3_progress_handler(checked.s, 0, nullptr, nullptr);
         if (!checked.close())
             throw BackupError(BackupFailure::Damaged, QStringLiteral("The copy could not be closed."));
     }
@@ -1184,7 +1207,7 @@ void sqliteRestore(Database &db, const QString &file, const std::function<void(D
         auto *handle = static_cast<sqlite3 *>(scratch->sqliteConnection());
         if (g_ticker && handle)
             sqlite3_progress_handler(
-                handle, 200000, [](void *) -> int { return g_ticker && !g_ticker->goesOn() ? 1 : 0; }, nullptr);
+                handle, 50000, [](void *) -> int { return g_ticker && !g_ticker->goesOn() ? 1 : 0; }, nullptr);
         const auto noHandler = qScopeGuard([handle] {
             if (handle)
                 sqlite3_progress_handler(handle, 0, nullptr, nullptr);
@@ -1215,7 +1238,10 @@ void sqliteRestore(Database &db, const QString &file, const std::function<void(D
     const CancellableWork::Uncancellable last(kLastStepWhy);
     lastStep(QStringLiteral("commit"), db);
     SqliteFile rebuilt(scratchFile, SQLITE_OPEN_READWRITE);
-    copyDatabase(dest, rebuilt.s);
+    copyDatabase(dest, rebuilt.s, [] {
+        if (g_ticker && g_ticker->report && *g_ticker->report)
+            (*g_ticker->report)(g_ticker->done, g_ticker->total);
+    });
 }
 
 
@@ -1846,7 +1872,10 @@ private:
         if (!f.open(QIODevice::ReadOnly))
             throw BackupError(BackupFailure::Other, f.errorString());
         bool inBlock = false;
-        while (!f.atEnd()) {
+        for (qint64 lines = 0; !f.atEnd(); ++lines) {
+            // A large archive takes its time to look through.
+            if (lines % 8192 == 0)
+                tick();
             const qint64 at = f.pos();
             QByteArray line = f.readLine();
             const bool whole = line.endsWith('\n');

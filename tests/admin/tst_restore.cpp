@@ -8,6 +8,7 @@
 // backup window are in tst_backup.cpp; the two run side by side.)
 
 #include "backuptesting.h"
+#include "core/password.h"
 #include "db/storedtext.h"
 
 #include <QtTest>
