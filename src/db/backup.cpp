@@ -30,6 +30,7 @@
 #include <csignal>
 #include <cerrno>
 #include <functional>
+#include <limits>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -1667,13 +1668,21 @@ QHash<QString, QString> pgDataEntries(const QString &list)
 
 // Refuses a value the program would never store: text that is not clean
 // UTF-8, an amount that is no number or beyond what money holds.
-// Why (empty: it may be stored): the text exactly as a decimal.
-QString valueFault(const QByteArray &value, bool amount)
+// Why (empty: it may be stored): the text exactly as a decimal; a whole
+// number of a column of intBits bits (0: none) within that column's size.
+QString valueFault(const QByteArray &value, bool amount, int intBits = 0)
 {
     if (!isCleanText(value))
         return QStringLiteral("holds text that is not clean UTF-8.");
     if (amount && !Money::parse(QString::fromLatin1(value)))
         return QStringLiteral("holds an amount money cannot hold.");
+    if (intBits > 0) {
+        bool ok = false;
+        const qlonglong v = value.toLongLong(&ok);
+        const qlonglong most = intBits >= 64 ? std::numeric_limits<qlonglong>::max() : (qlonglong(1) << (intBits - 1)) - 1;
+        if (!ok || v > most || v < -most - 1)
+            return QStringLiteral("holds a number beyond the column's size.");
+    }
     return {};
 }
 
@@ -1764,6 +1773,19 @@ public:
             while (q.next())
                 keyColumns << q.value(0).toString();
         }
+        // Whole-number columns, by their size in bits.
+        QHash<QString, int> intBits;
+        {
+            QSqlQuery q = scratch.exec(QStringLiteral("SELECT lower(a.attname), CASE a.atttypid WHEN CAST('int2' AS regtype) THEN 16 "
+                                                      "WHEN CAST('int4' AS regtype) THEN 32 ELSE 64 END FROM pg_attribute a "
+                                                      "WHERE a.attrelid = CAST(:t AS regclass) AND a.attnum > 0 AND NOT a.attisdropped "
+                                                      "AND a.atttypid IN (CAST('int2' AS regtype), CAST('int4' AS regtype), "
+                                                      "CAST('int8' AS regtype))"),
+                                       {{QStringLiteral("t"), quotedName(table.toLower())}});
+            while (q.next())
+                intBits.insert(q.value(0).toString(), q.value(1).toInt());
+        }
+        QList<int> bitsOf;
         QList<int> keyAt;
         qint64 place = 0;
         QList<bool> isAmount;
@@ -1781,6 +1803,8 @@ public:
                     isAmount << amounts.contains(c);
                 for (const QString &k : keyColumns)
                     keyAt << int(found.indexOf(k));
+                for (const QString &c : found)
+                    bitsOf << intBits.value(c, 0);
                 QStringList quoted;
                 for (const QString &c : found)
                     quoted << quotedName(c);
@@ -1792,7 +1816,7 @@ public:
                 for (int i = 0; i < names.size(); ++i) {
                     if (!present[i])
                         continue;
-                    const QString why = valueFault(fields[i], isAmount[i]);
+                    const QString why = valueFault(fields[i], isAmount[i], bitsOf[i]);
                     if (why.isEmpty())
                         continue;
                     QStringList keys, values;

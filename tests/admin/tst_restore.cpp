@@ -693,6 +693,28 @@ private slots:
         QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), r.before);
     }
 
+    // A whole number beyond its column's size (the server's integer):
+    // refused with the table, column and row named, the database unchanged.
+    void serverRestoreRefusesANumberBeyondItsColumn()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("an archive of the server's tool");
+        db::Database &db = t.db();
+        putData(db, "1");
+        test::seedExec(db, "INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerPaymentDay) VALUES ('C-9', '客户', 1234567890)");
+        QTemporaryDir work;
+        const TamperedRestore r = restoreTampered(t, QDir(work.path()).filePath("int.bak"), "1234567890", "9999999999");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(r.error->reason() == backup::BackupFailure::BadValue, qPrintable(r.error->message()));
+        QCOMPARE(r.error->table(), QStringLiteral("CustomerTable"));
+        QCOMPARE(r.error->column(), QStringLiteral("CustomerPaymentDay"));
+        QCOMPARE(r.error->row(), QStringLiteral("CustomerNo=C-9"));
+        QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), r.before);
+        QCOMPARE(db.scalar("SELECT CustomerPaymentDay FROM CustomerTable WHERE CustomerNo = 'C-9'").toLongLong(), 1234567890);
+    }
+
     // Text with every character the rows' transfer treats specially, NULLs
     // beside empty texts, amounts at four places up to the largest money
     // holds, in a table long enough to go to the server in several parts:
