@@ -2892,7 +2892,9 @@ void sayServerRefusals(Database &db, const std::function<void()> &work)
     } catch (const OtherSessionsError &) {
         throw;
     } catch (const DbError &e) {
-        if (e.isCancelled() || e.isConnectionLost() || e.code() == QLatin1String("57014"))
+        // Only what the server said (it gives a code of its own).
+        if (e.isCancelled() || e.isConnectionLost() || e.code() == QLatin1String("57014") || !db.isPostgres() ||
+            e.code().isEmpty())
             throw;
         BackupError refusal(BackupFailure::ServerRefused, e.message());
         refusal.setRefusal(doingNow(), refusedBy(db, e));

@@ -49,7 +49,16 @@
 //
 // Every function throws DbError on failure. Failures the user can act on
 // are a BackupError with a reason; its message keeps the engine's or the
-// tool's own words, for the log.
+// tool's own words, for the log. A step of a backup or restore that the
+// server refuses (a right the login lacks, a rule of the firm's own such
+// as an event trigger) is a BackupError ServerRefused that says what the
+// work was doing and who refused it, in the user's words.
+//
+// A value a restore reads from a backup is compared exactly with what its
+// column holds (an amount with what money holds, as a decimal, whether the
+// backup keeps a REAL, an integer or a text; a whole number with its
+// column's size); a refusal names the table, the column and the row by
+// its key.
 
 #include "db/database.h"
 
