@@ -49,23 +49,16 @@ TfrmBackupRestore::Asker g_openAsker;
 std::function<void()> g_ender;
 
 // The progress of a long piece of work in its wait window: the time it has
-// taken in the window's caption (format has one %1, the seconds), the share
-// done in its bar; false once 取消 was pressed there.
+// taken in the window's caption (format has one %1, the seconds; the window
+// keeps it moving in every phase of the work), the share done in its bar;
+// false once 取消 was pressed there.
 std::function<bool(qint64, qint64)> timedProgress(ui::WaitWindow &wait, const QString &format)
 {
-    auto since = std::make_shared<QElapsedTimer>();
-    since->start();
-    auto shown = std::make_shared<qint64>(-1);
-    return [&wait, since, shown, format](qint64 done, qint64 total) {
+    if (ui::TfrmWait *w = wait.window())
+        w->setElapsedCaption(format);
+    return [&wait](qint64 done, qint64 total) {
         ui::TfrmWait *w = wait.window();
-        if (!w)
-            return true;
-        const qint64 seconds = since->elapsed() / 1000;
-        if (seconds != *shown && w->panelCaption()) {
-            *shown = seconds;
-            w->panelCaption()->setText(format.arg(seconds));
-        }
-        return w->setProgress(done, total);
+        return !w || w->setProgress(done, total);
     };
 }
 
@@ -114,6 +107,8 @@ QString backupFailureText(db::backup::BackupFailure reason, bool restoring)
                                           "请数据库管理员取消强制（ALTER TABLE 资料表 NO FORCE ROW LEVEL SECURITY）后再备份");
     case BackupFailure::Cancelled:
         return restoring ? QStringLiteral("恢复已取消，数据库保持原样") : QStringLiteral("备份已取消，没有写入备份文件");
+    case BackupFailure::ServerRefused:
+        return restoring ? QStringLiteral("恢复时数据库拒绝了其中的一步") : QStringLiteral("备份时数据库拒绝了其中的一步");
     case BackupFailure::Other:
         break;
     }
@@ -128,12 +123,30 @@ QString objectList(const QStringList &objects)
            (objects.size() > 10 ? QStringLiteral("等 %1 个").arg(objects.size()) : QString());
 }
 
+// A step the server refused: what the work was doing and who refused it,
+// in the firm's words (the server's own line follows in the window).
+QString refusalText(const db::backup::BackupError &e)
+{
+    const QString doing = e.doing().isEmpty() ? QStringLiteral("处理数据库") : e.doing();
+    return QStringLiteral("在%1时，%2").arg(doing, e.refusedBy().isEmpty() ? QStringLiteral("数据库拒绝了这一步") : e.refusedBy());
+}
+
+// The server's own line of an error, to follow the program's words.
+QString serverLine(const db::DbError &e)
+{
+    const QString line = ui::reasonOf(e);
+    return line.isEmpty() ? QString() : QStringLiteral("\n数据库的回答：") + line;
+}
+
 // Why a restore was refused, naming what the refusal names.
 QString restoreFailureText(const db::backup::BackupError &e)
 {
     using db::backup::BackupFailure;
     switch (e.reason()) {
     case BackupFailure::BadValue:
+        if (!e.row().isEmpty())
+            return QStringLiteral("备份文件中资料表【%1】的资料【%2】，其栏位【%3】含有本系统不会保存的数据")
+                .arg(e.table(), e.row(), e.column());
         return QStringLiteral("备份文件中资料表【%1】的栏位【%2】含有本系统不会保存的数据").arg(e.table(), e.column());
     case BackupFailure::Dependents:
         if (e.objects().isEmpty())
@@ -145,6 +158,15 @@ QString restoreFailureText(const db::backup::BackupError &e)
                               "请用较新版本的程序恢复")
             .arg(e.found())
             .arg(e.known());
+    case BackupFailure::Newer:
+        if (e.found() <= 0)
+            break;
+        return QStringLiteral("备份文件由更新版本的本系统制作，其资料库结构已到第 %1 步，本程序只认识到第 %2 步："
+                              "请先升级本程序再恢复")
+            .arg(e.found())
+            .arg(e.known());
+    case BackupFailure::ServerRefused:
+        return refusalText(e);
     case BackupFailure::FirmRule:
         if (e.objects().isEmpty())
             break;
@@ -160,6 +182,8 @@ QString restoreFailureText(const db::backup::BackupError &e)
 // Why a backup failed, naming what the failure names.
 QString backupFailureText(const db::backup::BackupError &e)
 {
+    if (e.reason() == db::backup::BackupFailure::ServerRefused)
+        return refusalText(e);
     if (e.reason() == db::backup::BackupFailure::RowSecurity && !e.objects().isEmpty()) {
         QStringList statements;
         for (const QString &table : e.objects().mid(0, 10))
@@ -334,6 +358,7 @@ void TfrmBackupRestore::AddButtonClick()
     db::Database &db = appDb();
     const QString file = db::backup::backupFileName(m_folder);
     QString failure, refused;
+    QString line;  // the server's own line, after the program's words
     bool cancelled = false;
     {
         // One 取消 for all of it, in the progress window or in the wait of
@@ -361,15 +386,18 @@ void TfrmBackupRestore::AddButtonClick()
             if (!cancelled) {
                 log::failure(e);
                 failure = backupFailureText(e);
+                if (e.reason() == db::backup::BackupFailure::ServerRefused)
+                    line = serverLine(e);
             }
         } catch (const db::DbError &e) {
             // 取消 in the wait of one of its statements.
             cancelled = e.isCancelled();
             if (!cancelled) {
                 log::failure(e);
-                failure = ui::reasonOf(e);
-                if (failure.isEmpty())
-                    failure = QStringLiteral("?");
+                // What the program was doing, then the server's words.
+                failure = e.isConnectionLost() ? QStringLiteral("与数据库的连接中断")
+                                               : QStringLiteral("登记或撤销备份记录时数据库拒绝了这一步");
+                line = serverLine(e);
             }
         } catch (const std::exception &e) {
             log::failure(e);
@@ -388,7 +416,7 @@ void TfrmBackupRestore::AddButtonClick()
         return;
     }
     if (!failure.isEmpty()) {
-        ui::msgError(QStringLiteral("数据库备份时发生错误，错误内容为【") + failure + QStringLiteral("】。"), this);
+        ui::msgError(QStringLiteral("数据库备份时发生错误，错误内容为【") + failure + QStringLiteral("】。") + line, this);
         return;
     }
     ui::msgInfo(QStringLiteral("数据库成功备份！"), this);
@@ -463,13 +491,20 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
         ui::msgWarning(e.message(), this);
         return false;
     } catch (const std::exception &e) {
-        if (!ui::msgIfNoFailure(e, this, QStringLiteral("恢复已取消，数据库未作任何改动。")))
-            ui::msgError(QStringLiteral("数据库恢复失败！"), e, this);
+        if (ui::msgIfNoFailure(e, this, QStringLiteral("恢复已取消，数据库未作任何改动。")))
+            return false;
+        log::failure(e);
+        const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+        ui::msgDetailed(QStringLiteral("数据库恢复失败！"),
+                        QStringLiteral("在检查恢复的权限和正在使用数据库的连接时发生错误，数据库未作任何改动。") +
+                            (dbe ? serverLine(*dbe) : QStringLiteral("\n") + ui::reasonOf(e)),
+                        ui::MsgIcon::Error, false, this);
         return false;
     }
     QList<db::backup::OtherSession> others;
     std::unique_ptr<db::DbError> error;
     QString reason;  // what was wrong with the file
+    QString line;    // the server's own line, after the program's words
     bool cancelled = false;
     {
         // One 取消 for the whole restore, in the progress window or in the
@@ -488,6 +523,8 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
             error = std::make_unique<db::DbError>(e);
             cancelled = e.reason() == db::backup::BackupFailure::Cancelled;
             reason = restoreFailureText(e);
+            if (e.reason() == db::backup::BackupFailure::ServerRefused)
+                line = serverLine(e);
         } catch (const db::DbError &e) {
             cancelled = e.isCancelled();
             error = std::make_unique<db::DbError>(e);
@@ -514,12 +551,16 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
     if (error && !reason.isEmpty()) {
         // The tools' own words go to the log only.
         log::failure(*error);
-        ui::msgDetailed(QStringLiteral("数据库恢复失败！"), reason + QStringLiteral("，数据库未作任何改动。"),
+        ui::msgDetailed(QStringLiteral("数据库恢复失败！"), reason + QStringLiteral("，数据库未作任何改动。") + line,
                         ui::MsgIcon::Error, false, this);
         return false;
     }
     if (error) {
-        ui::msgError(QStringLiteral("数据库恢复失败！"), *error, this);
+        // Never the server's words alone: what failed, then them.
+        log::failure(*error);
+        ui::msgDetailed(QStringLiteral("数据库恢复失败！"),
+                        QStringLiteral("恢复数据库时发生错误，数据库未作任何改动。") + serverLine(*error),
+                        ui::MsgIcon::Error, false, this);
         return false;
     }
     m_restored = true;

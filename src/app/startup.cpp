@@ -100,11 +100,23 @@ void openStartupForms()
             g_formOpener(f);
 }
 
+void removeKilledRunLeftovers(const QString &exePath)
+{
+    const IniFile ini(exePath);
+    QString folder = ini.readString(connectionSection(), QStringLiteral("BackupPath")).trimmed();
+    if (folder.isEmpty())
+        folder = QStringLiteral("Backup");
+    db::backup::removeLeftovers(QDir::cleanPath(QDir(exePath).absoluteFilePath(folder)));
+}
+
 int runProgram(QApplication &app)
 {
     // No display name: the window system would append it to every title.
     app.setApplicationName(QStringLiteral("kelvojxc"));
     login().ExePath = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
+    // What a backup or restore of a run that was killed left behind (a
+    // tool's password file above all) goes before anything else.
+    removeKilledRunLeftovers(login().ExePath);
 
     {
         const IniFile ini(login().ExePath);
@@ -115,14 +127,6 @@ int runProgram(QApplication &app)
         }
     }
 
-    // What a backup or restore of a run that was killed left behind goes.
-    {
-        const IniFile ini(login().ExePath);
-        QString folder = ini.readString(connectionSection(), QStringLiteral("BackupPath")).trimmed();
-        if (folder.isEmpty())
-            folder = QStringLiteral("Backup");
-        db::backup::removeLeftovers(QDir::cleanPath(QDir(login().ExePath).absoluteFilePath(folder)));
-    }
     // A statement the server is still working on past the bound of an
     // answer shows its time and 取消 instead of a frozen window.
     ui::installDbBusyWait();

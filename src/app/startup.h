@@ -34,6 +34,12 @@ QStringList startupForms(const IniFile &ini, const std::function<bool(const QStr
 // permissions) through the form opener. The main window calls it from its
 // first show, after the business date and the company options are loaded.
 void openStartupForms();
+
+// What a backup or restore of a run that was killed left behind: a tool's
+// password file, a restore's scratch folder, an unfinished backup in the
+// backup folder of the settings beside exePath. The program's first act.
+void removeKilledRunLeftovers(const QString &exePath);
+
 int runProgram(QApplication &app);
 
 }  // namespace kelvo::app

@@ -26,9 +26,11 @@
 #include <QTemporaryFile>
 
 #include <cctype>
+#include <cmath>
 #include <csignal>
 #include <cerrno>
 #include <functional>
+#include <limits>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -36,9 +38,12 @@
 #include <sys/prctl.h>
 #endif
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #endif
+#include <cstring>
+#include <optional>
 
 namespace kelvo::db::backup {
 
@@ -98,9 +103,11 @@ void checkVersion(const QVariant &version)
     if (version.isNull() || !ok || v < 1)
         throw BackupError(BackupFailure::Foreign, QStringLiteral("The file holds no schema version of this program."));
     if (v > schema::latestVersion())
-        throw BackupError(BackupFailure::Newer, QStringLiteral("The file holds schema version %1; this program knows up to %2.")
-                                                    .arg(v)
-                                                    .arg(schema::latestVersion()));
+        throw BackupError(BackupFailure::Newer,
+                          QStringLiteral("The file holds schema version %1; this program knows up to %2.")
+                              .arg(v)
+                              .arg(schema::latestVersion()),
+                          v, schema::latestVersion());
 }
 
 // Throws unless every table of the program is among tables (lower case).
@@ -161,14 +168,20 @@ BackupFailure sqliteFailure(sqlite3 *s, int rc)
     throw BackupError(sqliteFailure(s, rc), sqliteMessage(s, rc));
 }
 
-// Copies database "main" of from into "main" of to, in one pass (one
-// transaction on to).
-void copyDatabase(sqlite3 *to, sqlite3 *from)
+// Copies database "main" of from into "main" of to, in one transaction on
+// to (held from the first part to the last), some pages at a time;
+// between the parts shown is called (the caller's window stays alive).
+void copyDatabase(sqlite3 *to, sqlite3 *from, const std::function<void()> &shown = {})
 {
     sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
     if (!b)
         throwSqlite(to, sqlite3_errcode(to));
-    const int step = sqlite3_backup_step(b, -1);
+    int step = SQLITE_OK;
+    while (step == SQLITE_OK) {
+        step = sqlite3_backup_step(b, shown ? 256 : -1);
+        if (step == SQLITE_OK && shown)
+            shown();
+    }
     const int rc = sqlite3_backup_finish(b);
     if (step != SQLITE_DONE)
         throw BackupError(sqliteFailure(to, step), QString::fromUtf8(sqlite3_errstr(step)));
@@ -266,7 +279,7 @@ void sqliteBackup(Database &db, const QString &file)
     int rc = SQLITE_OK;
     bool stopped = false;
     while (rc == SQLITE_OK) {
-        rc = sqlite3_backup_step(b, 1024);
+        rc = sqlite3_backup_step(b, 256);
         const qint64 total = sqlite3_backup_pagecount(b);
         if (rc != SQLITE_DONE && !backupGoesOn(total - sqlite3_backup_remaining(b), total)) {
             stopped = true;
@@ -455,11 +468,15 @@ const QHash<QString, QString> &programWords()
 
 // A value found where the program never stores one, named by its table
 // and column as the program spells them.
-[[noreturn]] void throwBadValue(const QString &why, const QString &table, const QString &column)
+[[noreturn]] void throwBadValue(const QString &why, const QString &table, const QString &column,
+                                const QString &row = {})
 {
     const QString t = programSpellings().value(table.toLower(), table);
     const QString c = programWords().value(column.toLower(), column);
-    throw BackupError(BackupFailure::BadValue, QStringLiteral("Column %1.%2 %3").arg(t, c, why), t, c);
+    BackupError e(BackupFailure::BadValue,
+                  QStringLiteral("Column %1.%2 %3%4").arg(t, c, why, row.isEmpty() ? QString() : QStringLiteral(" Row: ") + row), t, c);
+    e.setRow(row);
+    throw e;
 }
 
 // A relation of the schema public as the firm knows it: the program's own
@@ -532,6 +549,80 @@ QStringList objectsInWords(QSqlQuery &q)
             out << words;
     }
     return out;
+}
+
+// What a backup or restore is doing now, in the user's words: a refusal
+// of the server's says at which step it came.
+QString &doingNow()
+{
+    static QString doing;
+    return doing;
+}
+void doing(const QString &what) { doingNow() = what; }
+
+// The object of a refusal of the server's (its own untranslated words), as
+// the other refusals of a restore name objects; empty when it names none.
+QString refusedObject(const QString &message)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "(?:permission denied for|must be owner of) (materialized view|event trigger|large object|database|schema|table|"
+        "relation|sequence|view|function|procedure|routine|type|index|publication|language|tablespace|parameter) "
+        "(\"[^\"]+\"|[^\\s\"]+)"));
+    const auto m = re.match(message);
+    if (!m.hasMatch())
+        return {};
+    QString name = m.captured(2);
+    if (name.startsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    const QString kind = m.captured(1);
+    static const QHash<QString, QString> kinds{
+        {QStringLiteral("database"), QStringLiteral("数据库")},     {QStringLiteral("schema"), QStringLiteral("模式")},
+        {QStringLiteral("sequence"), QStringLiteral("序列")},       {QStringLiteral("view"), QStringLiteral("视图")},
+        {QStringLiteral("materialized view"), QStringLiteral("物化视图")},
+        {QStringLiteral("function"), QStringLiteral("函数")},       {QStringLiteral("procedure"), QStringLiteral("过程")},
+        {QStringLiteral("routine"), QStringLiteral("函数")},        {QStringLiteral("type"), QStringLiteral("类型")},
+        {QStringLiteral("index"), QStringLiteral("索引")},          {QStringLiteral("event trigger"), QStringLiteral("事件触发器")},
+        {QStringLiteral("publication"), QStringLiteral("发布")},    {QStringLiteral("large object"), QStringLiteral("大对象")},
+        {QStringLiteral("language"), QStringLiteral("语言")},       {QStringLiteral("tablespace"), QStringLiteral("表空间")},
+        {QStringLiteral("parameter"), QStringLiteral("参数")},
+    };
+    if (kind == QLatin1String("table") || kind == QLatin1String("relation")) {
+        const QString bare = name.section(QLatin1Char('.'), -1);
+        const QString schemaName = name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), 0, -2) : QString();
+        return QStringLiteral("资料表 ") + relationWords(schemaName, bare);
+    }
+    return kinds.value(kind) + QLatin1Char(' ') + name;
+}
+
+// Who refused, in the firm's words: the login's rights, a rule of the
+// firm's own (an event trigger, named when the database has one), or the
+// database itself.
+QString refusedBy(Database &db, const DbError &e)
+{
+    const QString object = refusedObject(e.message());
+    const QString login = db.isPostgres() ? db.qdb().userName() : QString();
+    if (e.code() == QLatin1String("42501")) {
+        if (e.message().contains(QLatin1String("must be owner of")))
+            return QStringLiteral("数据库用户【%1】不是%2 的所有者，数据库拒绝了这一步")
+                .arg(login, object.isEmpty() ? QStringLiteral("所需对象") : object);
+        return QStringLiteral("数据库用户【%1】没有%2 的所需权限，数据库拒绝了这一步")
+            .arg(login, object.isEmpty() ? QStringLiteral("所需对象") : object);
+    }
+    if (e.code() == QLatin1String("P0001") || e.code().startsWith(QLatin1String("P0"))) {
+        QString triggers;
+        if (db.isPostgres() && !db.inTransaction()) {
+            try {
+                triggers = db.scalar(QStringLiteral("SELECT string_agg(evtname, '、' ORDER BY evtname) FROM pg_event_trigger "
+                                                    "WHERE evtenabled <> 'D'"))
+                               .toString();
+            } catch (const DbError &) {
+            }
+        }
+        if (!triggers.isEmpty())
+            return QStringLiteral("数据库中另外加上的事件触发器 %1 拒绝了这一步").arg(triggers);
+        return QStringLiteral("数据库中另外加上的程序（触发器或规则）拒绝了这一步");
+    }
+    return QStringLiteral("数据库拒绝了这一步");
 }
 
 // Where the rows of the backup's tables come from.
@@ -680,9 +771,70 @@ const QHash<QString, QSet<QString>> &moneyColumns()
     return columns;
 }
 
+// True when the double, taken exactly (its binary value, not a decimal
+// near it), is an amount money holds: |value| * 10^4 <= the largest
+// number of units. The program reads it as money, too.
+bool isMoneyDouble(double value)
+{
+    if (!std::isfinite(value) || !Money::fromDouble(value))
+        return false;
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    // |value| = m * 2^(exponent - 53), m a whole number below 2^53.
+    const auto m = static_cast<__int128>(std::ldexp(fraction, 53));
+    const int e = exponent - 53;
+    const __int128 most = Money::kMaxUnits;
+    const __int128 scaled = m * Money::kUnitsPerOne;
+    if (e >= 0)
+        return e < 64 && (scaled << e) <= most;
+    if (-e > 60)
+        return true;  // below 2^-8: far inside
+    return scaled <= (most << -e);
+}
+
+// Why a value read from a backup is one the program never stores (empty:
+// it is one it may store): text that is not clean UTF-8, an amount that
+// is no number or beyond what money holds, compared exactly.
+QString amountFault(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int: {
+        const qint64 v = value.toLongLong();
+        const qint64 most = Money::kMaxUnits / Money::kUnitsPerOne;
+        return v >= -most && v <= most ? QString() : QStringLiteral("holds an amount money cannot hold.");
+    }
+    case QMetaType::Double:
+        return isMoneyDouble(value.toDouble()) ? QString() : QStringLiteral("holds an amount money cannot hold.");
+    default:
+        return QStringLiteral("holds something that is no amount.");
+    }
+}
+
+// A row named by its key, as the firm reads it: "AccountName=现金", the
+// columns of a key of several joined by "，"; a table without a key names
+// the row by its place in the table.
+QString rowWords(const QStringList &columns, const QStringList &values, qint64 place)
+{
+    if (columns.isEmpty())
+        return QStringLiteral("第 %1 行").arg(place);
+    QStringList parts;
+    for (int i = 0; i < columns.size(); ++i) {
+        QString v = values.value(i);
+        // Text that is not clean is shown as far as it can be read.
+        v.replace(QChar(0), QChar(0xfffd));
+        if (v.size() > 40)
+            v = v.left(40) + QStringLiteral("…");
+        parts << programWords().value(columns[i].toLower(), columns[i]) + QLatin1Char('=') + v;
+    }
+    return parts.join(QStringLiteral("，"));
+}
+
 // Refuses rows of the table (copied into the scratch database) that hold
 // what the program never stores: text that is not clean UTF-8, an amount
-// that is no number or beyond what money holds.
+// that is no number or beyond what money holds (compared exactly, as a
+// decimal: a REAL near the limit is taken as the binary value it is).
+// The refusal names the table, the column and the row by its key.
 void checkSqliteValues(Database &scratch, const QString &table)
 {
     auto *s = static_cast<sqlite3 *>(scratch.sqliteConnection());
@@ -691,34 +843,65 @@ void checkSqliteValues(Database &scratch, const QString &table)
     sqlite3_create_function_v2(s, "kelvo_clean_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                sqliteCleanText, nullptr, nullptr, nullptr);
     const QSet<QString> amounts = moneyColumns().value(table.toLower());
-    QStringList conditions, names;
+    QStringList conditions, names, keys;
+    QList<bool> isAmount;
     {
         QSqlQuery q = scratch.exec(QStringLiteral("PRAGMA main.table_info(%1)").arg(quotedName(table)));
+        QMap<int, QString> key;
         while (q.next()) {
             const QString column = q.value(1).toString();
             const QString type = q.value(2).toString().toUpper();
             const QString c = quotedName(column);
+            if (q.value(5).toInt() > 0)
+                key.insert(q.value(5).toInt(), column);
             if (amounts.contains(column.toLower()))
+                // Candidates only (a double comparison near the limit is
+                // not exact): each is looked at exactly below.
                 conditions << QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) NOT IN ('integer', 'real') "
-                                             "OR abs(%1) > 922337203685477.5807))")
+                                             "OR abs(%1) >= 922337203685477.0))")
                                   .arg(c);
             else if (!type.contains(QLatin1String("BLOB")))
                 conditions << QStringLiteral("kelvo_clean_text(%1) = 0").arg(c);
             else
                 continue;
             names << column;
+            isAmount << amounts.contains(column.toLower());
         }
+        keys = key.values();
     }
     if (conditions.isEmpty())
         return;
-    const QString from = QStringLiteral(" FROM main.%1 WHERE ").arg(quotedName(table));
-    if (!scratch.scalar(QStringLiteral("SELECT 1") + from + conditions.join(QStringLiteral(" OR ")) +
-                        QStringLiteral(" LIMIT 1"))
-             .isValid())
-        return;
-    for (int i = 0; i < conditions.size(); ++i) {
-        if (scratch.scalar(QStringLiteral("SELECT 1") + from + conditions[i] + QStringLiteral(" LIMIT 1")).isValid())
-            throwBadValue(QStringLiteral("holds a value the program never stores."), table, names[i]);
+    QStringList select{QStringLiteral("rowid")};
+    for (const QString &k : keys)
+        select << QStringLiteral("CAST(%1 AS TEXT)").arg(quotedName(k));
+    for (const QString &n : names)
+        select << quotedName(n);
+    QSqlQuery q = scratch.exec(QStringLiteral("SELECT %1 FROM main.%2 WHERE %3 ORDER BY rowid")
+                                   .arg(select.join(QStringLiteral(", ")), quotedName(table),
+                                        conditions.join(QStringLiteral(" OR "))));
+    const int first = 1 + int(keys.size());
+    while (q.next()) {
+        for (int i = 0; i < names.size(); ++i) {
+            const QVariant v = q.value(first + i);
+            if (v.isNull())
+                continue;
+            QString why;
+            if (isAmount[i])
+                why = amountFault(v);
+            else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
+                why = scratch.scalar(QStringLiteral("SELECT kelvo_clean_text(%1) FROM main.%2 WHERE rowid = :r")
+                                         .arg(quotedName(names[i]), quotedName(table)),
+                                     {{QStringLiteral("r"), q.value(0)}})
+                                  .toInt() == 0
+                          ? QStringLiteral("holds text that is not clean UTF-8.")
+                          : QString();
+            if (why.isEmpty())
+                continue;
+            QStringList keyValues;
+            for (int k = 0; k < keys.size(); ++k)
+                keyValues << q.value(1 + k).toString();
+            throwBadValue(why, table, names[i], rowWords(keys, keyValues, q.value(0).toLongLong()));
+        }
     }
 }
 
@@ -836,7 +1019,9 @@ void checkWalFile(const QString &wal)
         damaged(QStringLiteral("The log's header checksum does not hold."));
     const QByteArray salts = head.mid(16, 8);
     const qsizetype frameSize = 24 + qsizetype(pageSize);
-    for (;;) {
+    for (qint64 frames = 0;; ++frames) {
+        if (frames % 256 == 0)
+            tick();
         const QByteArray frame = f.read(frameSize);
         if (frame.size() < 24 || frame.mid(8, 8) != salts)
             return;  // the end of the log's current run
@@ -861,13 +1046,17 @@ void copyFileInto(const QString &file, const QString &target)
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw BackupError(failureOfErrno(errno), copy.errorString());
     copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // A large file takes its time: the caller hears of every part.
+    setTotal(src.size());
     while (!src.atEnd()) {
+        tick();
         const QByteArray chunk = src.read(1 << 20);
         if (chunk.isEmpty() && src.error() != QFileDevice::NoError)
             throw BackupError(BackupFailure::Other, src.errorString());
         errno = 0;
         if (copy.write(chunk) != chunk.size())
             throw BackupError(failureOfErrno(errno), copy.errorString());
+        tick(chunk.size());
     }
     errno = 0;
     if (!copy.flush())
@@ -979,7 +1168,18 @@ void sqliteRestore(Database &db, const QString &file, const std::function<void(D
     {
         // Opening it replays the log; closing it writes the log into it.
         SqliteFile checked(copy, SQLITE_OPEN_READWRITE);
-        version = checkSqliteBackup(checked.s);
+        // Its check of a large file takes its time: the caller hears of it
+        // now and then (and may stop it).
+        sqlite3_progress_handler(
+            checked.s, 50000, [](void *) -> int { return g_ticker && !g_ticker->goesOn() ? 1 : 0; }, nullptr);
+        try {
+            version = checkSqliteBackup(checked.s);
+        } catch (const BackupError &) {
+            if (restoreCancelled())
+                throw BackupError(BackupFailure::Cancelled, QStringLiteral("The work was cancelled."));
+            throw;
+        }
+        sqlite3_progress_handler(checked.s, 0, nullptr, nullptr);
         if (!checked.close())
             throw BackupError(BackupFailure::Damaged, QStringLiteral("The copy could not be closed."));
     }
@@ -1008,7 +1208,7 @@ void sqliteRestore(Database &db, const QString &file, const std::function<void(D
         auto *handle = static_cast<sqlite3 *>(scratch->sqliteConnection());
         if (g_ticker && handle)
             sqlite3_progress_handler(
-                handle, 200000, [](void *) -> int { return g_ticker && !g_ticker->goesOn() ? 1 : 0; }, nullptr);
+                handle, 50000, [](void *) -> int { return g_ticker && !g_ticker->goesOn() ? 1 : 0; }, nullptr);
         const auto noHandler = qScopeGuard([handle] {
             if (handle)
                 sqlite3_progress_handler(handle, 0, nullptr, nullptr);
@@ -1039,7 +1239,10 @@ void sqliteRestore(Database &db, const QString &file, const std::function<void(D
     const CancellableWork::Uncancellable last(kLastStepWhy);
     lastStep(QStringLiteral("commit"), db);
     SqliteFile rebuilt(scratchFile, SQLITE_OPEN_READWRITE);
-    copyDatabase(dest, rebuilt.s);
+    copyDatabase(dest, rebuilt.s, [] {
+        if (g_ticker && g_ticker->report && *g_ticker->report)
+            (*g_ticker->report)(g_ticker->done, g_ticker->total);
+    });
 }
 
 
@@ -1105,6 +1308,69 @@ private:
 // shows the wait (with 取消) and the thread goes on serving the screen.
 constexpr int kToolHoldsMs = 300;
 
+// The program's private folder in the temporary folder: the user's own,
+// readable by nobody else (0700), never a link. The tools' password files
+// live there, each only while its tool runs; what a run that was killed
+// left there goes at the program's next start (removeLeftovers).
+QString privateFolder()
+{
+#ifdef Q_OS_UNIX
+    const QString path = QDir::temp().filePath(QStringLiteral("kelvo-private-%1").arg(::geteuid()));
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw DbError(QStringLiteral("Cannot make the folder %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        throw DbError(QStringLiteral("The folder %1 is not this user's own.").arg(path));
+    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        throw DbError(QStringLiteral("The folder %1 cannot be made private.").arg(path));
+    return path;
+#else
+    const QString path = QDir::temp().filePath(QStringLiteral("kelvo-private"));
+    if (!makePrivateFolder(path))
+        throw DbError(QStringLiteral("Cannot make the folder %1.").arg(path));
+    return path;
+#endif
+}
+
+// The name of a tool's password file: "pgpass-" + the process + a random part.
+const QRegularExpression &passwordFileName()
+{
+    static const QRegularExpression name(QStringLiteral("^pgpass-(\\d+)-[A-Za-z0-9]+$"));
+    return name;
+}
+
+// A password file for one run of a tool, in the private folder (0600); it
+// goes when the run ends.
+class ToolPasswordFile {
+public:
+    explicit ToolPasswordFile(const QString &password)
+    {
+        QTemporaryFile f(QDir(privateFolder()).filePath(
+            QStringLiteral("pgpass-%1-XXXXXX").arg(QCoreApplication::applicationPid())));
+        f.setAutoRemove(false);
+        if (!f.open())
+            throw DbError(QStringLiteral("Cannot write a password file: %1").arg(f.errorString()));
+        m_path = f.fileName();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray line = QStringLiteral("*:*:*:*:%1\n").arg(pgpassField(password)).toUtf8();
+        if (f.write(line) != line.size() || !f.flush()) {
+            const QString why = f.errorString();
+            f.close();
+            QFile::remove(m_path);
+            throw DbError(QStringLiteral("Cannot write a password file: %1").arg(why));
+        }
+        f.close();
+    }
+    ~ToolPasswordFile() { QFile::remove(m_path); }
+    ToolPasswordFile(const ToolPasswordFile &) = delete;
+    ToolPasswordFile &operator=(const ToolPasswordFile &) = delete;
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
 // A tool run against the connection's database: the connection string is
 // one argument, the password (when the connection has one) a private
 // password file that goes when the run ends.
@@ -1124,6 +1390,7 @@ public:
         m_conninfo = parts.join(QLatin1Char(' '));
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.remove(QStringLiteral("PGPASSWORD"));
+        m_env.remove(QStringLiteral("PGPASSFILE"));
         // The tools' sessions are this program's own.
         m_env.insert(QStringLiteral("PGAPPNAME"), Database::applicationName());
         // Their messages untranslated: the log keeps them, and the reason
@@ -1131,20 +1398,10 @@ public:
         m_env.remove(QStringLiteral("LC_ALL"));
         m_env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
         // The password the connection logged in with, wherever it came
-        // from (the settings, PGPASSWORD, the user's password file): the
-        // tool gets it in a password file of its own, readable by the
-        // program's user only, that goes when the run ends.
-        const QString password = db.loginPassword();
-        if (!password.isEmpty()) {
-            m_passFile.setFileTemplate(QDir::temp().filePath(QStringLiteral("kelvo-pgpass-XXXXXX")));
-            if (!m_passFile.open())
-                throw DbError(QStringLiteral("Cannot write a password file: %1").arg(m_passFile.errorString()));
-            m_passFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            m_passFile.write(QStringLiteral("*:*:*:*:%1\n").arg(pgpassField(password)).toUtf8());
-            if (!m_passFile.flush())
-                throw DbError(QStringLiteral("Cannot write a password file: %1").arg(m_passFile.errorString()));
-            m_env.insert(QStringLiteral("PGPASSFILE"), m_passFile.fileName());
-        }
+        // from (the settings, PGPASSWORD, the user's password file): a tool
+        // that connects gets it in a password file of its own, readable by
+        // the program's user only, that goes when the tool ends.
+        m_password = db.loginPassword();
     }
     QString conninfo() const { return m_conninfo; }
 
@@ -1160,6 +1417,12 @@ public:
         if (!options.isEmpty()) {
             const QString before = env.value(QStringLiteral("PGOPTIONS"));
             env.insert(QStringLiteral("PGOPTIONS"), before.isEmpty() ? options : before + QLatin1Char(' ') + options);
+        }
+        // Only pg_dump connects; pg_restore here reads the archive alone.
+        std::optional<ToolPasswordFile> passFile;
+        if (!m_password.isEmpty() && tool == QLatin1String("pg_dump")) {
+            passFile.emplace(m_password);
+            env.insert(QStringLiteral("PGPASSFILE"), passFile->path());
         }
         p.setProcessEnvironment(env);
 #ifdef Q_OS_LINUX
@@ -1213,7 +1476,7 @@ public:
 private:
     QString m_conninfo;
     QProcessEnvironment m_env;
-    QTemporaryFile m_passFile;
+    QString m_password;
 };
 
 // The reason of a failed write in a tool's (untranslated) words.
@@ -1277,6 +1540,7 @@ QStringList rowSecuredRelations(Database &db)
 
 void pgBackup(Database &db, const QString &file)
 {
+    doing(QStringLiteral("读取数据库中的资料"));
     PgTool tool(db);
     // The program's schema only: a restore reads nothing else, and a
     // schema of another role that the firm's login may not read must not
@@ -1314,6 +1578,13 @@ void pgBackup(Database &db, const QString &file)
     } catch (const BackupError &) {
         throw;
     } catch (const DbError &e) {
+        // The server refused the tool a right (its words are the server's).
+        if (!e.isCancelled() && (e.message().contains(QLatin1String("permission denied for")) ||
+                                 e.message().contains(QLatin1String("must be owner of")))) {
+            BackupError refusal(BackupFailure::ServerRefused, e.message());
+            refusal.setRefusal(QStringLiteral("读取数据库中的资料"), refusedBy(db, DbError(e.message(), {}, QStringLiteral("42501"))));
+            throw refusal;
+        }
         throw BackupError(e.isCancelled() ? BackupFailure::Cancelled : writeFailure(e.message()), e.message());
     }
 }
@@ -1397,12 +1668,22 @@ QHash<QString, QString> pgDataEntries(const QString &list)
 
 // Refuses a value the program would never store: text that is not clean
 // UTF-8, an amount that is no number or beyond what money holds.
-void checkValue(const QString &table, const QString &column, const QByteArray &value, bool amount)
+// Why (empty: it may be stored): the text exactly as a decimal; a whole
+// number of a column of intBits bits (0: none) within that column's size.
+QString valueFault(const QByteArray &value, bool amount, int intBits = 0)
 {
     if (!isCleanText(value))
-        throwBadValue(QStringLiteral("holds text that is not clean UTF-8."), table, column);
+        return QStringLiteral("holds text that is not clean UTF-8.");
     if (amount && !Money::parse(QString::fromLatin1(value)))
-        throwBadValue(QStringLiteral("holds an amount money cannot hold."), table, column);
+        return QStringLiteral("holds an amount money cannot hold.");
+    if (intBits > 0) {
+        bool ok = false;
+        const qlonglong v = value.toLongLong(&ok);
+        const qlonglong most = intBits >= 64 ? std::numeric_limits<qlonglong>::max() : (qlonglong(1) << (intBits - 1)) - 1;
+        if (!ok || v > most || v < -most - 1)
+            return QStringLiteral("holds a number beyond the column's size.");
+    }
+    return {};
 }
 
 // Rows of a pg_dump archive, read entry by entry: pg_restore writes the data
@@ -1481,6 +1762,32 @@ public:
             while (q.next())
                 amounts.insert(q.value(0).toString());
         }
+        // The key that names a row in a refusal.
+        QStringList keyColumns;
+        {
+            QSqlQuery q = scratch.exec(QStringLiteral("SELECT lower(a.attname) FROM pg_index x "
+                                                      "CROSS JOIN LATERAL unnest(x.indkey) WITH ORDINALITY AS k(attnum, n) "
+                                                      "JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum "
+                                                      "WHERE x.indrelid = CAST(:t AS regclass) AND x.indisprimary ORDER BY k.n"),
+                                       {{QStringLiteral("t"), quotedName(table.toLower())}});
+            while (q.next())
+                keyColumns << q.value(0).toString();
+        }
+        // Whole-number columns, by their size in bits.
+        QHash<QString, int> intBits;
+        {
+            QSqlQuery q = scratch.exec(QStringLiteral("SELECT lower(a.attname), CASE a.atttypid WHEN CAST('int2' AS regtype) THEN 16 "
+                                                      "WHEN CAST('int4' AS regtype) THEN 32 ELSE 64 END FROM pg_attribute a "
+                                                      "WHERE a.attrelid = CAST(:t AS regclass) AND a.attnum > 0 AND NOT a.attisdropped "
+                                                      "AND a.atttypid IN (CAST('int2' AS regtype), CAST('int4' AS regtype), "
+                                                      "CAST('int8' AS regtype))"),
+                                       {{QStringLiteral("t"), quotedName(table.toLower())}});
+            while (q.next())
+                intBits.insert(q.value(0).toString(), q.value(1).toInt());
+        }
+        QList<int> bitsOf;
+        QList<int> keyAt;
+        qint64 place = 0;
         QList<bool> isAmount;
         QStringList names;
         // Every value checked as it is read; the rows go to the server in
@@ -1494,6 +1801,10 @@ public:
                 names = found;
                 for (const QString &c : found)
                     isAmount << amounts.contains(c);
+                for (const QString &k : keyColumns)
+                    keyAt << int(found.indexOf(k));
+                for (const QString &c : found)
+                    bitsOf << intBits.value(c, 0);
                 QStringList quoted;
                 for (const QString &c : found)
                     quoted << quotedName(c);
@@ -1501,9 +1812,21 @@ public:
                 load = std::make_unique<PgCopyIn>(scratch, quotedName(table.toLower()), quoted);
             },
             [&](const QList<QByteArray> &fields, const QList<bool> &present) {
+                ++place;
                 for (int i = 0; i < names.size(); ++i) {
-                    if (present[i])
-                        checkValue(table, names[i], fields[i], isAmount[i]);
+                    if (!present[i])
+                        continue;
+                    const QString why = valueFault(fields[i], isAmount[i], bitsOf[i]);
+                    if (why.isEmpty())
+                        continue;
+                    QStringList keys, values;
+                    for (int k = 0; k < keyColumns.size(); ++k) {
+                        if (keyAt[k] < 0)
+                            continue;
+                        keys << keyColumns[k];
+                        values << (present[keyAt[k]] ? QString::fromUtf8(fields[keyAt[k]]) : QStringLiteral("NULL"));
+                    }
+                    throwBadValue(why, table, names[i], rowWords(keys, values, place));
                 }
                 load->row(fields, present);
                 if (load->waiting() >= (256 << 10)) {
@@ -1573,7 +1896,10 @@ private:
         if (!f.open(QIODevice::ReadOnly))
             throw BackupError(BackupFailure::Other, f.errorString());
         bool inBlock = false;
-        while (!f.atEnd()) {
+        for (qint64 lines = 0; !f.atEnd(); ++lines) {
+            // A large archive takes its time to look through.
+            if (lines % 8192 == 0)
+                tick();
             const qint64 at = f.pos();
             QByteArray line = f.readLine();
             const bool whole = line.endsWith('\n');
@@ -2235,6 +2561,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
     }
     // What of the firm's would refuse the restore is looked for first,
     // before the archive is read (the swap looks again).
+    doing(QStringLiteral("检查数据库中依赖本系统资料表的对象"));
     {
         const Database::UncheckedWrites early(db, Database::NoRightNeeded::Restore);
         Transaction t(db);
@@ -2244,6 +2571,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
     }
     // An absolute name: never read as one of the tool's options.
     const QString archive = QFileInfo(file).absoluteFilePath();
+    doing(QStringLiteral("读取备份文件"));
     PgTool tool(db);
     const RestoreFolder work;
     // Only an archive of this program's database replaces it: its tables
@@ -2269,8 +2597,10 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
     const Database::UncheckedWrites restore(db, Database::NoRightNeeded::Restore);
     Transaction t(db);
     try {
+        doing(QStringLiteral("锁定本系统的资料表"));
         shutOthersOut(db);
         step(QStringLiteral("locked"), db);
+        doing(QStringLiteral("建立恢复用的临时结构并载入备份的资料"));
         const QHash<QString, PlacedObject> before = placedObjects(db, QStringLiteral("public"));
         const QString searchPath = db.scalar(QStringLiteral("SELECT current_setting('search_path')")).toString();
         db.exec(QStringLiteral("CREATE SCHEMA ") + scratchName);
@@ -2294,6 +2624,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
         db.execOwn(QStringLiteral("SELECT set_config('search_path', :p, true)"), {{QStringLiteral("p"), searchPath}});
         db.forgetSchemaCache();
 
+        doing(QStringLiteral("以备份的资料替换数据库中本系统的资料表"));
         putInPlace(db, scratchName, oldName, before);
         db.forgetSchemaCache();
         if (schema::currentVersion(db) != schema::latestVersion())
@@ -2301,6 +2632,7 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
         step(QStringLiteral("placed"), db);
         const CancellableWork::Uncancellable last(kLastStepWhy);
         lastStep(QStringLiteral("commit"), db);
+        doing(QStringLiteral("提交恢复"));
         t.commit();
     } catch (const BackupError &) {
         db.forgetSchemaCache();
@@ -2316,11 +2648,13 @@ void pgRestore(Database &db, const QString &file, const std::function<void(Datab
         if (e.code() == QLatin1String("57014") || e.isCancelled())
             throw BackupError(BackupFailure::Cancelled, e.message());
         // Data that does not fit its column or its keys: the archive was
-        // changed; anything else (a right the server's user lacks) goes to
-        // the log as it is.
+        // changed; anything else (a right the server's user lacks, a rule
+        // of the firm's own) is said in the user's words by the caller,
+        // once the transaction is gone.
         const bool data = e.code().startsWith(QLatin1String("22")) || e.code().startsWith(QLatin1String("23"));
-        throw BackupError(e.isDiskFull() ? BackupFailure::DiskFull : data ? BackupFailure::Damaged : BackupFailure::Other,
-                          e.message());
+        if (e.isDiskFull() || data)
+            throw BackupError(e.isDiskFull() ? BackupFailure::DiskFull : BackupFailure::Damaged, e.message());
+        throw;
     }
     db.forgetSchemaCache();
 }
@@ -2379,6 +2713,28 @@ void removeLeftovers(const QString &backupFolder)
         if (fi.isDir())
             QDir(fi.filePath()).removeRecursively();
         else
+            QFile::remove(fi.filePath());
+    }
+    // The tools' password files of runs that were killed, in the private
+    // folder (never made here); and those an older version left in the
+    // temporary folder itself.
+#ifdef Q_OS_UNIX
+    const QDir own(QDir::temp().filePath(QStringLiteral("kelvo-private-%1").arg(::geteuid())));
+    const uint me = ::geteuid();
+#else
+    const QDir own(QDir::temp().filePath(QStringLiteral("kelvo-private")));
+    const uint me = QFileInfo(temp.path()).ownerId();
+#endif
+    const QFileInfo ownInfo(own.path());
+    if (ownInfo.isDir() && !ownInfo.isSymLink() && ownInfo.ownerId() == me) {
+        for (const QFileInfo &fi : own.entryInfoList({QStringLiteral("pgpass-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+            const auto m = passwordFileName().match(fi.fileName());
+            if (m.hasMatch() && gone(m.captured(1)))
+                QFile::remove(fi.filePath());
+        }
+    }
+    for (const QFileInfo &fi : temp.entryInfoList({QStringLiteral("kelvo-pgpass-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!fi.isSymLink() && fi.ownerId() == me)
             QFile::remove(fi.filePath());
     }
     if (backupFolder.isEmpty())
@@ -2470,7 +2826,9 @@ BackupError::BackupError(BackupFailure reason, const QString &message, int found
 {
 }
 
-void backupDatabase(Database &db, const QString &file, const std::function<bool(qint64, qint64)> &progress)
+namespace {
+
+void backupOf(Database &db, const QString &file, const std::function<bool(qint64, qint64)> &progress)
 {
     Ticker ticker;
     ticker.report = &progress;
@@ -2521,8 +2879,35 @@ void backupDatabase(Database &db, const QString &file, const std::function<bool(
     part.setAutoRemove(false);
 }
 
-void restoreDatabase(Database &db, const QString &file, const std::function<void(Database &)> &settle,
-                     const std::function<bool(qint64, qint64)> &progress)
+// A refusal of the server's (not one of the failures said above) in the
+// user's words: what the work was doing and who refused; the server's own
+// line stays its message.
+void sayServerRefusals(Database &db, const std::function<void()> &work)
+{
+    doing({});
+    try {
+        work();
+    } catch (const BackupError &) {
+        throw;
+    } catch (const OtherSessionsError &) {
+        throw;
+    } catch (const DbError &e) {
+        // Only what the server said (it gives a code of its own).
+        if (e.isCancelled() || e.isConnectionLost() || e.code() == QLatin1String("57014") || !db.isPostgres() ||
+            e.code().isEmpty())
+            throw;
+        BackupError refusal(BackupFailure::ServerRefused, e.message());
+        refusal.setRefusal(doingNow(), refusedBy(db, e));
+        throw refusal;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void restoreOf(Database &db, const QString &file, const std::function<void(Database &)> &settle,
+               const std::function<bool(qint64, qint64)> &progress)
 {
     removeLeftovers();
     Ticker ticker;
@@ -2541,6 +2926,7 @@ void restoreDatabase(Database &db, const QString &file, const std::function<void
     // the catalog as it is now.
     db.checkLoginRights();
     step(QStringLiteral("begin"), db);
+    doing(QStringLiteral("检查数据库的版本"));
     // The rebuilt database gets a mark of its own, which no backup brings
     // back: every other workstation learns of the restore by it.
     // A database a newer program has brought to a later step holds what
@@ -2563,6 +2949,7 @@ void restoreDatabase(Database &db, const QString &file, const std::function<void
     if (db.isSqlite()) {
         sqliteRestore(db, file, settleAndMark);
     } else {
+        doing(QStringLiteral("检查正在使用数据库的连接"));
         const QList<OtherSession> others = otherSessionList(db);
         if (!others.isEmpty())
             throw OtherSessionsError(others);
@@ -2570,6 +2957,19 @@ void restoreDatabase(Database &db, const QString &file, const std::function<void
     }
     db.forgetSchemaCache();
     db.noteRestoreMark(mark);
+}
+
+}  // namespace
+
+void restoreDatabase(Database &db, const QString &file, const std::function<void(Database &)> &settle,
+                     const std::function<bool(qint64, qint64)> &progress)
+{
+    sayServerRefusals(db, [&] { restoreOf(db, file, settle, progress); });
+}
+
+void backupDatabase(Database &db, const QString &file, const std::function<bool(qint64, qint64)> &progress)
+{
+    sayServerRefusals(db, [&] { backupOf(db, file, progress); });
 }
 
 }  // namespace kelvo::db::backup

@@ -5,8 +5,10 @@
 //   into a new SQLite file.
 // - PostgreSQL: pg_dump writes a custom-format archive (-Fc). The tools are
 //   started with argument lists, no shell, file names absolute; the
-//   connection's password reaches them only through a password file of
-//   their own (PGPASSFILE), never on a command line or in the environment.
+//   connection's password reaches a tool that connects only through a
+//   password file of its own (PGPASSFILE) in the program's private folder
+//   (the user's own, 0700, in the temporary folder), which goes when the
+//   tool ends; never on a command line or in the environment.
 //
 // A restore brings back the firm's rows and nothing else: the database is
 // made anew from this program's own schema steps up to the backup's
@@ -47,7 +49,16 @@
 //
 // Every function throws DbError on failure. Failures the user can act on
 // are a BackupError with a reason; its message keeps the engine's or the
-// tool's own words, for the log.
+// tool's own words, for the log. A step of a backup or restore that the
+// server refuses (a right the login lacks, a rule of the firm's own such
+// as an event trigger) is a BackupError ServerRefused that says what the
+// work was doing and who refused it, in the user's words.
+//
+// A value a restore reads from a backup is compared exactly with what its
+// column holds (an amount with what money holds, as a decimal, whether the
+// backup keeps a REAL, an integer or a text; a whole number with its
+// column's size); a refusal names the table, the column and the row by
+// its key.
 
 #include "db/database.h"
 
@@ -123,10 +134,11 @@ enum class BackupFailure {
     LogDamaged,      // the log (-wal) beside an SQLite file is damaged
     Cancelled,       // the user stopped it (取消 in its wait window)
     Dependents,      // objects of the firm's own (a view, a key of another table) depend on the program's tables (they are named)
-    BadValue,        // a row holds a value the program would never store (its table and column are named)
+    BadValue,        // a row holds a value the program would never store (its table, column and row are named)
     LiveNewer,       // the database is at a later schema step than this program knows (both are given)
     FirmRule,        // the backup's rows break a rule the firm put on the program's tables (it is named)
     RowSecurity,     // row-level security keeps rows of the program's tables from the backup (the tables are named)
+    ServerRefused,   // the server refused a step of the work: what the work was doing and who refused are given
 };
 
 class BackupError : public DbError {
@@ -138,26 +150,44 @@ public:
     // firm knows them by (the tables and columns as the program and the
     // firm spell them).
     BackupError(BackupFailure reason, const QString &message, const QStringList &objects);
-    // LiveNewer: the database's step and the last one this program knows.
+    // LiveNewer, Newer: the database's (the file's) step and the last one
+    // this program knows.
     BackupError(BackupFailure reason, const QString &message, int found, int known);
     int found() const { return m_found; }
     int known() const { return m_known; }
     BackupFailure reason() const { return m_reason; }
     QString table() const { return m_table; }
     QString column() const { return m_column; }
+    // BadValue: the row, by its key as the firm reads it ("AccountName=现金").
+    QString row() const { return m_row; }
+    void setRow(const QString &row) { m_row = row; }
     QStringList objects() const { return m_objects; }
+    // ServerRefused: what the work was doing ("正在…"), and who refused
+    // it, in the user's words; message() keeps the server's own line.
+    QString doing() const { return m_doing; }
+    QString refusedBy() const { return m_refusedBy; }
+    void setRefusal(const QString &doing, const QString &refusedBy)
+    {
+        m_doing = doing;
+        m_refusedBy = refusedBy;
+    }
 
 private:
     BackupFailure m_reason;
     QString m_table;
     QString m_column;
+    QString m_row;
+    QString m_doing;
+    QString m_refusedBy;
     QStringList m_objects;
     int m_found = 0;
     int m_known = 0;
 };
 
 // Removes what a backup or restore of a process that is gone left behind
-// (the restore's scratch folders in the temporary folder, a backup's
+// (the tools' password files in the private folder, and any an older
+// version left in the temporary folder; the restore's scratch folders in
+// the temporary folder, a backup's
 // unfinished ".part" file in backupFolder, when given, and the journal,
 // log and shared-memory files SQLite keeps beside it). Backups and
 // restores call it as they begin; the program at its start.

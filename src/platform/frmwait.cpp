@@ -143,8 +143,35 @@ namespace {
 const QString kWorking = QStringLiteral("作业处理中，敬请稍候.......");
 }  // namespace
 
+void TfrmWait::setElapsedCaption(const QString &format)
+{
+    m_elapsedFormat = format;
+    m_since.start();
+    if (!m_clock) {
+        m_clock = new QTimer(this);
+        m_clock->setInterval(250);
+        connect(m_clock, &QTimer::timeout, this, &TfrmWait::showElapsed);
+    }
+    m_clock->start();
+    showElapsed();
+}
+
+QString TfrmWait::elapsedCaption() const { return m_elapsedFormat.isEmpty() ? QString() : m_caption->text(); }
+
+void TfrmWait::showElapsed()
+{
+    if (m_elapsedFormat.isEmpty())
+        return;
+    const QString text = m_elapsedFormat.arg(m_since.elapsed() / 1000);
+    if (m_caption->text() != text) {
+        m_caption->setText(text);
+        m_caption->show();
+    }
+}
+
 void TfrmWait::syncState()
 {
+    showElapsed();
     const db::CancellableWork *work = db::CancellableWork::current();
     const bool blocked = work && !work->cancellable();
     const bool offered = m_cancellable || m_busy;
@@ -220,8 +247,12 @@ bool TfrmWait::eventFilter(QObject *watched, QEvent *e)
 void TfrmWait::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    m_caption->setText(WaitMessage);
-    m_caption->setVisible(!WaitMessage.isEmpty());
+    if (m_elapsedFormat.isEmpty()) {
+        m_caption->setText(WaitMessage);
+        m_caption->setVisible(!WaitMessage.isEmpty());
+    } else {
+        showElapsed();
+    }
     static_cast<BusyIndicator *>(ani)->start();
     if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());

@@ -38,6 +38,7 @@
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 class QPushButton;
 
 namespace kelvo::ui {
@@ -61,6 +62,13 @@ public:
     // Shows the window and lets pending window messages run once, so that it
     // is painted before the work starts.
     void showNow();
+
+    // The caption shows the time the work has taken (format has one %1,
+    // the seconds), from now on. The window keeps it itself: it moves
+    // whenever the window's thread serves its events, at a step of the
+    // work (setProgress) as in the wait of a statement or a tool.
+    void setElapsedCaption(const QString &format);
+    QString elapsedCaption() const;
 
     // 取消 shown and enabled (off: the work has come past the point where
     // it can still stop; the button stays, disabled).
@@ -91,7 +99,11 @@ protected:
 private:
     // 取消 and the text as the work and the wait now stand.
     void syncState();
+    void showElapsed();
     QLabel *m_caption = nullptr;
+    QString m_elapsedFormat;
+    QElapsedTimer m_since;
+    QTimer *m_clock = nullptr;
     bool m_cancellable = false;
     bool m_cancelled = false;
     QElapsedTimer m_lastPaint;

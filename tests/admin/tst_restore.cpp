@@ -8,6 +8,7 @@
 // backup window are in tst_backup.cpp; the two run side by side.)
 
 #include "backuptesting.h"
+#include "core/password.h"
 #include "db/storedtext.h"
 
 #include <QtTest>
@@ -688,7 +689,30 @@ private slots:
         QVERIFY2(r.error->reason() == backup::BackupFailure::BadValue, qPrintable(r.error->message()));
         QCOMPARE(r.error->table().toLower(), QStringLiteral("accounttable"));
         QCOMPARE(r.error->column().toLower(), column);
+        QCOMPARE(r.error->row(), QStringLiteral("AccountName=现金"));
         QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), r.before);
+    }
+
+    // A whole number beyond its column's size (the server's integer):
+    // refused with the table, column and row named, the database unchanged.
+    void serverRestoreRefusesANumberBeyondItsColumn()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("an archive of the server's tool");
+        db::Database &db = t.db();
+        putData(db, "1");
+        test::seedExec(db, "INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerPaymentDay) VALUES ('C-9', '客户', 1234567890)");
+        QTemporaryDir work;
+        const TamperedRestore r = restoreTampered(t, QDir(work.path()).filePath("int.bak"), "1234567890", "9999999999");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(r.error->reason() == backup::BackupFailure::BadValue, qPrintable(r.error->message()));
+        QCOMPARE(r.error->table(), QStringLiteral("CustomerTable"));
+        QCOMPARE(r.error->column(), QStringLiteral("CustomerPaymentDay"));
+        QCOMPARE(r.error->row(), QStringLiteral("CustomerNo=C-9"));
+        QCOMPARE(test::tablesRows(db, kTables + QStringList{"AccountTable"}), r.before);
+        QCOMPARE(db.scalar("SELECT CustomerPaymentDay FROM CustomerTable WHERE CustomerNo = 'C-9'").toLongLong(), 1234567890);
     }
 
     // Text with every character the rows' transfer treats specially, NULLs
@@ -706,11 +730,15 @@ private slots:
             bool noNumber;
             QString balance;
         };
+        // The largest amounts the engine keeps: the server's exact decimal;
+        // the embedded engine's REAL nearest to that decimal is above it
+        // (922337203685477.625, refused), the one below is the largest.
+        const QString largest = t.isPostgres() ? "922337203685477.5807" : "922337203685477.5";
         QList<Row> rows = {
             {"a\tb", false, "0.0001"},
             {"line1\nline2\n", true, "-0.0001"},
-            {"cr\r\nlf\r", false, "922337203685477.5807"},
-            {"back\\slash\\", false, "-922337203685477.5807"},
+            {"cr\r\nlf\r", false, largest},
+            {"back\\slash\\", false, "-" + largest},
             {"\\N", false, "0"},
             {"\\.", true, "12.3456"},
             {"\\", false, "-12.3456"},
@@ -828,6 +856,7 @@ private slots:
         if (!column.isEmpty()) {
             QCOMPARE(r.error->table().toLower(), QStringLiteral("accounttable"));
             QCOMPARE(r.error->column().toLower(), column);
+            QCOMPARE(r.error->row(), QStringLiteral("AccountName=zz-last-key"));
         }
         QVERIFY(r.rowsWent);
         QVERIFY(!db.inTransaction());
