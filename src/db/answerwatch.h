@@ -141,6 +141,13 @@ public:
     // statement busy).
     static quint64 busyFindings();
 
+    // For tests, which make the state they need rather than wait for it:
+    // the statements waiting now are handed to the hook at once (as after
+    // kShowWaitMs), or are cut off at once (as when their bound passes,
+    // the server not answering).
+    static void showWaitingNow();
+    static void cutWaitingNow();
+
 private:
     quint64 m_id = 0;
     qint64 m_startMs = 0;

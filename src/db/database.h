@@ -238,7 +238,10 @@ public:
     // server cannot tell yet (unreachable, or the transaction still open
     // there); asked again at the next call. Stored and NotStored end the
     // doubt. Never throws.
+    // A transaction the server still holds open (its session has not yet
+    // seen the connection go) is asked about again for this long.
     CommitOutcome lostCommitOutcome();
+    static constexpr int kLostCommitPatienceMs = 5000;
     // The transaction number of the commit in doubt (PostgreSQL's 64-bit
     // xid), 0 when none; the rows it wrote carry it (xmin) until changed.
     qint64 lostCommitXid() const { return m_lostCommitXid; }
@@ -642,6 +645,8 @@ private:
     void noteCancelAsked(bool watchedCancel, const QString &sql, bool throwHere = true);
     // Rolling back: what runs then never fails for a cancel.
     bool m_undoing = false;
+    // A read stopped by a 取消 meant for the statement before runs again.
+    bool m_lateCancelRetry = false;
     // While a statement of this connection waits aside (see
     // AnswerWatch::run), nothing else may run on it.
     void refuseWhileWaiting() const;
@@ -669,6 +674,7 @@ private:
     // The transaction number asked for with a checked transaction's BEGIN.
     std::shared_ptr<const PgRows> m_xidRows;
     qint64 m_lostCommitXid = 0;
+    int m_lostCommitPid = 0;  // the server's process of the lost connection
     void noteLostCommit();
     QString m_databaseName;
     Engine m_engine;
