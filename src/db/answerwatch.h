@@ -122,7 +122,8 @@ public:
     // sooner); false, at once, when no hook serves this thread.
     static bool showWait(Busy &busy);
 
-    // What run() saw of the watch.
+    // What run() saw of the watch (cancelled also when the work the
+    // statement belongs to was stopped while it waited).
     struct Outcome {
         bool fired = false;
         bool cancelled = false;
@@ -134,6 +135,9 @@ public:
     // after kShowWaitMs (or once the server was found busy past a shorter
     // bound); otherwise it runs here. outcome is filled before the work's
     // exception, if any, is thrown on here.
+    // Every statement the database layer sends and waits for passes here:
+    // one of a work the user has stopped (CancellableWork::currentStopping)
+    // is not run at all, and DbError::cancelled is thrown instead.
     static void run(int fd, int boundMs, const std::function<void()> &work, Outcome &outcome);
 
     // How many waits the server was found busy with past their bound, in

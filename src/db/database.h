@@ -279,7 +279,9 @@ public:
     // that cannot change anything (a read, BEGIN) outside a transaction is
     // run again at once on the new connection. Inside a transaction every
     // statement fails until the caller has rolled the transaction back, so
-    // no work of the lost transaction ever runs without it.
+    // no work of the lost transaction ever runs without it. A statement of
+    // a work the user stopped (CancellableWork) is not sent, nor run again,
+    // nor is the connection opened again for it: DbError::cancelled.
     QSqlQuery exec(const QString &sql, const Params &params = {});
     // Runs a SELECT whose rows are read a few at a time and may be left
     // before the last (see rowreader.h): on PostgreSQL through a cursor

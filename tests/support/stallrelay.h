@@ -39,62 +39,61 @@ namespace kelvo::test {
 
 class StallRelay {
 public:
-  StallRelay(const QString &serverFolder, int serverPort,
-             const QString &database);
-  ~StallRelay();
-  StallRelay(const StallRelay &) = delete;
-  StallRelay &operator=(const StallRelay &) = delete;
+    StallRelay(const QString &serverFolder, int serverPort, const QString &database);
+    ~StallRelay();
+    StallRelay(const StallRelay &) = delete;
+    StallRelay &operator=(const StallRelay &) = delete;
 
-  bool isUp() const { return m_listen >= 0; }
-  // The port to connect to on 127.0.0.1.
-  int port() const { return m_port; }
+    bool isUp() const { return m_listen >= 0; }
+    // The port to connect to on 127.0.0.1.
+    int port() const { return m_port; }
 
-  // What becomes of held bytes when the program cuts their connection.
-  enum class AtCut {
-    Drop,    // they never reach the server
-    Deliver, // they reach it after the program has gone
-  };
-  // Counts from now on (the round trips seen so far are forgotten), and
-  // holds the n-th round trip from here (n <= 0: none).
-  void holdAt(int n, AtCut atCut);
-  // Round trips counted since holdAt.
-  int roundTrips() const;
-  // The statements of each round trip counted (the text of a simple
-  // query or of a statement parsed; "(kept)" for one run again without
-  // its text, as a kept statement is).
-  QList<QStringList> statements() const;
-  // The bytes of the held round trip are kept now.
-  bool holding() const;
-  // The round trip the hold was set for was reached (held, and perhaps
-  // let go since).
-  bool held() const;
-  // Lets the held bytes go to the server.
-  void release();
-  // Called in the relay's thread when it begins to hold (the program's
-  // statement waits from then on).
-  void setOnHold(std::function<void()> onHold);
+    // What becomes of held bytes when the program cuts their connection.
+    enum class AtCut {
+        Drop,     // they never reach the server
+        Deliver,  // they reach it after the program has gone
+    };
+    // Counts from now on (the round trips seen so far are forgotten), and
+    // holds the n-th round trip from here (n <= 0: none).
+    void holdAt(int n, AtCut atCut);
+    // Round trips counted since holdAt.
+    int roundTrips() const;
+    // The statements of each round trip counted (the text of a simple
+    // query or of a statement parsed; "(kept)" for one run again without
+    // its text, as a kept statement is).
+    QList<QStringList> statements() const;
+    // The bytes of the held round trip are kept now.
+    bool holding() const;
+    // The round trip the hold was set for was reached (held, and perhaps
+    // let go since).
+    bool held() const;
+    // Lets the held bytes go to the server.
+    void release();
+    // Called in the relay's thread when it begins to hold (the program's
+    // statement waits from then on).
+    void setOnHold(std::function<void()> onHold);
 
 private:
-  struct Pair;
-  void run();
-  void wake();
-  QString m_serverFolder;
-  int m_serverPort = 0;
-  QByteArray m_database;
-  int m_listen = -1;
-  int m_port = 0;
-  int m_wake[2] = {-1, -1};
-  mutable std::mutex m_mutex;
-  int m_holdAt = 0;
-  AtCut m_atCut = AtCut::Drop;
-  int m_count = 0;
-  bool m_holding = false;
-  bool m_held = false;
-  bool m_releaseAsked = false;
-  QList<QStringList> m_statements;
-  std::function<void()> m_onHold;
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
+    struct Pair;
+    void run();
+    void wake();
+    QString m_serverFolder;
+    int m_serverPort = 0;
+    QByteArray m_database;
+    int m_listen = -1;
+    int m_port = 0;
+    int m_wake[2] = {-1, -1};
+    mutable std::mutex m_mutex;
+    int m_holdAt = 0;
+    AtCut m_atCut = AtCut::Drop;
+    int m_count = 0;
+    bool m_holding = false;
+    bool m_held = false;
+    bool m_releaseAsked = false;
+    QList<QStringList> m_statements;
+    std::function<void()> m_onHold;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
-} // namespace kelvo::test
+}  // namespace kelvo::test
