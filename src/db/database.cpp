@@ -1485,6 +1485,8 @@ void Database::detachFile(const QString &schema)
     if (!plain.match(schema).hasMatch())
         throw DbError(QStringLiteral("not a schema name: ") + schema);
     const OwnStatement own(m_ownStatement);
+    // The layer's own tidying up, which a stopped work still does.
+    const CancellableWork::Uncancellable tidying(rollbackRunsWhy());
     exec(QStringLiteral("DETACH DATABASE ") + schema);
 }
 

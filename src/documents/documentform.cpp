@@ -1252,11 +1252,11 @@ bool DocumentForm::settleLostWrite(const QString &work)
         ui::msgInfo(QStringLiteral("与数据库服务器的连接在%1时中断，经查核，%1作业已经完成。").arg(work), this);
         return true;
     case db::Database::CommitOutcome::NotStored:
-    case db::Database::CommitOutcome::None:
         ui::msgWarning(QStringLiteral("与数据库服务器的连接在%1时中断，经查核，%1作业没有完成，单据未作任何改动。")
                            .arg(work),
                        this);
         return false;
+    case db::Database::CommitOutcome::None:  // its transaction's number never came: nothing to ask by
     case db::Database::CommitOutcome::Unknown:
         break;
     }
