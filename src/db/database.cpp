@@ -802,6 +802,9 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
     const qint64 changesBefore = lookAtWrite ? sqliteChanges() : 0;
     m_runningSql = &sql;
     auto notRunning = qScopeGuard([this] { m_runningSql = nullptr; });
+    // 取消 was asked for the statement before this one on the connection.
+    const bool afterCancel = m_cancelSentBefore;
+    m_cancelSentBefore = false;
     m_autocommitRefused = false;
     AnswerWatch::Outcome watched;
     {
@@ -855,11 +858,12 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
         noteCancelAsked(true, sql, false);
         throw cancelledError(sql);
     }
-    // Stopped though nobody asked: the server took the 取消 sent for the
-    // statement before (answered as the question to stop it went out) only
-    // when this one came. A read outside a transaction runs again, once.
-    if (!ok && !watched.cancelled && q.lastError().nativeErrorCode() == QLatin1String("57014") && m_depth == 0 &&
-        isRepeatable(sql) && !m_reconnecting && !m_lateCancelRetry) {
+    // Stopped though nobody asked, right after 取消 was asked for the
+    // statement before: the server took that 取消 (the statement answered
+    // as the question to stop it went out) only when this one came. A read
+    // outside a transaction runs again, once.
+    if (!ok && afterCancel && !watched.cancelled && q.lastError().nativeErrorCode() == QLatin1String("57014") &&
+        m_depth == 0 && isRepeatable(sql) && !m_reconnecting && !m_lateCancelRetry) {
         log::dbError(driverErrorText(q.lastError()), sql, params);
         q = QSqlQuery();
         m_lateCancelRetry = true;
@@ -879,6 +883,8 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
 
 void Database::noteCancelAsked(bool watchedCancel, const QString &sql, bool throwHere)
 {
+    if (watchedCancel)
+        m_cancelSentBefore = true;
     if (!watchedCancel || m_undoing)
         return;
     // A statement of a stopped work (a check before its transaction too):

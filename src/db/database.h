@@ -649,6 +649,7 @@ private:
     bool m_undoing = false;
     // A read stopped by a 取消 meant for the statement before runs again.
     bool m_lateCancelRetry = false;
+    bool m_cancelSentBefore = false;  // 取消 was asked for the last statement
     // While a statement of this connection waits aside (see
     // AnswerWatch::run), nothing else may run on it.
     void refuseWhileWaiting() const;
