@@ -5,6 +5,7 @@
 #include "core/appcontext.h"
 #include "core/defaults.h"
 #include "core/helpers.h"
+#include "db/cancellablework.h"
 #include "platform/session.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -25,7 +26,9 @@ bool runClearDatabase(QWidget *parent)
         return false;
     const QDate businessDate = login().BusinessDate.isValid() ? login().BusinessDate : QDate::currentDate();
     try {
-        // One transaction: a failure leaves the database as it was.
+        // One work (its 取消 stops all of it) and one transaction: a failure
+        // leaves the database as it was.
+        const db::CancellableWork work;
         writeWithRight(appDb(), appDb().actingUser(), QStringLiteral("FrmClear"), Command::Open,
                        [&] { clearDatabase(appDb(), businessDate); });
     } catch (const RightRefused &e) {

@@ -132,7 +132,8 @@ void QueuedWrites::send()
         try {
             m_db.sendPending();
         } catch (const db::DbError &e) {
-            if (e.isConnectionLost())
+            // 取消, or the connection gone: no value said anything.
+            if (e.isConnectionLost() || e.isCancelled())
                 throw;
             // A value that could not be worked out says so itself; so does
             // one that came back NULL before a row that bound it failed.

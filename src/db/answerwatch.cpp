@@ -104,6 +104,7 @@ struct Watched {
     bool cancelling = false;  // the server is being asked to stop it
     std::string cancelledStart;  // the statement 取消 was sent to (empty: not known)
     bool answered = false;    // its work (run aside) has ended
+    bool cutNow = false;      // its bound taken as passed (tests)
     Clock::time_point cancelDeadline;
 };
 
@@ -353,6 +354,22 @@ public:
         return m_busyFindings;
     }
 
+    // The statements waiting now: handed to the hook at once, or cut off
+    // at once as when their bound passes.
+    void passNow(bool cut)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Clock::time_point now = Clock::now();
+        for (auto &[id, w] : m_watched) {
+            if (w->ended || w->fired)
+                continue;
+            w->showAt = std::min(w->showAt, now);
+            if (cut)
+                w->cutNow = true;
+        }
+        m_changed.notify_all();
+    }
+
     // False when the work cannot go aside (no hook for this thread, or
     // one of its waits runs aside already): the caller runs it itself.
     bool runAside(int fd, milliseconds bound, const std::function<void()> &work, AnswerWatch::Outcome &outcome);
@@ -503,7 +520,7 @@ private:
                     w->asking = true;
                     std::thread([this, w] { ask(w); }).detach();
                 }
-                const bool cut = now >= w->deadline ||
+                const bool cut = w->cutNow || now >= w->deadline ||
                                  (w->idle && now >= std::max(w->busyAt, w->idleSince + kIdleGrace)) ||
                                  (w->cancelSent && now >= w->cancelDeadline);
                 if (cut) {
@@ -885,18 +902,49 @@ bool AnswerWatch::showWait(Busy &busy)
 void AnswerWatch::run(int fd, int boundMs, const std::function<void()> &work, Outcome &outcome)
 {
     outcome = {};
-    if (fd >= 0 && boundMs > 0 && Watcher::instance().runAside(fd, milliseconds(boundMs), work, outcome))
-        return;
+    // Every statement the database layer sends comes through here: one of
+    // a work the user stopped is not sent at all. What undoes the work
+    // (rollbacks) and its point of no return run where the work cannot be
+    // stopped, and pass.
+    if (CancellableWork::currentStopping()) {
+        outcome.cancelled = true;
+        throw DbError::cancelled();
+    }
+    // A statement answered once its work was stopped counts as stopped:
+    // the work goes no further with its answer.
+    auto stopped = [&outcome] {
+        if (CancellableWork::currentStopping())
+            outcome.cancelled = true;
+    };
+    if (fd >= 0 && boundMs > 0) {
+        bool aside = false;
+        try {
+            aside = Watcher::instance().runAside(fd, milliseconds(boundMs), work, outcome);
+        } catch (...) {
+            stopped();
+            throw;
+        }
+        if (aside) {
+            stopped();
+            return;
+        }
+    }
     AnswerWatch watch(fd, boundMs);
     try {
         work();
     } catch (...) {
         outcome = {watch.fired(), watch.cancelled()};
+        stopped();
         throw;
     }
     outcome = {watch.fired(), watch.cancelled()};
+    stopped();
 }
 
 quint64 AnswerWatch::busyFindings() { return Watcher::instance().busyFindings(); }
+
+void AnswerWatch::showWaitingNow() { Watcher::instance().passNow(false); }
+
+void AnswerWatch::cutWaitingNow() { Watcher::instance().passNow(true); }
 
 }  // namespace kelvo::db

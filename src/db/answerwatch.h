@@ -122,7 +122,8 @@ public:
     // sooner); false, at once, when no hook serves this thread.
     static bool showWait(Busy &busy);
 
-    // What run() saw of the watch.
+    // What run() saw of the watch (cancelled also when the work the
+    // statement belongs to was stopped while it waited).
     struct Outcome {
         bool fired = false;
         bool cancelled = false;
@@ -134,12 +135,22 @@ public:
     // after kShowWaitMs (or once the server was found busy past a shorter
     // bound); otherwise it runs here. outcome is filled before the work's
     // exception, if any, is thrown on here.
+    // Every statement the database layer sends and waits for passes here:
+    // one of a work the user has stopped (CancellableWork::currentStopping)
+    // is not run at all, and DbError::cancelled is thrown instead.
     static void run(int fd, int boundMs, const std::function<void()> &work, Outcome &outcome);
 
     // How many waits the server was found busy with past their bound, in
     // this process (tests wait for it before letting go of what keeps a
     // statement busy).
     static quint64 busyFindings();
+
+    // For tests, which make the state they need rather than wait for it:
+    // the statements waiting now are handed to the hook at once (as after
+    // kShowWaitMs), or are cut off at once (as when their bound passes,
+    // the server not answering).
+    static void showWaitingNow();
+    static void cutWaitingNow();
 
 private:
     quint64 m_id = 0;

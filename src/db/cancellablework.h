@@ -12,9 +12,16 @@
 //   window that shows its wait asks for that);
 // - a statement of the work that is handed to a window later is stopped at
 //   once (AnswerWatch), without a window of its own;
+// - no further statement of the work is sent, whichever way of the
+//   database layer it takes (AnswerWatch::run refuses it, throwing the
+//   cancel); one answered after 取消 ends the work all the same, before or
+//   inside its transaction, and a connection lost meanwhile ends it as
+//   cancelled, never opened again to go on with it;
 // - the work looks at it at each of its steps (check(), throwing the
 //   cancel), and a transaction of the work is never committed after it
-//   (Database::commit rolls it back).
+//   (Database::commit rolls it back). The commit's send is the work's point
+//   of no return (Database::commit makes it Uncancellable), and so is the
+//   rollback that undoes the work.
 // Past its point of no return, and while it undoes what it did, the work
 // cannot be stopped (Uncancellable, with a word why): 取消 is then ignored
 // and the windows show it disabled with that word.

@@ -20,6 +20,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -42,6 +43,11 @@
 namespace kelvo::db {
 
 namespace {
+
+// Why 取消 is refused while the commit is on its way, and while a
+// transaction is undone.
+QString commitSentWhy() { return QStringLiteral("正在提交保存，已不能取消"); }
+QString rollbackRunsWhy() { return QStringLiteral("正在撤销未完成的作业，请稍候"); }
 QAtomicInt g_connectionCounter{0};
 
 QString nextConnectionName() { return QStringLiteral("kelvo_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)); }
@@ -848,6 +854,10 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
     const bool lookAtWrite = isSqlite() && writesWatched();
     const qint64 changesBefore = lookAtWrite ? sqliteChanges() : 0;
     m_runningSql = &sql;
+    auto notRunning = qScopeGuard([this] { m_runningSql = nullptr; });
+    // 取消 was asked for the statement before this one on the connection.
+    const bool afterCancel = m_cancelSentBefore;
+    m_cancelSentBefore = false;
     m_autocommitRefused = false;
     AnswerWatch::Outcome watched;
     {
@@ -901,6 +911,18 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
         noteCancelAsked(true, sql, false);
         throw cancelledError(sql);
     }
+    // Stopped though nobody asked, right after 取消 was asked for the
+    // statement before: the server took that 取消 (the statement answered
+    // as the question to stop it went out) only when this one came. A read
+    // outside a transaction runs again, once.
+    if (!ok && afterCancel && !watched.cancelled && q.lastError().nativeErrorCode() == QLatin1String("57014") &&
+        m_depth == 0 && isRepeatable(sql) && !m_reconnecting && !m_lateCancelRetry) {
+        log::dbError(driverErrorText(q.lastError()), sql, params);
+        q = QSqlQuery();
+        m_lateCancelRetry = true;
+        const auto retried = qScopeGuard([this] { m_lateCancelRetry = false; });
+        return exec(sql, params);
+    }
     if (!ok && refusedOutsideTransaction(q.lastError()))
         refuseUncheckedWrite(sql.simplified().left(200), true);
     if (!ok)
@@ -914,8 +936,19 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
 
 void Database::noteCancelAsked(bool watchedCancel, const QString &sql, bool throwHere)
 {
-    if (!watchedCancel || m_depth == 0 || m_undoing)
+    if (watchedCancel)
+        m_cancelSentBefore = true;
+    if (!watchedCancel || m_undoing)
         return;
+    // A statement of a stopped work (a check before its transaction too):
+    // the work goes no further, whatever the statement answered.
+    if (m_depth == 0) {
+        if (throwHere && CancellableWork::currentStopping()) {
+            log::dbError(QStringLiteral("answered after 取消 was asked: the work goes no further"), sql);
+            throw cancelledError(sql);
+        }
+        return;
+    }
     m_cancelAsked = true;
     if (throwHere) {
         log::dbError(QStringLiteral("answered after 取消 was asked: the transaction goes no further"), sql);
@@ -1009,6 +1042,12 @@ SqliteStatements *Database::sqliteStatements()
 
 DbError Database::lostError(const QString &sql, bool outcomeUnknown) const
 {
+    // The connection of a work the user stopped broke (or was cut while
+    // its statement was being stopped): the work ends as stopped, and is
+    // never resumed on a new connection. Nothing of it was stored unless
+    // its commit had been sent (the commit cannot be stopped).
+    if (!outcomeUnknown && CancellableWork::currentStopping())
+        return DbError::cancelled(sql);
     // A statement under a longer bound is cut at the usual one when its
     // server answers nothing: the message names the usual one.
     const int usual = answerBound();
@@ -1028,6 +1067,9 @@ void Database::refuseWhileWaiting() const
 
 void Database::reconnect()
 {
+    // A work the user stopped is never resumed on a new connection.
+    if (CancellableWork::currentStopping())
+        throw cancelledError(QStringLiteral("(reconnect)"));
     if (m_depth > 0)
         throw lostError(QString(), false);
     if (m_reconnecting)
@@ -1522,6 +1564,8 @@ void Database::detachFile(const QString &schema)
     if (!plain.match(schema).hasMatch())
         throw DbError(QStringLiteral("not a schema name: ") + schema);
     const OwnStatement own(m_ownStatement);
+    // The layer's own tidying up, which a stopped work still does.
+    const CancellableWork::Uncancellable tidying(rollbackRunsWhy());
     exec(QStringLiteral("DETACH DATABASE ") + schema);
 }
 
@@ -1572,6 +1616,11 @@ void Database::commit()
         rollback();
         throw cancelledError(QStringLiteral("COMMIT"));
     }
+    // A transaction whose commit may have to be found again has its number
+    // before the commit is sent (its statements all queued, the number would
+    // travel with the commit and be lost with its answer).
+    if (m_depth == 1 && m_xidRows && !m_xidRows->isReady() && m_pipeline && !m_pipeline->isEmpty())
+        flushPending(false);
     // A transaction with neither a check nor an exemption: did it write?
     bool writeCheckSent = false;
     if (m_depth == 1 && writesWatched()) {
@@ -1597,6 +1646,10 @@ void Database::commit()
         m_unreleased.clear();
         m_missingLevels.clear();
         m_cancelAsked = false;
+        // The commit's send is the work's point of no return: from here on
+        // 取消 is refused (the wait shows why), and a commit whose answer is
+        // lost is found out, never taken for stopped.
+        const CancellableWork::Uncancellable storing(commitSentWhy());
         try {
             const OwnStatement own(m_ownStatement);
             if (m_pipeline && !m_pipeline->isEmpty())
@@ -1646,6 +1699,8 @@ void Database::rollback()
 {
     if (m_depth <= 0)
         return;
+    // Undoing a stopped work is what may still be sent for it.
+    const CancellableWork::Uncancellable undoing(rollbackRunsWhy());
     const bool undoingWas = m_undoing;
     m_undoing = true;
     const auto undone = qScopeGuard([this, undoingWas] { m_undoing = undoingWas; });
@@ -1777,6 +1832,17 @@ void Database::flushPending(bool mayReconnect)
         noteCancelAsked(watched.cancelled, QStringLiteral("(queued statements)"));
         guardReadOnlyDefault(QStringLiteral("(statements sent together)"));
         return;
+    } catch (const DbError &e) {
+        // Refused for a stopped work before anything was sent: what waits
+        // goes with it (in a transaction, its rollback drops it anyway),
+        // never with a later statement.
+        if (e.isCancelled()) {
+            if (m_depth > 0)
+                m_cancelAsked = true;
+            else
+                m_pipeline->clear();
+        }
+        throw;
     } catch (const PgPipeline::Failure &f) {
         log::dbError(f.text, f.sql);
         if (!f.lost) {
@@ -2165,6 +2231,8 @@ void Database::dropTempTable(const QString &name)
 void Database::noteLostCommit()
 {
     m_lostCommitXid = 0;
+    auto *c = static_cast<PGconn *>(pgHandle());
+    m_lostCommitPid = c ? PQbackendPID(c) : 0;
     if (m_xidRows && m_xidRows->isReady() && m_xidRows->size() > 0)
         m_lostCommitXid = m_xidRows->value(0, 0).toLongLong();
     m_xidRows.reset();
@@ -2177,17 +2245,34 @@ Database::CommitOutcome Database::lostCommitOutcome()
     if (m_depth > 0)
         return CommitOutcome::Unknown;
     try {
-        const QVariant status =
-            scalar(QStringLiteral("SELECT txid_status(:x)"), {{QStringLiteral("x"), m_lostCommitXid}});
-        const QString s = status.toString();
-        if (s == QLatin1String("committed"))
-            return CommitOutcome::Stored;
-        if (s == QLatin1String("aborted"))
-            return CommitOutcome::NotStored;
         // "in progress": the server still holds it open (its session has
-        // not noticed the cut yet); NULL: too old to tell, never for a
-        // commit of minutes ago.
-        return CommitOutcome::Unknown;
+        // not noticed the cut yet, or the commit is still on its way to
+        // it): asked again for a few seconds; NULL: too old to tell, never
+        // for a commit of minutes ago.
+        QDeadlineTimer patience(kLostCommitPatienceMs);
+        for (;;) {
+            const QVariant status =
+                scalar(QStringLiteral("SELECT txid_status(:x)"), {{QStringLiteral("x"), m_lostCommitXid}});
+            const QString s = status.toString();
+            if (s == QLatin1String("committed"))
+                return CommitOutcome::Stored;
+            if (s == QLatin1String("aborted"))
+                return CommitOutcome::NotStored;
+            if (s != QLatin1String("in progress") || patience.hasExpired())
+                return CommitOutcome::Unknown;
+            // The session of the lost connection still holds it: it is
+            // ended, so that the transaction ends one way or the other (a
+            // commit already under way there is still stored) and no commit
+            // on its way can reach it later.
+            if (m_lostCommitPid > 0) {
+                scalar(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                      "WHERE pid = :p AND backend_xid::text = :x"),
+                       {{QStringLiteral("p"), m_lostCommitPid},
+                        {QStringLiteral("x"), QString::number(m_lostCommitXid & 0xffffffffLL)}});
+                m_lostCommitPid = 0;
+            }
+            QThread::msleep(100);
+        }
     } catch (const std::exception &) {
         return CommitOutcome::Unknown;
     }

@@ -267,7 +267,10 @@ public:
     // server cannot tell yet (unreachable, or the transaction still open
     // there); asked again at the next call. Stored and NotStored end the
     // doubt. Never throws.
+    // A transaction the server still holds open (its session has not yet
+    // seen the connection go) is asked about again for this long.
     CommitOutcome lostCommitOutcome();
+    static constexpr int kLostCommitPatienceMs = 5000;
     // The transaction number of the commit in doubt (PostgreSQL's 64-bit
     // xid), 0 when none; the rows it wrote carry it (xmin) until changed.
     qint64 lostCommitXid() const { return m_lostCommitXid; }
@@ -305,7 +308,9 @@ public:
     // that cannot change anything (a read, BEGIN) outside a transaction is
     // run again at once on the new connection. Inside a transaction every
     // statement fails until the caller has rolled the transaction back, so
-    // no work of the lost transaction ever runs without it.
+    // no work of the lost transaction ever runs without it. A statement of
+    // a work the user stopped (CancellableWork) is not sent, nor run again,
+    // nor is the connection opened again for it: DbError::cancelled.
     QSqlQuery exec(const QString &sql, const Params &params = {});
     // Runs a SELECT whose rows are read a few at a time and may be left
     // before the last (see rowreader.h): on PostgreSQL through a cursor
@@ -697,6 +702,9 @@ private:
     void noteCancelAsked(bool watchedCancel, const QString &sql, bool throwHere = true);
     // Rolling back: what runs then never fails for a cancel.
     bool m_undoing = false;
+    // A read stopped by a 取消 meant for the statement before runs again.
+    bool m_lateCancelRetry = false;
+    bool m_cancelSentBefore = false;  // 取消 was asked for the last statement
     // While a statement of this connection waits aside (see
     // AnswerWatch::run), nothing else may run on it.
     void refuseWhileWaiting() const;
@@ -724,6 +732,7 @@ private:
     // The transaction number asked for with a checked transaction's BEGIN.
     std::shared_ptr<const PgRows> m_xidRows;
     qint64 m_lostCommitXid = 0;
+    int m_lostCommitPid = 0;  // the server's process of the lost connection
     void noteLostCommit();
     QString m_databaseName;
     Engine m_engine;

@@ -8,6 +8,7 @@
 #include "db/statementguard.h"
 #include "db/storedtext.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
@@ -64,6 +65,7 @@ public:
         const bool lookAtWrite = m_db->isSqlite() && m_db->writesWatched();
         const qint64 changesBefore = lookAtWrite ? m_db->sqliteChanges() : 0;
         m_db->m_runningSql = &m_sql;
+        auto notRunning = qScopeGuard([db = m_db] { db->m_runningSql = nullptr; });
         m_db->m_autocommitRefused = false;
         bool ok = false;
         AnswerWatch::Outcome watched;

@@ -1,5 +1,7 @@
 #include "db/restoreload.h"
 
+#include "db/cancellablework.h"
+
 #include "db/answerwatch.h"
 #include "db/database.h"
 #include "db/dblog.h"
@@ -64,7 +66,9 @@ PgCopyIn::~PgCopyIn()
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         return;
     // The rows stop here: the server ends the COPY with an error, and the
-    // connection is ready for the rollback.
+    // connection is ready for the rollback (undoing, which a stopped work
+    // still sends).
+    const CancellableWork::Uncancellable undoing(QStringLiteral("正在撤销未完成的作业，请稍候"));
     try {
         AnswerWatch::Outcome outcome;
         const Database::WaitingAside waiting(m_db);

@@ -3,6 +3,7 @@
 #include "db/dialect.h"
 
 #include "db/answerwatch.h"
+#include "db/cancellablework.h"
 
 #include "db/dblog.h"
 #include "db/pgpipeline.h"
@@ -1682,6 +1683,10 @@ std::unique_ptr<RowReader> Database::readerOf(QSqlQuery query, const QString &sq
 std::unique_ptr<RowReader> Database::startReader(const QString &statementText, const Params &params, int sliceRows)
 {
     const QString sql = dialect::queryText(statementText, m_engine);
+    // Sent without being waited for (not through AnswerWatch::run, the door
+    // of every statement waited for): a stopped work's is not sent either.
+    if (const CancellableWork *work = CancellableWork::current())
+        work->check(sql);
     refuseStatement(sql);
     if (isPostgres()) {
         guardReadOnlyDefault(m_lastSent);

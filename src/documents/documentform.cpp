@@ -1222,21 +1222,78 @@ void DocumentForm::checkedWrite(Command command, const std::function<void()> &wr
     writeWithRight(database(), database().actingUser(), form, command, write);
 }
 
+QString DocumentForm::cancelledText() const
+{
+    return inEntry() ? QStringLiteral("作业已取消，单据未保存，您录入的资料仍保留在窗口中。")
+                     : QStringLiteral("作业已取消，单据未作任何改动。");
+}
+
+bool DocumentForm::asOneWork(const std::function<bool()> &work)
+{
+    try {
+        db::CancellableWork cancellable;
+        return work();
+    } catch (const db::DbError &e) {
+        if (!e.isCancelled())
+            throw;
+        // Shown once the work has ended: nothing of it was stored, the
+        // entry (if any) goes on.
+        log::dbError(e);
+        ui::msgIfNoFailure(e, this, cancelledText());
+        return false;
+    }
+}
+
+bool DocumentForm::settleLostWrite(const QString &work)
+{
+    db::Database &db = database();
+    const db::Database::CommitOutcome outcome = db.lostCommitOutcome();
+    db.forgetLostCommit();
+    switch (outcome) {
+    case db::Database::CommitOutcome::Stored:
+        ui::msgInfo(QStringLiteral("与数据库服务器的连接在%1时中断，经查核，%1作业已经完成。").arg(work), this);
+        return true;
+    case db::Database::CommitOutcome::NotStored:
+        ui::msgWarning(QStringLiteral("与数据库服务器的连接在%1时中断，经查核，%1作业没有完成，单据未作任何改动。")
+                           .arg(work),
+                       this);
+        return false;
+    case db::Database::CommitOutcome::None:  // its transaction's number never came: nothing to ask by
+    case db::Database::CommitOutcome::Unknown:
+        break;
+    }
+    ui::msgWarning(QStringLiteral("与数据库服务器的连接在%1时中断，暂时无法确认%1作业是否已经完成。"
+                                  "连接恢复后请重新打开单据查看，切勿重复操作。")
+                       .arg(work),
+                   this);
+    return false;
+}
+
 bool DocumentForm::runWrite(const std::function<void()> &write, const WriteHandling &handling)
 {
     try {
         // One 取消 for the whole write, whichever of its statements' waits
-        // it is pressed in.
+        // it is pressed in (joining the work of the command, see asOneWork).
         db::CancellableWork work;
+        // A commit whose answer is lost is found again by its transaction's
+        // number.
+        db::Database::CommitCheck check(database());
         write();
         return true;
     } catch (const std::exception &e) {
-        // 取消 of the wait (nothing was written; the entry, if any, goes
-        // on), or the database restored at another workstation: no failure
-        // of the document's own.
-        if (ui::msgIfNoFailure(e, this,
-                               inEntry() ? QStringLiteral("作业已取消，单据未保存，您录入的资料仍保留在窗口中。")
-                                         : QStringLiteral("作业已取消，单据未作任何改动。")))
+        const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+        // 取消: the command's work ends (asOneWork says so).
+        if (dbe && dbe->isCancelled())
+            throw;
+        // The connection went while the commit was on its way: whether it
+        // was stored is found out and said.
+        if (dbe && dbe->isOutcomeUnknown() && !handling.work.isEmpty()) {
+            log::dbError(*dbe);
+            return settleLostWrite(handling.work);
+        }
+        // The database restored at another workstation: no failure of the
+        // document's own.
+        if (ui::msgIfNoFailure(e, this))
             return false;
         if (handling.own && handling.own(e))
             return false;
@@ -1396,45 +1453,49 @@ bool DocumentForm::save()
             break;
         }
     }
-    // A date half typed is taken (or refused) before anything is read, and
-    // a number box being typed in is left as if the user had gone on.
-    if (!ui::takeTypedEntries(this) || !typedNumberLeft())
-        return false;
-    endEditing();
     const bool isNew = AddMode == 1;
-    const SaveWrite write = prepareSave(isNew);
-    if (!write)
-        return false;
     const QString shown = isNew ? QString() : currentNumber();
-    // A change of a document that moved on meanwhile: nothing is written.
-    if (!isNew && storedVersionMoved(shown)) {
-        ui::msgError(m_words.changedElsewhere, this);
-        reloadAfterSaveConflict(shown);
-        return false;
-    }
     QString number = shown;
     bool inDoubt = false;
-    const bool written = runWrite(
-        [&] {
-            db::Database &db = database();
-            // The server is asked for the transaction's number, so that a
-            // commit whose answer is lost can be found again.
-            db::Database::CommitCheck check(db);
-            try {
-                QString drawn;
-                checkedWrite(isNew ? Command::Add : Command::Edit, [&] { drawn = write(db); });
-                if (!drawn.isEmpty())
-                    number = drawn;
-            } catch (const db::DbError &e) {
-                if (!e.isOutcomeUnknown())
-                    throw;
-                log::dbError(e);
-                inDoubt = true;
-            }
-        },
-        {[this](const std::exception &e) { return ownSaveRefusal(e); },
-         [&] { reloadAfterSaveConflict(shown); },
-         transactionFailed(isNew ? m_words.addFailed : m_words.changeFailed)});
+    // The save is one work from its first check to its commit: 取消 in the
+    // wait of any of their statements stops all of it.
+    const bool written = asOneWork([&] {
+        // A date half typed is taken (or refused) before anything is read,
+        // and a number box being typed in is left as if the user had gone on.
+        if (!ui::takeTypedEntries(this) || !typedNumberLeft())
+            return false;
+        endEditing();
+        const SaveWrite write = prepareSave(isNew);
+        if (!write)
+            return false;
+        // A change of a document that moved on meanwhile: nothing is written.
+        if (!isNew && storedVersionMoved(shown)) {
+            ui::msgError(m_words.changedElsewhere, this);
+            reloadAfterSaveConflict(shown);
+            return false;
+        }
+        return runWrite(
+            [&] {
+                db::Database &db = database();
+                // The server is asked for the transaction's number, so that a
+                // commit whose answer is lost can be found again.
+                db::Database::CommitCheck check(db);
+                try {
+                    QString drawn;
+                    checkedWrite(isNew ? Command::Add : Command::Edit, [&] { drawn = write(db); });
+                    if (!drawn.isEmpty())
+                        number = drawn;
+                } catch (const db::DbError &e) {
+                    if (!e.isOutcomeUnknown())
+                        throw;
+                    log::dbError(e);
+                    inDoubt = true;
+                }
+            },
+            {[this](const std::exception &e) { return ownSaveRefusal(e); },
+             [&] { reloadAfterSaveConflict(shown); },
+             transactionFailed(isNew ? m_words.addFailed : m_words.changeFailed)});
+    });
     if (!written)
         return false;
     if (inDoubt) {
@@ -1542,26 +1603,33 @@ void DocumentForm::DeleteButtonClick()
         ui::msgWarning(m_words.auditedDelete, this);
         return;
     }
-    if (storedVersionMoved(no)) {
-        ui::msgError(m_words.changedElsewhere, this);
-        showStored(no);
-        return;
-    }
-    if (anyStatementLine()) {
-        ui::msgWarning(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"), this);
-        return;
-    }
-    if (refuseDelete(no))
-        return;
-    const QString &question = m_words.deleteQuestion;
-    if (!ui::msgQuestion(question.contains(QLatin1String("%1")) ? question.arg(no) : question, this))
-        return;
     const int row = listPosition();
-    const QString seen = LoadedEditFlag;
-    if (!runWrite([&] { checkedWrite(Command::Delete, [&] { m_service->remove(database(), no, seen); }); },
-                  {[this](const std::exception &e) { return ownDeleteRefusal(e); }, [&] { showStored(no); },
-                   transactionFailed(m_words.deleteFailed)})) {
-        afterFailedDelete(no, row);
+    bool asked = false;
+    // One work from its first check to its commit (see save()).
+    const bool deleted = asOneWork([&] {
+        if (storedVersionMoved(no)) {
+            ui::msgError(m_words.changedElsewhere, this);
+            showStored(no);
+            return false;
+        }
+        if (anyStatementLine()) {
+            ui::msgWarning(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"), this);
+            return false;
+        }
+        if (refuseDelete(no))
+            return false;
+        const QString &question = m_words.deleteQuestion;
+        if (!ui::msgQuestion(question.contains(QLatin1String("%1")) ? question.arg(no) : question, this))
+            return false;
+        asked = true;
+        const QString seen = LoadedEditFlag;
+        return runWrite([&] { checkedWrite(Command::Delete, [&] { m_service->remove(database(), no, seen); }); },
+                        {[this](const std::exception &e) { return ownDeleteRefusal(e); }, [&] { showStored(no); },
+                         transactionFailed(m_words.deleteFailed), QStringLiteral("删除")});
+    });
+    if (!deleted) {
+        if (asked)
+            afterFailedDelete(no, row);
         return;
     }
     showAfterDelete(no, row);
@@ -1578,45 +1646,49 @@ void DocumentForm::CheckButtonClick()
 {
     if (!m_service || m_kind.statusColumn.isEmpty())
         return;
-    // A date half typed is taken first; refused, nothing is audited.
-    if (!ui::takeTypedEntries(this))
-        return;
-    QDateEdit *date = m_config.dateField.isEmpty() ? nullptr : dateEdit(m_config.dateField);
-    if (m_words.auditChecksMonth && date && !IsMonthOpen(database(), date->date())) {
-        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"), this);
-        return;
-    }
-    if (inEntry()) {
-        ui::msgWarning(m_words.auditInEntry, this);
-        return;
-    }
-    if (listCount() == 0 || currentNumber().isEmpty()) {
-        if (!m_words.nothingToAudit.isEmpty())
-            ui::msgWarning(m_words.nothingToAudit, this);
-        return;
-    }
-    const QString no = currentNumber();
-    const QString status = currentStatus();
-    if (!m_words.alreadyAudited.isEmpty() && m_config.auditedStatuses.contains(status)) {
-        ui::msgWarning(m_words.alreadyAudited, this);
-        return;
-    }
-    if (!m_words.closedAudit.isEmpty() && m_config.closedStatuses.contains(status)) {
-        ui::msgWarning(m_words.closedAudit, this);
-        return;
-    }
-    if (!m_words.auditChanged.isEmpty() && storedVersionMoved(no)) {
-        ui::msgError(m_words.auditChanged, this);
-        showStored(no);
-        return;
-    }
-    const Write write = prepareAudit(no);
-    if (!write)
-        return;
-    if (!runWrite([&] { checkedWrite(Command::Audit, [&] { write(database()); }); },
-                  {[this](const std::exception &e) { return refuseShortage(e, m_words.auditShortage); },
-                   [&] { showStored(no); },
-                   transactionFailed(m_words.auditFailed)}))
+    QString no;
+    // One work from its first check to its commit (see save()).
+    if (!asOneWork([&] {
+        // A date half typed is taken first; refused, nothing is audited.
+        if (!ui::takeTypedEntries(this))
+            return false;
+        QDateEdit *date = m_config.dateField.isEmpty() ? nullptr : dateEdit(m_config.dateField);
+        if (m_words.auditChecksMonth && date && !IsMonthOpen(database(), date->date())) {
+            ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"), this);
+            return false;
+        }
+        if (inEntry()) {
+            ui::msgWarning(m_words.auditInEntry, this);
+            return false;
+        }
+        if (listCount() == 0 || currentNumber().isEmpty()) {
+            if (!m_words.nothingToAudit.isEmpty())
+                ui::msgWarning(m_words.nothingToAudit, this);
+            return false;
+        }
+        no = currentNumber();
+        const QString status = currentStatus();
+        if (!m_words.alreadyAudited.isEmpty() && m_config.auditedStatuses.contains(status)) {
+            ui::msgWarning(m_words.alreadyAudited, this);
+            return false;
+        }
+        if (!m_words.closedAudit.isEmpty() && m_config.closedStatuses.contains(status)) {
+            ui::msgWarning(m_words.closedAudit, this);
+            return false;
+        }
+        if (!m_words.auditChanged.isEmpty() && storedVersionMoved(no)) {
+            ui::msgError(m_words.auditChanged, this);
+            showStored(no);
+            return false;
+        }
+        const Write write = prepareAudit(no);
+        if (!write)
+            return false;
+        return runWrite([&] { checkedWrite(Command::Audit, [&] { write(database()); }); },
+                        {[this](const std::exception &e) { return refuseShortage(e, m_words.auditShortage); },
+                         [&] { showStored(no); },
+                         transactionFailed(m_words.auditFailed), QStringLiteral("审核")});
+        }))
         return;
     showAudited(no);
 }
@@ -1638,42 +1710,48 @@ DocumentForm::Write DocumentForm::prepareCancelAudit(const QString &number)
 
 void DocumentForm::CancelCheckButtonClick()
 {
-    if (!m_service || m_kind.statusColumn.isEmpty() || !mayAudit(QStringLiteral("反审"), m_words.auditChecksMonth))
+    if (!m_service || m_kind.statusColumn.isEmpty())
         return;
-    if (listCount() == 0 || currentNumber().isEmpty())
-        return;
-    const QString no = currentNumber();
-    const QString status = currentStatus();
-    if (!m_words.closedCancel.isEmpty() && m_config.closedStatuses.contains(status)) {
-        ui::msgWarning(m_words.closedCancel, this);
-        return;
-    }
-    if (!m_config.auditedStatuses.contains(status)) {
-        ui::msgWarning(m_words.notAudited, this);
-        return;
-    }
-    if (refuseCancelAudit(no) || refuseCancelOnStatement())
-        return;
-    if (!ui::msgQuestion(m_words.cancelQuestion, this))
-        return;
-    const Write write = prepareCancelAudit(no);
-    if (!write)
-        return;
-    // A refusal of the stored document (cancel-audited, changed or written
-    // off at another workstation meanwhile) shows it again as stored.
-    if (!runWrite([&] { checkedWrite(Command::CancelAudit, [&] { write(database()); }); },
-                  {[&](const std::exception &e) {
-                       if (refuseShortage(e, m_words.cancelShortage))
-                           return true;
-                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
-                       if (!refused || dynamic_cast<const LineRefused *>(&e))
-                           return false;
-                       ui::msgWarning(refused->message(), this);
-                       showStored(no);
-                       return true;
-                   },
-                   [&] { showStored(no); },
-                   transactionFailed(m_words.cancelFailed)}))
+    QString no;
+    // One work from its first check to its commit (see save()).
+    if (!asOneWork([&] {
+        if (!mayAudit(QStringLiteral("反审"), m_words.auditChecksMonth))
+            return false;
+        if (listCount() == 0 || currentNumber().isEmpty())
+            return false;
+        no = currentNumber();
+        const QString status = currentStatus();
+        if (!m_words.closedCancel.isEmpty() && m_config.closedStatuses.contains(status)) {
+            ui::msgWarning(m_words.closedCancel, this);
+            return false;
+        }
+        if (!m_config.auditedStatuses.contains(status)) {
+            ui::msgWarning(m_words.notAudited, this);
+            return false;
+        }
+        if (refuseCancelAudit(no) || refuseCancelOnStatement())
+            return false;
+        if (!ui::msgQuestion(m_words.cancelQuestion, this))
+            return false;
+        const Write write = prepareCancelAudit(no);
+        if (!write)
+            return false;
+        // A refusal of the stored document (cancel-audited, changed or written
+        // off at another workstation meanwhile) shows it again as stored.
+        return runWrite([&] { checkedWrite(Command::CancelAudit, [&] { write(database()); }); },
+                        {[&](const std::exception &e) {
+                             if (refuseShortage(e, m_words.cancelShortage))
+                                 return true;
+                             const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
+                             if (!refused || dynamic_cast<const LineRefused *>(&e))
+                                 return false;
+                             ui::msgWarning(refused->message(), this);
+                             showStored(no);
+                             return true;
+                         },
+                         [&] { showStored(no); },
+                         transactionFailed(m_words.cancelFailed), QStringLiteral("反审")});
+        }))
         return;
     showAudited(no);
 }

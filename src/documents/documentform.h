@@ -584,12 +584,31 @@ protected:
     // - a refusal of the postings: its message as a warning;
     // - any other failure: failed.
     // True when the write went through.
+    // - 取消 (DbError::cancelled): goes on up to the command's work
+    //   (asOneWork), which says so;
+    // - the connection lost while the commit was on its way: the server is
+    //   asked whether it was stored, and the user told (work: the command's
+    //   word, "删除"; true when it was stored). A write without the word
+    //   (the save) finds it out itself.
     struct WriteHandling {
         std::function<bool(const std::exception &)> own;
         std::function<void()> reload;
         std::function<void(const std::exception &)> failed;
+        QString work;
     };
     bool runWrite(const std::function<void()> &write, const WriteHandling &handling);
+    // One piece of work the user started with a command: its checks, its
+    // write and the write's commit have one 取消 (db::CancellableWork),
+    // whichever of their statements waits when it is pressed, on whatever
+    // connection. work returns whether it went through; stopped, the
+    // cancel's text is shown once the work has ended (nothing stored, an
+    // entry keeps its input) and false returned. What shows the outcome
+    // runs after it, outside the work.
+    bool asOneWork(const std::function<bool()> &work);
+    // The cancel's text: the entry kept, or the document left as it was.
+    QString cancelledText() const;
+    // A write whose commit lost its answer: stored or not, said to the user.
+    bool settleLostWrite(const QString &work);
     // A write of the kind in one transaction that first reads the user's
     // right for the command on the kind's rights row again (a right taken
     // away at another workstation holds in this open window).

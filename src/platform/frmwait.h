@@ -30,6 +30,7 @@
 //             return;   // 取消
 
 #include "db/answerwatch.h"
+#include "db/cancellablework.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -111,6 +112,9 @@ private:
     db::AnswerWatch::BusyHook m_previousHook;
 };
 
+// The work the window is up for is one piece of work (db::CancellableWork)
+// while it lives, joining the work of its caller when there is one: 取消 in
+// it or in the wait of any of the work's statements stops all of it.
 class WaitWindow {
 public:
     explicit WaitWindow(QWidget *owner = nullptr, const QString &message = {}, bool cancellable = false);
@@ -120,6 +124,7 @@ public:
     TfrmWait *window() const { return m_wait; }
 
 private:
+    db::CancellableWork m_work;
     QPointer<TfrmWait> m_wait;
 };
 

@@ -7,6 +7,7 @@
 #include "core/rights.h"
 #include "core/stockledger.h"
 #include "core/stockposting.h"
+#include "db/cancellablework.h"
 #include "db/database.h"
 #include "db/sql.h"
 #include "platform/frmwait.h"
@@ -144,6 +145,9 @@ void TfrmStartProcess::BitBtn1Click()
     const QString yearText = cob_Year->currentText();
     const int year = yearText.toInt();
     const int month = cob_Month->currentIndex() + 1;
+    // One work from its first check to its commit: 取消 in the wait of any
+    // of their statements stops all of it.
+    const db::CancellableWork work;
     try {
         if (!monthLocked(yearText, month)) {
             // Says what comes first: the month is locked in its own screen.

@@ -389,7 +389,14 @@ private slots:
         test::TestDatabase t(false);
         db::Database &db = t.db();
         db.exec("CREATE TABLE gated (n INTEGER)");
-        auto rows = [&] { return db.scalar("SELECT COUNT(*) FROM gated").toInt(); };
+        // Counted by the driver on a connection of its own, past the
+        // database layer: a stopped work sends nothing more through it, on
+        // any connection, reads neither.
+        auto counter = t.connectAgain();
+        auto rows = [&] {
+            QSqlQuery q(counter->qdb());
+            return q.exec("SELECT COUNT(*) FROM gated") && q.next() ? q.value(0).toInt() : -1;
+        };
         {
             db::CancellableWork work;
             QCOMPARE(db::CancellableWork::current(), &work);

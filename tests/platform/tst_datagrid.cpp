@@ -1610,33 +1610,36 @@ private slots:
             QVERIFY(plain.window()->setProgress(4, 10));
             QVERIFY(!plain.window()->cancelled());
         }
-        ui::WaitWindow wait(nullptr, QStringLiteral("正在导入明细，请稍候..."), true);
-        ui::TfrmWait *w = wait.window();
-        QCOMPARE(w->windowModality(), Qt::ApplicationModal);
-        QVERIFY(w->CancelButton->isVisible());
-        QVERIFY(w->CancelButton->isEnabled());
-        QCOMPARE(w->CancelButton->text(), QStringLiteral("取消"));
-        QVERIFY(w->Progress->isHidden());  // until the first step
-        // The hook sees every step, the window at hand, before the clicks.
-        QList<qint64> seen;
-        ui::TfrmWait::setProgressHook([&](ui::TfrmWait *hw, qint64 done, qint64 total) {
-            QCOMPARE(hw, w);
-            seen << done << total;
-            if (done == 5)
-                hw->CancelButton->click();
-        });
-        QVERIFY(w->setProgress(0, 10));
-        QVERIFY(w->setProgress(4, 10));
-        QVERIFY(!w->setProgress(5, 10));  // 取消 clicked at step 5
-        QVERIFY(w->cancelled());
-        QVERIFY(!w->setProgress(6, 10));
-        ui::TfrmWait::setProgressHook({});
-        QCOMPARE(seen, (QList<qint64>{0, 10, 4, 10, 5, 10, 6, 10}));
-        QCOMPARE(w->Progress->value(), 600);
-        QVERIFY(w->Progress->isVisible());
+        {
+            ui::WaitWindow wait(nullptr, QStringLiteral("正在导入明细，请稍候..."), true);
+            ui::TfrmWait *w = wait.window();
+            QCOMPARE(w->windowModality(), Qt::ApplicationModal);
+            QVERIFY(w->CancelButton->isVisible());
+            QVERIFY(w->CancelButton->isEnabled());
+            QCOMPARE(w->CancelButton->text(), QStringLiteral("取消"));
+            QVERIFY(w->Progress->isHidden());  // until the first step
+            // The hook sees every step, the window at hand, before the clicks.
+            QList<qint64> seen;
+            ui::TfrmWait::setProgressHook([&](ui::TfrmWait *hw, qint64 done, qint64 total) {
+                QCOMPARE(hw, w);
+                seen << done << total;
+                if (done == 5)
+                    hw->CancelButton->click();
+            });
+            QVERIFY(w->setProgress(0, 10));
+            QVERIFY(w->setProgress(4, 10));
+            QVERIFY(!w->setProgress(5, 10));  // 取消 clicked at step 5
+            QVERIFY(w->cancelled());
+            QVERIFY(!w->setProgress(6, 10));
+            ui::TfrmWait::setProgressHook({});
+            QCOMPARE(seen, (QList<qint64>{0, 10, 4, 10, 5, 10, 6, 10}));
+            QCOMPARE(w->Progress->value(), 600);
+            QVERIFY(w->Progress->isVisible());
+        }
 
         // Past the point of no return the button stays, disabled, and a
-        // click on it asks nothing.
+        // click on it asks nothing (a window of another work: the one
+        // stopped above has ended).
         ui::WaitWindow late(nullptr, QString(), true);
         late.window()->setCancellable(false);
         QVERIFY(late.window()->CancelButton->isVisible());
