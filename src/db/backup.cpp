@@ -2892,9 +2892,11 @@ void sayServerRefusals(Database &db, const std::function<void()> &work)
     } catch (const OtherSessionsError &) {
         throw;
     } catch (const DbError &e) {
-        // Only what the server said (it gives a code of its own).
+        // Only what the server said (it gives a code of its own); the
+        // layer's own refusals (codes K…: the login's rights, a write or
+        // statement refused) are said in the program's words already.
         if (e.isCancelled() || e.isConnectionLost() || e.code() == QLatin1String("57014") || !db.isPostgres() ||
-            e.code().isEmpty())
+            e.code().isEmpty() || e.code().startsWith(QLatin1Char('K')))
             throw;
         BackupError refusal(BackupFailure::ServerRefused, e.message());
         refusal.setRefusal(doingNow(), refusedBy(db, e));
