@@ -250,6 +250,30 @@ double plainInsertMs(db::Database &db, const QDate &date)
     return ms;
 }
 
+// One one-line document of `item` in W1: two receipts (5 at 10 to 16),
+// then a delivery of 5, in turn by `k`.
+void oneLineDocument(db::Database &db, int costType, const QString &item, const QString &no, const QDate &date,
+                     const QDateTime &entered, int k)
+{
+    PostingOptions o;
+    o.costType = costType;
+    o.unitPriceDecimals = 2;
+    StockDocument d;
+    d.number = no;
+    d.date = date;
+    d.createTime = entered;
+    StockLine l;
+    l.kind = k % 3 == 2 ? MoveKind::SalesDelivery : MoveKind::PurchaseReceipt;
+    l.itm = 1;
+    l.warehouseNo = "W1";
+    l.itemNo = item;
+    l.unit = "个";
+    l.quantity = 5;
+    l.unitPrice = 10 + k % 7;
+    l.amount = Money::of(l.quantity * l.unitPrice);
+    runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, {l}); });
+}
+
 // Moves a second: `count` one-line receipts and deliveries of one fresh
 // item, each document its own transaction, all on `date` or (when
 // spread) one day each from `date` on.
@@ -257,26 +281,12 @@ double oneLineMovesPerSecond(db::Database &db, const QString &item, const QDate 
                              int costType = 1)
 {
     db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnitPrice) VALUES (:n, :n, '个', 10)", {{"n", item}});
-    PostingOptions o;
-    o.costType = costType;
-    o.unitPriceDecimals = 2;
     QElapsedTimer timer;
     timer.start();
     for (int k = 0; k < count; ++k) {
-        StockDocument d;
-        d.number = QString("%1-%2").arg(item).arg(k, 5, 10, QChar('0'));
-        d.date = spread ? date.addDays(k) : date;
-        d.createTime = QDateTime(d.date, QTime(8, 0)).addSecs(k);
-        StockLine l;
-        l.kind = k % 3 == 2 ? MoveKind::SalesDelivery : MoveKind::PurchaseReceipt;
-        l.itm = 1;
-        l.warehouseNo = "W1";
-        l.itemNo = item;
-        l.unit = "个";
-        l.quantity = 5;
-        l.unitPrice = 10 + k % 7;
-        l.amount = Money::of(l.quantity * l.unitPrice);
-        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, {l}); });
+        const QDate day = spread ? date.addDays(k) : date;
+        oneLineDocument(db, costType, item, QString("%1-%2").arg(item).arg(k, 5, 10, QChar('0')), day,
+                        QDateTime(day, QTime(8, 0)).addSecs(k), k);
     }
     return count / (timer.nsecsElapsed() / 1e9);
 }
@@ -731,30 +741,6 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
 
 // ---- A posting beside the history of its pair ----
 
-// One one-line document of `item` in W1: two receipts (5 at 10 to 16),
-// then a delivery of 5, in turn by `k`.
-void historyDocument(db::Database &db, int costType, const QString &item, const QString &no, const QDate &date,
-                     const QDateTime &entered, int k)
-{
-    PostingOptions o;
-    o.costType = costType;
-    o.unitPriceDecimals = 2;
-    StockDocument d;
-    d.number = no;
-    d.date = date;
-    d.createTime = entered;
-    StockLine l;
-    l.kind = k % 3 == 2 ? MoveKind::SalesDelivery : MoveKind::PurchaseReceipt;
-    l.itm = 1;
-    l.warehouseNo = "W1";
-    l.itemNo = item;
-    l.unit = "个";
-    l.quantity = 5;
-    l.unitPrice = 10 + k % 7;
-    l.amount = Money::of(l.quantity * l.unitPrice);
-    runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, {l}); });
-}
-
 // The pair's history: `perMonth` documents a month over the `months`
 // months before `month`, posted under the method as a firm posts them.
 void postHistory(db::Database &db, int costType, const QString &item, const QDate &month, int months, int perMonth)
@@ -765,7 +751,7 @@ void postHistory(db::Database &db, int costType, const QString &item, const QDat
         const QDate first = month.addMonths(-m);
         for (int j = 0; j < perMonth; ++j, ++k) {
             const QDate day = first.addDays(j * 28 / perMonth);
-            historyDocument(db, costType, item, QString("%1-H%2").arg(item).arg(k, 5, 10, QChar('0')), day,
+            oneLineDocument(db, costType, item, QString("%1-H%2").arg(item).arg(k, 5, 10, QChar('0')), day,
                             QDateTime(day, QTime(8, 0)).addSecs(k), k);
         }
     }
@@ -782,7 +768,7 @@ template <int costType, int months>
     timer.start();
     for (int k = 0; k < count; ++k) {
         const QDate day = month.addDays(k * 28 / count);
-        historyDocument(db, costType, item, QString("%1-N%2").arg(item).arg(k, 5, 10, QChar('0')), day,
+        oneLineDocument(db, costType, item, QString("%1-N%2").arg(item).arg(k, 5, 10, QChar('0')), day,
                         QDateTime(day, QTime(12, 0)).addSecs(k), k);
     }
     return timer.nsecsElapsed() / 1e6 / count;

@@ -206,21 +206,25 @@ private:
     }
 
     // '...' with '' for a quote; m_i at the opening quote.
-    QString standardString()
+    QString standardString() { return doubledQuotes(QLatin1Char('\''), true); }
+
+    // Text between quotes `q` with a doubled quote for a quote; m_i at the
+    // opening quote. A string (`continues`) goes on after white space
+    // holding a line end and another quote: 'a' <line end> 'b' is one.
+    QString doubledQuotes(QChar q, bool continues)
     {
         QString out;
         ++m_i;
         while (m_i < m_n) {
             const QChar c = m_s[m_i];
-            if (c == QLatin1Char('\'')) {
-                if (at(m_i + 1) == QLatin1Char('\'')) {
+            if (c == q) {
+                if (at(m_i + 1) == q) {
                     out += c;
                     m_i += 2;
                     continue;
                 }
                 ++m_i;
-                // 'a' <line end> 'b' is one string.
-                if (continued())
+                if (continues && continued())
                     continue;
                 return out;
             }
@@ -314,26 +318,7 @@ private:
     }
 
     // "..." with "" for a quote; m_i at the opening quote.
-    QString quotedName()
-    {
-        QString out;
-        ++m_i;
-        while (m_i < m_n) {
-            const QChar c = m_s[m_i];
-            if (c == QLatin1Char('"')) {
-                if (at(m_i + 1) == QLatin1Char('"')) {
-                    out += c;
-                    m_i += 2;
-                    continue;
-                }
-                ++m_i;
-                return out;
-            }
-            out += c;
-            ++m_i;
-        }
-        return out;
-    }
+    QString quotedName() { return doubledQuotes(QLatin1Char('"'), false); }
 
     // UESCAPE 'c' after a U& string or name: its escape character.
     QChar uescape()

@@ -36,6 +36,22 @@ namespace kelvo::test {
 
 class ScreenWalk {
 public:
+    // Closes a window a command opened: a dialog rejected, any other closed.
+    static void dismiss(QWidget *w)
+    {
+        if (!w)
+            return;
+        if (auto *d = qobject_cast<QDialog *>(w)) {
+            d->reject();
+            if (d->isVisible())
+                d->done(QDialog::Rejected);
+        }
+        if (w->isVisible())
+            w->close();
+        if (w->isVisible())
+            w->hide();
+    }
+
     // Each window met: the way to it ("FrmStockin>列印>设计") and the window.
     std::function<void(const QString &path, QWidget *window)> window;
     // Each command of a window met, before the window's commands run.
@@ -180,21 +196,6 @@ private:
         QString c = caption;
         c.remove(QRegularExpression(QStringLiteral("\\s*([\\[（(].*[\\]）)])?\\s*$")));
         return ends.contains(c.trimmed());
-    }
-
-    static void dismiss(QWidget *w)
-    {
-        if (!w)
-            return;
-        if (auto *d = qobject_cast<QDialog *>(w)) {
-            d->reject();
-            if (d->isVisible())
-                d->done(QDialog::Rejected);
-        }
-        if (w->isVisible())
-            w->close();
-        if (w->isVisible())
-            w->hide();
     }
 
     QSet<QWidget *> topLevels() const

@@ -240,15 +240,8 @@ private:
                 popup->close();
                 return;
             }
-            if (QWidget *m = QApplication::activeModalWidget(); m && m != formWindow) {
-                if (auto *d = qobject_cast<QDialog *>(m)) {
-                    d->reject();
-                    if (d->isVisible())
-                        d->done(QDialog::Rejected);
-                } else {
-                    m->close();
-                }
-            }
+            if (QWidget *m = QApplication::activeModalWidget(); m && m != formWindow)
+                test::ScreenWalk::dismiss(m);
         });
         closer.start();
         QWidget *top = window->window();
@@ -460,13 +453,7 @@ private:
             }
             if (QWidget *m = QApplication::activeModalWidget(); m && m != formWindow) {
                 ++ran;
-                if (auto *d = qobject_cast<QDialog *>(m)) {
-                    d->reject();
-                    if (d->isVisible())
-                        d->done(QDialog::Rejected);
-                } else {
-                    m->close();
-                }
+                test::ScreenWalk::dismiss(m);
             }
         });
         closer.start();

@@ -23,6 +23,7 @@
 #include "fixtures.h"
 #include "testdb.h"
 
+#include "costlines.h"
 #include <QtTest>
 #include <cmath>
 #include <functional>
@@ -36,26 +37,8 @@ namespace proc = kelvo::db::proc;
 
 namespace {
 
-void addBoundsItem(db::Database &db, const QString &no)
-{
-    db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemUnitPrice, ItemService) "
-            "VALUES (:n, :n, '个', '箱', 12, 0, '否')",
-            {{"n", no}});
-}
-
-StockLine boundsLine(MoveKind kind, const QString &wh, const QString &item, double qty, Money amount, int itm = 1)
-{
-    StockLine l;
-    l.kind = kind;
-    l.itm = itm;
-    l.warehouseNo = wh;
-    l.itemNo = item;
-    l.unit = QStringLiteral("个");
-    l.quantity = qty;
-    l.amount = amount;
-    l.unitPrice = qty != 0 ? amount.toDouble() / qty : 0;
-    return l;
-}
+using test::addCostItem;
+using test::costLine;
 
 // A document posted in a transaction of its own; documents of one day are
 // entered in the order of `serial`.
@@ -336,30 +319,30 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
             // Two lines of one pair: the cover's adjustments stand after both.
             const Money first = Money::fromUnits(s.amount.units() / s.qty);
             postDoc(db, costType, no, date, serial,
-                    {boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, 1, first, 1),
-                     boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty - 1, s.amount - first, 2)}, zeroStock);
+                    {costLine(MoveKind::PurchaseReceipt, s.wh, s.item, 1, first, 1),
+                     costLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty - 1, s.amount - first, 2)}, zeroStock);
         } else {
-            postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty, s.amount)}, zeroStock);
+            postDoc(db, costType, no, date, serial, {costLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty, s.amount)}, zeroStock);
         }
         break;
     case BStep::Deliver:
-        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::SalesDelivery, s.wh, s.item, s.qty, Money())}, zeroStock);
+        postDoc(db, costType, no, date, serial, {costLine(MoveKind::SalesDelivery, s.wh, s.item, s.qty, Money())}, zeroStock);
         break;
     case BStep::Return:
-        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::SalesReturn, s.wh, s.item, -s.qty, Money())}, zeroStock);
+        postDoc(db, costType, no, date, serial, {costLine(MoveKind::SalesReturn, s.wh, s.item, -s.qty, Money())}, zeroStock);
         break;
     case BStep::SendBack:
-        postDoc(db, costType, no, date, serial, {boundsLine(MoveKind::PurchaseReturn, s.wh, s.item, -s.qty, -s.amount)}, zeroStock);
+        postDoc(db, costType, no, date, serial, {costLine(MoveKind::PurchaseReturn, s.wh, s.item, -s.qty, -s.amount)}, zeroStock);
         break;
     case BStep::Transfer:
         postDoc(db, costType, no, date, serial,
-                {boundsLine(MoveKind::TransferOut, s.wh, s.item, s.qty, Money()),
-                 boundsLine(MoveKind::TransferIn, s.to, s.item, s.qty, Money())}, zeroStock);
+                {costLine(MoveKind::TransferOut, s.wh, s.item, s.qty, Money()),
+                 costLine(MoveKind::TransferIn, s.to, s.item, s.qty, Money())}, zeroStock);
         break;
     case BStep::Assemble:
         postDoc(db, costType, no, date, serial,
-                {boundsLine(MoveKind::AssemblyIn, s.wh, "P", 1, Money(), 1),
-                 boundsLine(MoveKind::AssemblyOut, s.wh, s.item, s.qty, Money(), 2)}, zeroStock);
+                {costLine(MoveKind::AssemblyIn, s.wh, "P", 1, Money(), 1),
+                 costLine(MoveKind::AssemblyOut, s.wh, s.item, s.qty, Money(), 2)}, zeroStock);
         break;
     }
 }
@@ -372,7 +355,7 @@ class TestLineBounds : public QObject {
     void items(db::Database &db)
     {
         for (const char *i : {"A", "B", "C", "P"})
-            addBoundsItem(db, i);
+            addCostItem(db, i);
     }
 
 private slots:
@@ -411,16 +394,16 @@ private slots:
         const test::SeedWrites seed(db);
         items(db);
         const auto issue = [&] {
-            postDoc(db, costType, "XC1", "2026-03-16", 1, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())},
+            postDoc(db, costType, "XC1", "2026-03-16", 1, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())},
                     receiptsFirst);
         };
         if (!receiptsFirst)
             issue();
-        postDoc(db, costType, "CR1", "2026-03-31", 2, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))}, receiptsFirst);
-        postDoc(db, costType, "CR2", "2026-04-15", 3, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))}, receiptsFirst);
+        postDoc(db, costType, "CR1", "2026-03-31", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))}, receiptsFirst);
+        postDoc(db, costType, "CR2", "2026-04-15", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))}, receiptsFirst);
         if (receiptsFirst)
             issue();
-        postDoc(db, costType, "XC2", "2026-04-21", 4, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())},
+        postDoc(db, costType, "XC2", "2026-04-21", 4, {costLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())},
                 receiptsFirst);
         QCOMPARE(costOf(db, "XC1", "W3", "出库"), march);
         QCOMPARE(costOf(db, "XC2", "W3", "出库"), QStringLiteral("10.00"));
@@ -447,12 +430,12 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postDoc(db, costType, "CR0", "2026-03-01", 1, {boundsLine(MoveKind::PurchaseReceipt, "W1", "A", 20, Money::of(200))});
-        postDoc(db, costType, "XC1", "2026-03-16", 2, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
-        postDoc(db, costType, "CR1", "2026-03-31", 3, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
-        postDoc(db, costType, "CR2", "2026-04-15", 4, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))});
+        postDoc(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 20, Money::of(200))});
+        postDoc(db, costType, "XC1", "2026-03-16", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
+        postDoc(db, costType, "CR1", "2026-03-31", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
+        postDoc(db, costType, "CR2", "2026-04-15", 4, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))});
         postDoc(db, costType, "DB1", "2026-04-21", 5,
-                {boundsLine(MoveKind::TransferOut, "W3", "A", 2, Money()), boundsLine(MoveKind::TransferIn, "W1", "A", 2, Money())});
+                {costLine(MoveKind::TransferOut, "W3", "A", 2, Money()), costLine(MoveKind::TransferIn, "W1", "A", 2, Money())});
         QCOMPARE(costOf(db, "DB1", "W3", "出库"), QStringLiteral("10.00"));
         QCOMPARE(costOf(db, "DB1", "W1", "入库"), QStringLiteral("10.00"));
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("22|210.00"));
@@ -490,14 +473,14 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postDoc(db, costType, "XC1", "2026-03-27", 1, {boundsLine(MoveKind::SalesDelivery, "W3", "B", 8, Money())});
+        postDoc(db, costType, "XC1", "2026-03-27", 1, {costLine(MoveKind::SalesDelivery, "W3", "B", 8, Money())});
         int serial = 2;
         const QList<std::pair<int, double>> receipts{{2, 20}, {3, 33}, {3, 36}, {4, 52}};
         for (int i = 0; i < receipts.size(); ++i)
             postDoc(db, costType, QStringLiteral("CR%1").arg(i + 1), QStringLiteral("2026-04-%1").arg(2 + 2 * i, 2, 10, QLatin1Char('0')),
-                    serial++, {boundsLine(MoveKind::PurchaseReceipt, "W3", "B", receipts[i].first, Money::of(receipts[i].second))});
+                    serial++, {costLine(MoveKind::PurchaseReceipt, "W3", "B", receipts[i].first, Money::of(receipts[i].second))});
         postDoc(db, costType, "CZ1", "2026-04-20", serial,
-                {boundsLine(MoveKind::AssemblyIn, "W3", "C", 1, Money(), 1), boundsLine(MoveKind::AssemblyOut, "W3", "B", 4, Money(), 2)});
+                {costLine(MoveKind::AssemblyIn, "W3", "C", 1, Money(), 1), costLine(MoveKind::AssemblyOut, "W3", "B", 4, Money(), 2)});
         QCOMPARE(costOf(db, "XC1", "W3", "出库"), QStringLiteral("0.00"));
         QCOMPARE(costOf(db, "CZ1", "W3", "出库"), parts);
         QCOMPARE(costOf(db, "CZ1", "W3", "入库"), parts);
@@ -525,11 +508,11 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postDoc(db, costType, "CR1", "2026-03-01", 1, {boundsLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
-        postDoc(db, costType, "XC1", "2026-03-10", 2, {boundsLine(MoveKind::SalesDelivery, "W1", "A", 6, Money())});
-        postDoc(db, costType, "CR2", "2026-04-05", 3, {boundsLine(MoveKind::PurchaseReceipt, "W1", "A", 4, Money::of(80))});
-        postDoc(db, costType, "CR3", "2026-05-05", 4, {boundsLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(60))});
-        postDoc(db, costType, "XC2", "2026-06-10", 5, {boundsLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        postDoc(db, costType, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
+        postDoc(db, costType, "XC1", "2026-03-10", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 6, Money())});
+        postDoc(db, costType, "CR2", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 4, Money::of(80))});
+        postDoc(db, costType, "CR3", "2026-05-05", 4, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(60))});
+        postDoc(db, costType, "XC2", "2026-06-10", 5, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
         QCOMPARE(costOf(db, "XC1", "W1", "出库"), QStringLiteral("60.00"));
         QCOMPARE(adjustmentsOf(db, "W1", "A"), QStringList({"CR2-XC1|40.00|欠库出库【XC1】第1项的成本调整",
                                                             "CR3-XC1|10.00|欠库出库【XC1】第1项的成本调整"}));
@@ -551,11 +534,11 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postDoc(db, 2, "CR1", "2026-03-01", 1, {boundsLine(MoveKind::PurchaseReceipt, "W2", "A", 1, Money::of(10))});
-        postDoc(db, 2, "CR2", "2026-03-02", 2, {boundsLine(MoveKind::PurchaseReceipt, "W2", "A", 2, Money::of(20.02))});
+        postDoc(db, 2, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 1, Money::of(10))});
+        postDoc(db, 2, "CR2", "2026-03-02", 2, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 2, Money::of(20.02))});
         for (int i = 1; i <= 3; ++i)
             postDoc(db, 2, QStringLiteral("DB%1").arg(i), "2026-03-10", 2 + i,
-                    {boundsLine(MoveKind::TransferOut, "W2", "A", 1, Money()), boundsLine(MoveKind::TransferIn, "W1", "A", 1, Money())});
+                    {costLine(MoveKind::TransferOut, "W2", "A", 1, Money()), costLine(MoveKind::TransferIn, "W1", "A", 1, Money())});
         QCOMPARE(endOf(db, "W2", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(db.scalar("SELECT ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = 'W2' AND RelationNo = 'DB3'").toDouble(), 0.0);
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("3|30.02"));

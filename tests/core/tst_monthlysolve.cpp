@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "testdb.h"
 #include "fixtures.h"
+#include "costlines.h"
 #include <QtTest>
 #include <cmath>
 #include <functional>
@@ -23,26 +24,8 @@ namespace proc = kelvo::db::proc;
 
 namespace {
 
-void addSolveItem(db::Database &db, const QString &no)
-{
-    db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemUnitPrice, ItemService) "
-            "VALUES (:n, :n, '个', '箱', 12, 0, '否')",
-            {{"n", no}});
-}
-
-StockLine solveLine(MoveKind kind, const QString &wh, const QString &item, double qty, Money amount, int itm = 1)
-{
-    StockLine l;
-    l.kind = kind;
-    l.itm = itm;
-    l.warehouseNo = wh;
-    l.itemNo = item;
-    l.unit = QStringLiteral("个");
-    l.quantity = qty;
-    l.amount = amount;
-    l.unitPrice = qty != 0 ? amount.toDouble() / qty : 0;
-    return l;
-}
+using test::addCostItem;
+using test::costLine;
 
 // A posting under the monthly average in a transaction of its own; the
 // entry time orders documents of one day by `serial`.
@@ -62,8 +45,8 @@ void transferOf(db::Database &db, const QString &no, const QString &date, int se
                 const QString &from, const QString &to, double qty)
 {
     postMonthly(db, no, date, serial,
-                {solveLine(MoveKind::TransferOut, from, item, qty, Money()),
-                 solveLine(MoveKind::TransferIn, to, item, qty, Money())});
+                {costLine(MoveKind::TransferOut, from, item, qty, Money()),
+                 costLine(MoveKind::TransferIn, to, item, qty, Money())});
 }
 
 // A ledger row's figures: out cost (or in amount), balance quantity, unit
@@ -345,10 +328,10 @@ void runSolveSteps(db::Database &db, const QList<SolveStep> &steps)
         const QString no = QStringLiteral("G%1").arg(++serial, 3, 10, QChar('0'));
         switch (s.kind) {
         case SolveStep::Receive:
-            postMonthly(db, "CR" + no, date, serial, {solveLine(MoveKind::PurchaseReceipt, s.wh, "A", s.qty, s.amount)});
+            postMonthly(db, "CR" + no, date, serial, {costLine(MoveKind::PurchaseReceipt, s.wh, "A", s.qty, s.amount)});
             break;
         case SolveStep::Sell:
-            postMonthly(db, "XC" + no, date, serial, {solveLine(MoveKind::SalesDelivery, s.wh, "A", s.qty, Money())});
+            postMonthly(db, "XC" + no, date, serial, {costLine(MoveKind::SalesDelivery, s.wh, "A", s.qty, Money())});
             break;
         case SolveStep::Transfer:
             transferOf(db, "DB" + no, date, serial, "A", s.wh, s.to, s.qty);
@@ -376,10 +359,10 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
-        addSolveItem(db, "A");
-        postMonthly(db, "CR1", "2026-02-01", 1, {solveLine(MoveKind::PurchaseReceipt, "W2", "A", 20, Money::of(200))});
-        postMonthly(db, "XC1", "2026-03-10", 2, {solveLine(MoveKind::SalesDelivery, "W2", "A", 35, Money())});
-        postMonthly(db, "CR2", "2026-04-01", 3, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::of(44))});
+        addCostItem(db, "A");
+        postMonthly(db, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 20, Money::of(200))});
+        postMonthly(db, "XC1", "2026-03-10", 2, {costLine(MoveKind::SalesDelivery, "W2", "A", 35, Money())});
+        postMonthly(db, "CR2", "2026-04-01", 3, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::of(44))});
         transferOf(db, "DB1", "2026-04-05", 4, "A", "W1", "W2", 16);
         transferOf(db, "DB2", "2026-04-06", 5, "A", "W2", "W1", 2);
         QCOMPARE(solveRow(db, "XC1", "W2", "出库"), QStringLiteral("350.0000|-15|10.0000|-150.0000"));
@@ -402,12 +385,12 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
-        addSolveItem(db, "A");
-        postMonthly(db, "XC1", "2026-03-28", 1, {solveLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
-        postMonthly(db, "CR1", "2026-04-08", 2, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 5, Money::of(268))});
-        postMonthly(db, "CR2", "2026-04-18", 3, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(57.24))});
-        postMonthly(db, "XC2", "2026-04-23", 4, {solveLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
-        postMonthly(db, "CR3", "2026-05-01", 5, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 10, Money::of(563.6))});
+        addCostItem(db, "A");
+        postMonthly(db, "XC1", "2026-03-28", 1, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        postMonthly(db, "CR1", "2026-04-08", 2, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 5, Money::of(268))});
+        postMonthly(db, "CR2", "2026-04-18", 3, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(57.24))});
+        postMonthly(db, "XC2", "2026-04-23", 4, {costLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
+        postMonthly(db, "CR3", "2026-05-01", 5, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 10, Money::of(563.6))});
         QCOMPARE(solveRow(db, "XC1", "W1", "出库"), QStringLiteral("0.0000|-2|0.0000|0.0000"));
         QCOMPARE(solveRow(db, "CR1-XC1", "W1", "出库"), QStringLiteral("108.4133|3|54.2100|162.6200"));
         QCOMPARE(solveRow(db, "XC2", "W1", "出库"), QStringLiteral("216.8267|0|54.2100|0.0000"));
@@ -428,12 +411,12 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
-        addSolveItem(db, "A");
-        postMonthly(db, "CR1", "2026-03-01", 1, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 10, Money::of(100))});
-        postMonthly(db, "CR2", "2026-03-02", 2, {solveLine(MoveKind::PurchaseReceipt, "W2", "A", 10, Money::of(200))});
-        postMonthly(db, "CR3", "2026-03-03", 3, {solveLine(MoveKind::PurchaseReceipt, "W3", "A", 10, Money::of(300))});
-        postMonthly(db, "XC1", "2026-03-10", 4, {solveLine(MoveKind::SalesDelivery, "W1", "A", 15, Money())});
-        postMonthly(db, "CR4", "2026-04-01", 5, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 20, Money::of(240))});
+        addCostItem(db, "A");
+        postMonthly(db, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 10, Money::of(100))});
+        postMonthly(db, "CR2", "2026-03-02", 2, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 10, Money::of(200))});
+        postMonthly(db, "CR3", "2026-03-03", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 10, Money::of(300))});
+        postMonthly(db, "XC1", "2026-03-10", 4, {costLine(MoveKind::SalesDelivery, "W1", "A", 15, Money())});
+        postMonthly(db, "CR4", "2026-04-01", 5, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 20, Money::of(240))});
         transferOf(db, "DB1", "2026-04-03", 6, "A", "W3", "W1", 5);
         // Posted before the transfer it sends on receives: the later
         // posting reprices it.
@@ -461,14 +444,14 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
-        addSolveItem(db, "P");
-        addSolveItem(db, "C");
-        postMonthly(db, "CR1", "2026-03-01", 1, {solveLine(MoveKind::PurchaseReceipt, "W1", "P", 10, Money::of(100))});
+        addCostItem(db, "P");
+        addCostItem(db, "C");
+        postMonthly(db, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "P", 10, Money::of(100))});
         postMonthly(db, "CZ1", "2026-03-05", 2,
-                    {solveLine(MoveKind::AssemblyIn, "W2", "C", 2, Money()),
-                     solveLine(MoveKind::AssemblyOut, "W1", "P", 4, Money())});
+                    {costLine(MoveKind::AssemblyIn, "W2", "C", 2, Money()),
+                     costLine(MoveKind::AssemblyOut, "W1", "P", 4, Money())});
         QCOMPARE(areaUnitPrice(db, "W2", "C"), 20.0);
-        postMonthly(db, "CR2", "2026-03-06", 3, {solveLine(MoveKind::PurchaseReceipt, "W3", "P", 10, Money::of(130))});
+        postMonthly(db, "CR2", "2026-03-06", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "P", 10, Money::of(130))});
         transferOf(db, "DB1", "2026-03-07", 4, "P", "W3", "W1", 5);
         QCOMPARE(solveRow(db, "CZ1", "W1", "出库"), QStringLiteral("44.0000|6|11.0000|66.0000"));
         QCOMPARE(solveRow(db, "CZ1", "W2", "入库"), QStringLiteral("44.0000|2|22.0000|44.0000"));
@@ -486,9 +469,9 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
-        addSolveItem(db, "A");
-        postMonthly(db, "CR1", "2026-03-01", 1, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(10))});
-        postMonthly(db, "CR2", "2026-03-01", 2, {solveLine(MoveKind::PurchaseReceipt, "W2", "A", 7, Money::of(11))});
+        addCostItem(db, "A");
+        postMonthly(db, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(10))});
+        postMonthly(db, "CR2", "2026-03-01", 2, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 7, Money::of(11))});
         transferOf(db, "DB1", "2026-03-02", 3, "A", "W1", "W2", 1);
         transferOf(db, "DB2", "2026-03-03", 4, "A", "W2", "W1", 2);
         QCOMPARE(solveRow(db, "DB1", "W1", "出库"), QStringLiteral("2.6842|2|2.6800|5.3684"));
@@ -549,11 +532,11 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
-        addSolveItem(db, "A");
+        addCostItem(db, "A");
         postMonthly(db, "CR1", "2026-03-01", 1,
-                    {solveLine(MoveKind::PurchaseReceipt, "W1", "A", q1, *Money::parse(v1))});
+                    {costLine(MoveKind::PurchaseReceipt, "W1", "A", q1, *Money::parse(v1))});
         postMonthly(db, "CR2", "2026-03-01", 2,
-                    {solveLine(MoveKind::PurchaseReceipt, "W2", "A", q2, *Money::parse(v2))});
+                    {costLine(MoveKind::PurchaseReceipt, "W2", "A", q2, *Money::parse(v2))});
         transferOf(db, "DB1", "2026-03-02", 3, "A", "W1", "W2", t12);
         transferOf(db, "DB2", "2026-03-03", 4, "A", "W2", "W1", t21);
         QCOMPARE(QStringList({solveRow(db, "DB1", "W1", "出库"), solveRow(db, "DB1", "W2", "入库"),
@@ -589,11 +572,11 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
-        addSolveItem(db, "A");
+        addCostItem(db, "A");
         postMonthly(db, "CR1", "2026-03-01", 1,
-                    {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 3.1234567, Money::fromUnits(100000LL * factor))});
+                    {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3.1234567, Money::fromUnits(100000LL * factor))});
         postMonthly(db, "CR2", "2026-03-01", 2,
-                    {solveLine(MoveKind::PurchaseReceipt, "W2", "A", 7, Money::fromUnits(110000LL * factor))});
+                    {costLine(MoveKind::PurchaseReceipt, "W2", "A", 7, Money::fromUnits(110000LL * factor))});
         transferOf(db, "DB1", "2026-03-02", 3, "A", "W1", "W2", 1);
         transferOf(db, "DB2", "2026-03-03", 4, "A", "W2", "W1", 2);
         QCOMPARE(db.scalar("SELECT ItemMoveInQuantity FROM ItemMoveTable WHERE RelationNo = 'CR1'").toDouble(), 3.1234567);
@@ -622,10 +605,10 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         db.exec("UPDATE CompanyTable SET UnitPrice = :d", {{"d", places}});
-        addSolveItem(db, "A");
-        postMonthly(db, "CR1", "2026-03-01", 1, {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 1000, Money::of(1075))});
-        postMonthly(db, "XC1", "2026-03-02", 2, {solveLine(MoveKind::SalesDelivery, "W1", "A", 998, Money())});
-        postMonthly(db, "XC2", "2026-03-31", 3, {solveLine(MoveKind::SalesDelivery, "W1", "A", 1, Money())});
+        addCostItem(db, "A");
+        postMonthly(db, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1000, Money::of(1075))});
+        postMonthly(db, "XC1", "2026-03-02", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 998, Money())});
+        postMonthly(db, "XC2", "2026-03-31", 3, {costLine(MoveKind::SalesDelivery, "W1", "A", 1, Money())});
         QCOMPARE(solveRow(db, "XC1", "W1", "出库"), QStringLiteral("1072.8500|2|%1|2.1500").arg(a));
         QCOMPARE(solveRow(db, "XC2", "W1", "出库"), QStringLiteral("1.0750|1|%1|1.0750").arg(a));
         QCOMPARE(brokenRules(db, "A", places), QStringList());
@@ -638,14 +621,14 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
-        addSolveItem(db, "A");
+        addCostItem(db, "A");
         postMonthly(db, "CR1", "2026-03-01", 1,
-                    {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(900000000000000.0))});
+                    {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(900000000000000.0))});
         const QStringList before = test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"});
         QString message;
         try {
             postMonthly(db, "CR2", "2026-03-02", 2,
-                        {solveLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(100000000000000.0))});
+                        {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(100000000000000.0))});
         } catch (const PostingRefused &e) {
             message = e.message();
         }
@@ -667,7 +650,7 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
-        addSolveItem(db, "A");
+        addCostItem(db, "A");
         const auto failure = [&](const QList<SolveStep> &steps) {
             db.exec("DELETE FROM ItemMoveTable");
             db.exec("DELETE FROM StocksTable");
