@@ -717,6 +717,36 @@ private slots:
         }
     }
 
+    // The document an adjustment corrects, read from its number alike by
+    // the program and by the statements, on both engines: the part after
+    // the '-' that ends the covering document's number.
+    void correctedNumber_data()
+    {
+        QTest::addColumn<QString>("relationNo");
+        QTest::addColumn<QString>("corrected");
+        QTest::newRow("numbered per month") << "CR2604000002-XC2603000001" << "XC2603000001";
+        QTest::newRow("numbered per day") << "CR260415001-XC260316001" << "XC260316001";
+        QTest::newRow("short numbers") << "CR2-XC1" << "XC1";
+        QTest::newRow("lower case") << "cr2-xc1" << "xc1";
+        QTest::newRow("a document's own number") << "XC2603000001" << "";
+        QTest::newRow("an opening balance") << "0000000001" << "";
+        QTest::newRow("no covering number") << "-XC1" << "";
+        QTest::newRow("nothing corrected") << "CR2-" << "";
+        QTest::newRow("not a number before the '-'") << "CR 2-XC1" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void correctedNumber()
+    {
+        QFETCH(QString, relationNo);
+        QFETCH(QString, corrected);
+        QCOMPARE(proc::shortfallCorrectedNumber(relationNo), corrected);
+        test::TestDatabase t;
+        db::Sql s;
+        const QString n = s.bind(relationNo);
+        s.text = QStringLiteral("SELECT ") + proc::shortfallCorrectedSql(n, s);
+        QCOMPARE(t.db().scalar(s.text, s.params).toString(), corrected);
+    }
+
     // The cost of sales of a period counts the shortfall adjustments that
     // stand in it against deliveries, so that over all periods it is what
     // the goods cost. The firm's W3: 6 A out on 03-16 (nothing in), 3 in at
