@@ -17,12 +17,14 @@
 // the bounds, and a full recompute of the ledger. A failing sequence is cut
 // down to the fewest documents that still fail and printed with its seed.
 // The cost of sales of a period (the profit statement, the customers'
-// statistics) counts the adjustments that stand in it against deliveries:
+// statistics, the gross margin list) counts the adjustments that stand in it against deliveries:
 // the issue's case and seeded sequences under both methods against a sum
 // read from the ledger row by row.
 // KELVO_BOUNDS_SEQUENCES sets the number of sequences.
 #include "core/analyses.h"
+#include "core/stockledger.h"
 #include "core/stockposting.h"
+#include "db/sql.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "fixtures.h"
@@ -373,19 +375,26 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
 
 // ---- The cost of sales ---------------------------------------------------------
 
-// The master row the profit figures read for a posted delivery or return:
-// audited, of customer P1, dated as posted.
-void addSalesMaster(db::Database &db, const QString &no, const QString &date, bool isReturn)
+// The master row and the line the profit figures read for a posted
+// delivery or return of one line: audited, of customer P1, dated as
+// posted; the line carries the cost of its ledger row.
+void addSalesMaster(db::Database &db, const QString &no, const QString &date, bool isReturn, const QString &item, int qty)
 {
-    if (isReturn)
+    if (isReturn) {
         db.exec("INSERT INTO SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutStatus, "
                 "SalesBackoutCustomerNo, SalesBackoutWarehouse, SalesBackoutTotalPrice) VALUES (:n, :d, '已审核', 'P1', "
                 "'W1', 0)",
                 {{"n", no}, {"d", date}});
-    else
+        db.exec("INSERT INTO SalesBackoutDetailTable (SalesBackoutNo, Itm, ItemNo, ItemUnit, SalesBackoutQuantity) "
+                "VALUES (:n, 1, :i, '个', :q)",
+                {{"n", no}, {"i", item}, {"q", qty}});
+    } else {
         db.exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, SalesWarehouseNo, "
                 "SalesTotalPrice, SalesFreePrice) VALUES (:n, :d, '已审核', 'P1', 'W1', 0, 0)",
                 {{"n", no}, {"d", date}});
+        db.exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity) VALUES (:n, 1, :i, '个', :q)",
+                {{"n", no}, {"i", item}, {"q", qty}});
+    }
 }
 
 // The cost of sales of a period read from the ledger row by row, apart
@@ -424,12 +433,17 @@ Money salesCostOracle(db::Database &db, const QString &from, const QString &to)
     return cost;
 }
 
-// The profit statement's cost of sales and the customers' statistics'
-// total cost against the oracle, for each month from March to May and the
-// three together: "period: statement x, by customer y, ledger z" for each
-// that differs.
+// The profit statement's cost of sales, the customers' statistics' total
+// cost and the gross margin list's (its lines' costs taken from the
+// ledger first) against the oracle, for each month from March to May and
+// the three together: "period: statement x, by customer y, margin list
+// w, ledger z" for each that differs.
 QStringList salesCostDiffers(db::Database &db, int costType)
 {
+    for (const bool isReturn : {false, true})
+        for (const QString &no : db::column(db, isReturn ? "SELECT SalesBackoutNo FROM SalesBackoutMasterTable"
+                                                         : "SELECT SalesNo FROM SalesMasterTable"))
+            costSalesLinesFromLedger(db, no, isReturn);
     QStringList out;
     const QList<std::pair<QString, QString>> periods{{"2026-03-01", "2026-03-31"},
                                                      {"2026-04-01", "2026-04-30"},
@@ -443,9 +457,14 @@ QStringList salesCostDiffers(db::Database &db, int costType)
         QSqlQuery q = db.exec(byCustomer.text, byCustomer.params);
         while (q.next())
             customers += Money::of(q.value(QStringLiteral("SCostPrice")).toDouble());
-        if (got != want || customers != want)
-            out << QStringLiteral("%1..%2: statement %3, by customer %4, ledger %5")
-                       .arg(from, to, got.toString(2), customers.toString(2), want.toString(2));
+        const Money margins = Money::of(
+            db.scalar("SELECT COALESCE(SUM(SalesCostPrice), 0) FROM SalesMasterCostView WHERE SalesStatus = '已审核' "
+                      "AND SalesDate BETWEEN :f AND :t",
+                      {{"f", from}, {"t", to}})
+                .toDouble());
+        if (got != want || customers != want || margins != want)
+            out << QStringLiteral("%1..%2: statement %3, by customer %4, margin list %5, ledger %6")
+                       .arg(from, to, got.toString(2), customers.toString(2), margins.toString(2), want.toString(2));
     }
     return out;
 }
@@ -771,11 +790,11 @@ private slots:
         const test::SeedWrites seed(db);
         items(db);
         postDoc(db, costType, "XC1", "2026-03-16", 1, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
-        addSalesMaster(db, "XC1", "2026-03-16", false);
+        addSalesMaster(db, "XC1", "2026-03-16", false, "A", 6);
         postDoc(db, costType, "CR1", "2026-03-31", 2, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
         postDoc(db, costType, "CR2", "2026-04-15", 3, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))});
         postDoc(db, costType, "XC2", "2026-04-21", 4, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())});
-        addSalesMaster(db, "XC2", "2026-04-21", false);
+        addSalesMaster(db, "XC2", "2026-04-21", false, "A", 2);
         const QStringList got{kelvo::proc::companyProfit(db, "2026-03-01", "2026-03-31", costType).cost.toString(2),
                               kelvo::proc::companyProfit(db, "2026-04-01", "2026-04-30", costType).cost.toString(2),
                               kelvo::proc::companyProfit(db, "2026-03-01", "2026-04-30", costType).cost.toString(2)};
@@ -812,7 +831,8 @@ private slots:
                 }
                 if (steps[i].kind == BStep::Deliver || steps[i].kind == BStep::Return)
                     addSalesMaster(db, QStringLiteral("G%1").arg(i + 1, 4, 10, QLatin1Char('0')), dayOf(steps[i].day),
-                                   steps[i].kind == BStep::Return);
+                                   steps[i].kind == BStep::Return, steps[i].item,
+                                   steps[i].qty);
             }
             if (count && db.scalar("SELECT COUNT(*) FROM ItemMoveTable l JOIN SalesMasterTable m ON l.RelationNo LIKE "
                                    "'%-' || m.SalesNo WHERE l.MoveCase = '成本调整' AND l.MoveType = '出库'")
