@@ -15,6 +15,8 @@ namespace {
 
 const QString kDeliveryCase = QStringLiteral("销售出库");
 const QString kReturnCase = QStringLiteral("销售退货");
+const QString kMoveOut = QStringLiteral("出库");
+const QString kCostAdjustCase = QStringLiteral("成本调整");
 
 // What differs between the two statistics: the key column of each kind
 // of document and the table the key's name comes from.
@@ -49,12 +51,22 @@ db::Sql salesTotal(const TotalKind &k, const QString &key, const QString &from, 
                        "SalesBackoutMasterTable b WHERE b.SalesBackoutStatus = %3 AND b.SalesBackoutDate BETWEEN %4 AND %5")
             .arg(QLatin1String(k.returnKey), s.bind(kReturnCase), s.bind(kAudited), s.bind(from), s.bind(to)) +
         returnKeyTerm;
+    // The shortfall adjustments booked in the period against a delivery of
+    // the key count with its cost (see GetCompanyLR).
+    const QString corrected = db::proc::shortfallCorrectedSql(QStringLiteral("l.RelationNo"), s);
+    const QString adjustments =
+        QStringLiteral("SELECT m.%1, 0, 0, 0, 0, 0, l.ItemMoveOutPrice FROM ItemMoveTable l JOIN SalesMasterTable m ON "
+                       "m.SalesNo = %2 WHERE l.MoveType = %3 AND l.MoveCase = %4 AND m.SalesStatus = %5 AND "
+                       "l.ItemMoveDate BETWEEN %6 AND %7")
+            .arg(QLatin1String(k.salesKey), corrected, s.bind(kMoveOut), s.bind(kCostAdjustCase), s.bind(kAudited),
+                 s.bind(from), s.bind(to)) +
+        (key.trimmed().isEmpty() ? QString() : QStringLiteral(" AND m.%1 = %2").arg(QLatin1String(k.salesKey), s.bind(key.trimmed())));
     s.text = QStringLiteral("SELECT x.K AS %1, n.%2 AS %3, SUM(x.SQ) AS SalesQuantity1, $MSUM(x.SP) AS SalesPrice1, "
                             "$MSUM(x.SF) AS SFreePrice, SUM(x.BQ) AS BackoutQuantity1, $MSUM(x.BP) AS BackoutPrice1, "
                             "$MSUM(x.SP - x.SF - x.BP) AS SNetPrice, $MSUM(x.C) AS SCostPrice, "
                             "$MSUM(x.SP - x.SF - x.BP - x.C) AS SRatePrice FROM (")
                  .arg(QLatin1String(k.keyAlias), QLatin1String(k.nameColumn), QLatin1String(k.nameAlias)) +
-             deliveries + QStringLiteral(" UNION ALL ") + returns +
+             deliveries + QStringLiteral(" UNION ALL ") + returns + QStringLiteral(" UNION ALL ") + adjustments +
              QStringLiteral(") x LEFT JOIN %1 GROUP BY x.K, n.%2 ORDER BY x.K")
                  .arg(QLatin1String(k.nameJoin), QLatin1String(k.nameColumn));
     return s;
@@ -93,13 +105,24 @@ db::Sql GetCompanyLR(const QString &from, const QString &to, int costType)
     const QString free = QStringLiteral("COALESCE((SELECT $MSUM(m.SalesFreePrice) FROM SalesMasterTable m WHERE "
                                         "m.SalesStatus = %1 AND %2), 0)")
                              .arg(s.bind(kAudited), period("m.SalesDate"));
+    // The cost of sales: what the period's deliveries left with less what
+    // its returns took back, and the shortfall adjustments booked in the
+    // period against deliveries (goods that came in to cover pieces a
+    // delivery took beyond the stock: the difference from what they were
+    // priced at is part of what that delivery cost, in the period the
+    // adjustment stands in, so that over all periods the cost of sales is
+    // what the goods cost).
+    const QString corrected = db::proc::shortfallCorrectedSql(QStringLiteral("l.RelationNo"), s);
     const QString cost =
         QStringLiteral("ROUND(COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l JOIN SalesMasterTable m ON "
                        "m.SalesNo = l.RelationNo WHERE l.MoveCase = %1 AND m.SalesStatus = %2 AND %3), 0) + "
                        "COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l JOIN SalesBackoutMasterTable b ON "
-                       "b.SalesBackoutNo = l.RelationNo WHERE l.MoveCase = %4 AND b.SalesBackoutStatus = %5 AND %6), 0), 4)")
+                       "b.SalesBackoutNo = l.RelationNo WHERE l.MoveCase = %4 AND b.SalesBackoutStatus = %5 AND %6), 0) + "
+                       "COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l JOIN SalesMasterTable m ON "
+                       "m.SalesNo = %7 WHERE l.MoveType = %8 AND l.MoveCase = %9 AND m.SalesStatus = %10 AND %11), 0), 4)")
             .arg(s.bind(kDeliveryCase), s.bind(kAudited), period("m.SalesDate"), s.bind(kReturnCase), s.bind(kAudited),
-                 period("b.SalesBackoutDate"));
+                 period("b.SalesBackoutDate"), corrected, s.bind(kMoveOut), s.bind(kCostAdjustCase))
+            .arg(s.bind(kAudited), period("l.ItemMoveDate"));
     const QString income = QStringLiteral("COALESCE((SELECT $MSUM(a.OtherAcceptTotalPrice) FROM OtherAcceptTable a WHERE %1), 0)")
                                .arg(period("a.OtherAcceptDate"));
     const QString expense =

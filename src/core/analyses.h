@@ -14,7 +14,13 @@
 //
 // Cost is the ledger's: the out cost of the ledger rows of the audited
 // deliveries less that of the audited returns (a return's row goes out
-// with a negative quantity and value).
+// with a negative quantity and value), plus the shortfall adjustments
+// (出库 成本调整 rows, see db::proc::ComputeMoveArea) that stand in the
+// period and correct an audited delivery: where a delivery took stock
+// below zero and goods came in later to cover it, the difference is part
+// of what that delivery cost, counted in the period the adjustment stands
+// in (the month the covering goods arrived), so that over all periods the
+// cost of sales is what the goods cost.
 //
 // Dates are "yyyy-MM-dd" text; every value is bound.
 
@@ -37,7 +43,7 @@ db::Sql GetSalesTotalByUser(const QString &key, const QString &from, const QStri
 struct CompanyProfit {
     Money sales;    // S: deliveries less returns
     Money free;     // F: discounts of the deliveries
-    Money cost;     // C: ledger cost of deliveries less returns
+    Money cost;     // C: ledger cost of deliveries less returns, with their adjustments
     Money income;   // I: other income documents
     Money expense;  // E: expense documents
     // Their exact sum; throws MoneyOutOfRange beyond the range of money.

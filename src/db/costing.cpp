@@ -4319,6 +4319,36 @@ QHash<QString, MonthChoice> monthChoices(Database &db)
     return choices;
 }
 
+namespace {
+// The characters of a document number: a prefix of letters, then digits.
+bool numberCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+const QString kNumberCharacters = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+}  // namespace
+
+QString shortfallCorrectedNumber(const QString &relationNo)
+{
+    const QString no = relationNo.trimmed();
+    qsizetype end = 0;
+    while (end < no.size() && numberCharacter(no.at(end)))
+        ++end;
+    if (end == 0 || end + 1 >= no.size() || no.at(end) != QLatin1Char('-'))
+        return {};
+    return no.mid(end + 1);
+}
+
+QString shortfallCorrectedSql(const QString &column, Sql &s)
+{
+    // LTRIM by the number's characters leaves "-<corrected>" of an
+    // adjustment's number.
+    const QString rest = QStringLiteral("LTRIM(TRIM(%1), %2)").arg(column, s.bind(kNumberCharacters));
+    return QStringLiteral("(CASE WHEN LENGTH(%1) < LENGTH(TRIM(%2)) AND SUBSTR(%1, 1, 1) = '-' THEN SUBSTR(%1, 2) ELSE '' END)")
+        .arg(rest, column);
+}
+
 bool passesValueOn(const QString &moveCase) { return moveCase == kTransferOut || moveCase == kAssemblyOut; }
 
 void ComputeMoveGD(Database &db, const RecomputeScope *scope) { recompute(db, Method::Fixed, scope); }

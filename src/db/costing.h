@@ -32,6 +32,7 @@
 
 #include "base/money.h"
 #include "db/database.h"
+#include "db/sql.h"
 
 #include <QHash>
 #include <QList>
@@ -463,6 +464,15 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // warehouse, an empty end worth 0, start + in = out + end; every amount
 // within the range of money); CostRefused when one fails.
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
+// The document a shortfall adjustment corrects, from the adjustment's
+// RelationNo "<covering>-<corrected>" ("CR2603000002-XC2603000001"): a
+// document number is letters and digits, so the covering number ends at
+// the first character that is neither and the corrected one follows its
+// '-'. Empty for a number of any other form (a document's own number).
+QString shortfallCorrectedNumber(const QString &relationNo);
+// The same as an SQL expression over `column` (a text column of the
+// ledger), the same on both engines; its value is bound into s.
+QString shortfallCorrectedSql(const QString &column, Sql &s);
 // Whether an out row of this MoveCase hands its value to another pair's
 // row (transfer issues, assembly parts).
 bool passesValueOn(const QString &moveCase);

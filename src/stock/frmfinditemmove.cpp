@@ -2,6 +2,7 @@
 
 #include "core/documentkinds.h"
 #include "core/helpers.h"
+#include "db/costing.h"
 #include "platform/session.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
@@ -155,7 +156,9 @@ bool TFrmFindItemMove::openDocument()
 {
     if (recordCount() == 0 || DBGridEh1->currentRow() < 0)
         return false;
-    const QString number = DBGridEh1->currentValue(QStringLiteral("RelationNo")).toString();
+    const QString relationNo = DBGridEh1->currentValue(QStringLiteral("RelationNo")).toString();
+    const QString corrected = db::proc::shortfallCorrectedNumber(relationNo);
+    const QString number = corrected.isEmpty() ? relationNo : corrected;
     QString form;
     try {
         form = targetForm(database(), number);

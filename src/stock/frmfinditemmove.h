@@ -47,6 +47,9 @@ public:
     // Tag goes back to 0.
     void activateForm();
     // "查看明细": opens the current row's document; false when nothing opened.
+    // A shortfall adjustment's row ("CR2604001-XC2603001": the covering
+    // document's number, '-', the corrected one's) opens the document it
+    // corrects.
     bool openDocument();
     // "条件设置".
     void conditionDialog();

@@ -16,8 +16,15 @@
 // the row before (a one-step recompute written apart from the cost code),
 // the bounds, and a full recompute of the ledger. A failing sequence is cut
 // down to the fewest documents that still fail and printed with its seed.
+// The cost of sales of a period (the profit statement, the customers'
+// statistics, the gross margin list) counts the adjustments that stand in it against deliveries:
+// the issue's case and seeded sequences under both methods against a sum
+// read from the ledger row by row.
 // KELVO_BOUNDS_SEQUENCES sets the number of sequences.
+#include "core/analyses.h"
+#include "core/stockledger.h"
 #include "core/stockposting.h"
+#include "db/sql.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "fixtures.h"
@@ -27,6 +34,7 @@
 #include <QtTest>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <random>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -347,6 +355,103 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
     }
 }
 
+
+// ---- The cost of sales ---------------------------------------------------------
+
+// The master row and the line the profit figures read for a posted
+// delivery or return of one line: audited, of customer P1, dated as
+// posted; the line carries the cost of its ledger row.
+void addSalesMaster(db::Database &db, const QString &no, const QString &date, bool isReturn, const QString &item, int qty)
+{
+    if (isReturn) {
+        db.exec("INSERT INTO SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutStatus, "
+                "SalesBackoutCustomerNo, SalesBackoutWarehouse, SalesBackoutTotalPrice) VALUES (:n, :d, '已审核', 'P1', "
+                "'W1', 0)",
+                {{"n", no}, {"d", date}});
+        db.exec("INSERT INTO SalesBackoutDetailTable (SalesBackoutNo, Itm, ItemNo, ItemUnit, SalesBackoutQuantity) "
+                "VALUES (:n, 1, :i, '个', :q)",
+                {{"n", no}, {"i", item}, {"q", qty}});
+    } else {
+        db.exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, SalesWarehouseNo, "
+                "SalesTotalPrice, SalesFreePrice) VALUES (:n, :d, '已审核', 'P1', 'W1', 0, 0)",
+                {{"n", no}, {"d", date}});
+        db.exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity) VALUES (:n, 1, :i, '个', :q)",
+                {{"n", no}, {"i", item}, {"q", qty}});
+    }
+}
+
+// The cost of sales of a period read from the ledger row by row, apart
+// from the statements: the out cost of the rows of the audited deliveries
+// and returns dated in the period, and of the shortfall adjustments (出库
+// 成本调整) whose rows stand in the period and correct an audited delivery
+// (their number: the covering document's, '-', the corrected one's).
+Money salesCostOracle(db::Database &db, const QString &from, const QString &to)
+{
+    QHash<QString, QString> deliveries, returns;
+    for (const auto &[table, key, date, status, into] :
+         {std::tuple{"SalesMasterTable", "SalesNo", "SalesDate", "SalesStatus", &deliveries},
+          std::tuple{"SalesBackoutMasterTable", "SalesBackoutNo", "SalesBackoutDate", "SalesBackoutStatus", &returns}}) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1, %2, %3 FROM %4").arg(key, date, status, table));
+        while (q.next())
+            if (q.value(2).toString() == "已审核")
+                into->insert(q.value(0).toString(), q.value(1).toString());
+    }
+    const auto within = [&](const QString &day) { return day >= from && day <= to; };
+    Money cost;
+    QSqlQuery q = db.exec("SELECT RelationNo, MoveType, MoveCase, ItemMoveDate, ItemMoveOutPrice FROM ItemMoveTable");
+    while (q.next()) {
+        const QString no = q.value(0).toString(), type = q.value(1).toString(), moveCase = q.value(2).toString();
+        const Money out = Money::of(q.value(4).toDouble());
+        if (moveCase == "销售出库" && deliveries.contains(no) && within(deliveries[no]))
+            cost += out;
+        else if (moveCase == "销售退货" && returns.contains(no) && within(returns[no]))
+            cost += out;
+        else if (type == "出库" && moveCase == "成本调整" && within(q.value(3).toString().left(10))) {
+            static const QRegularExpression shape(QStringLiteral("^[A-Za-z]*[0-9]+-(.+)$"));
+            const QRegularExpressionMatch m = shape.match(no);
+            if (m.hasMatch() && deliveries.contains(m.captured(1)))
+                cost += out;
+        }
+    }
+    return cost;
+}
+
+// The profit statement's cost of sales, the customers' statistics' total
+// cost and the gross margin list's (its lines' costs taken from the
+// ledger first) against the oracle, for each month from March to May and
+// the three together: "period: statement x, by customer y, margin list
+// w, ledger z" for each that differs.
+QStringList salesCostDiffers(db::Database &db, int costType)
+{
+    for (const bool isReturn : {false, true})
+        for (const QString &no : db::column(db, isReturn ? "SELECT SalesBackoutNo FROM SalesBackoutMasterTable"
+                                                         : "SELECT SalesNo FROM SalesMasterTable"))
+            costSalesLinesFromLedger(db, no, isReturn);
+    QStringList out;
+    const QList<std::pair<QString, QString>> periods{{"2026-03-01", "2026-03-31"},
+                                                     {"2026-04-01", "2026-04-30"},
+                                                     {"2026-05-01", "2026-05-31"},
+                                                     {"2026-03-01", "2026-05-31"}};
+    for (const auto &[from, to] : periods) {
+        const Money want = salesCostOracle(db, from, to);
+        const Money got = kelvo::proc::companyProfit(db, from, to, costType).cost;
+        const db::Sql byCustomer = kelvo::proc::GetSalesTotalByCustomer(QString(), from, to);
+        Money customers;
+        QSqlQuery q = db.exec(byCustomer.text, byCustomer.params);
+        while (q.next())
+            customers += Money::of(q.value(QStringLiteral("SCostPrice")).toDouble());
+        const Money margins = Money::of(
+            db.scalar("SELECT COALESCE(SUM(SalesCostPrice), 0) FROM SalesMasterCostView WHERE SalesStatus = '已审核' "
+                      "AND SalesDate BETWEEN :f AND :t",
+                      {{"f", from}, {"t", to}})
+                .toDouble());
+        if (got != want || customers != want || margins != want)
+            out << QStringLiteral("%1..%2: statement %3, by customer %4, margin list %5, ledger %6")
+                       .arg(from, to, got.toString(2), customers.toString(2), margins.toString(2), want.toString(2));
+    }
+    return out;
+}
+
 }  // namespace
 
 class TestLineBounds : public QObject {
@@ -612,6 +717,138 @@ private slots:
                                  .arg(zeroStock ? QStringLiteral(", negative stock refused") : QString())
                                  .arg(why, texts.join(", "))));
         }
+    }
+
+    // The document an adjustment corrects, read from its number alike by
+    // the program and by the statements, on both engines: the part after
+    // the '-' that ends the covering document's number.
+    void correctedNumber_data()
+    {
+        QTest::addColumn<QString>("relationNo");
+        QTest::addColumn<QString>("corrected");
+        QTest::newRow("numbered per month") << "CR2604000002-XC2603000001" << "XC2603000001";
+        QTest::newRow("numbered per day") << "CR260415001-XC260316001" << "XC260316001";
+        QTest::newRow("short numbers") << "CR2-XC1" << "XC1";
+        QTest::newRow("lower case") << "cr2-xc1" << "xc1";
+        QTest::newRow("a document's own number") << "XC2603000001" << "";
+        QTest::newRow("an opening balance") << "0000000001" << "";
+        QTest::newRow("no covering number") << "-XC1" << "";
+        QTest::newRow("nothing corrected") << "CR2-" << "";
+        QTest::newRow("not a number before the '-'") << "CR 2-XC1" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void correctedNumber()
+    {
+        QFETCH(QString, relationNo);
+        QFETCH(QString, corrected);
+        QCOMPARE(proc::shortfallCorrectedNumber(relationNo), corrected);
+        test::TestDatabase t;
+        db::Sql s;
+        const QString n = s.bind(relationNo);
+        s.text = QStringLiteral("SELECT ") + proc::shortfallCorrectedSql(n, s);
+        QCOMPARE(t.db().scalar(s.text, s.params).toString(), corrected);
+    }
+
+    // The cost of sales of a period counts the shortfall adjustments that
+    // stand in it against deliveries, so that over all periods it is what
+    // the goods cost. The firm's W3: 6 A out on 03-16 (nothing in), 3 in at
+    // 30 on 03-31, 5 in at 5 on 04-15, 2 out on 04-21 (115.00 of goods in
+    // all). Monthly: March 180.00 (the 6 at March's 30), April 10.00 for the
+    // 2 and -75.00 against March's issue: -65.00. Moving: March 0.00 for the
+    // 6 and +90.00 against them when the 3 at 30 arrive, April 10.00 for
+    // the 2 and +15.00 against March's issue: 25.00.
+    void salesCostWithAdjustments_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QStringList>("costs");  // March, April, the two
+        QTest::newRow("monthly average") << 2 << QStringList{"180.00", "-65.00", "115.00"};
+        QTest::newRow("moving average") << 1 << QStringList{"90.00", "25.00", "115.00"};
+    }
+    void salesCostWithAdjustments()
+    {
+        QFETCH(int, costType);
+        QFETCH(QStringList, costs);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postDoc(db, costType, "XC1", "2026-03-16", 1, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
+        addSalesMaster(db, "XC1", "2026-03-16", false, "A", 6);
+        postDoc(db, costType, "CR1", "2026-03-31", 2, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
+        postDoc(db, costType, "CR2", "2026-04-15", 3, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))});
+        postDoc(db, costType, "XC2", "2026-04-21", 4, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())});
+        addSalesMaster(db, "XC2", "2026-04-21", false, "A", 2);
+        const QStringList got{kelvo::proc::companyProfit(db, "2026-03-01", "2026-03-31", costType).cost.toString(2),
+                              kelvo::proc::companyProfit(db, "2026-04-01", "2026-04-30", costType).cost.toString(2),
+                              kelvo::proc::companyProfit(db, "2026-03-01", "2026-04-30", costType).cost.toString(2)};
+        QCOMPARE(got, costs);
+        QCOMPARE(salesCostDiffers(db, costType), QStringList());
+    }
+
+    // Seeded sequences under both methods (receipts, deliveries beyond the
+    // stock, returns both ways, transfers and parts out of empty
+    // warehouses, back-dated documents): for every month and the three
+    // together the profit statement's cost of sales (and the customers'
+    // statistics) equal the ledger's out cost of the period's deliveries
+    // and returns plus the adjustments standing in the period against
+    // deliveries, computed row by row in the test; adjustments against
+    // transfers, parts or goods sent back count nothing.
+    // KELVO_BOUNDS_SEQUENCES sets the number of sequences of each method.
+    void generatedSalesCost()
+    {
+        const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
+                              : 6;
+        int costType = 1;
+        int adjusted = 0;  // sequences with an adjustment against a delivery
+        const auto failure = [&](const QList<BStep> &steps, bool count) -> QString {
+            test::TestDatabase t;
+            db::Database &db = t.db();
+            const test::SeedWrites seed(db);
+            items(db);
+            for (int i = 0; i < steps.size(); ++i) {
+                try {
+                    postStep(db, costType, steps[i], i + 1, false);
+                } catch (const PostingRefused &) {
+                    continue;  // not posted: no master row either
+                }
+                if (steps[i].kind == BStep::Deliver || steps[i].kind == BStep::Return)
+                    addSalesMaster(db, QStringLiteral("G%1").arg(i + 1, 4, 10, QLatin1Char('0')), dayOf(steps[i].day),
+                                   steps[i].kind == BStep::Return, steps[i].item,
+                                   steps[i].qty);
+            }
+            if (count && db.scalar("SELECT COUNT(*) FROM ItemMoveTable l JOIN SalesMasterTable m ON l.RelationNo LIKE "
+                                   "'%-' || m.SalesNo WHERE l.MoveCase = '成本调整' AND l.MoveType = '出库'")
+                                 .toInt() > 0)
+                ++adjusted;
+            return salesCostDiffers(db, costType).join("; ");
+        };
+        for (costType = 1; costType <= 2; ++costType) {
+            for (int i = 0; i < count; ++i) {
+                const quint32 seed = 7001u + quint32(i);
+                QList<BStep> steps = boundsSteps(seed);
+                QString why = failure(steps, true);
+                if (why.isEmpty())
+                    continue;
+                for (qsizetype k = steps.size() - 1; k >= 0; --k) {
+                    QList<BStep> fewer = steps;
+                    fewer.removeAt(k);
+                    const QString w = failure(fewer, false);
+                    if (!w.isEmpty()) {
+                        steps = fewer;
+                        why = w;
+                    }
+                }
+                QStringList texts;
+                for (const BStep &s : steps)
+                    texts << s.text();
+                QFAIL(qPrintable(QStringLiteral("seed %1, cost method %2: %3 after %4")
+                                     .arg(seed)
+                                     .arg(costType)
+                                     .arg(why, texts.join(", "))));
+            }
+        }
+        QVERIFY2(adjusted >= count / 2, qPrintable(QStringLiteral("%1 sequences with adjustments against deliveries").arg(adjusted)));
     }
 };
 

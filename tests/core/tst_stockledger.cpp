@@ -856,13 +856,14 @@ private slots:
                                    .arg(below);
         QVERIFY2(empties >= 6 && emptiedInside >= 6, qPrintable(counts));
         QVERIFY2((below > 0) == overdraw, qPrintable(counts));
-        // The profit rows cost each month's deliveries as the lines do (the
-        // shortfall adjustments are rows of their own).
+        // The profit rows cost each month's deliveries as the lines do, and
+        // the shortfall adjustments booked in the month against them (every
+        // issue here is a delivery): the month's whole out cost.
         for (int month = 1; month <= 4; ++month) {
             Units cost = 0;
             for (const QString &item : {QStringLiteral("A"), QStringLiteral("B")}) {
                 const Reference r = reference(moves, item, costType, unitPlaces);
-                cost += r.months[month].op - r.months[month].adjusted;
+                cost += r.months[month].op;
             }
             QCOMPARE(unitsOf(f.db.scalar("SELECT TotCostPrice FROM MonthRateTable WHERE TotMonth = :m",
                                          {{"m", QStringLiteral("%1").arg(month, 2, 10, QChar('0'))}})),

@@ -221,7 +221,9 @@ private slots:
         QFETCH(QString, clerk);
         QFETCH(QStringList, expected);
         test::AnalysisFixture f;
-        f.receipt(QDate(2026, 3, 1), {{"A", 100, 10}});
+        // Received before every delivery: none takes the stock below zero
+        // (a shortfall covered in March would stand in March's list).
+        f.receipt(QDate(2026, 2, 1), {{"A", 100, 10}});
         QMap<QString, QString> no;
         no["a"] = f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 1, 30}});
         no["b"] = f.delivery(QDate(2026, 3, 6), "C2", "E1", {{"A", 2, 30}});

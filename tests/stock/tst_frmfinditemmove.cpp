@@ -8,7 +8,8 @@
 // before the fixed ones but after "CR", "CT", "XC", "ST"; the period asked
 // for an item (OK and Cancel); Tag 1 from a caller; the price columns
 // hidden by cost method and ShowInPrice, also after the column settings
-// and in export and print; the condition dialog's bound statement.
+// and in export and print; the condition dialog's bound statement; a
+// shortfall adjustment's row opens the document it corrects.
 #include "pictures.h"
 #include "platform/formopener.h"
 #include "core/loginstate.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -95,6 +97,8 @@ private slots:
     void drillDown_data();
     void drillDown();
     void drillDownReusesTheOpenForm();
+    void adjustmentOpensWhatItCorrects_data();
+    void adjustmentOpensWhatItCorrects();
     void priceColumns_data();
     void priceColumns();
     void conditionStatement_data();
@@ -364,6 +368,56 @@ void TstFrmFindItemMove::drillDownReusesTheOpenForm()
     QCoreApplication::processEvents();
     QCOMPARE(ui::findForm("FrmStockin"), first);
     QCOMPARE(first->property("Hint").toString(), QString("CR2606777"));
+    QVERIFY(driver.done());
+}
+
+// A shortfall adjustment's row carries the covering document's number, '-',
+// and the corrected one's: a double click on it (with the mouse, as a
+// clerk does) opens the document it corrects.
+void TstFrmFindItemMove::adjustmentOpensWhatItCorrects_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("against a delivery") << "CR2606004-XC2606001" << "FrmSales" << "XC2606001";
+    QTest::newRow("against another issue") << "RK2606001-CK2606002" << "FrmOutStocks" << "CK2606002";
+    QTest::newRow("numbered per day") << "CR260610001-XC260603002" << "FrmSales" << "XC260603002";
+}
+
+void TstFrmFindItemMove::adjustmentOpensWhatItCorrects()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, target);
+    QFETCH(QString, hint);
+    test::seedExec(t->db(), "Insert Into ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+                            "MoveCase, MoveNote, ItemMoveOutQuantity, ItemMoveOutPrice) Values ('2026-06-10', :n, 1, "
+                            "'W1', 'A1', '出库', '成本调整', :note, 0, -7.5)",
+                   {{"n", number}, {"note", "欠库出库【" + hint + "】第1项的成本调整"}});
+    auto w = open();
+    for (const QString &form : kTargets)
+        user->grant(form);
+    w->FindMode = 1;
+    w->WarehouseNo = "W1";
+    w->ItemNo = "A1";
+    test::DialogDriver driver;
+    driver.reject();
+    w->OpenForItem();
+    const int row = numbersShown(*w).indexOf(number);
+    QVERIFY(row >= 0);
+    QTableView *view = w->DBGridEh1->view();
+    const QModelIndex cell = view->model()->index(row, 0);
+    view->scrollTo(cell);
+    const QPoint at = view->visualRect(cell).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->DBGridEh1->currentValue("RelationNo").toString(), number);
+    QWidget *opened = ui::findForm(target);
+    QVERIFY2(opened, qPrintable(target));
+    QCOMPARE(opened->property("Hint").toString(), hint);
+    for (const QString &form : kTargets)
+        if (form != target)
+            QVERIFY2(!ui::findForm(form), qPrintable(form));
     QVERIFY(driver.done());
 }
 

@@ -174,7 +174,12 @@ FROM (SELECT * FROM CostMasterView JOIN CostDetailView USING (CostNo)) r
 LEFT JOIN UserTable cu ON cu.UserNo = r.CostCheckPerson;
 
 -- One row per delivery (and, negated, per sales return) with its total,
--- discount and cost, so that sums over a period give the net figures.
+-- discount and cost, and one per delivery and day on which shortfall
+-- adjustments stand against it (出库 成本调整 rows "<covering>-<corrected>":
+-- the difference between what the pieces it took beyond the stock were
+-- priced at and what covered them, part of its cost, dated as the
+-- adjustments), so that sums over a period give the net figures. The
+-- corrected number is read as db::proc::shortfallCorrectedNumber reads it.
 CREATE VIEW SalesMasterCostView AS
 SELECT m.SalesNo AS SalesNo, m.SalesDate AS SalesDate, m.SalesStatus AS SalesStatus,
        m.SalesCustomerNo AS SalesCustomerNo, c.CustomerName AS CustomerName, m.SalesPerson AS SalesPerson,
@@ -197,4 +202,20 @@ SELECT b.SalesBackoutNo, b.SalesBackoutDate, b.SalesBackoutStatus, b.SalesBackou
                      WHERE d.SalesBackoutNo = b.SalesBackoutNo), 0), 4)
 FROM SalesBackoutMasterTable b
 LEFT JOIN CustomerTable c ON c.CustomerNo = b.SalesBackoutCustomerNo
-LEFT JOIN UserTable u ON u.UserNo = b.SalesBackoutPerson;
+LEFT JOIN UserTable u ON u.UserNo = b.SalesBackoutPerson
+UNION ALL
+SELECT m.SalesNo, a.AdjustDate, m.SalesStatus, m.SalesCustomerNo, c.CustomerName, m.SalesPerson, u.UserName,
+       m.SalesWarehouseNo, 0, 0, a.AdjustPrice, ROUND(0 - a.AdjustPrice, 4)
+FROM (SELECT l.ItemMoveDate AS AdjustDate,
+             (CASE WHEN LENGTH(LTRIM(TRIM(l.RelationNo), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'))
+                          < LENGTH(TRIM(l.RelationNo))
+                        AND SUBSTR(LTRIM(TRIM(l.RelationNo), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'), 1, 1) = '-'
+                   THEN SUBSTR(LTRIM(TRIM(l.RelationNo), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'), 2)
+                   ELSE '' END) AS CorrectedNo,
+             $MSUM(l.ItemMoveOutPrice) AS AdjustPrice
+      FROM ItemMoveTable l
+      WHERE l.MoveType = '出库' AND l.MoveCase = '成本调整'
+      GROUP BY l.ItemMoveDate, l.RelationNo) a
+JOIN SalesMasterTable m ON m.SalesNo = a.CorrectedNo
+LEFT JOIN CustomerTable c ON c.CustomerNo = m.SalesCustomerNo
+LEFT JOIN UserTable u ON u.UserNo = m.SalesPerson;
