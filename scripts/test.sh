@@ -24,14 +24,21 @@ pgdir=$(mktemp -d /tmp/kelvo-pg.XXXXXX)
 # The SQLite database with the full schema that the tests copy, made once
 # by the first test that needs it (see tests/support/testdb.cpp).
 tpldir=$(mktemp -d /tmp/kelvo-tpl.XXXXXX)
+# The tests' temporary folder (TMPDIR): whatever a test leaves there, a
+# cluster of its own still running when the test was killed among it, goes
+# at the end. The server's user passes through it to such clusters.
+runtmp=$(mktemp -d /tmp/kelvo-run.XXXXXX)
+chmod 711 "$runtmp"
 port=55432
 cleanup() {
-  if [ -f "$pgdir/data/postmaster.pid" ]; then
-    runas "$pgbin/pg_ctl" -D "$pgdir/data" -m immediate -w stop >/dev/null 2>&1 || true
-  fi
-  rm -rf "$pgdir" "$tpldir"
+  for pid in "$pgdir"/data/postmaster.pid "$runtmp"/*/data/postmaster.pid; do
+    [ -f "$pid" ] || continue
+    runas "$pgbin/pg_ctl" -D "$(dirname "$pid")" -m immediate -w stop >/dev/null 2>&1 || true
+  done
+  rm -rf "$pgdir" "$tpldir" "$runtmp"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 if [ "$(id -u)" -eq 0 ]; then
   chown postgres:postgres "$pgdir"
   runas() { runuser -u postgres -- "$@"; }
@@ -56,7 +63,7 @@ runas "$pgbin/psql" -X -q -h "$pgdir" -p $port -U "$pguser" -d postgres \
 runas "$pgbin/psql" -X -q -h "$pgdir" -p $port -U "$pguser" -d postgres \
   -c "GRANT SET ON PARAMETER session_replication_role TO $owner" >/dev/null
 export KELVO_PG_HOST="$pgdir" KELVO_PG_PORT=$port KELVO_PG_USER="$owner" KELVO_PG_SUPERUSER="$pguser"
-export KELVO_TEST_TEMPLATE_DIR="$tpldir"
+export KELVO_TEST_TEMPLATE_DIR="$tpldir" TMPDIR="$runtmp"
 export QT_QPA_PLATFORM=offscreen
 cd "$KELVO_BUILD_DIR"
 # One entry more than there are cores: a few entries (the lost-connection

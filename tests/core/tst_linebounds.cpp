@@ -772,11 +772,11 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postDoc(db, costType, "XC1", "2026-03-16", 1, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
+        postDoc(db, costType, "XC1", "2026-03-16", 1, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
         addSalesMaster(db, "XC1", "2026-03-16", false, "A", 6);
-        postDoc(db, costType, "CR1", "2026-03-31", 2, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
-        postDoc(db, costType, "CR2", "2026-04-15", 3, {boundsLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))});
-        postDoc(db, costType, "XC2", "2026-04-21", 4, {boundsLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())});
+        postDoc(db, costType, "CR1", "2026-03-31", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
+        postDoc(db, costType, "CR2", "2026-04-15", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))});
+        postDoc(db, costType, "XC2", "2026-04-21", 4, {costLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())});
         addSalesMaster(db, "XC2", "2026-04-21", false, "A", 2);
         const QStringList got{kelvo::proc::companyProfit(db, "2026-03-01", "2026-03-31", costType).cost.toString(2),
                               kelvo::proc::companyProfit(db, "2026-04-01", "2026-04-30", costType).cost.toString(2),
