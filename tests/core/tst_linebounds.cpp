@@ -31,6 +31,7 @@
 #include "testdb.h"
 
 #include "costlines.h"
+#include "dropsteps.h"
 #include <QtTest>
 #include <cmath>
 #include <functional>
@@ -700,15 +701,7 @@ private slots:
             QString why = failure(steps);
             if (why.isEmpty())
                 continue;
-            for (qsizetype k = steps.size() - 1; k >= 0; --k) {
-                QList<BStep> fewer = steps;
-                fewer.removeAt(k);
-                const QString w = failure(fewer);
-                if (!w.isEmpty()) {
-                    steps = fewer;
-                    why = w;
-                }
-            }
+            test::dropWhileFailing(steps, why, failure);
             QStringList texts;
             for (const BStep &s : steps)
                 texts << s.text();
@@ -830,15 +823,7 @@ private slots:
                 QString why = failure(steps, true);
                 if (why.isEmpty())
                     continue;
-                for (qsizetype k = steps.size() - 1; k >= 0; --k) {
-                    QList<BStep> fewer = steps;
-                    fewer.removeAt(k);
-                    const QString w = failure(fewer, false);
-                    if (!w.isEmpty()) {
-                        steps = fewer;
-                        why = w;
-                    }
-                }
+                test::dropWhileFailing(steps, why, [&](const QList<BStep> &fewer) { return failure(fewer, false); });
                 QStringList texts;
                 for (const BStep &s : steps)
                     texts << s.text();

@@ -11,6 +11,7 @@
 #include "testdb.h"
 #include "fixtures.h"
 #include "costlines.h"
+#include "dropsteps.h"
 #include <QtTest>
 #include <cmath>
 #include <functional>
@@ -675,16 +676,7 @@ private slots:
             QString why = failure(steps);
             if (why.isEmpty())
                 continue;
-            // The smallest sequence that still fails: drop steps while it does.
-            for (qsizetype k = steps.size() - 1; k >= 0; --k) {
-                QList<SolveStep> fewer = steps;
-                fewer.removeAt(k);
-                const QString w = failure(fewer);
-                if (!w.isEmpty()) {
-                    steps = fewer;
-                    why = w;
-                }
-            }
+            test::dropWhileFailing(steps, why, failure);
             QStringList texts;
             for (const SolveStep &s : steps)
                 texts << s.text();

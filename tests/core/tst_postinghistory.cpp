@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "fixtures.h"
 #include "testdb.h"
+#include "dropsteps.h"
 #include <QtTest>
 #include <cmath>
 #include <random>
@@ -303,15 +304,7 @@ private slots:
             if (failure(steps, false).isEmpty())
                 why += " (found between steps)";
             else
-                for (qsizetype k = steps.size() - 1; k >= 0; --k) {
-                    QList<HistoryStep> fewer = steps;
-                    fewer.removeAt(k);
-                    const QString w = failure(fewer, false);
-                    if (!w.isEmpty()) {
-                        steps = fewer;
-                        why = w;
-                    }
-                }
+                test::dropWhileFailing(steps, why, [&](const QList<HistoryStep> &fewer) { return failure(fewer, false); });
             QStringList texts;
             for (const HistoryStep &s : steps)
                 texts << s.text();
