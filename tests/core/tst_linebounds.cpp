@@ -48,22 +48,7 @@ namespace {
 
 using test::addCostItem;
 using test::costLine;
-
-// A document posted in a transaction of its own; documents of one day are
-// entered in the order of `serial`.
-void postDoc(db::Database &db, int costType, const QString &no, const QString &date, int serial,
-             const QList<StockLine> &lines, bool zeroStock = false)
-{
-    StockDocument d;
-    d.number = no;
-    d.date = QDate::fromString(date, "yyyy-MM-dd");
-    d.createTime = QDateTime(d.date, QTime(8, 0).addSecs(serial));
-    PostingOptions o;
-    o.costType = costType;
-    o.zeroStock = zeroStock;
-    o.unitPriceDecimals = 4;
-    runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
-}
+using test::postCostDocument;
 
 // A ledger row's cost (out rows) or amount (in rows), to four places.
 QString costOf(db::Database &db, const QString &no, const QString &wh, const QString &type)
@@ -327,29 +312,29 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
         if (s.qty % 2 == 1 && s.qty > 1) {
             // Two lines of one pair: the cover's adjustments stand after both.
             const Money first = Money::fromUnits(s.amount.units() / s.qty);
-            postDoc(db, costType, no, date, serial,
+            postCostDocument(db, costType, no, date, serial,
                     {costLine(MoveKind::PurchaseReceipt, s.wh, s.item, 1, first, 1),
                      costLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty - 1, s.amount - first, 2)}, zeroStock);
         } else {
-            postDoc(db, costType, no, date, serial, {costLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty, s.amount)}, zeroStock);
+            postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty, s.amount)}, zeroStock);
         }
         break;
     case BStep::Deliver:
-        postDoc(db, costType, no, date, serial, {costLine(MoveKind::SalesDelivery, s.wh, s.item, s.qty, Money())}, zeroStock);
+        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::SalesDelivery, s.wh, s.item, s.qty, Money())}, zeroStock);
         break;
     case BStep::Return:
-        postDoc(db, costType, no, date, serial, {costLine(MoveKind::SalesReturn, s.wh, s.item, -s.qty, Money())}, zeroStock);
+        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::SalesReturn, s.wh, s.item, -s.qty, Money())}, zeroStock);
         break;
     case BStep::SendBack:
-        postDoc(db, costType, no, date, serial, {costLine(MoveKind::PurchaseReturn, s.wh, s.item, -s.qty, -s.amount)}, zeroStock);
+        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::PurchaseReturn, s.wh, s.item, -s.qty, -s.amount)}, zeroStock);
         break;
     case BStep::Transfer:
-        postDoc(db, costType, no, date, serial,
+        postCostDocument(db, costType, no, date, serial,
                 {costLine(MoveKind::TransferOut, s.wh, s.item, s.qty, Money()),
                  costLine(MoveKind::TransferIn, s.to, s.item, s.qty, Money())}, zeroStock);
         break;
     case BStep::Assemble:
-        postDoc(db, costType, no, date, serial,
+        postCostDocument(db, costType, no, date, serial,
                 {costLine(MoveKind::AssemblyIn, s.wh, "P", 1, Money(), 1),
                  costLine(MoveKind::AssemblyOut, s.wh, s.item, s.qty, Money(), 2)}, zeroStock);
         break;
@@ -500,16 +485,16 @@ private slots:
         const test::SeedWrites seed(db);
         items(db);
         const auto issue = [&] {
-            postDoc(db, costType, "XC1", "2026-03-16", 1, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())},
+            postCostDocument(db, costType, "XC1", "2026-03-16", 1, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())},
                     receiptsFirst);
         };
         if (!receiptsFirst)
             issue();
-        postDoc(db, costType, "CR1", "2026-03-31", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))}, receiptsFirst);
-        postDoc(db, costType, "CR2", "2026-04-15", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))}, receiptsFirst);
+        postCostDocument(db, costType, "CR1", "2026-03-31", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))}, receiptsFirst);
+        postCostDocument(db, costType, "CR2", "2026-04-15", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))}, receiptsFirst);
         if (receiptsFirst)
             issue();
-        postDoc(db, costType, "XC2", "2026-04-21", 4, {costLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())},
+        postCostDocument(db, costType, "XC2", "2026-04-21", 4, {costLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())},
                 receiptsFirst);
         QCOMPARE(costOf(db, "XC1", "W3", "出库"), march);
         QCOMPARE(costOf(db, "XC2", "W3", "出库"), QStringLiteral("10.00"));
@@ -536,11 +521,11 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postDoc(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 20, Money::of(200))});
-        postDoc(db, costType, "XC1", "2026-03-16", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
-        postDoc(db, costType, "CR1", "2026-03-31", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
-        postDoc(db, costType, "CR2", "2026-04-15", 4, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))});
-        postDoc(db, costType, "DB1", "2026-04-21", 5,
+        postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 20, Money::of(200))});
+        postCostDocument(db, costType, "XC1", "2026-03-16", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
+        postCostDocument(db, costType, "CR1", "2026-03-31", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
+        postCostDocument(db, costType, "CR2", "2026-04-15", 4, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))});
+        postCostDocument(db, costType, "DB1", "2026-04-21", 5,
                 {costLine(MoveKind::TransferOut, "W3", "A", 2, Money()), costLine(MoveKind::TransferIn, "W1", "A", 2, Money())});
         QCOMPARE(costOf(db, "DB1", "W3", "出库"), QStringLiteral("10.00"));
         QCOMPARE(costOf(db, "DB1", "W1", "入库"), QStringLiteral("10.00"));
@@ -579,13 +564,13 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postDoc(db, costType, "XC1", "2026-03-27", 1, {costLine(MoveKind::SalesDelivery, "W3", "B", 8, Money())});
+        postCostDocument(db, costType, "XC1", "2026-03-27", 1, {costLine(MoveKind::SalesDelivery, "W3", "B", 8, Money())});
         int serial = 2;
         const QList<std::pair<int, double>> receipts{{2, 20}, {3, 33}, {3, 36}, {4, 52}};
         for (int i = 0; i < receipts.size(); ++i)
-            postDoc(db, costType, QStringLiteral("CR%1").arg(i + 1), QStringLiteral("2026-04-%1").arg(2 + 2 * i, 2, 10, QLatin1Char('0')),
+            postCostDocument(db, costType, QStringLiteral("CR%1").arg(i + 1), QStringLiteral("2026-04-%1").arg(2 + 2 * i, 2, 10, QLatin1Char('0')),
                     serial++, {costLine(MoveKind::PurchaseReceipt, "W3", "B", receipts[i].first, Money::of(receipts[i].second))});
-        postDoc(db, costType, "CZ1", "2026-04-20", serial,
+        postCostDocument(db, costType, "CZ1", "2026-04-20", serial,
                 {costLine(MoveKind::AssemblyIn, "W3", "C", 1, Money(), 1), costLine(MoveKind::AssemblyOut, "W3", "B", 4, Money(), 2)});
         QCOMPARE(costOf(db, "XC1", "W3", "出库"), QStringLiteral("0.00"));
         QCOMPARE(costOf(db, "CZ1", "W3", "出库"), parts);
@@ -614,11 +599,11 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postDoc(db, costType, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
-        postDoc(db, costType, "XC1", "2026-03-10", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 6, Money())});
-        postDoc(db, costType, "CR2", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 4, Money::of(80))});
-        postDoc(db, costType, "CR3", "2026-05-05", 4, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(60))});
-        postDoc(db, costType, "XC2", "2026-06-10", 5, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        postCostDocument(db, costType, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
+        postCostDocument(db, costType, "XC1", "2026-03-10", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 6, Money())});
+        postCostDocument(db, costType, "CR2", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 4, Money::of(80))});
+        postCostDocument(db, costType, "CR3", "2026-05-05", 4, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(60))});
+        postCostDocument(db, costType, "XC2", "2026-06-10", 5, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
         QCOMPARE(costOf(db, "XC1", "W1", "出库"), QStringLiteral("60.00"));
         QCOMPARE(adjustmentsOf(db, "W1", "A"), QStringList({"CR2-XC1|40.00|欠库出库【XC1】第1项的成本调整",
                                                             "CR3-XC1|10.00|欠库出库【XC1】第1项的成本调整"}));
@@ -640,10 +625,10 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postDoc(db, 2, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 1, Money::of(10))});
-        postDoc(db, 2, "CR2", "2026-03-02", 2, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 2, Money::of(20.02))});
+        postCostDocument(db, 2, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 1, Money::of(10))});
+        postCostDocument(db, 2, "CR2", "2026-03-02", 2, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 2, Money::of(20.02))});
         for (int i = 1; i <= 3; ++i)
-            postDoc(db, 2, QStringLiteral("DB%1").arg(i), "2026-03-10", 2 + i,
+            postCostDocument(db, 2, QStringLiteral("DB%1").arg(i), "2026-03-10", 2 + i,
                     {costLine(MoveKind::TransferOut, "W2", "A", 1, Money()), costLine(MoveKind::TransferIn, "W1", "A", 1, Money())});
         QCOMPARE(endOf(db, "W2", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(db.scalar("SELECT ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = 'W2' AND RelationNo = 'DB3'").toDouble(), 0.0);
@@ -765,11 +750,11 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postDoc(db, costType, "XC1", "2026-03-16", 1, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
+        postCostDocument(db, costType, "XC1", "2026-03-16", 1, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
         addSalesMaster(db, "XC1", "2026-03-16", false, "A", 6);
-        postDoc(db, costType, "CR1", "2026-03-31", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
-        postDoc(db, costType, "CR2", "2026-04-15", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))});
-        postDoc(db, costType, "XC2", "2026-04-21", 4, {costLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())});
+        postCostDocument(db, costType, "CR1", "2026-03-31", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
+        postCostDocument(db, costType, "CR2", "2026-04-15", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 5, Money::of(25))});
+        postCostDocument(db, costType, "XC2", "2026-04-21", 4, {costLine(MoveKind::SalesDelivery, "W3", "A", 2, Money())});
         addSalesMaster(db, "XC2", "2026-04-21", false, "A", 2);
         const QStringList got{kelvo::proc::companyProfit(db, "2026-03-01", "2026-03-31", costType).cost.toString(2),
                               kelvo::proc::companyProfit(db, "2026-04-01", "2026-04-30", costType).cost.toString(2),

@@ -32,14 +32,7 @@ using test::costLine;
 // entry time orders documents of one day by `serial`.
 void postMonthly(db::Database &db, const QString &no, const QString &date, int serial, const QList<StockLine> &lines)
 {
-    StockDocument d;
-    d.number = no;
-    d.date = QDate::fromString(date, "yyyy-MM-dd");
-    d.createTime = QDateTime(d.date, QTime(8, 0).addSecs(serial));
-    PostingOptions o;
-    o.costType = 2;
-    o.unitPriceDecimals = 4;
-    runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+    test::postCostDocument(db, 2, no, date, serial, lines);
 }
 
 void transferOf(db::Database &db, const QString &no, const QString &date, int serial, const QString &item,

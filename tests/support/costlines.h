@@ -1,10 +1,14 @@
 #pragma once
-// Items and stock lines of the cost tests: an item counted in 个 with a
-// case (箱) of 12, and a line of a warehouse and item moving a quantity
-// for an amount, its unit price the amount over the quantity.
+// Items, stock lines and documents of the cost tests: an item counted in
+// 个 with a case (箱) of 12, a line of a warehouse and item moving a
+// quantity for an amount (its unit price the amount over the quantity),
+// and a document of such lines posted.
 
 #include "core/stockposting.h"
 #include "db/database.h"
+
+#include <QDate>
+#include <QDateTime>
 
 namespace kelvo::test {
 
@@ -28,6 +32,22 @@ inline posting::StockLine costLine(posting::MoveKind kind, const QString &wh, co
     l.amount = amount;
     l.unitPrice = qty != 0 ? amount.toDouble() / qty : 0;
     return l;
+}
+
+// A document posted in a transaction of its own at four price places;
+// documents of one day are entered in the order of `serial`.
+inline void postCostDocument(db::Database &db, int costType, const QString &no, const QString &date, int serial,
+                             const QList<posting::StockLine> &lines, bool zeroStock = false)
+{
+    posting::StockDocument d;
+    d.number = no;
+    d.date = QDate::fromString(date, "yyyy-MM-dd");
+    d.createTime = QDateTime(d.date, QTime(8, 0).addSecs(serial));
+    posting::PostingOptions o;
+    o.costType = costType;
+    o.zeroStock = zeroStock;
+    o.unitPriceDecimals = 4;
+    posting::runDocumentTransaction(db, [&] { posting::StockPosting(db, o).audit(d, lines); });
 }
 
 }  // namespace kelvo::test
