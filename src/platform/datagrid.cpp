@@ -800,6 +800,7 @@ void DataGrid::afterLoad(int keepRow)
         m_model->resetAll();
         applyColumnLayout();
     }
+    widenForWholeText(0, rowCount() - 1);
     if (rowCount() > 0)
         setCurrentRow(std::clamp(keepRow, 0, rowCount() - 1));
     else
@@ -821,6 +822,7 @@ void DataGrid::announceRows()
     m_model->appendBegin(first, last);
     m_model->appendEnd();
     m_announcedAt.start();
+    widenForWholeText(first, last);
     if (first == 0)
         setCurrentRow(0);
     m_footer->update();
@@ -840,6 +842,7 @@ void DataGrid::appendRows(const QList<QVariantList> &rows)
             m_order.push_back(rowCount() - 1);
     }
     m_model->appendEnd();
+    widenForWholeText(first, rowCount() - 1);
     if (wasEmpty)
         setCurrentRow(0);
     m_footer->update();
@@ -1130,6 +1133,34 @@ void DataGrid::setUnsummedFields(const QStringList &fields)
     for (const QString &f : fields)
         m_unsummedFields << f.toLower();
     m_footer->update();
+}
+
+void DataGrid::setWholeTextFields(const QStringList &fields)
+{
+    m_wholeTextFields.clear();
+    for (const QString &f : fields)
+        m_wholeTextFields << f.toLower();
+    widenForWholeText(0, rowCount() - 1);
+}
+
+void DataGrid::widenForWholeText(int firstRow, int lastRow)
+{
+    if (m_wholeTextFields.isEmpty() || firstRow > lastRow)
+        return;
+    QHeaderView *h = m_view->horizontalHeader();
+    const QFontMetrics fm(m_view->font());
+    // The cell's margins as the painter leaves them, and the grid line.
+    const int margins =
+        2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 2;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (!m_wholeTextFields.contains(m_columns[c].fieldName.toLower()) || m_view->isColumnHidden(c))
+            continue;
+        int widest = 0;
+        for (int r = firstRow; r <= lastRow; ++r)
+            widest = std::max(widest, fm.horizontalAdvance(displayText(r, c)));
+        if (widest + margins > h->sectionSize(c))
+            h->resizeSection(c, widest + margins);
+    }
 }
 
 void DataGrid::setFooterKindField(const QString &field)

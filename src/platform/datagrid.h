@@ -144,6 +144,10 @@ public:
     // kinds), an amount column ("Price", "TotalPrice") shows its sum only
     // while every row held is of one kind, as a quantity's only in one unit.
     void setUnsummedFields(const QStringList &fields);
+    // Fields whose columns widen to their widest text whenever rows are
+    // shown (never narrower than the layout gives them): a number that
+    // must be read whole.
+    void setWholeTextFields(const QStringList &fields);
     void setFooterKindField(const QString &field);
     // Sorts the rows in memory; the cursor stays on its record.
     void sortBy(const QString &fieldName, Qt::SortOrder order = Qt::AscendingOrder);
@@ -294,6 +298,8 @@ private:
     // Whether the footer shows the sum of the column.
     bool sumsColumn(int index) const;
     QStringList m_unsummedFields;  // lower case
+    QStringList m_wholeTextFields;  // lower case
+    void widenForWholeText(int firstRow, int lastRow);
     QString m_kindField;
     // Brings the footer's sums up to the rows held.
     void addRowsToSums() const;

@@ -63,6 +63,9 @@ TFrmFindItemMove::TFrmFindItemMove(QWidget *parent, db::Database *db) : QueryWin
     // The balance after each row is a running figure: its sum means nothing.
     DBGridEh1->setUnsummedFields({QStringLiteral("ItemMoveStocksQuantity"), QStringLiteral("ItemMoveStocksUnitPrice"),
                                   QStringLiteral("ItemMoveStocksPrice")});
+    // A cost adjustment's number and note name two documents: both are
+    // shown whole.
+    DBGridEh1->setWholeTextFields({QStringLiteral("RelationNo"), QStringLiteral("MoveNote")});
 
     DeleteButton->setVisible(true);
     // The window's own view details in place of the base's.

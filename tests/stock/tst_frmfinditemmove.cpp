@@ -412,6 +412,15 @@ void TstFrmFindItemMove::adjustmentOpensWhatItCorrects()
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
     QCOMPARE(w->DBGridEh1->currentValue("RelationNo").toString(), number);
+    // The number and the note name both documents and are read whole.
+    for (const QString field : {"RelationNo", "MoveNote"}) {
+        const int c = w->DBGridEh1->columnIndex(field);
+        QVERIFY(c >= 0);
+        const QString text = w->DBGridEh1->currentValue(field).toString();
+        QVERIFY2(view->columnWidth(c) >= view->fontMetrics().horizontalAdvance(text) + 4,
+                 qPrintable(field + ": " + QString::number(view->columnWidth(c))));
+    }
+    QVERIFY(w->grab().save(test::picturePath("ledger-" + hint + ".png")));
     QWidget *opened = ui::findForm(target);
     QVERIFY2(opened, qPrintable(target));
     QCOMPARE(opened->property("Hint").toString(), hint);
