@@ -136,18 +136,35 @@ struct LedgerTail {
 //    stock below zero (adjustments), never a part of the value on hand.
 //    So what is on hand after the cover is worth what its own goods cost,
 //    and no later line of other goods carries the catch-up.
+//  - each piece owed carries what it went at: every entry of the queue
+//    holds the value its row took below zero. An issue's entry is its
+//    owed pieces at the unit cost it left at; goods sent back to a
+//    supplier are owed at their own amount beyond what was on hand (the
+//    row's change of the value below zero). A cover prices the covered
+//    pieces from the entries they cover, oldest first (a partly covered
+//    entry by its share of its value), and each owing row's adjustment
+//    is what covered its pieces less what its own pieces went at: an
+//    issue never takes a supplier's refund, nor goods sent back an
+//    issue's cost. The entries' values add up to the value below zero
+//    (-worth) exactly: a value that changes while below zero without a
+//    piece owed (a cost adjustment, a value on no quantity) goes to the
+//    oldest entry. Only the oldest entry is ever partly covered, so an
+//    entry newer than it holds all its row took, which its row's
+//    balances show (owedBefore reads them back that way).
 // Amounts are rounded by kelvo::Money, half away from zero.
 struct CostState {
     static constexpr int kUnitPlaces = 10;
     double qty = 0;
     double unit = 0;  // the unit cost issues leave at
     Money worth;      // the value on hand
-    // The pieces below zero and the row that took each (ref as the caller
-    // numbers rows; -1 where not known), oldest first; their quantities
-    // add up to -qty while qty is below zero.
+    // The pieces below zero, the row that took each (ref as the caller
+    // numbers rows; -1 where not known) and what they went at, oldest
+    // first; their quantities add up to -qty and their values to -worth
+    // while qty is below zero.
     struct Shortfall {
         double qty = 0;
         int ref = -1;
+        Money value;
     };
     std::vector<Shortfall> shortfall;
     // A difference booked against a row that took the stock below zero.
@@ -156,7 +173,8 @@ struct CostState {
         Money amount;  // added to that row's cost (may be below zero)
     };
     double value() const { return worth.toDouble(); }
-    // The balance a ledger row holds (a negative balance owed by unknown rows).
+    // The balance a ledger row holds (a negative balance owed by unknown
+    // rows, one entry worth all of it).
     static CostState at(double qty, double unit, double value);
     // Returns the adjustments the goods' cover of a shortfall books.
     std::vector<Adjustment> receive(double qtyIn, Money amountIn, int ref = -1);
@@ -167,7 +185,9 @@ struct CostState {
 
 private:
     std::vector<Adjustment> cover(double qtyUp, Money amountUp);
-    void owe(double qtyDown, int ref);
+    // After a row: what the queue owes is -worth again; owedQty pieces
+    // newly owed by ref take the row's change of the value below zero.
+    void settle(double owedQty, int ref);
 };
 
 // A quantity times a unit cost, exact, rounded to the ten-thousandth half
