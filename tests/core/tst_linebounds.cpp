@@ -350,9 +350,10 @@ QList<BStep> boundsSteps(quint32 seed, bool owing = false)
         s.item = owing && pick(0, 5) > 0 ? items[0] : items[pick(0, 1)];
         s.qty = pick(1, 9);
         s.day = pick(1, 84);  // three months, in any order
-        if (owing && s.kind == BStep::Return) {
-            // Sales come back after the pair's first receipt (goods back at
-            // 0 before anything entered are a matter of the line bounds).
+        if (s.kind == BStep::Return) {
+            // Sales come back after the pair's first receipt (goods that
+            // come back at 0 before anything entered the pair lower its
+            // average below what entered: the line bounds refuse them).
             const auto receipt = std::find_if(steps.begin(), steps.end(), [&](const BStep &o) {
                 return o.kind == BStep::Receive && o.wh == s.wh && o.item == s.item;
             });
@@ -734,7 +735,13 @@ private:
         if (!refused.isEmpty())
             return "refused " + refused.join("; ");
         QStringList why = brokenMovingRules(db);
-        why += differsFromFullRecompute(db, 1);
+        try {
+            why += differsFromFullRecompute(db, 1);
+        } catch (const std::exception &e) {
+            if (db.inTransaction())
+                db.rollback();
+            why << QStringLiteral("the full recompute refused: ") + QString::fromUtf8(e.what());
+        }
         // The cost rows follow the ledger's moving average.
         QSqlQuery c = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable");
         QList<std::tuple<QString, QString, double>> rows;
