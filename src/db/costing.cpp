@@ -2743,9 +2743,9 @@ private:
 
     // A side that started the month below zero: the month's goods cover
     // the pieces it owed first, oldest first, at the month's average; the
-    // difference between that and what they were priced at is booked
-    // against the rows that took the stock below zero (named by reading
-    // back), after the in row that completes the cover. end and endQty,
+    // difference between that and what each owing row's pieces were priced
+    // at is booked against that row (named and valued by reading back),
+    // after the in row that completes the cover. end and endQty,
     // priced as if the month started at nothing, become the real end;
     // total takes the start and the adjustments (start + in = out +
     // adjustments + end).
@@ -2764,22 +2764,8 @@ private:
         c.worth = s.owedWorth;
         LedgerKey from;
         from.date = s.rows[s.at].date.left(7) + QStringLiteral("-01");
+        m_writer.flush();  // the balances of the months before, as this pass wrote them
         owedBefore(m_db, s.wh, m_item, from, c, s.owedNames);
-        // The month's ledger holds the owed pieces at the averages of the
-        // months that priced them, not at what each row took below zero:
-        // every piece owed goes at its share of the value the month starts
-        // with below zero.
-        {
-            Money rest = -s.owedWorth;
-            double pieces = s.owedQty;
-            for (CostState::Shortfall &f : c.shortfall) {
-                f.value = &f == &c.shortfall.back() || pieces <= kEps
-                              ? rest
-                              : rest.tryShare(f.qty, pieces, Money::kPlaces).value_or(Money());
-                rest = minus(rest, f.value);
-                pieces = snapQuantity(pieces - f.qty);
-            }
-        }
         Money covered;
         if (std::fabs(endQty - s.owedQty) <= kEps && k >= s.owedQty - kEps)
             covered = end;  // the month ends at nothing: the cover takes all that is left

@@ -250,7 +250,9 @@ struct CostRow {
     bool keepNearIn = false;  // written: NearInUnitPrice stays as it is
     // The moving average's whole state at the end of the pair's ledger
     // (its unit is `area`), as a walk of the whole ledger leaves it: read
-    // where AreaStocksQuantity and AreaStocksPrice are set; written as
+    // where AreaStocksQuantity and AreaStocksPrice are set and the
+    // quantity is not below zero (the columns do not hold what each owing
+    // row's pieces went at, which a later cover prices by); written as
     // given, NULL when not given (a writer that does not know it must not
     // leave an older state beside a new unit cost). A pair without a
     // ledger row keeps none: a posting starts it from nothing.
@@ -443,10 +445,15 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // less its tax in a month closed without tax).
 //  - A warehouse that starts the month below zero and receives goods in it
 //    is averaged as if it started at nothing: the month's goods cover what
-//    it owed first, at the month's average, and the difference from what
-//    the owed pieces were priced at is booked against the rows that took
-//    the stock below zero (see the line bounds below), after the in row
-//    that completes the cover. One that starts below zero and receives
+//    it owed first, oldest first, at the month's average, and the
+//    difference from what the owed pieces were priced at is booked against
+//    the rows that took the stock below zero (see the line bounds below),
+//    after the in row that completes the cover. Each owing row's pieces go
+//    at what that row took below zero, as CostState keeps them: read back
+//    from the ledger (owedBefore: the row's change of the balance, the
+//    oldest the rest of the start value), so that an issue never takes the
+//    amount of goods sent back to a supplier nor those goods an issue's
+//    cost. One that starts below zero and receives
 //    nothing, or whose start plus everything in is not a positive
 //    quantity, does not take its average from the system: its issues and
 //    transfers out go at its last known unit cost (the unit cost of its

@@ -809,30 +809,33 @@ private slots:
         movingSequences(9001u, count, true, false);
     }
 
-    // Each row that owes carries what its own pieces went at. W1 delivers
-    // 3 A beyond its stock at the last unit cost 10 (30.00) and sends 2
-    // back to the supplier at 15 (30.00) while below zero. 5 at 12 cover
-    // both: the delivery takes 3 × 12 - 30 = +6.00, the goods sent back
-    // 2 × 12 - 30 = -6.00 (pooled they would cancel out to nothing). 4 at
-    // 12 cover the delivery (+6.00) and 1 of the goods sent back
-    // (12 - 15 = -3.00); 3 at 11 then cover the last (11 - 15 = -4.00).
+    // Each row that owes carries what its own pieces went at, under both
+    // methods. W1 (2 A in at 10 and out in February) delivers 3 beyond its
+    // stock in March at the last unit cost 10 (30.00) and sends 2 back to
+    // the supplier in April at 15 (30.00). In May 5 at 12 cover both: the
+    // delivery takes 3 × 12 - 30 = +6.00, the goods sent back 2 × 12 - 30
+    // = -6.00 (pooled they would cancel out to nothing). Or May's 4 at 12
+    // cover the delivery (+6.00) and 1 of the goods sent back (12 - 15 =
+    // -3.00), and June's 3 at 11 the last (11 - 15 = -4.00).
     void eachOwingRowItsOwnValue_data()
     {
+        QTest::addColumn<int>("costType");
         QTest::addColumn<OwedReceipts>("receipts");
         QTest::addColumn<QStringList>("adjustments");
         QTest::addColumn<QString>("end");
-        QTest::newRow("one receipt covers all")
-            << OwedReceipts{{5, 60}}
-            << QStringList{"CR2-CT1|-6.00|欠库出库【CT1】第1项的成本调整", "CR2-XC2|6.00|欠库出库【XC2】第1项的成本调整"}
-            << "0|0.00";
-        QTest::newRow("two receipts, the second partly")
-            << OwedReceipts{{4, 48}, {3, 33}}
-            << QStringList{"CR2-CT1|-3.00|欠库出库【CT1】第1项的成本调整", "CR2-XC2|6.00|欠库出库【XC2】第1项的成本调整",
-                           "CR3-CT1|-4.00|欠库出库【CT1】第1项的成本调整"}
-            << "2|22.00";
+        const QStringList all{"CR2-CT1|-6.00|欠库出库【CT1】第1项的成本调整", "CR2-XC2|6.00|欠库出库【XC2】第1项的成本调整"};
+        const QStringList partly{"CR2-CT1|-3.00|欠库出库【CT1】第1项的成本调整", "CR2-XC2|6.00|欠库出库【XC2】第1项的成本调整",
+                                 "CR3-CT1|-4.00|欠库出库【CT1】第1项的成本调整"};
+        for (const int costType : {1, 2}) {
+            const char *method = costType == 1 ? "moving average" : "monthly average";
+            QTest::addRow("%s, one receipt covers all", method) << costType << OwedReceipts{{5, 60}} << all << "0|0.00";
+            QTest::addRow("%s, the second receipt partly", method)
+                << costType << OwedReceipts{{4, 48}, {3, 33}} << partly << "2|22.00";
+        }
     }
     void eachOwingRowItsOwnValue()
     {
+        QFETCH(int, costType);
         QFETCH(OwedReceipts, receipts);
         QFETCH(QStringList, adjustments);
         QFETCH(QString, end);
@@ -840,18 +843,19 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postCostDocument(db, 1, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::of(20))});
-        postCostDocument(db, 1, "XC1", "2026-03-02", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
-        postCostDocument(db, 1, "XC2", "2026-03-03", 3, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
-        postCostDocument(db, 1, "CT1", "2026-03-04", 4, {costLine(MoveKind::PurchaseReturn, "W1", "A", 2, Money::of(30))});
+        postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::of(20))});
+        postCostDocument(db, costType, "XC1", "2026-02-02", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        postCostDocument(db, costType, "XC2", "2026-03-03", 3, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
+        postCostDocument(db, costType, "CT1", "2026-04-04", 4, {costLine(MoveKind::PurchaseReturn, "W1", "A", 2, Money::of(30))});
         for (int i = 0; i < receipts.size(); ++i)
-            postCostDocument(db, 1, QStringLiteral("CR%1").arg(i + 2), QStringLiteral("2026-03-%1").arg(5 + i, 2, 10, QLatin1Char('0')),
+            postCostDocument(db, costType, QStringLiteral("CR%1").arg(i + 2), QStringLiteral("2026-%1-05").arg(5 + i, 2, 10, QLatin1Char('0')),
                              5 + i, {costLine(MoveKind::PurchaseReceipt, "W1", "A", receipts[i].first, Money::of(receipts[i].second))});
         QCOMPARE(costOf(db, "XC2", "W1", "出库"), QStringLiteral("30.00"));
         QCOMPARE(endOf(db, "W1", "A"), end);
         QCOMPARE(adjustmentsOf(db, "W1", "A"), adjustments);
-        QCOMPARE(differsFromFullRecompute(db, 1), QStringList());
-        QCOMPARE(brokenMovingRules(db), QStringList());
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+        if (costType == 1)
+            QCOMPARE(brokenMovingRules(db), QStringList());
     }
 
     // The document an adjustment corrects, read from its number alike by
