@@ -6,7 +6,10 @@
 // difference between what the shortfall was priced at and what covered it
 // is a cost-adjustment row (出库 成本调整, no quantity) against the rows that
 // took the stock below zero, right after the goods that covered it, never a
-// part of a later line of other goods; an empty stock is worth exactly 0.
+// part of a later line of other goods; each owing row's adjustment is what
+// covered its own pieces less what they went at (an issue's cost, goods
+// sent back to the supplier their own amount), never a share of another
+// row's; an empty stock is worth exactly 0.
 //
 // The hand-worked cases of a firm's year (each under the method its case
 // names), and seeded sequences under the moving average (receipts,
@@ -14,7 +17,9 @@
 // assembly parts from empty warehouses, back-dated documents, negative
 // stock allowed) checked row by row against the rule's own statement from
 // the row before (a one-step recompute written apart from the cost code),
-// the bounds, and a full recompute of the ledger. A failing sequence is cut
+// the bounds, and a full recompute of the ledger; sequences that run one
+// warehouse below zero by deliveries and goods sent back at unit costs of
+// their own, with sales returns among them. A failing sequence is cut
 // down to the fewest documents that still fail and printed with its seed.
 // The cost of sales of a period (the profit statement, the customers'
 // statistics, the gross margin list) counts the adjustments that stand in it against deliveries:
