@@ -119,10 +119,14 @@ QString orderColumn(const Database &db, const QString &alias, const char *column
 QString notNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // A cost row's moving-average state as its columns hold it: known where
-// both AreaStocksQuantity and AreaStocksPrice are set.
+// both AreaStocksQuantity and AreaStocksPrice are set and the quantity is
+// not below zero. Below zero the columns hold only the sum of what the
+// owed pieces went at, not what each owing row's pieces went at, which a
+// later cover needs: the state is then taken as not known (a posting
+// walks the pair's ledger for it).
 std::optional<CostState> storedState(bool qtyNull, double qty, bool valueNull, double value, double unit)
 {
-    if (qtyNull || valueNull)
+    if (qtyNull || valueNull || snapQuantity(qty) < -kEps)
         return std::nullopt;
     return CostState::at(qty, unit, value);
 }
@@ -996,9 +1000,15 @@ private:
 };
 
 // The rows that owe the shortfall a pair stands at before a position
-// (s.qty below zero), oldest first, named in `names` (refs are indexes
-// there): under the rule of CostState the pieces still owed are the last
-// ones that went out (or back to a supplier) before it, read backwards.
+// (s.qty below zero, s.worth the value there), oldest first, named in
+// `names` (refs are indexes there): under the rule of CostState the pieces
+// still owed are the last ones that went out (or back to a supplier)
+// before it, read backwards. Each entry takes what its row took below
+// zero as the full walk has it: an entry newer than the oldest was never
+// partly covered and its row went from below zero, so it holds the row's
+// own change of the value (the balance before it less the balance after
+// it); the oldest holds the rest of the value below zero (-worth less the
+// others), whatever covers and value changes came since.
 void owedBefore(Database &db, const QString &wh, const QString &item, const LedgerKey &from, CostState &s,
                 std::vector<std::pair<QString, int>> &names)
 {
@@ -1008,15 +1018,24 @@ void owedBefore(Database &db, const QString &wh, const QString &item, const Ledg
                                ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 100 OFFSET :o"));
     double left = -s.qty;
     std::vector<CostState::Shortfall> newestFirst;
-    for (int offset = 0; left > kEps; offset += 100) {
+    // The balance after the latest entry's row, until the row before it
+    // gives the balance before.
+    std::optional<Money> waitingAfter;
+    for (int offset = 0; left > kEps || waitingAfter; offset += 100) {
         QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("d", from.date).bind("o", offset).exec();
         int read = 0;
         while (r.next()) {
             ++read;
-            if (left <= kEps)
+            if (left <= kEps && !waitingAfter)
                 continue;
             const LedgerRow row = readLedgerRow(r, 0);
-            if (compareLedgerPositions(row.order, from) >= 0 || isShortfallAdjustment(row))
+            if (compareLedgerPositions(row.order, from) >= 0)
+                continue;
+            if (waitingAfter) {
+                newestFirst.back().value = minus(amountOf(row.balPrice), *waitingAfter);
+                waitingAfter.reset();
+            }
+            if (left <= kEps || isShortfallAdjustment(row))
                 continue;
             const double down = row.in ? -row.inQty : row.outQty;
             if (down <= kEps)
@@ -1024,14 +1043,24 @@ void owedBefore(Database &db, const QString &wh, const QString &item, const Ledg
             const double take = std::min(down, left);
             left = snapQuantity(left - take);
             names.push_back({row.order.relationNo, row.order.itm});
-            newestFirst.push_back({take, int(names.size() - 1)});
+            newestFirst.push_back({take, int(names.size() - 1), Money()});
+            if (left > kEps)
+                waitingAfter = amountOf(row.balPrice);
         }
         q.finish();
         if (read < 100)
             break;
     }
+    if (waitingAfter)  // the ledger's first row: nothing before it
+        newestFirst.back().value = minus(Money(), *waitingAfter);
     if (left > kEps)
-        newestFirst.push_back({left, -1});
+        newestFirst.push_back({left, -1, Money()});
+    // The oldest takes the rest.
+    Money rest = -s.worth;
+    for (size_t k = 0; k + 1 < newestFirst.size(); ++k)
+        rest = minus(rest, newestFirst[k].value);
+    if (!newestFirst.empty())
+        newestFirst.back().value = rest;
     s.shortfall.assign(newestFirst.rbegin(), newestFirst.rend());
 }
 
@@ -2714,9 +2743,9 @@ private:
 
     // A side that started the month below zero: the month's goods cover
     // the pieces it owed first, oldest first, at the month's average; the
-    // difference between that and what they were priced at is booked
-    // against the rows that took the stock below zero (named by reading
-    // back), after the in row that completes the cover. end and endQty,
+    // difference between that and what each owing row's pieces were priced
+    // at is booked against that row (named and valued by reading back),
+    // after the in row that completes the cover. end and endQty,
     // priced as if the month started at nothing, become the real end;
     // total takes the start and the adjustments (start + in = out +
     // adjustments + end).
@@ -2735,6 +2764,7 @@ private:
         c.worth = s.owedWorth;
         LedgerKey from;
         from.date = s.rows[s.at].date.left(7) + QStringLiteral("-01");
+        m_writer.flush();  // the balances of the months before, as this pass wrote them
         owedBefore(m_db, s.wh, m_item, from, c, s.owedNames);
         Money covered;
         if (std::fabs(endQty - s.owedQty) <= kEps && k >= s.owedQty - kEps)
@@ -4092,54 +4122,79 @@ CostState CostState::at(double qty, double unit, double value)
     s.unit = unit;
     s.worth = amountOf(value);
     if (s.qty < 0)
-        s.shortfall.push_back({-s.qty, -1});
+        s.shortfall.push_back({-s.qty, -1, -s.worth});
     return s;
 }
 
-void CostState::owe(double qtyDown, int ref)
+void CostState::settle(double owedQty, int ref)
 {
+    if (qty >= -kEps) {
+        shortfall.clear();
+        return;
+    }
+    // What the entries do not hold yet: the new pieces' value, else a
+    // change of the value below zero that goes to the oldest entry.
+    Money rest = -worth;
+    for (const Shortfall &f : shortfall)
+        rest = minus(rest, f.value);
     // The pieces that go below zero are the last of the row.
-    const double below = std::min(qtyDown, -qty);
+    const double below = std::min(owedQty, -qty);
     if (below > kEps)
-        shortfall.push_back({below, ref});
+        shortfall.push_back({below, ref, rest});
+    else if (!shortfall.empty())
+        shortfall.front().value = plus(shortfall.front().value, rest);
+    else
+        shortfall.push_back({-qty, -1, rest});
 }
 
 std::vector<CostState::Adjustment> CostState::cover(double qtyUp, Money amountUp)
 {
     // qty is below zero: the first pieces of what comes up cover the
-    // oldest pieces owed. What they were priced at is their share of the
-    // value below zero (-worth), what covers them their share of amountUp;
-    // each owing row takes its share of the difference, the last all that
-    // is left.
+    // oldest pieces owed. What they were priced at is what their entries
+    // hold (a partly covered entry its share), what covers them their
+    // share of amountUp; each owing row takes the difference for its own
+    // pieces, the last piece covered all of the covering amount left.
     std::vector<Adjustment> out;
     const double owed = -qty;
     const double k = std::min(qtyUp, owed);
     if (k <= kEps)
         return out;
-    const Money priced = k >= owed - kEps ? -worth : (-worth).tryShare(k, owed, Money::kPlaces).value_or(Money());
     const Money covered = k >= qtyUp - kEps ? amountUp : amountUp.tryShare(k, qtyUp, Money::kPlaces).value_or(Money());
-    const Money difference = minus(covered, priced);
+    const bool all = k >= owed - kEps;
     double left = k;
-    Money unbooked = difference;
+    Money coveredLeft = covered;
+    Money difference;
     while (left > kEps && !shortfall.empty()) {
         Shortfall &f = shortfall.front();
-        const double take = std::min(f.qty, left);
+        const bool last = shortfall.size() == 1;
+        // The last entry takes what is left to cover when the cover is
+        // whole (quantities that add up only to a rounding).
+        const double take = last && all ? left : std::min(f.qty, left);
         left = snapQuantity(left - take);
-        const Money share =
-            left <= kEps ? unbooked : difference.tryShare(take, k, Money::kPlaces).value_or(Money());
-        unbooked = minus(unbooked, share);
+        const bool whole = (last && all) || take >= f.qty - kEps;
+        const Money priced = whole ? f.value : f.value.tryShare(take, f.qty, Money::kPlaces).value_or(Money());
+        const Money by = left <= kEps ? coveredLeft : covered.tryShare(take, k, Money::kPlaces).value_or(Money());
+        coveredLeft = minus(coveredLeft, by);
+        const Money share = minus(by, priced);
+        difference = plus(difference, share);
         if (share.units() != 0) {
             if (!out.empty() && out.back().ref == f.ref)
                 out.back().amount = plus(out.back().amount, share);
             else
                 out.push_back({f.ref, share});
         }
-        f.qty = snapQuantity(f.qty - take);
-        if (f.qty <= kEps)
+        if (whole) {
             shortfall.erase(shortfall.begin());
+        } else {
+            f.qty = snapQuantity(f.qty - take);
+            f.value = minus(f.value, priced);
+        }
     }
-    if (unbooked.units() != 0)
-        out.push_back({-1, unbooked});
+    if (coveredLeft.units() != 0) {
+        // Pieces no entry holds (a queue that adds up only to a rounding).
+        out.push_back({-1, coveredLeft});
+        difference = plus(difference, coveredLeft);
+    }
     worth = minus(worth, difference);
     return out;
 }
@@ -4155,10 +4210,7 @@ std::vector<CostState::Adjustment> CostState::receive(double qtyIn, Money amount
         unit = worth.per(qty, kUnitPlaces).value_or(unit);
     else if (qtyIn > kEps)
         unit = amountIn.per(qtyIn, kUnitPlaces).value_or(unit);
-    if (qty >= -kEps)
-        shortfall.clear();
-    else if (qtyIn < -kEps)
-        owe(-qtyIn, ref);  // goods sent back below zero are owed like an issue
+    settle(qtyIn < -kEps ? -qtyIn : 0.0, ref);  // goods sent back below zero are owed like an issue
     return adjusted;
 }
 
@@ -4181,10 +4233,7 @@ Money CostState::issue(double qtyOut, int ref, std::vector<Adjustment> *adjusted
     }
     worth = minus(worth, cost);
     qty = snapQuantity(qty - qtyOut);
-    if (qty >= -kEps)
-        shortfall.clear();
-    else if (qtyOut > kEps)
-        owe(qtyOut, ref);  // the pieces beyond what was on hand
+    settle(qtyOut > kEps ? qtyOut : 0.0, ref);  // the pieces beyond what was on hand
     return cost;
 }
 

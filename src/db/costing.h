@@ -136,18 +136,35 @@ struct LedgerTail {
 //    stock below zero (adjustments), never a part of the value on hand.
 //    So what is on hand after the cover is worth what its own goods cost,
 //    and no later line of other goods carries the catch-up.
+//  - each piece owed carries what it went at: every entry of the queue
+//    holds the value its row took below zero. An issue's entry is its
+//    owed pieces at the unit cost it left at; goods sent back to a
+//    supplier are owed at their own amount beyond what was on hand (the
+//    row's change of the value below zero). A cover prices the covered
+//    pieces from the entries they cover, oldest first (a partly covered
+//    entry by its share of its value), and each owing row's adjustment
+//    is what covered its pieces less what its own pieces went at: an
+//    issue never takes a supplier's refund, nor goods sent back an
+//    issue's cost. The entries' values add up to the value below zero
+//    (-worth) exactly: a value that changes while below zero without a
+//    piece owed (a cost adjustment, a value on no quantity) goes to the
+//    oldest entry. Only the oldest entry is ever partly covered, so an
+//    entry newer than it holds all its row took, which its row's
+//    balances show (owedBefore reads them back that way).
 // Amounts are rounded by kelvo::Money, half away from zero.
 struct CostState {
     static constexpr int kUnitPlaces = 10;
     double qty = 0;
     double unit = 0;  // the unit cost issues leave at
     Money worth;      // the value on hand
-    // The pieces below zero and the row that took each (ref as the caller
-    // numbers rows; -1 where not known), oldest first; their quantities
-    // add up to -qty while qty is below zero.
+    // The pieces below zero, the row that took each (ref as the caller
+    // numbers rows; -1 where not known) and what they went at, oldest
+    // first; their quantities add up to -qty and their values to -worth
+    // while qty is below zero.
     struct Shortfall {
         double qty = 0;
         int ref = -1;
+        Money value;
     };
     std::vector<Shortfall> shortfall;
     // A difference booked against a row that took the stock below zero.
@@ -156,7 +173,8 @@ struct CostState {
         Money amount;  // added to that row's cost (may be below zero)
     };
     double value() const { return worth.toDouble(); }
-    // The balance a ledger row holds (a negative balance owed by unknown rows).
+    // The balance a ledger row holds (a negative balance owed by unknown
+    // rows, one entry worth all of it).
     static CostState at(double qty, double unit, double value);
     // Returns the adjustments the goods' cover of a shortfall books.
     std::vector<Adjustment> receive(double qtyIn, Money amountIn, int ref = -1);
@@ -167,7 +185,9 @@ struct CostState {
 
 private:
     std::vector<Adjustment> cover(double qtyUp, Money amountUp);
-    void owe(double qtyDown, int ref);
+    // After a row: what the queue owes is -worth again; owedQty pieces
+    // newly owed by ref take the row's change of the value below zero.
+    void settle(double owedQty, int ref);
 };
 
 // A quantity times a unit cost, exact, rounded to the ten-thousandth half
@@ -230,7 +250,9 @@ struct CostRow {
     bool keepNearIn = false;  // written: NearInUnitPrice stays as it is
     // The moving average's whole state at the end of the pair's ledger
     // (its unit is `area`), as a walk of the whole ledger leaves it: read
-    // where AreaStocksQuantity and AreaStocksPrice are set; written as
+    // where AreaStocksQuantity and AreaStocksPrice are set and the
+    // quantity is not below zero (the columns do not hold what each owing
+    // row's pieces went at, which a later cover prices by); written as
     // given, NULL when not given (a writer that does not know it must not
     // leave an older state beside a new unit cost). A pair without a
     // ledger row keeps none: a posting starts it from nothing.
@@ -423,10 +445,15 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // less its tax in a month closed without tax).
 //  - A warehouse that starts the month below zero and receives goods in it
 //    is averaged as if it started at nothing: the month's goods cover what
-//    it owed first, at the month's average, and the difference from what
-//    the owed pieces were priced at is booked against the rows that took
-//    the stock below zero (see the line bounds below), after the in row
-//    that completes the cover. One that starts below zero and receives
+//    it owed first, oldest first, at the month's average, and the
+//    difference from what the owed pieces were priced at is booked against
+//    the rows that took the stock below zero (see the line bounds below),
+//    after the in row that completes the cover. Each owing row's pieces go
+//    at what that row took below zero, as CostState keeps them: read back
+//    from the ledger (owedBefore: the row's change of the balance, the
+//    oldest the rest of the start value), so that an issue never takes the
+//    amount of goods sent back to a supplier nor those goods an issue's
+//    cost. One that starts below zero and receives
 //    nothing, or whose start plus everything in is not a positive
 //    quantity, does not take its average from the system: its issues and
 //    transfers out go at its last known unit cost (the unit cost of its

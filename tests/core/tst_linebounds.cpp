@@ -6,7 +6,10 @@
 // difference between what the shortfall was priced at and what covered it
 // is a cost-adjustment row (出库 成本调整, no quantity) against the rows that
 // took the stock below zero, right after the goods that covered it, never a
-// part of a later line of other goods; an empty stock is worth exactly 0.
+// part of a later line of other goods; each owing row's adjustment is what
+// covered its own pieces less what they went at (an issue's cost, goods
+// sent back to the supplier their own amount), never a share of another
+// row's; an empty stock is worth exactly 0.
 //
 // The hand-worked cases of a firm's year (each under the method its case
 // names), and seeded sequences under the moving average (receipts,
@@ -14,7 +17,9 @@
 // assembly parts from empty warehouses, back-dated documents, negative
 // stock allowed) checked row by row against the rule's own statement from
 // the row before (a one-step recompute written apart from the cost code),
-// the bounds, and a full recompute of the ledger. A failing sequence is cut
+// the bounds, and a full recompute of the ledger; sequences that run one
+// warehouse below zero by deliveries and goods sent back at unit costs of
+// their own, with sales returns among them. A failing sequence is cut
 // down to the fewest documents that still fail and printed with its seed.
 // The cost of sales of a period (the profit statement, the customers'
 // statistics, the gross margin list) counts the adjustments that stand in it against deliveries:
@@ -117,7 +122,13 @@ struct LRow {
 // worth their own cost after it, the difference from what the shortfall
 // was priced at in the adjustment rows that follow, which name the rows
 // they correct; the line bounds; an empty stock worth 0; a transfer out as
-// much as in. To a ten-thousandth, a few where the rule shares a value.
+// much as in. What was priced: each row that took the stock below zero
+// owes its own pieces at what it took below zero (an issue what it cost
+// beyond the value on hand, goods sent back their own amount beyond it),
+// and the goods that come up cover the oldest pieces first: each owing
+// document's adjustment is what covered its pieces less what they went
+// at, never a share of another row's. To a ten-thousandth, a few where the
+// rule shares a value.
 QStringList brokenMovingRules(db::Database &db)
 {
     QStringList broken;
@@ -139,22 +150,46 @@ QStringList brokenMovingRules(db::Database &db)
     }
     q.finish();
     const auto off = [](double a, double b, double by) { return std::fabs(a - b) > by + 1e-9; };
+    const auto sum = [](const QMap<QString, double> &m) {
+        double t = 0;
+        for (const double v : m)
+            t += v;
+        return t;
+    };
+    // Pieces owed by a document, and what they went at.
+    struct Owed {
+        QString no;
+        double qty = 0, value = 0;
+    };
     for (auto it = pairs.constBegin(); it != pairs.constEnd(); ++it) {
         const QList<LRow> &rows = it.value();
         double qty = 0, unit = 0, worth = 0;
         double lo = 0, hi = 0;
         bool entered = false, lifted = false;
-        double owedAdjust = 0;  // what the adjustment rows after a cover must add up to
-        double booked = 0;
+        QList<Owed> owed;  // oldest first
+        // What the adjustment rows after a cover must book, by the document
+        // they correct, and what they booked.
+        QMap<QString, double> owedAdjust, booked;
         bool inCover = false;
         QString coverNo;  // the adjustments stand after all rows of the covering document
         int sinceStart = 0;
         const auto where = [&](const LRow &r) { return it.key() + " " + r.no + " " + r.moveCase; };
+        const auto checkBooked = [&](const QString &at, double slack) {
+            QStringList nos = owedAdjust.keys() + booked.keys();
+            nos.removeDuplicates();
+            for (const QString &no : nos)
+                if (off(booked.value(no), owedAdjust.value(no), slack))
+                    broken << at + QString(": adjustments against %1 %2, the rule's %3")
+                                       .arg(no)
+                                       .arg(booked.value(no), 0, 'f', 4)
+                                       .arg(owedAdjust.value(no), 0, 'f', 4);
+        };
         for (const LRow &r : rows) {
             ++sinceStart;
             const double slack = 0.0001 * (sinceStart + 1);
             if (r.adjustment()) {
-                booked += r.aOut;
+                const QString corrected = r.no.section('-', 1);
+                booked[corrected] += r.aOut;
                 if (!inCover)
                     broken << where(r) << ": an adjustment after no cover";
                 if (r.qOut != 0)
@@ -169,17 +204,18 @@ QStringList brokenMovingRules(db::Database &db)
                 continue;
             }
             const bool sameDocument = inCover && r.no == coverNo;
-            if (inCover && !sameDocument && off(booked, owedAdjust, slack))
-                broken << where(r) + QString(": adjustments before it %1, the rule's %2").arg(booked, 0, 'f', 4).arg(owedAdjust, 0, 'f', 4);
+            if (inCover && !sameDocument)
+                checkBooked(where(r), slack);
             if (!sameDocument) {
                 inCover = false;
-                booked = owedAdjust = 0;
+                owedAdjust.clear();
+                booked.clear();
             }
             const bool in = r.type == "入库";
             const double up = in ? r.qIn : -r.qOut;  // what the row adds to the quantity
             // What the stock is worth by the rule: the balance before, less
             // the adjustments of its document not yet booked.
-            const double eff = worth - (sameDocument ? owedAdjust : 0);
+            const double eff = worth - (sameDocument ? sum(owedAdjust) - sum(booked) : 0);
             double cost = 0;
             if (!in) {
                 cost = qty > 1e-9 && r.qOut >= qty - 1e-9 ? eff + (r.qOut - qty) * unit : r.qOut * unit;
@@ -202,14 +238,38 @@ QStringList brokenMovingRules(db::Database &db)
                 lifted = true;  // goods sent back, a value set by hand
             }
             const double amountUp = in ? r.aIn : -cost;
+            const double change = in ? r.aIn : -cost;  // what the row adds to the value
             if (qty < -1e-9 && up > 1e-9) {
-                // The cover of the oldest pieces owed.
-                const double k = std::min(up, -qty);
-                const double priced = -eff * k / -qty;
-                const double covered = amountUp * k / up;
-                owedAdjust += covered - priced;
-                inCover = inCover || std::fabs(covered - priced) >= 0.00005;
+                // The cover of the oldest pieces owed, each at what it
+                // went at.
+                double left = std::min(up, -qty);
+                while (left > 1e-9 && !owed.isEmpty()) {
+                    Owed &f = owed.first();
+                    const double take = std::min(f.qty, left);
+                    const double priced = f.value * take / f.qty;
+                    const double covered = amountUp * take / up;
+                    owedAdjust[f.no] += covered - priced;
+                    inCover = inCover || std::fabs(covered - priced) >= 0.00005;
+                    f.qty -= take;
+                    f.value -= priced;
+                    left -= take;
+                    if (f.qty <= 1e-9)
+                        owed.removeFirst();
+                }
                 coverNo = r.no;
+            }
+            const double after = qty + up;
+            if (after < -1e-9) {
+                // The value below zero: what was there before (if it was
+                // below zero) and what the row adds to it.
+                const double belowBefore = qty < -1e-9 ? -eff : 0;
+                const double belowAfter = -(eff + change);
+                if (up < -1e-9)
+                    owed.append({r.no, std::min(-up, -after), belowAfter - belowBefore});
+                else if (!owed.isEmpty() && up < 1e-9)
+                    owed.first().value += belowAfter - belowBefore;  // a value on no quantity
+            } else {
+                owed.clear();
             }
             // Until its adjustments, a row holds the value before them.
             worth += in ? r.aIn : -r.aOut;
@@ -226,8 +286,8 @@ QStringList brokenMovingRules(db::Database &db)
             if (qty == 0 && !inCover && !lifted && off(worth, 0, 0))
                 broken << where(r) + QString(": an empty stock worth %1").arg(worth, 0, 'f', 4);
         }
-        if (inCover && off(booked, owedAdjust, 0.0001 * (sinceStart + 1)))
-            broken << it.key() + QString(": adjustments at the end %1, the rule's %2").arg(booked, 0, 'f', 4).arg(owedAdjust, 0, 'f', 4);
+        if (inCover)
+            checkBooked(it.key() + " at the end", 0.0001 * (sinceStart + 1));
         if (!lifted && qty == 0 && worth != 0)
             broken << it.key() + QString(": ends empty worth %1").arg(worth, 0, 'f', 4);
     }
@@ -272,23 +332,41 @@ struct BStep {
 // Two items in three warehouses that start empty, over three months:
 // receipts, deliveries beyond the stock, returns both ways, transfers (out
 // of empty warehouses too), assembly parts (from empty warehouses too), in
-// date order or back-dated.
-QList<BStep> boundsSteps(quint32 seed)
+// date order or back-dated. `owing`: mostly one warehouse and item, where
+// deliveries, goods sent back and sales returns run the stock below zero
+// at many unit costs before goods come to cover it.
+QList<BStep> boundsSteps(quint32 seed, bool owing = false)
 {
     std::mt19937 rng(seed);
     const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const QStringList whs{"W1", "W2", "W3"}, items{"A", "B"};
     QList<BStep> steps;
-    const int n = pick(4, 14);
+    const int n = owing ? pick(6, 16) : pick(4, 14);
     for (int i = 0; i < n; ++i) {
         BStep s;
         const int k = pick(0, 99);
-        s.kind = k < 35 ? BStep::Receive : k < 65 ? BStep::Deliver : k < 72 ? BStep::Return : k < 78 ? BStep::SendBack
-                 : k < 93 ? BStep::Transfer : BStep::Assemble;
-        s.wh = whs[pick(0, 2)];
-        s.item = items[pick(0, 1)];
+        if (owing)
+            s.kind = k < 30 ? BStep::Receive : k < 58 ? BStep::Deliver : k < 70 ? BStep::Return : k < 92 ? BStep::SendBack
+                     : k < 97 ? BStep::Transfer : BStep::Assemble;
+        else
+            s.kind = k < 35 ? BStep::Receive : k < 65 ? BStep::Deliver : k < 72 ? BStep::Return : k < 78 ? BStep::SendBack
+                     : k < 93 ? BStep::Transfer : BStep::Assemble;
+        s.wh = owing && pick(0, 5) > 0 ? whs[0] : whs[pick(0, 2)];
+        s.item = owing && pick(0, 5) > 0 ? items[0] : items[pick(0, 1)];
         s.qty = pick(1, 9);
         s.day = pick(1, 84);  // three months, in any order
+        if (s.kind == BStep::Return) {
+            // Sales come back after the pair's first receipt (goods that
+            // come back at 0 before anything entered the pair lower its
+            // average below what entered: the line bounds refuse them).
+            const auto receipt = std::find_if(steps.begin(), steps.end(), [&](const BStep &o) {
+                return o.kind == BStep::Receive && o.wh == s.wh && o.item == s.item;
+            });
+            if (receipt == steps.end())
+                s.kind = BStep::Deliver;
+            else
+                s.day = std::max(s.day, receipt->day);
+        }
         if (s.kind == BStep::Receive || s.kind == BStep::SendBack)
             s.amount = Money::fromUnits(std::int64_t(s.qty) * pick(1, 400) * 1000 + pick(0, 9) * 100);
         if (s.kind == BStep::Transfer) {
@@ -300,6 +378,9 @@ QList<BStep> boundsSteps(quint32 seed)
     }
     return steps;
 }
+
+// Receipts of a fixed case: quantity and amount.
+using OwedReceipts = QList<std::pair<int, double>>;
 
 QString dayOf(int day) { return QDate(2026, 3, 1).addDays(day - 1).toString("yyyy-MM-dd"); }
 
@@ -323,10 +404,10 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
         postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::SalesDelivery, s.wh, s.item, s.qty, Money())}, zeroStock);
         break;
     case BStep::Return:
-        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::SalesReturn, s.wh, s.item, -s.qty, Money())}, zeroStock);
+        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::SalesReturn, s.wh, s.item, s.qty, Money())}, zeroStock);
         break;
     case BStep::SendBack:
-        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::PurchaseReturn, s.wh, s.item, -s.qty, -s.amount)}, zeroStock);
+        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::PurchaseReturn, s.wh, s.item, s.qty, s.amount)}, zeroStock);
         break;
     case BStep::Transfer:
         postCostDocument(db, costType, no, date, serial,
@@ -636,53 +717,61 @@ private slots:
         QCOMPARE(differsFromFullRecompute(db, 2), QStringList());
     }
 
-    // Seeded sequences under the moving average, negative stock allowed
-    // and (every other sequence) refused: a document that would leave a
-    // stock below 0 is refused as a clerk sees it, and back-dated issues
-    // still run the ledger below 0 in the past.
-    void generatedMovingSequences()
+private:
+    // What a sequence posted under the moving average breaks: a posting
+    // refused for anything but its stock, the rule row by row, the full
+    // recompute, the cost rows against the ledger's moving average.
+    QString movingFailure(const QList<BStep> &steps, bool zeroStock)
     {
-        const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
-                              ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
-                              : 12;
-        bool zeroStock = false;
-        const auto failure = [&](const QList<BStep> &steps) -> QString {
-            test::TestDatabase t;
-            db::Database &db = t.db();
-            const test::SeedWrites seed(db);
-            items(db);
-            QStringList refused;
-            for (int i = 0; i < steps.size(); ++i) {
-                try {
-                    postStep(db, 1, steps[i], i + 1, zeroStock);
-                } catch (const StockShortage &) {
-                    // Refused for its stock, as it must be.
-                } catch (const PostingRefused &e) {
-                    refused << steps[i].text() + ": " + e.message();
-                }
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        QStringList refused;
+        for (int i = 0; i < steps.size(); ++i) {
+            try {
+                postStep(db, 1, steps[i], i + 1, zeroStock);
+            } catch (const StockShortage &) {
+                // Refused for its stock, as it must be.
+            } catch (const PostingRefused &e) {
+                refused << steps[i].text() + ": " + e.message();
             }
-            if (!refused.isEmpty())
-                return "refused " + refused.join("; ");
-            QStringList why = brokenMovingRules(db);
+        }
+        if (!refused.isEmpty())
+            return "refused " + refused.join("; ");
+        QStringList why = brokenMovingRules(db);
+        try {
             why += differsFromFullRecompute(db, 1);
-            // The cost rows follow the ledger's moving average.
-            QSqlQuery c = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable");
-            QList<std::tuple<QString, QString, double>> rows;
-            while (c.next())
-                rows.append({c.value(0).toString(), c.value(1).toString(), c.value(2).toDouble()});
-            c.finish();
-            for (const auto &[wh, item, area] : rows) {
-                const auto a = proc::GetAverPrice(db, wh, item);
-                const double want = a ? a->AreaPrice : 0.0;
-                if (std::fabs(area - want) > 1e-6 * std::max(1.0, std::fabs(want)))
-                    why << QStringLiteral("%1/%2 cost row %3, the ledger's %4").arg(wh, item).arg(area).arg(want);
-            }
-            return why.join("; ");
-        };
+        } catch (const std::exception &e) {
+            if (db.inTransaction())
+                db.rollback();
+            why << QStringLiteral("the full recompute refused: ") + QString::fromUtf8(e.what());
+        }
+        // The cost rows follow the ledger's moving average.
+        QSqlQuery c = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable");
+        QList<std::tuple<QString, QString, double>> rows;
+        while (c.next())
+            rows.append({c.value(0).toString(), c.value(1).toString(), c.value(2).toDouble()});
+        c.finish();
+        for (const auto &[wh, item, area] : rows) {
+            const auto a = proc::GetAverPrice(db, wh, item);
+            const double want = a ? a->AreaPrice : 0.0;
+            if (std::fabs(area - want) > 1e-6 * std::max(1.0, std::fabs(want)))
+                why << QStringLiteral("%1/%2 cost row %3, the ledger's %4").arg(wh, item).arg(area).arg(want);
+        }
+        return why.join("; ");
+    }
+
+    // Generated sequences from seed `first` on, negative stock refused in
+    // every other one where `refuseToo`; the first failure, cut down to its
+    // fewest documents, fails the test with its seed.
+    void movingSequences(quint32 first, int count, bool owing, bool refuseToo)
+    {
         for (int i = 0; i < count; ++i) {
-            const quint32 seed = 4001u + quint32(i);
-            zeroStock = i % 2 == 1;
-            QList<BStep> steps = boundsSteps(seed);
+            const quint32 seed = first + quint32(i);
+            const bool zeroStock = refuseToo && i % 2 == 1;
+            QList<BStep> steps = boundsSteps(seed, owing);
+            const auto failure = [&](const QList<BStep> &fewer) { return movingFailure(fewer, zeroStock); };
             QString why = failure(steps);
             if (why.isEmpty())
                 continue;
@@ -695,6 +784,83 @@ private slots:
                                  .arg(zeroStock ? QStringLiteral(", negative stock refused") : QString())
                                  .arg(why, texts.join(", "))));
         }
+    }
+
+private slots:
+    // Seeded sequences under the moving average, negative stock allowed
+    // and (every other sequence) refused: a document that would leave a
+    // stock below 0 is refused as a clerk sees it, and back-dated issues
+    // still run the ledger below 0 in the past.
+    void generatedMovingSequences()
+    {
+        const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
+                              : 12;
+        movingSequences(4001u, count, false, true);
+    }
+
+    // Seeded sequences that run one warehouse's stock below zero by
+    // deliveries and by goods sent back to the supplier at unit costs of
+    // their own, with sales returns among them, before goods arrive: each
+    // adjustment stands against the document whose pieces it covers and is
+    // what covered them less what those pieces went at (the rule's
+    // statement in brokenMovingRules), the ledger equals the full
+    // recompute. KELVO_BOUNDS_SEQUENCES sets the number.
+    void generatedOwingSequences()
+    {
+        const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
+                              : 16;
+        movingSequences(9001u, count, true, false);
+    }
+
+    // Each row that owes carries what its own pieces went at, under both
+    // methods. W1 (2 A in at 10 and out in February) delivers 3 beyond its
+    // stock in March at the last unit cost 10 (30.00) and sends 2 back to
+    // the supplier in April at 15 (30.00). In May 5 at 12 cover both: the
+    // delivery takes 3 × 12 - 30 = +6.00, the goods sent back 2 × 12 - 30
+    // = -6.00 (pooled they would cancel out to nothing). Or May's 4 at 12
+    // cover the delivery (+6.00) and 1 of the goods sent back (12 - 15 =
+    // -3.00), and June's 3 at 11 the last (11 - 15 = -4.00).
+    void eachOwingRowItsOwnValue_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<OwedReceipts>("receipts");
+        QTest::addColumn<QStringList>("adjustments");
+        QTest::addColumn<QString>("end");
+        const QStringList all{"CR2-CT1|-6.00|欠库出库【CT1】第1项的成本调整", "CR2-XC2|6.00|欠库出库【XC2】第1项的成本调整"};
+        const QStringList partly{"CR2-CT1|-3.00|欠库出库【CT1】第1项的成本调整", "CR2-XC2|6.00|欠库出库【XC2】第1项的成本调整",
+                                 "CR3-CT1|-4.00|欠库出库【CT1】第1项的成本调整"};
+        for (const int costType : {1, 2}) {
+            const char *method = costType == 1 ? "moving average" : "monthly average";
+            QTest::addRow("%s, one receipt covers all", method) << costType << OwedReceipts{{5, 60}} << all << "0|0.00";
+            QTest::addRow("%s, the second receipt partly", method)
+                << costType << OwedReceipts{{4, 48}, {3, 33}} << partly << "2|22.00";
+        }
+    }
+    void eachOwingRowItsOwnValue()
+    {
+        QFETCH(int, costType);
+        QFETCH(OwedReceipts, receipts);
+        QFETCH(QStringList, adjustments);
+        QFETCH(QString, end);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::of(20))});
+        postCostDocument(db, costType, "XC1", "2026-02-02", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        postCostDocument(db, costType, "XC2", "2026-03-03", 3, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
+        postCostDocument(db, costType, "CT1", "2026-04-04", 4, {costLine(MoveKind::PurchaseReturn, "W1", "A", 2, Money::of(30))});
+        for (int i = 0; i < receipts.size(); ++i)
+            postCostDocument(db, costType, QStringLiteral("CR%1").arg(i + 2), QStringLiteral("2026-%1-05").arg(5 + i, 2, 10, QLatin1Char('0')),
+                             5 + i, {costLine(MoveKind::PurchaseReceipt, "W1", "A", receipts[i].first, Money::of(receipts[i].second))});
+        QCOMPARE(costOf(db, "XC2", "W1", "出库"), QStringLiteral("30.00"));
+        QCOMPARE(endOf(db, "W1", "A"), end);
+        QCOMPARE(adjustmentsOf(db, "W1", "A"), adjustments);
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+        if (costType == 1)
+            QCOMPARE(brokenMovingRules(db), QStringList());
     }
 
     // The document an adjustment corrects, read from its number alike by

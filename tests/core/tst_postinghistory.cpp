@@ -35,12 +35,13 @@ void addHistoryItems(db::Database &db)
                 {{"n", no}});
 }
 
-// One document of a generated sequence: a receipt, a delivery or a transfer
-// of one item, on a day counted from the first of the history; "forget"
-// makes every cost row's moving-average state unknown (as in a database
-// from before the state was kept).
+// One document of a generated sequence: a receipt, a delivery, goods sent
+// back to the supplier, a sales return or a transfer of one item, on a day
+// counted from the first of the history; "forget" makes every cost row's
+// moving-average state unknown (as in a database from before the state was
+// kept).
 struct HistoryStep {
-    enum Kind { Receive, Sell, Transfer, Forget } kind = Receive;
+    enum Kind { Receive, Sell, SendBack, Return, Transfer, Forget } kind = Receive;
     int day = 0;
     QString wh, to, item;
     int qty = 0;
@@ -53,6 +54,10 @@ struct HistoryStep {
             return QStringLiteral("%1 %2/%3 +%4 for %5").arg(d, wh, item).arg(qty).arg(amount.toString(2));
         case Sell:
             return QStringLiteral("%1 %2/%3 -%4").arg(d, wh, item).arg(qty);
+        case SendBack:
+            return QStringLiteral("%1 %2/%3 sent back -%4 for %5").arg(d, wh, item).arg(qty).arg(amount.toString(2));
+        case Return:
+            return QStringLiteral("%1 %2/%3 returned +%4").arg(d, wh, item).arg(qty);
         case Transfer:
             return QStringLiteral("%1 %2->%3 %4 %5").arg(d, wh, to, item).arg(qty);
         case Forget:
@@ -64,25 +69,42 @@ struct HistoryStep {
 
 // `months` months of history in date order, then as many documents again,
 // each either dated back into the history or after everything before it.
-QList<HistoryStep> historySteps(quint32 seed, int months)
+// With `returns` goods go back to the supplier (at unit costs of their own,
+// below zero too) and sales come back, after the pair's first receipt.
+QList<HistoryStep> historySteps(quint32 seed, int months, bool returns = false)
 {
     std::mt19937 rng(seed);
     const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    QList<HistoryStep> steps;
     const auto document = [&](int day) {
         HistoryStep s;
         const int k = pick(0, 19);
-        s.kind = k < 9 ? HistoryStep::Receive : k < 16 ? HistoryStep::Sell : k < 19 ? HistoryStep::Transfer
-                                                                                    : HistoryStep::Forget;
+        if (returns)
+            s.kind = k < 7 ? HistoryStep::Receive : k < 12 ? HistoryStep::Sell : k < 15 ? HistoryStep::SendBack
+                     : k < 17 ? HistoryStep::Return : k < 19 ? HistoryStep::Transfer : HistoryStep::Forget;
+        else
+            s.kind = k < 9 ? HistoryStep::Receive : k < 16 ? HistoryStep::Sell : k < 19 ? HistoryStep::Transfer
+                                                                                        : HistoryStep::Forget;
         s.day = day;
         s.wh = kWarehouses[pick(0, 1)];
         s.to = kWarehouses[1 - kWarehouses.indexOf(s.wh)];
         s.item = kItems[pick(0, 1)];
         s.qty = pick(1, 12);
-        if (s.kind == HistoryStep::Receive)
+        if (s.kind == HistoryStep::Receive || s.kind == HistoryStep::SendBack)
             s.amount = Money::fromUnits(std::int64_t(s.qty) * pick(500, 3000) * 100 + pick(0, 99) * 100);
+        if (s.kind == HistoryStep::Return) {
+            // Goods that come back at 0 before anything entered are a
+            // matter of the line bounds: after the pair's first receipt.
+            const auto receipt = std::find_if(steps.begin(), steps.end(), [&](const HistoryStep &o) {
+                return o.kind == HistoryStep::Receive && o.wh == s.wh && o.item == s.item;
+            });
+            if (receipt == steps.end())
+                s.kind = HistoryStep::Sell;
+            else
+                s.day = std::max(s.day, receipt->day);
+        }
         return s;
     };
-    QList<HistoryStep> steps;
     const int days = months * 30;
     QList<int> history;
     for (int i = 0; i < 2 * months; ++i)
@@ -125,7 +147,7 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
             l.itemNo = s.item;
             l.unit = QStringLiteral("个");
             l.quantity = s.qty;
-            l.amount = kind == MoveKind::PurchaseReceipt ? s.amount : Money();
+            l.amount = kind == MoveKind::PurchaseReceipt || kind == MoveKind::PurchaseReturn ? s.amount : Money();
             l.unitPrice = l.amount.toDouble() / s.qty;
             return l;
         };
@@ -138,6 +160,14 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
         case HistoryStep::Sell:
             d.number = QStringLiteral("XC%1").arg(serial, 4, 10, QChar('0'));
             lines << line(MoveKind::SalesDelivery, s.wh, 1);
+            break;
+        case HistoryStep::SendBack:
+            d.number = QStringLiteral("CT%1").arg(serial, 4, 10, QChar('0'));
+            lines << line(MoveKind::PurchaseReturn, s.wh, 1);
+            break;
+        case HistoryStep::Return:
+            d.number = QStringLiteral("ST%1").arg(serial, 4, 10, QChar('0'));
+            lines << line(MoveKind::SalesReturn, s.wh, 1);
             break;
         case HistoryStep::Transfer:
             d.number = QStringLiteral("DB%1").arg(serial, 4, 10, QChar('0'));
@@ -258,15 +288,25 @@ private slots:
     // rows are what a recompute of the whole ledger gives.
     // KELVO_HISTORY_SEQUENCES sets how many a method (8 by default),
     // KELVO_HISTORY_MONTHS the months of history (13).
+    // With returns: goods sent back to the supplier and sales returns too,
+    // below zero as well, so that the rows that owe a shortfall went at
+    // unit costs of their own (each owing row's value read back from the
+    // ledger must be what the whole walk gives it).
     void generatedHistoryEqualsWholeRecompute_data()
     {
         QTest::addColumn<int>("costType");
-        QTest::newRow("moving average") << 1;
-        QTest::newRow("monthly average") << 2;
+        QTest::addColumn<bool>("returns");
+        QTest::addColumn<quint32>("firstSeed");
+        QTest::newRow("moving average") << 1 << false << 7700u;
+        QTest::newRow("monthly average") << 2 << false << 7700u;
+        QTest::newRow("moving average, with returns") << 1 << true << 7800u;
+        QTest::newRow("monthly average, with returns") << 2 << true << 7800u;
     }
     void generatedHistoryEqualsWholeRecompute()
     {
         QFETCH(int, costType);
+        QFETCH(bool, returns);
+        QFETCH(quint32, firstSeed);
         const int count = qEnvironmentVariableIntValue("KELVO_HISTORY_SEQUENCES") > 0
                               ? qEnvironmentVariableIntValue("KELVO_HISTORY_SEQUENCES")
                               : 8;
@@ -294,8 +334,8 @@ private slots:
             return QString();
         };
         for (int i = 0; i < count; ++i) {
-            const quint32 seed = 7700u + quint32(i);
-            QList<HistoryStep> steps = historySteps(seed, months);
+            const quint32 seed = firstSeed + quint32(i);
+            QList<HistoryStep> steps = historySteps(seed, months, returns);
             QString why = failure(steps, true);
             if (why.isEmpty())
                 continue;

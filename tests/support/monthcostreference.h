@@ -48,6 +48,12 @@
 //  - opening + in = out + end for every warehouse, item and month; the
 //    month rows of a closed month and its averages are these figures; a
 //    month closed "without tax" counts its in rows without their tax.
+//  - An opening below 0 that the month's goods cover: they cover the
+//    oldest pieces owed first, at X, and each document that owes is booked
+//    what covered its own pieces less what they went at. The pieces owed
+//    are the last that went down before the month; each row's at what it
+//    took below zero (its own change of the balance), the oldest row's at
+//    the rest of the opening's value; a partly covered row by its share.
 //  - Bounds: an average of the system lies between the lowest and the
 //    highest unit cost that enters it (openings, outside receipts, fixed
 //    costs of the warehouses it receives from; what a warehouse sending its
@@ -856,6 +862,7 @@ inline Result recompute(db::Database &db, const Settings &s)
                 };
                 qint64 q = pm.sq;
                 qint64 adjusted = 0;  // the shortfall adjustments booked this month
+                QMap<QString, Wide> adjustedBy;  // the same by the document they correct
                 // The bounds of every line: no issue below zero nor, a unit,
                 // outside the unit costs of what entered the warehouse (its
                 // opening or last known cost, the month's in rows), where
@@ -903,6 +910,7 @@ inline Result recompute(db::Database &db, const Settings &s)
                     if (isAdjustment(r)) {
                         // Booked against a row that took the stock below zero.
                         adjusted += r->aOut;
+                        adjustedBy[r->relation.mid(r->relation.indexOf(QLatin1Char('-')) + 1)] += r->aOut;
                         pm.op += r->aOut;
                         if (r->qOut != 0 || r->balQ != q)
                             diff << QStringLiteral("%1: %2 adjustment with quantity %3, balance %4, reference %5")
@@ -988,11 +996,63 @@ inline Result recompute(db::Database &db, const Settings &s)
                         if (r->out && r->qOut < 0)
                             up -= r->qOut;
                     const qint64 k = std::min(wk.owedQ, up);
-                    const Wide priced = k == wk.owedQ ? -Wide(wk.owedV) : roundDiv(-Wide(wk.owedV) * k, wk.owedQ);
-                    const Wide want = k > 0 ? amountOf(k, wk.x) - priced : 0;
+                    // Each piece owed went at what its row took below zero:
+                    // the rows that owe are the last that went down before
+                    // the month (read backwards), each newer than the
+                    // oldest at its own change of the balance, the oldest
+                    // at the rest of the opening's value below zero.
+                    struct Owing {
+                        QString no;
+                        qint64 q = 0;
+                        Wide v = 0;
+                    };
+                    std::vector<const Row *> before;
+                    for (auto m = byWh[wk.wh].constBegin(); m != byWh[wk.wh].constEnd() && m.key() < month; ++m)
+                        before.insert(before.end(), m.value().begin(), m.value().end());
+                    std::vector<Owing> newest;
+                    qint64 left = wk.owedQ;
+                    for (size_t i = before.size(); i-- > 0 && left > 0;) {
+                        const Row *r = before[i];
+                        const qint64 down = r->out ? r->qOut : -r->qIn;
+                        if (isAdjustment(r) || down <= 0)
+                            continue;
+                        const qint64 take = std::min(down, left);
+                        left -= take;
+                        newest.push_back({r->relation, take, left > 0 ? Wide(i > 0 ? before[i - 1]->balV : 0) - r->balV : 0});
+                    }
+                    if (left > 0)
+                        newest.push_back({QString(), left, 0});
+                    Wide rest = -Wide(wk.owedV);
+                    for (size_t i = 0; i + 1 < newest.size(); ++i)
+                        rest -= newest[i].v;
+                    if (!newest.empty())
+                        newest.back().v = rest;
+                    // The month's goods cover the oldest first, at X.
+                    const Wide coveredAll = k > 0 ? amountOf(k, wk.x) : 0;
+                    Wide priced = 0, coveredLeft = coveredAll;
+                    QMap<QString, Wide> wantBy;
+                    qint64 toCover = k;
+                    for (auto o = newest.rbegin(); o != newest.rend() && toCover > 0; ++o) {
+                        const qint64 take = std::min(o->q, toCover);
+                        toCover -= take;
+                        const Wide p = take == o->q ? o->v : roundDiv(o->v * take, o->q);
+                        const Wide c = toCover == 0 ? coveredLeft : roundDiv(coveredAll * take, k);
+                        coveredLeft -= c;
+                        priced += p;
+                        wantBy[o->no] += c - p;
+                    }
+                    const Wide want = k > 0 ? coveredAll - priced : 0;
                     if (absWide(Wide(adjusted) - want) > endSlack + 1)
                         diff << QStringLiteral("%1: adjustments %2 for %3 owed pieces worth %4, reference %5")
                                     .arg(where, money4(adjusted), qty2(wk.owedQ), money4(wk.owedV), money4(qint64(want)));
+                    QStringList nos = wantBy.keys() + adjustedBy.keys();
+                    nos.removeDuplicates();
+                    for (const QString &no : nos)
+                        if (absWide(adjustedBy.value(no) - wantBy.value(no)) > endSlack + 1)
+                            diff << QStringLiteral("%1: adjustments against %2 %3, reference %4 (what covered its "
+                                                   "pieces less what they went at)")
+                                        .arg(where, no, money4(qint64(adjustedBy.value(no))),
+                                             money4(qint64(wantBy.value(no))));
                     if (!pm.fixed && !endAgrees(qint64(pm.ep - wk.owedV + adjusted), pm.eq + wk.owedQ))
                         diff << QStringLiteral("%1: end value %2, reference %3 after the cover")
                                     .arg(where, money4(pm.ep),
