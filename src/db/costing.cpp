@@ -15,6 +15,7 @@
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -145,10 +146,29 @@ public:
         }
         m_a += QLatin1Char('"');
     }
+    // The shortest text that reads back as the same double (the server's
+    // float8 input reads it exactly), written without a QString of its own.
     void number(double v)
     {
         start();
-        m_a += QString::number(v, 'g', 17);
+        char buf[32];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        m_a += QLatin1StringView(buf, res.ptr - buf);
+    }
+    // A row address (tidNumber's number) as the text "(block,offset)".
+    void tid(qint64 t)
+    {
+        start();
+        char buf[48];
+        char *p = buf;
+        *p++ = '"';
+        *p++ = '(';
+        p = std::to_chars(p, buf + sizeof buf, t >> 16).ptr;
+        *p++ = ',';
+        p = std::to_chars(p, buf + sizeof buf, t & 0xffff).ptr;
+        *p++ = ')';
+        *p++ = '"';
+        m_a += QLatin1StringView(buf, p - buf);
     }
     void integer(qint64 v)
     {
@@ -298,18 +318,31 @@ qint64 tidNumber(const QVariant &key)
 QString tidText(const QVariant &key)
 {
     const qint64 t = tidNumber(key);
-    return QStringLiteral("(%1,%2)").arg(t >> 16).arg(t & 0xffff);
+    char buf[48];
+    char *p = buf;
+    *p++ = '(';
+    p = std::to_chars(p, buf + sizeof buf, t >> 16).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, buf + sizeof buf, t & 0xffff).ptr;
+    *p++ = ')';
+    return QString::fromLatin1(buf, p - buf);
 }
 
-// PostgreSQL: the columns of rowColumns from `first` on, read off a binary
-// result; the row's place (its ctid, or the text of one) as tidNumber
-// gives it. The movement case takes its shared text (moveCaseText).
-LedgerRow readPgRow(const PgBinaryRows &q, int row, int first)
+// PostgreSQL: the columns of rowColumns from `first` on, read off a result
+// in binary form (PgBinaryRows) or off the text of one (PgRows) without a
+// QVariant a cell; the row's place (its ctid, or the text of one) as
+// tidNumber gives it. The movement case takes its shared text
+// (moveCaseText); a row read after `previous` (of the same reading) shares
+// its date's text where the date is the same.
+template <class Rows> LedgerRow readPgRow(const Rows &q, int row, int first, const LedgerRow *previous = nullptr)
 {
     static const QByteArray in = kIn.toUtf8(), out = kOut.toUtf8();
     LedgerRow r;
     r.key = QVariant(q.tid(row, first));
-    r.date = q.text(row, first + 1);
+    const QByteArrayView date = q.utf8(row, first + 1);
+    r.date = previous && !date.isNull() && isAsciiText(date) && previous->date == QLatin1StringView(date)
+                 ? previous->date
+                 : q.text(row, first + 1);
     const QByteArrayView type = q.utf8(row, first + 2);
     r.in = type == in;
     r.inQty = q.real(row, first + 3);
@@ -449,35 +482,30 @@ private:
         }
     }
 
-    void collect(const PgRows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
+    template <class Rows> void collect(const Rows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
     {
-        for (int at = 0; at < rows.size(); ++at) {
-            const PgRows::Row q = rows.row(at);
-            const int part = q.value(0).toInt();
-            if (part >= 0 && part < int(parts.size()))
-                place(readLedgerRow(q, 1), parts[size_t(part)], out[size_t(part)]);
-        }
-    }
-
-    void collect(const PgBinaryRows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
-    {
-        for (int k = 0; k < rows.rows(); ++k) {
+        const LedgerRow *previous = nullptr;
+        for (int k = 0; k < rowCount(rows); ++k) {
             const qint64 part = rows.integer(k, 0);
             if (part < 0 || part >= qint64(parts.size()))
                 continue;
-            place(readPgRow(rows, k, 1), parts[size_t(part)], out[size_t(part)]);
+            previous = place(readPgRow(rows, k, 1, previous), parts[size_t(part)], out[size_t(part)]);
         }
     }
+    static int rowCount(const PgRows &rows) { return rows.size(); }
+    static int rowCount(const PgBinaryRows &rows) { return rows.rows(); }
 
-    // A row before the part's position is its starting row.
-    static void place(LedgerRow r, const Part &part, Result &res)
+    // A row before the part's position is its starting row. Returns where
+    // the row now stands.
+    static const LedgerRow *place(LedgerRow r, const Part &part, Result &res)
     {
         if (compareLedgerPositions(r.order, part.from) < 0) {
             res.hadStart = true;
             res.start = std::move(r);
-        } else {
-            res.rows.push_back(std::move(r));
+            return &res.start;
         }
+        res.rows.push_back(std::move(r));
+        return &res.rows.back();
     }
 
     // PostgreSQL: the parts as arrays, each pair's rows and starting row
@@ -801,7 +829,7 @@ private:
         Params values = valuesOf(waiting);
         ArrayLiteral k;
         for (const Pending &p : m_pending)
-            k.text(tidText(p.key));
+            k.tid(tidNumber(p.key));
         values.append({QStringLiteral("k"), k.value()});
         for (const auto &[name, member] : kNumbers) {
             ArrayLiteral column;
@@ -2112,15 +2140,33 @@ private:
     MonthAmount amountAt(const Side &s, double qty) const
     {
         if (s.system) {
-            const std::optional<MonthAmount> m = monthAmount(s.average, exactQuantity(qty));
+            std::optional<MonthAmount> m = monthAmountOf(s.average, qty);
+            if (!m)
+                throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
+            return std::move(*m);
+        }
+        return {worthApart(s, qty), mpq_class(0)};
+    }
+
+    // The amount alone (a balance's worth).
+    Money worthAt(const Side &s, double qty) const
+    {
+        if (s.system) {
+            const std::optional<Money> m = monthMoneyOf(s.average, qty);
             if (!m)
                 throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
             return *m;
         }
+        return worthApart(s, qty);
+    }
+
+    // qty at the unit cost of a side priced apart.
+    Money worthApart(const Side &s, double qty) const
+    {
         const std::optional<Money> m = costOf(qty, s.unitCost);
         if (!m || m->units() == Money::kMaxUnits || m->units() == -Money::kMaxUnits)
             throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
-        return {*m, mpq_class(0)};
+        return *m;
     }
 
     void solveMonth(const QString &month)
@@ -2402,8 +2448,7 @@ private:
         const std::vector<Equation> eqs = equations();
         MonthSystem system(eqs.size());
         for (size_t i = 0; i < eqs.size(); ++i) {
-            for (double q : eqs[i].quantities)
-                system.addQuantity(i, exactQuantity(q));
+            system.addQuantities(i, eqs[i].quantities);
             for (const auto &[j, q] : eqs[i].terms)
                 system.addReceived(i, size_t(m_sides[size_t(j)].index), exactQuantity(q));
             system.addValue(i, eqs[i].constant);
@@ -2527,9 +2572,9 @@ private:
                 const LedgerRow &r = s.rows[k];
                 if (r.in)
                     continue;
-                const MonthAmount m = amountAt(s, r.outQty);
+                MonthAmount m = amountAt(s, r.outQty);
                 out[i][k - s.at] = m.amount;
-                left[i][k - s.at] = m;
+                left[i][k - s.at] = std::move(m);
             }
         }
         const auto issueOf = [&](const Side &s, size_t k) -> const Money & {
@@ -2607,13 +2652,15 @@ private:
                     e = amountAt(s, endQty);
                 end = e.amount;
                 const Money rest = checkedPlus(checkedPlus(total, -issued, m_item, s.wh), -end, m_item, s.wh);
-                std::vector<std::pair<MonthAmount, long>> takers;  // what rounding left, row (-1 the end)
+                // What rounding left, row (-1 the end).
+                std::vector<std::pair<const MonthAmount *, long>> takers;
+                takers.reserve(s.end - s.at + 1);
                 if (endQty > kEps)
-                    takers.push_back({e, -1});
+                    takers.push_back({&e, -1});
                 for (size_t k = s.end; k-- > s.at;) {
                     const LedgerRow &r = s.rows[k];
                     if (!r.in && r.outQty > kEps && !passesValueOn(r.moveCase))
-                        takers.push_back({left[i][k - s.at], long(k - s.at)});
+                        takers.push_back({&left[i][k - s.at], long(k - s.at)});
                 }
                 std::int64_t units = rest.units();
                 if (units != 0 && takers.empty() && std::fabs(endQty) <= kEps && pass == 0) {
@@ -2634,7 +2681,7 @@ private:
                     const int step = units >= 0 ? 1 : -1;
                     // The latest first among equals; what rounding cut
                     // compared exactly.
-                    const auto less = [](const MonthAmount &x, const MonthAmount &y) { return x.cut < y.cut; };
+                    const auto less = [](const MonthAmount *x, const MonthAmount *y) { return x->cut < y->cut; };
                     std::stable_sort(takers.begin(), takers.end(), [step, &less](const auto &x, const auto &y) {
                         return step > 0 ? less(y.first, x.first) : less(x.first, y.first);
                     });
@@ -2791,7 +2838,7 @@ private:
         const auto worth = [&](double q) {
             if (q == 0 || (tailAdjusted && std::fabs(q) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kEps))
                 return Money();
-            return amountAt(s, q).amount;
+            return worthAt(s, q);
         };
         // A side that started below zero: its balances hold the shortfall
         // it started with until the cover, then what the adjustments left.
