@@ -17,8 +17,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -368,8 +370,37 @@ void sortRows(std::vector<LedgerRow> &rows)
 {
     const auto before = [](const LedgerRow &a, const LedgerRow &b) { return compareLedgerKeys(a.order, b.order) < 0; };
     // Rows read through the ledger index come in order already.
-    if (!std::is_sorted(rows.begin(), rows.end(), before))
-        std::stable_sort(rows.begin(), rows.end(), before);
+    if (std::is_sorted(rows.begin(), rows.end(), before))
+        return;
+    // Others come as a few runs in order (the table's order, the rows a
+    // posting rewrote standing apart): the runs are merged two by two,
+    // stably, as numbers (a row is large to move), and each row is moved
+    // once at the end.
+    const size_t n = rows.size();
+    std::vector<std::uint32_t> at(n), merged(n);
+    std::iota(at.begin(), at.end(), std::uint32_t(0));
+    std::vector<size_t> runs{0};
+    for (size_t k = 1; k < n; ++k)
+        if (before(rows[k], rows[k - 1]))
+            runs.push_back(k);
+    runs.push_back(n);
+    const auto less = [&](std::uint32_t a, std::uint32_t b) { return before(rows[a], rows[b]); };
+    while (runs.size() > 2) {
+        std::vector<size_t> next{0};
+        for (size_t r = 0; r + 1 < runs.size(); r += 2) {
+            const size_t mid = runs[r + 1], end = r + 2 < runs.size() ? runs[r + 2] : mid;
+            std::merge(at.begin() + qsizetype(runs[r]), at.begin() + qsizetype(mid), at.begin() + qsizetype(mid),
+                       at.begin() + qsizetype(end), merged.begin() + qsizetype(runs[r]), less);
+            next.push_back(end);
+        }
+        at.swap(merged);
+        runs = std::move(next);
+    }
+    std::vector<LedgerRow> sorted;
+    sorted.reserve(n);
+    for (const std::uint32_t k : at)
+        sorted.push_back(std::move(rows[k]));
+    rows = std::move(sorted);
 }
 
 // The ledger of many pairs: for each pair its rows from a position on (or
@@ -454,14 +485,16 @@ private:
     // rows from the position on in ledger order, and the last row before.
     void readLite(const std::vector<Part> &parts, std::vector<Result> &out)
     {
-        const QString where = QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = ?1 AND ItemNo = ?2 AND "
-                                             "(ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo) ");
-        LiteStatement &rows = liteStatement(m_db, QStringLiteral("SELECT ") + rowColumns(m_db) + where +
-                                                      QStringLiteral(">= (?3, ?4, ?5, ?6) ORDER BY ") +
-                                                      ledgerOrderSql(m_db, false));
-        LiteStatement &start = liteStatement(m_db, QStringLiteral("SELECT ") + rowColumns(m_db) + where +
-                                                       QStringLiteral("< (?3, ?4, ?5, ?6) ORDER BY ") +
-                                                       ledgerOrderSql(m_db, true) + QStringLiteral(" LIMIT 1"));
+        // Their texts (SQLite's alone), made once.
+        static const QString where = QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = ?1 AND ItemNo = ?2 AND "
+                                                    "(ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo) ");
+        static const QString rowsSql = QStringLiteral("SELECT ") + rowColumns(m_db) + where +
+                                       QStringLiteral(">= (?3, ?4, ?5, ?6) ORDER BY ") + ledgerOrderSql(m_db, false);
+        static const QString startSql = QStringLiteral("SELECT ") + rowColumns(m_db) + where +
+                                        QStringLiteral("< (?3, ?4, ?5, ?6) ORDER BY ") + ledgerOrderSql(m_db, true) +
+                                        QStringLiteral(" LIMIT 1");
+        LiteStatement &rows = liteStatement(m_db, rowsSql);
+        LiteStatement &start = liteStatement(m_db, startSql);
         for (size_t k = 0; k < parts.size(); ++k) {
             const Part &p = parts[k];
             Result &res = out[k];
@@ -800,9 +833,19 @@ private:
             for (const Pending &p : m_pending)
                 keys.push_back(tidNumber(p.key));
             const Params texts = valuesOf(waiting);
-            // The values in the order of the statement's placeholders.
-            QStringList names;
-            const QString positional = positionalStatement(sql, names);
+            // The values in the order of the statement's placeholders (the
+            // few texts this statement takes, each turned once a thread).
+            thread_local QHash<QString, std::pair<QString, QStringList>> turned;
+            auto found = turned.constFind(sql);
+            if (found == turned.constEnd()) {
+                if (turned.size() > 64)
+                    turned.clear();
+                QStringList names;
+                const QString positional = positionalStatement(sql, names);
+                found = turned.insert(sql, {positional, names});
+            }
+            const QString &positional = found->first;
+            const QStringList &names = found->second;
             PgBinaryValues values;
             for (const QString &name : names) {
                 const auto number = std::find_if(kNumbers.begin(), kNumbers.end(),
@@ -1836,12 +1879,15 @@ private:
                                       "StocksTable m ON m.ItemNo = v.i");
                 params = {{QStringLiteral("items"), items.value()}, {QStringLiteral("days"), days.value()}};
             } else {
+                // Numbered placeholders: the statement is kept on SQLite's
+                // own handle.
                 QString values;
                 for (size_t j = from; j < from + n; ++j) {
-                    const QString k = QString::number(j - from);
-                    values += (j > from ? QStringLiteral(" UNION ALL SELECT :i%1, :d%1") : QStringLiteral("SELECT :i%1 AS i, :d%1 AS d")).arg(k);
-                    params.append({QStringLiteral("i") + k, jobs[j].item});
-                    params.append({QStringLiteral("d") + k, jobs[j].from});
+                    const QString i = QString::number(2 * (j - from) + 1), d = QString::number(2 * (j - from) + 2);
+                    values += (j > from ? QStringLiteral(" UNION ALL SELECT ?%1, ?%2") : QStringLiteral("SELECT ?%1 AS i, ?%2 AS d"))
+                                  .arg(i, d);
+                    params.append({i, jobs[j].item});
+                    params.append({d, jobs[j].from});
                 }
                 if (n == 0)
                     values = QStringLiteral("SELECT NULL AS i, NULL AS d WHERE 0 = 1");
@@ -1859,30 +1905,42 @@ private:
                                       "CAST(AdjustTail AS INTEGER), CAST(QuantityDecimals AS INTEGER), "
                                       "CAST(PriceDecimals AS INTEGER), CAST(UnitPriceDecimals AS INTEGER) FROM "
                                       "MonthCostTable");
-            Prepared &q = m_db.statement(sql);
-            for (const auto &[name, value] : params)
-                q.query().bindValue(QLatin1Char(':') + name, value);
-            QSqlQuery &r = q.exec();
-            while (r.next()) {
-                switch (r.value(0).toInt()) {
+            // A row: its kind, two texts, five numbers.
+            const auto take = [&](int kind, const QString &a, const QString &b, const auto &number) {
+                switch (kind) {
                 case 0: {
-                    const auto it = byItem.constFind(r.value(1).toString().toLower());
+                    const auto it = byItem.constFind(a.toLower());
                     if (it != byItem.constEnd())
-                        whs[*it] << r.value(2).toString();
+                        whs[*it] << b;
                     break;
                 }
                 case 1:
-                    if (!r.value(2).isNull() && !r.value(2).toString().isEmpty())
-                        m_unitDecimals = r.value(2).toInt();
+                    if (!b.isEmpty())
+                        m_unitDecimals = b.toInt();
                     break;
                 default:
-                    m_choices.insert(r.value(1).toString().trimmed() + QLatin1Char('-') + r.value(2).toString().trimmed(),
-                                     {r.value(3).toInt() != 0, r.value(4).toInt() != 0, r.value(5).toInt(),
-                                      r.value(6).toInt(), r.value(7).toInt()});
+                    m_choices.insert(a.trimmed() + QLatin1Char('-') + b.trimmed(),
+                                     {number(3) != 0, number(4) != 0, number(5), number(6), number(7)});
                     break;
                 }
+            };
+            if (m_db.isSqlite()) {
+                LiteStatement &q = liteStatement(m_db, sql);
+                LiteUse use(q);
+                for (qsizetype k = 0; k < params.size(); ++k)
+                    q.bind(int(k) + 1, params[k].second.toString());
+                while (q.next())
+                    take(int(q.integer(0)), q.text(1), q.text(2), [&q](int c) { return int(q.integer(c)); });
+            } else {
+                Prepared &q = m_db.statement(sql);
+                for (const auto &[name, value] : params)
+                    q.query().bindValue(QLatin1Char(':') + name, value);
+                QSqlQuery &r = q.exec();
+                while (r.next())
+                    take(r.value(0).toInt(), r.value(1).toString(), r.value(2).toString(),
+                         [&r](int c) { return r.value(c).toInt(); });
+                q.finish();
             }
-            q.finish();
             if (!m_setupRead) {
                 m_setupRead = true;
                 for (auto it = m_choices.constBegin(); it != m_choices.constEnd(); ++it)
@@ -2563,18 +2621,19 @@ private:
         // Every issue at quantity × a; those that pass their value on keep
         // it, and the transfers' receiving rows take it.
         std::vector<std::vector<Money>> out(n);
-        std::vector<std::vector<MonthAmount>> left(n);  // each issue's amount and what rounding cut
+        // Each out row's amount and what rounding cut (none for the in rows).
+        std::vector<std::vector<std::optional<MonthAmount>>> left(n);
         for (size_t i = 0; i < n; ++i) {
             Side &s = m_sides[i];
             out[i].assign(s.end - s.at, Money());
-            left[i].assign(s.end - s.at, MonthAmount{});
+            left[i].resize(s.end - s.at);
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
                 if (r.in)
                     continue;
                 MonthAmount m = amountAt(s, r.outQty);
                 out[i][k - s.at] = m.amount;
-                left[i][k - s.at] = std::move(m);
+                left[i][k - s.at].emplace(std::move(m));
             }
         }
         const auto issueOf = [&](const Side &s, size_t k) -> const Money & {
@@ -2660,7 +2719,7 @@ private:
                 for (size_t k = s.end; k-- > s.at;) {
                     const LedgerRow &r = s.rows[k];
                     if (!r.in && r.outQty > kEps && !passesValueOn(r.moveCase))
-                        takers.push_back({&left[i][k - s.at], long(k - s.at)});
+                        takers.push_back({&*left[i][k - s.at], long(k - s.at)});
                 }
                 std::int64_t units = rest.units();
                 if (units != 0 && takers.empty() && std::fabs(endQty) <= kEps && pass == 0) {
@@ -2679,14 +2738,28 @@ private:
                     const std::int64_t each = units / std::int64_t(takers.size());
                     units -= each * std::int64_t(takers.size());
                     const int step = units >= 0 ? 1 : -1;
-                    // The latest first among equals; what rounding cut
-                    // compared exactly.
-                    const auto less = [](const MonthAmount *x, const MonthAmount *y) { return x->cut < y->cut; };
-                    std::stable_sort(takers.begin(), takers.end(), [step, &less](const auto &x, const auto &y) {
-                        return step > 0 ? less(y.first, x.first) : less(x.first, y.first);
-                    });
+                    // The |units| that take a unit more: those rounding cut
+                    // most (least, for a unit less), the latest first among
+                    // equals (the order listed); what rounding cut compared
+                    // exactly. Only which they are counts (every give has
+                    // the sign of the rest): they are found, not sorted.
+                    const size_t more = size_t(std::llabs(units));
+                    std::vector<bool> takesMore(takers.size(), more >= takers.size());
+                    if (more > 0 && more < takers.size()) {
+                        std::vector<size_t> order(takers.size());
+                        std::iota(order.begin(), order.end(), size_t(0));
+                        std::nth_element(order.begin(), order.begin() + qsizetype(more) - 1, order.end(),
+                                         [&](size_t x, size_t y) {
+                                             const int c = cmp(takers[x].first->cut, takers[y].first->cut);
+                                             if (c != 0)
+                                                 return step > 0 ? c > 0 : c < 0;
+                                             return x < y;
+                                         });
+                        for (size_t t = 0; t < more; ++t)
+                            takesMore[order[t]] = true;
+                    }
                     for (size_t t = 0; t < takers.size(); ++t) {
-                        const std::int64_t give = each + (std::int64_t(t) < std::llabs(units) ? step : 0);
+                        const std::int64_t give = each + (takesMore[t] ? step : 0);
                         if (give == 0)
                             continue;
                         const Money g = Money::fromUnits(give);
@@ -3452,8 +3525,22 @@ struct PairRows::Impl {
     explicit Impl(Database &d) : db(d) {}
     Database &db;
 
-    // The statement of n pairs, prepared once per connection.
-    Prepared &statement(int n, const std::function<QString(int)> &sql) { return db.statement(sql(n)); }
+    // The statement of n pairs, prepared once per connection; its text,
+    // which `sql` makes for n, made once a thread for each `name`, n and
+    // engine.
+    Prepared &statement(const char *name, int n, const std::function<QString(int)> &sql)
+    {
+        thread_local QHash<QString, QString> texts;
+        const QString key = QLatin1String(name) + QLatin1Char(db.isPostgres() ? 'p' : 's') + QString::number(n);
+        auto it = texts.constFind(key);
+        if (it == texts.constEnd()) {
+            if (texts.size() > 512)
+                texts.clear();
+            it = texts.insert(key, sql(n));
+        }
+        const QString text = *it;
+        return db.statement(text);
+    }
 
     // "(ItemNo = :i0 AND WarehouseNo = :w0) OR ..." for n pairs.
     static QString anyPair(int n, const QString &alias = {})
@@ -3637,7 +3724,7 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
         // creating) waits there, having taken only rows before it. The
         // update's condition is never true: the existing rows are locked
         // and left as they are (no new row version).
-        Prepared &lock = d->statement(n, [](int n) {
+        Prepared &lock = d->statement("lockCostRows.lock", n, [](int n) {
             QString sql = QStringLiteral("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, "
                                          "NearInUnitPrice, MonthAreaUnitPrice) VALUES ");
             for (int i = 0; i < n; ++i)
@@ -3649,7 +3736,7 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
         lock.exec();
         if (!read)
             continue;
-        Prepared &rows = d->statement(n, [](int n) {
+        Prepared &rows = d->statement("lockCostRows.rows", n, [](int n) {
             return QStringLiteral("SELECT WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice, AreaStocksQuantity, "
                                   "AreaStocksPrice FROM StockinUnitPriceTable WHERE ") +
                    Impl::anyPair(n);
@@ -3728,7 +3815,7 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
     }
     for (int from = 0; from < pairs.size() && !arrays; from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
-        Prepared &stmt = d->statement(n, [](int n) {
+        Prepared &stmt = d->statement("addStocks", n, [](int n) {
             QString sql = QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
             for (int i = 0; i < n; ++i)
                 sql += QStringLiteral("%1(:w%2, :i%2, :q%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
@@ -3869,13 +3956,13 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
     // PostgreSQL draws the posting's number with ComputeDate's row (the
     // pairs are held by now); SQLite reads it by a statement of its own.
     const bool numberWithDate = postNo && computeDate && db.isPostgres();
-    const QString dateRow = [numberWithDate] {
+    const auto dateRow = [numberWithDate] {
         QString sql = QStringLiteral("SELECT -1, NULL, ComputeDate");
         for (int c = 3; c < 17; ++c)
             sql += QStringLiteral(", NULL");
         return sql + (numberWithDate ? QStringLiteral(", nextval('ItemMovePostNoSeq')") : QStringLiteral(", 0")) +
                QStringLiteral(" FROM ComputeTable");
-    }();
+    };
     const auto takeNumber = [postNo](const QSqlQuery &q) {
         if (postNo && *postNo == 0)
             *postNo = q.value(17).toLongLong();
@@ -3901,7 +3988,7 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
                           .arg(cols) +
                       ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1) AS x");
         if (withDate)
-            sql += QStringLiteral(" UNION ALL ") + dateRow;
+            sql += QStringLiteral(" UNION ALL ") + dateRow();
         Prepared &stmt = db.statement(sql);
         Impl::bindPairArrays(stmt, pairs);
         QSqlQuery &q = stmt.exec();
@@ -3923,10 +4010,10 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
     if (db.isSqlite()) {
         // Two statements kept on the connection: the last row of each pair
         // through the ledger index, and the date from which costs are stale.
-        LiteStatement &last = liteStatement(
-            db, QStringLiteral("SELECT ") + rowColumns(db) +
-                    QStringLiteral(" FROM ItemMoveTable WHERE ItemNo = ?1 AND WarehouseNo = ?2 ORDER BY ") +
-                    ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1"));
+        static const QString lastSql = QStringLiteral("SELECT ") + rowColumns(db) +
+                                       QStringLiteral(" FROM ItemMoveTable WHERE ItemNo = ?1 AND WarehouseNo = ?2 ORDER BY ") +
+                                       ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1");
+        LiteStatement &last = liteStatement(db, lastSql);
         for (int i = 0; i < pairs.size(); ++i) {
             LiteUse use(last);
             if (!last.bind(1, pairs[i].itemNo).bind(2, pairs[i].warehouseNo).next())
@@ -3953,7 +4040,8 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
         const bool withDate = computeDate && !dateRead;
         dateRead = dateRead || withDate;
-        Prepared &stmt = d->statement(n, [&db, withDate, &dateRow](int n) {
+        const char *name = !withDate ? "tails" : numberWithDate ? "tails.date.number" : "tails.date";
+        Prepared &stmt = d->statement(name, n, [&db, withDate, &dateRow](int n) {
             const QString cols = rowColumns(db);
             QString sql;
             for (int i = 0; i < n; ++i) {
@@ -3970,7 +4058,7 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
                 // of the ledger date.
                 if (n)
                     sql += QStringLiteral(" UNION ALL ");
-                sql += dateRow;
+                sql += dateRow();
             }
             return sql;
         });
@@ -4067,7 +4155,7 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
     }
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
-        Prepared &stmt = d->statement(n, [&db](int n) {
+        Prepared &stmt = d->statement("writeCostRows", n, [&db](int n) {
             const QString values = pairValues(db, n,
                                               QStringLiteral("CAST(:a%1 AS DOUBLE PRECISION), CAST(:n%1 AS DOUBLE "
                                                              "PRECISION), CAST(:q%1 AS DOUBLE PRECISION), CAST(:v%1 AS "
@@ -4096,7 +4184,7 @@ void PairRows::writeMonthCosts(const QList<StockPair> &pairs, const QList<double
     Database &db = d->db;
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
-        Prepared &stmt = d->statement(n, [&db](int n) {
+        Prepared &stmt = d->statement("writeMonthCosts", n, [&db](int n) {
             const QString values = pairValues(db, n, QStringLiteral("CAST(:m%1 AS DOUBLE PRECISION)"));
             return QStringLiteral("UPDATE StockinUnitPriceTable SET MonthAreaUnitPrice = v.column3 FROM (VALUES ") +
                    values +
@@ -4117,7 +4205,7 @@ QList<double> PairRows::stocks(const QList<StockPair> &pairs)
     QHash<QString, double> found;
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
-        Prepared &stmt = d->statement(n, [](int n) {
+        Prepared &stmt = d->statement("stocks", n, [](int n) {
             return QStringLiteral("SELECT WarehouseNo, ItemNo, StocksQuantity FROM StocksTable WHERE ") + Impl::anyPair(n);
         });
         Impl::bindPairs(stmt, pairs, from, n);
