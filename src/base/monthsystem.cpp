@@ -207,6 +207,16 @@ std::optional<Money> monthMoneyOf(const mpq_class &average, double qty)
     return m->amount;
 }
 
+int compareRationals(const mpq_class &x, const mpq_class &y)
+{
+    if (fitsNarrow(x) && fitsNarrow(y)) {
+        const MonthWide a = MonthWide(x.get_num().get_si()) * y.get_den().get_si();
+        const MonthWide b = MonthWide(y.get_num().get_si()) * x.get_den().get_si();
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+    return cmp(x, y);
+}
+
 double monthUnitCost(const mpq_class &average, int places)
 {
     places = std::max(places, 0);

@@ -56,6 +56,11 @@ std::optional<MonthAmount> monthAmount(const mpq_class &average, const mpq_class
 std::optional<MonthAmount> monthAmountOf(const mpq_class &average, double qty);
 std::optional<Money> monthMoneyOf(const mpq_class &average, double qty);
 
+// <0, 0 or >0 as x is below, equal to or above y, exactly: the usual
+// rationals (every part within 63 bits, as what rounding cuts) by 128-bit
+// products, without GMP.
+int compareRationals(const mpq_class &x, const mpq_class &y);
+
 // An average (ten-thousandths a unit) as a unit cost of `places` decimals,
 // half away from zero, read back as the nearest double.
 double monthUnitCost(const mpq_class &average, int places);

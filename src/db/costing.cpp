@@ -2750,7 +2750,7 @@ private:
                         std::iota(order.begin(), order.end(), size_t(0));
                         std::nth_element(order.begin(), order.begin() + qsizetype(more) - 1, order.end(),
                                          [&](size_t x, size_t y) {
-                                             const int c = cmp(takers[x].first->cut, takers[y].first->cut);
+                                             const int c = compareRationals(takers[x].first->cut, takers[y].first->cut);
                                              if (c != 0)
                                                  return step > 0 ? c > 0 : c < 0;
                                              return x < y;

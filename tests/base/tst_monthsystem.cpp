@@ -575,6 +575,38 @@ private slots:
         }
     }
 
+    // Rationals compare as GMP compares them, within 63 bits and beyond,
+    // on both sides of zero and equal ones.
+    void rationalsCompareExactly()
+    {
+        std::mt19937_64 rng(99);
+        const auto part = [&](bool positive) {
+            const int bits = 1 + int(rng() % 70);
+            mpz_class v = 0;
+            for (int b = 0; b < bits; b += 32)
+                v = v * (mpz_class(1) << 32) + mpz_class(static_cast<unsigned long>(rng() & 0xffffffffu));
+            v >>= std::max(0, ((bits + 31) / 32) * 32 - bits);
+            if (positive)
+                v += 1;
+            else if (rng() % 2)
+                v = -v;
+            return v;
+        };
+        for (int i = 0; i < 20000; ++i) {
+            mpq_class x(part(false), part(true)), y(part(false), part(true));
+            x.canonicalize();
+            y.canonicalize();
+            if (rng() % 8 == 0)
+                y = x;
+            const int c = cmp(x, y), got = compareRationals(x, y);
+            if ((got > 0) - (got < 0) != (c > 0) - (c < 0))
+                QFAIL(qPrintable(QStringLiteral("case %1: %2 against %3 gives %4")
+                                     .arg(i)
+                                     .arg(QString::fromStdString(x.get_str()), QString::fromStdString(y.get_str()))
+                                     .arg(got)));
+        }
+    }
+
     // Quantities added at once are their exact sum: whole ones beyond 64
     // bits together, decimals, both signs.
     void quantitiesAddUpExactly()
