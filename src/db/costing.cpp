@@ -1884,7 +1884,8 @@ private:
                 QString values;
                 for (size_t j = from; j < from + n; ++j) {
                     const QString i = QString::number(2 * (j - from) + 1), d = QString::number(2 * (j - from) + 2);
-                    values += (j > from ? QStringLiteral(" UNION ALL SELECT ?%1, ?%2") : QStringLiteral("SELECT ?%1 AS i, ?%2 AS d"))
+                    values += (j > from ? QStringLiteral(" UNION ALL SELECT ?%1, ?%2")
+                                        : QStringLiteral("SELECT ?%1 AS i, ?%2 AS d"))
                                   .arg(i, d);
                     params.append({i, jobs[j].item});
                     params.append({d, jobs[j].from});
