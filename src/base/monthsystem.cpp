@@ -97,27 +97,50 @@ namespace {
 
 using MonthWide = __int128;
 
-// The usual month (an average and a quantity whose parts fit 63 bits): the
-// same amount and cut in 128-bit whole numbers, without most of GMP's
-// allocations, into `out`; false where some part does not fit.
-bool narrowMonthAmount(const mpq_class &average, const mpq_class &qty, std::optional<MonthAmount> &out)
+// A double that exactQuantity reads as the whole number it is (the usual
+// quantity), into `n`.
+bool wholeQuantity(double q, std::int64_t &n)
 {
-    if (!average.get_num().fits_slong_p() || !average.get_den().fits_slong_p() || !qty.get_num().fits_slong_p() ||
-        !qty.get_den().fits_slong_p())
+    if (!(q == std::trunc(q) && std::fabs(q) < 9.0e18))
         return false;
+    n = static_cast<std::int64_t>(q);
+    return true;
+}
+
+bool fitsNarrow(const mpq_class &x) { return x.get_num().fits_slong_p() && x.get_den().fits_slong_p(); }
+
+// an/ad × qn/qd (every part below 2^63, ad and qd above 0) to the
+// ten-thousandth, half away from zero, in 128-bit whole numbers: the
+// amount in units (false where it reaches the end of the range of money)
+// and what rounding cut, rest / d.
+bool narrowRound(std::int64_t an, std::int64_t ad, std::int64_t qn, std::int64_t qd, std::int64_t &units,
+                 MonthWide &rest, MonthWide &d)
+{
     // Every part below 2^63: both products fit, and n, d below 2^126.
-    const MonthWide n = MonthWide(average.get_num().get_si()) * qty.get_num().get_si();
-    const MonthWide d = MonthWide(average.get_den().get_si()) * qty.get_den().get_si();
+    const MonthWide n = MonthWide(an) * qn;
+    d = MonthWide(ad) * qd;
     const bool small = n <= MonthWide(INT64_MAX) && n >= -MonthWide(INT64_MAX) && d <= MonthWide(INT64_MAX);
     MonthWide whole = small ? MonthWide(std::int64_t(n) / std::int64_t(d)) : n / d;
-    MonthWide rest = small ? MonthWide(std::int64_t(n) % std::int64_t(d)) : n % d;
+    rest = small ? MonthWide(std::int64_t(n) % std::int64_t(d)) : n % d;
     if (2 * (rest < 0 ? -rest : rest) >= d) {
         whole += n < 0 ? -1 : 1;
         rest += n < 0 ? d : -d;
     }
     if ((whole < 0 ? -whole : whole) >= MonthWide(Money::kMaxUnits))
+        return false;
+    units = static_cast<std::int64_t>(whole);
+    return true;
+}
+
+// The amount and the cut rest / d in lowest terms into `out` (none where
+// the amount is out of range); false where the cut does not fit 63 bits.
+bool narrowMonthAmount(std::int64_t an, std::int64_t ad, std::int64_t qn, std::int64_t qd,
+                       std::optional<MonthAmount> &out)
+{
+    std::int64_t units = 0;
+    MonthWide rest = 0, d = 1;
+    if (!narrowRound(an, ad, qn, qd, units, rest, d))
         return true;  // none
-    // The cut rest / d in lowest terms.
     MonthWide a = rest < 0 ? -rest : rest, b = d;
     if (a <= MonthWide(UINT64_MAX) && b <= MonthWide(UINT64_MAX))
         a = std::gcd(std::uint64_t(a), std::uint64_t(b));
@@ -128,9 +151,20 @@ bool narrowMonthAmount(const mpq_class &average, const mpq_class &qty, std::opti
     if (num > MonthWide(INT64_MAX) || num < -MonthWide(INT64_MAX) || den > MonthWide(INT64_MAX))
         return false;
     out.emplace();
-    out->amount = Money::fromUnits(static_cast<std::int64_t>(whole));
+    out->amount = Money::fromUnits(units);
     mpq_set_si(out->cut.get_mpq_t(), static_cast<long>(num), static_cast<unsigned long>(den));
     return true;
+}
+
+// The usual month (an average and a quantity whose parts fit 63 bits): the
+// same amount and cut in 128-bit whole numbers, without most of GMP's
+// allocations, into `out`; false where some part does not fit.
+bool narrowMonthAmount(const mpq_class &average, const mpq_class &qty, std::optional<MonthAmount> &out)
+{
+    if (!fitsNarrow(average) || !fitsNarrow(qty))
+        return false;
+    return narrowMonthAmount(average.get_num().get_si(), average.get_den().get_si(), qty.get_num().get_si(),
+                             qty.get_den().get_si(), out);
 }
 
 }  // namespace
@@ -145,6 +179,42 @@ std::optional<MonthAmount> monthAmount(const mpq_class &average, const mpq_class
     if (abs(whole) < mpz_class(static_cast<long>(Money::kMaxUnits)))
         out.emplace(MonthAmount{Money::fromUnits(whole.get_si()), exact - mpq_class(whole)});
     return out;
+}
+
+std::optional<MonthAmount> monthAmountOf(const mpq_class &average, double qty)
+{
+    std::int64_t q = 0;
+    std::optional<MonthAmount> out;
+    if (fitsNarrow(average) && wholeQuantity(qty, q) &&
+        narrowMonthAmount(average.get_num().get_si(), average.get_den().get_si(), q, 1, out))
+        return out;
+    return monthAmount(average, exactQuantity(qty));
+}
+
+std::optional<Money> monthMoneyOf(const mpq_class &average, double qty)
+{
+    std::int64_t q = 0;
+    if (fitsNarrow(average) && wholeQuantity(qty, q)) {
+        std::int64_t units = 0;
+        MonthWide rest = 0, d = 1;
+        if (!narrowRound(average.get_num().get_si(), average.get_den().get_si(), q, 1, units, rest, d))
+            return std::nullopt;
+        return Money::fromUnits(units);
+    }
+    const std::optional<MonthAmount> m = monthAmount(average, exactQuantity(qty));
+    if (!m)
+        return std::nullopt;
+    return m->amount;
+}
+
+int compareRationals(const mpq_class &x, const mpq_class &y)
+{
+    if (fitsNarrow(x) && fitsNarrow(y)) {
+        const MonthWide a = MonthWide(x.get_num().get_si()) * y.get_den().get_si();
+        const MonthWide b = MonthWide(y.get_num().get_si()) * x.get_den().get_si();
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+    return cmp(x, y);
 }
 
 double monthUnitCost(const mpq_class &average, int places)
@@ -164,6 +234,29 @@ MonthSystem::MonthSystem(std::size_t sides)
 }
 
 void MonthSystem::addQuantity(std::size_t i, const mpq_class &q) { m_matrix[i][i] += q; }
+
+void MonthSystem::addQuantities(std::size_t i, const std::vector<double> &qs)
+{
+    MonthWide whole = 0;
+    mpq_class sum;
+    for (double q : qs) {
+        std::int64_t n = 0;
+        if (wholeQuantity(q, n))
+            whole += n;
+        else
+            sum += exactQuantity(q);
+    }
+    if (whole != 0) {
+        // |whole| below 2^127: its two 64-bit halves.
+        const bool negative = whole < 0;
+        const unsigned __int128 u = negative ? static_cast<unsigned __int128>(-whole) : static_cast<unsigned __int128>(whole);
+        mpz_class z = static_cast<unsigned long>(u >> 64);
+        z <<= 64;
+        z += static_cast<unsigned long>(u & UINT64_MAX);
+        sum += negative ? mpz_class(-z) : z;
+    }
+    m_matrix[i][i] += sum;
+}
 
 void MonthSystem::addReceived(std::size_t i, std::size_t j, const mpq_class &q) { m_matrix[i][j] -= q; }
 

@@ -49,6 +49,18 @@ struct MonthAmount {
 // reaches the end of the range of money or beyond.
 std::optional<MonthAmount> monthAmount(const mpq_class &average, const mpq_class &qty);
 
+// The same for a stored quantity (as exactQuantity reads it): the usual
+// case, a whole quantity and an average whose parts fit 63 bits, without
+// GMP's allocations; the amount alone where what rounding cut is not
+// needed.
+std::optional<MonthAmount> monthAmountOf(const mpq_class &average, double qty);
+std::optional<Money> monthMoneyOf(const mpq_class &average, double qty);
+
+// <0, 0 or >0 as x is below, equal to or above y, exactly: the usual
+// rationals (every part within 63 bits, as what rounding cuts) by 128-bit
+// products, without GMP.
+int compareRationals(const mpq_class &x, const mpq_class &y);
+
 // An average (ten-thousandths a unit) as a unit cost of `places` decimals,
 // half away from zero, read back as the nearest double.
 double monthUnitCost(const mpq_class &average, int places);
@@ -61,6 +73,9 @@ public:
     std::size_t size() const { return m_constants.size(); }
     // Side i weighs its average by q (its start, a row it receives).
     void addQuantity(std::size_t i, const mpq_class &q);
+    // The same for stored quantities (as exactQuantity reads each): their
+    // exact sum, the whole ones added up without GMP.
+    void addQuantities(std::size_t i, const std::vector<double> &qs);
     // Side i received q from side j at j's average (q is also one of i's
     // quantities: add it there too).
     void addReceived(std::size_t i, std::size_t j, const mpq_class &q);

@@ -15,9 +15,12 @@
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -149,10 +152,29 @@ public:
         }
         m_a += QLatin1Char('"');
     }
+    // The shortest text that reads back as the same double (the server's
+    // float8 input reads it exactly), written without a QString of its own.
     void number(double v)
     {
         start();
-        m_a += QString::number(v, 'g', 17);
+        char buf[32];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        m_a += QLatin1StringView(buf, res.ptr - buf);
+    }
+    // A row address (tidNumber's number) as the text "(block,offset)".
+    void tid(qint64 t)
+    {
+        start();
+        char buf[48];
+        char *p = buf;
+        *p++ = '"';
+        *p++ = '(';
+        p = std::to_chars(p, buf + sizeof buf, t >> 16).ptr;
+        *p++ = ',';
+        p = std::to_chars(p, buf + sizeof buf, t & 0xffff).ptr;
+        *p++ = ')';
+        *p++ = '"';
+        m_a += QLatin1StringView(buf, p - buf);
     }
     void integer(qint64 v)
     {
@@ -302,18 +324,31 @@ qint64 tidNumber(const QVariant &key)
 QString tidText(const QVariant &key)
 {
     const qint64 t = tidNumber(key);
-    return QStringLiteral("(%1,%2)").arg(t >> 16).arg(t & 0xffff);
+    char buf[48];
+    char *p = buf;
+    *p++ = '(';
+    p = std::to_chars(p, buf + sizeof buf, t >> 16).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, buf + sizeof buf, t & 0xffff).ptr;
+    *p++ = ')';
+    return QString::fromLatin1(buf, p - buf);
 }
 
-// PostgreSQL: the columns of rowColumns from `first` on, read off a binary
-// result; the row's place (its ctid, or the text of one) as tidNumber
-// gives it. The movement case takes its shared text (moveCaseText).
-LedgerRow readPgRow(const PgBinaryRows &q, int row, int first)
+// PostgreSQL: the columns of rowColumns from `first` on, read off a result
+// in binary form (PgBinaryRows) or off the text of one (PgRows) without a
+// QVariant a cell; the row's place (its ctid, or the text of one) as
+// tidNumber gives it. The movement case takes its shared text
+// (moveCaseText); a row read after `previous` (of the same reading) shares
+// its date's text where the date is the same.
+template <class Rows> LedgerRow readPgRow(const Rows &q, int row, int first, const LedgerRow *previous = nullptr)
 {
     static const QByteArray in = kIn.toUtf8(), out = kOut.toUtf8();
     LedgerRow r;
     r.key = QVariant(q.tid(row, first));
-    r.date = q.text(row, first + 1);
+    const QByteArrayView date = q.utf8(row, first + 1);
+    r.date = previous && !date.isNull() && isAsciiText(date) && previous->date == QLatin1StringView(date)
+                 ? previous->date
+                 : q.text(row, first + 1);
     const QByteArrayView type = q.utf8(row, first + 2);
     r.in = type == in;
     r.inQty = q.real(row, first + 3);
@@ -339,8 +374,37 @@ void sortRows(std::vector<LedgerRow> &rows)
 {
     const auto before = [](const LedgerRow &a, const LedgerRow &b) { return compareLedgerKeys(a.order, b.order) < 0; };
     // Rows read through the ledger index come in order already.
-    if (!std::is_sorted(rows.begin(), rows.end(), before))
-        std::stable_sort(rows.begin(), rows.end(), before);
+    if (std::is_sorted(rows.begin(), rows.end(), before))
+        return;
+    // Others come as a few runs in order (the table's order, the rows a
+    // posting rewrote standing apart): the runs are merged two by two,
+    // stably, as numbers (a row is large to move), and each row is moved
+    // once at the end.
+    const size_t n = rows.size();
+    std::vector<std::uint32_t> at(n), merged(n);
+    std::iota(at.begin(), at.end(), std::uint32_t(0));
+    std::vector<size_t> runs{0};
+    for (size_t k = 1; k < n; ++k)
+        if (before(rows[k], rows[k - 1]))
+            runs.push_back(k);
+    runs.push_back(n);
+    const auto less = [&](std::uint32_t a, std::uint32_t b) { return before(rows[a], rows[b]); };
+    while (runs.size() > 2) {
+        std::vector<size_t> next{0};
+        for (size_t r = 0; r + 1 < runs.size(); r += 2) {
+            const size_t mid = runs[r + 1], end = r + 2 < runs.size() ? runs[r + 2] : mid;
+            std::merge(at.begin() + qsizetype(runs[r]), at.begin() + qsizetype(mid), at.begin() + qsizetype(mid),
+                       at.begin() + qsizetype(end), merged.begin() + qsizetype(runs[r]), less);
+            next.push_back(end);
+        }
+        at.swap(merged);
+        runs = std::move(next);
+    }
+    std::vector<LedgerRow> sorted;
+    sorted.reserve(n);
+    for (const std::uint32_t k : at)
+        sorted.push_back(std::move(rows[k]));
+    rows = std::move(sorted);
 }
 
 // The ledger of many pairs: for each pair its rows from a position on (or
@@ -425,14 +489,16 @@ private:
     // rows from the position on in ledger order, and the last row before.
     void readLite(const std::vector<Part> &parts, std::vector<Result> &out)
     {
-        const QString where = QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = ?1 AND ItemNo = ?2 AND "
-                                             "(ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo) ");
-        LiteStatement &rows = liteStatement(m_db, QStringLiteral("SELECT ") + rowColumns(m_db) + where +
-                                                      QStringLiteral(">= (?3, ?4, ?5, ?6) ORDER BY ") +
-                                                      ledgerOrderSql(m_db, false));
-        LiteStatement &start = liteStatement(m_db, QStringLiteral("SELECT ") + rowColumns(m_db) + where +
-                                                       QStringLiteral("< (?3, ?4, ?5, ?6) ORDER BY ") +
-                                                       ledgerOrderSql(m_db, true) + QStringLiteral(" LIMIT 1"));
+        // Their texts (SQLite's alone), made once.
+        static const QString where = QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = ?1 AND ItemNo = ?2 AND "
+                                                    "(ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo) ");
+        static const QString rowsSql = QStringLiteral("SELECT ") + rowColumns(m_db) + where +
+                                       QStringLiteral(">= (?3, ?4, ?5, ?6) ORDER BY ") + ledgerOrderSql(m_db, false);
+        static const QString startSql = QStringLiteral("SELECT ") + rowColumns(m_db) + where +
+                                        QStringLiteral("< (?3, ?4, ?5, ?6) ORDER BY ") + ledgerOrderSql(m_db, true) +
+                                        QStringLiteral(" LIMIT 1");
+        LiteStatement &rows = liteStatement(m_db, rowsSql);
+        LiteStatement &start = liteStatement(m_db, startSql);
         for (size_t k = 0; k < parts.size(); ++k) {
             const Part &p = parts[k];
             Result &res = out[k];
@@ -453,35 +519,30 @@ private:
         }
     }
 
-    void collect(const PgRows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
+    template <class Rows> void collect(const Rows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
     {
-        for (int at = 0; at < rows.size(); ++at) {
-            const PgRows::Row q = rows.row(at);
-            const int part = q.value(0).toInt();
-            if (part >= 0 && part < int(parts.size()))
-                place(readLedgerRow(q, 1), parts[size_t(part)], out[size_t(part)]);
-        }
-    }
-
-    void collect(const PgBinaryRows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
-    {
-        for (int k = 0; k < rows.rows(); ++k) {
+        const LedgerRow *previous = nullptr;
+        for (int k = 0; k < rowCount(rows); ++k) {
             const qint64 part = rows.integer(k, 0);
             if (part < 0 || part >= qint64(parts.size()))
                 continue;
-            place(readPgRow(rows, k, 1), parts[size_t(part)], out[size_t(part)]);
+            previous = place(readPgRow(rows, k, 1, previous), parts[size_t(part)], out[size_t(part)]);
         }
     }
+    static int rowCount(const PgRows &rows) { return rows.size(); }
+    static int rowCount(const PgBinaryRows &rows) { return rows.rows(); }
 
-    // A row before the part's position is its starting row.
-    static void place(LedgerRow r, const Part &part, Result &res)
+    // A row before the part's position is its starting row. Returns where
+    // the row now stands.
+    static const LedgerRow *place(LedgerRow r, const Part &part, Result &res)
     {
         if (compareLedgerPositions(r.order, part.from) < 0) {
             res.hadStart = true;
             res.start = std::move(r);
-        } else {
-            res.rows.push_back(std::move(r));
+            return &res.start;
         }
+        res.rows.push_back(std::move(r));
+        return &res.rows.back();
     }
 
     // PostgreSQL: the parts as arrays, each pair's rows and starting row
@@ -776,9 +837,19 @@ private:
             for (const Pending &p : m_pending)
                 keys.push_back(tidNumber(p.key));
             const Params texts = valuesOf(waiting);
-            // The values in the order of the statement's placeholders.
-            QStringList names;
-            const QString positional = positionalStatement(sql, names);
+            // The values in the order of the statement's placeholders (the
+            // few texts this statement takes, each turned once a thread).
+            thread_local QHash<QString, std::pair<QString, QStringList>> turned;
+            auto found = turned.constFind(sql);
+            if (found == turned.constEnd()) {
+                if (turned.size() > 64)
+                    turned.clear();
+                QStringList names;
+                const QString positional = positionalStatement(sql, names);
+                found = turned.insert(sql, {positional, names});
+            }
+            const QString &positional = found->first;
+            const QStringList &names = found->second;
             PgBinaryValues values;
             for (const QString &name : names) {
                 const auto number = std::find_if(kNumbers.begin(), kNumbers.end(),
@@ -805,7 +876,7 @@ private:
         Params values = valuesOf(waiting);
         ArrayLiteral k;
         for (const Pending &p : m_pending)
-            k.text(tidText(p.key));
+            k.tid(tidNumber(p.key));
         values.append({QStringLiteral("k"), k.value()});
         for (const auto &[name, member] : kNumbers) {
             ArrayLiteral column;
@@ -1837,12 +1908,16 @@ private:
                                       "StocksTable m ON m.ItemNo = v.i");
                 params = {{QStringLiteral("items"), items.value()}, {QStringLiteral("days"), days.value()}};
             } else {
+                // Numbered placeholders: the statement is kept on SQLite's
+                // own handle.
                 QString values;
                 for (size_t j = from; j < from + n; ++j) {
-                    const QString k = QString::number(j - from);
-                    values += (j > from ? QStringLiteral(" UNION ALL SELECT :i%1, :d%1") : QStringLiteral("SELECT :i%1 AS i, :d%1 AS d")).arg(k);
-                    params.append({QStringLiteral("i") + k, jobs[j].item});
-                    params.append({QStringLiteral("d") + k, jobs[j].from});
+                    const QString i = QString::number(2 * (j - from) + 1), d = QString::number(2 * (j - from) + 2);
+                    values += (j > from ? QStringLiteral(" UNION ALL SELECT ?%1, ?%2")
+                                        : QStringLiteral("SELECT ?%1 AS i, ?%2 AS d"))
+                                  .arg(i, d);
+                    params.append({i, jobs[j].item});
+                    params.append({d, jobs[j].from});
                 }
                 if (n == 0)
                     values = QStringLiteral("SELECT NULL AS i, NULL AS d WHERE 0 = 1");
@@ -1860,30 +1935,42 @@ private:
                                       "CAST(AdjustTail AS INTEGER), CAST(QuantityDecimals AS INTEGER), "
                                       "CAST(PriceDecimals AS INTEGER), CAST(UnitPriceDecimals AS INTEGER) FROM "
                                       "MonthCostTable");
-            Prepared &q = m_db.statement(sql);
-            for (const auto &[name, value] : params)
-                q.query().bindValue(QLatin1Char(':') + name, value);
-            QSqlQuery &r = q.exec();
-            while (r.next()) {
-                switch (r.value(0).toInt()) {
+            // A row: its kind, two texts, five numbers.
+            const auto take = [&](int kind, const QString &a, const QString &b, const auto &number) {
+                switch (kind) {
                 case 0: {
-                    const auto it = byItem.constFind(r.value(1).toString().toLower());
+                    const auto it = byItem.constFind(a.toLower());
                     if (it != byItem.constEnd())
-                        whs[*it] << r.value(2).toString();
+                        whs[*it] << b;
                     break;
                 }
                 case 1:
-                    if (!r.value(2).isNull() && !r.value(2).toString().isEmpty())
-                        m_unitDecimals = r.value(2).toInt();
+                    if (!b.isEmpty())
+                        m_unitDecimals = b.toInt();
                     break;
                 default:
-                    m_choices.insert(r.value(1).toString().trimmed() + QLatin1Char('-') + r.value(2).toString().trimmed(),
-                                     {r.value(3).toInt() != 0, r.value(4).toInt() != 0, r.value(5).toInt(),
-                                      r.value(6).toInt(), r.value(7).toInt()});
+                    m_choices.insert(a.trimmed() + QLatin1Char('-') + b.trimmed(),
+                                     {number(3) != 0, number(4) != 0, number(5), number(6), number(7)});
                     break;
                 }
+            };
+            if (m_db.isSqlite()) {
+                LiteStatement &q = liteStatement(m_db, sql);
+                LiteUse use(q);
+                for (qsizetype k = 0; k < params.size(); ++k)
+                    q.bind(int(k) + 1, params[k].second.toString());
+                while (q.next())
+                    take(int(q.integer(0)), q.text(1), q.text(2), [&q](int c) { return int(q.integer(c)); });
+            } else {
+                Prepared &q = m_db.statement(sql);
+                for (const auto &[name, value] : params)
+                    q.query().bindValue(QLatin1Char(':') + name, value);
+                QSqlQuery &r = q.exec();
+                while (r.next())
+                    take(r.value(0).toInt(), r.value(1).toString(), r.value(2).toString(),
+                         [&r](int c) { return r.value(c).toInt(); });
+                q.finish();
             }
-            q.finish();
             if (!m_setupRead) {
                 m_setupRead = true;
                 for (auto it = m_choices.constBegin(); it != m_choices.constEnd(); ++it)
@@ -2141,15 +2228,33 @@ private:
     MonthAmount amountAt(const Side &s, double qty) const
     {
         if (s.system) {
-            const std::optional<MonthAmount> m = monthAmount(s.average, exactQuantity(qty));
+            std::optional<MonthAmount> m = monthAmountOf(s.average, qty);
+            if (!m)
+                throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
+            return std::move(*m);
+        }
+        return {worthApart(s, qty), mpq_class(0)};
+    }
+
+    // The amount alone (a balance's worth).
+    Money worthAt(const Side &s, double qty) const
+    {
+        if (s.system) {
+            const std::optional<Money> m = monthMoneyOf(s.average, qty);
             if (!m)
                 throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
             return *m;
         }
+        return worthApart(s, qty);
+    }
+
+    // qty at the unit cost of a side priced apart.
+    Money worthApart(const Side &s, double qty) const
+    {
         const std::optional<Money> m = costOf(qty, s.unitCost);
         if (!m || m->units() == Money::kMaxUnits || m->units() == -Money::kMaxUnits)
             throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
-        return {*m, mpq_class(0)};
+        return *m;
     }
 
     void solveMonth(const QString &month)
@@ -2431,8 +2536,7 @@ private:
         const std::vector<Equation> eqs = equations();
         MonthSystem system(eqs.size());
         for (size_t i = 0; i < eqs.size(); ++i) {
-            for (double q : eqs[i].quantities)
-                system.addQuantity(i, exactQuantity(q));
+            system.addQuantities(i, eqs[i].quantities);
             for (const auto &[j, q] : eqs[i].terms)
                 system.addReceived(i, size_t(m_sides[size_t(j)].index), exactQuantity(q));
             system.addValue(i, eqs[i].constant);
@@ -2547,18 +2651,19 @@ private:
         // Every issue at quantity × a; those that pass their value on keep
         // it, and the transfers' receiving rows take it.
         std::vector<std::vector<Money>> out(n);
-        std::vector<std::vector<MonthAmount>> left(n);  // each issue's amount and what rounding cut
+        // Each out row's amount and what rounding cut (none for the in rows).
+        std::vector<std::vector<std::optional<MonthAmount>>> left(n);
         for (size_t i = 0; i < n; ++i) {
             Side &s = m_sides[i];
             out[i].assign(s.end - s.at, Money());
-            left[i].assign(s.end - s.at, MonthAmount{});
+            left[i].resize(s.end - s.at);
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
                 if (r.in)
                     continue;
-                const MonthAmount m = amountAt(s, r.outQty);
+                MonthAmount m = amountAt(s, r.outQty);
                 out[i][k - s.at] = m.amount;
-                left[i][k - s.at] = m;
+                left[i][k - s.at].emplace(std::move(m));
             }
         }
         const auto issueOf = [&](const Side &s, size_t k) -> const Money & {
@@ -2636,13 +2741,15 @@ private:
                     e = amountAt(s, endQty);
                 end = e.amount;
                 const Money rest = checkedPlus(checkedPlus(total, -issued, m_item, s.wh), -end, m_item, s.wh);
-                std::vector<std::pair<MonthAmount, long>> takers;  // what rounding left, row (-1 the end)
+                // What rounding left, row (-1 the end).
+                std::vector<std::pair<const MonthAmount *, long>> takers;
+                takers.reserve(s.end - s.at + 1);
                 if (endQty > kEps)
-                    takers.push_back({e, -1});
+                    takers.push_back({&e, -1});
                 for (size_t k = s.end; k-- > s.at;) {
                     const LedgerRow &r = s.rows[k];
                     if (!r.in && r.outQty > kEps && !passesValueOn(r.moveCase))
-                        takers.push_back({left[i][k - s.at], long(k - s.at)});
+                        takers.push_back({&*left[i][k - s.at], long(k - s.at)});
                 }
                 std::int64_t units = rest.units();
                 if (units != 0 && takers.empty() && std::fabs(endQty) <= kEps && pass == 0) {
@@ -2661,14 +2768,28 @@ private:
                     const std::int64_t each = units / std::int64_t(takers.size());
                     units -= each * std::int64_t(takers.size());
                     const int step = units >= 0 ? 1 : -1;
-                    // The latest first among equals; what rounding cut
-                    // compared exactly.
-                    const auto less = [](const MonthAmount &x, const MonthAmount &y) { return x.cut < y.cut; };
-                    std::stable_sort(takers.begin(), takers.end(), [step, &less](const auto &x, const auto &y) {
-                        return step > 0 ? less(y.first, x.first) : less(x.first, y.first);
-                    });
+                    // The |units| that take a unit more: those rounding cut
+                    // most (least, for a unit less), the latest first among
+                    // equals (the order listed); what rounding cut compared
+                    // exactly. Only which they are counts (every give has
+                    // the sign of the rest): they are found, not sorted.
+                    const size_t more = size_t(std::llabs(units));
+                    std::vector<bool> takesMore(takers.size(), more >= takers.size());
+                    if (more > 0 && more < takers.size()) {
+                        std::vector<size_t> order(takers.size());
+                        std::iota(order.begin(), order.end(), size_t(0));
+                        std::nth_element(order.begin(), order.begin() + qsizetype(more) - 1, order.end(),
+                                         [&](size_t x, size_t y) {
+                                             const int c = compareRationals(takers[x].first->cut, takers[y].first->cut);
+                                             if (c != 0)
+                                                 return step > 0 ? c > 0 : c < 0;
+                                             return x < y;
+                                         });
+                        for (size_t t = 0; t < more; ++t)
+                            takesMore[order[t]] = true;
+                    }
                     for (size_t t = 0; t < takers.size(); ++t) {
-                        const std::int64_t give = each + (std::int64_t(t) < std::llabs(units) ? step : 0);
+                        const std::int64_t give = each + (takesMore[t] ? step : 0);
                         if (give == 0)
                             continue;
                         const Money g = Money::fromUnits(give);
@@ -2821,7 +2942,7 @@ private:
         const auto worth = [&](double q) {
             if (q == 0 || (tailAdjusted && std::fabs(q) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kEps))
                 return Money();
-            return amountAt(s, q).amount;
+            return worthAt(s, q);
         };
         // A side that started below zero: its balances hold the shortfall
         // it started with until the cover, then what the adjustments left.
@@ -3435,8 +3556,22 @@ struct PairRows::Impl {
     explicit Impl(Database &d) : db(d) {}
     Database &db;
 
-    // The statement of n pairs, prepared once per connection.
-    Prepared &statement(int n, const std::function<QString(int)> &sql) { return db.statement(sql(n)); }
+    // The statement of n pairs, prepared once per connection; its text,
+    // which `sql` makes for n, made once a thread for each `name`, n and
+    // engine.
+    Prepared &statement(const char *name, int n, const std::function<QString(int)> &sql)
+    {
+        thread_local QHash<QString, QString> texts;
+        const QString key = QLatin1String(name) + QLatin1Char(db.isPostgres() ? 'p' : 's') + QString::number(n);
+        auto it = texts.constFind(key);
+        if (it == texts.constEnd()) {
+            if (texts.size() > 512)
+                texts.clear();
+            it = texts.insert(key, sql(n));
+        }
+        const QString text = *it;
+        return db.statement(text);
+    }
 
     // "(ItemNo = :i0 AND WarehouseNo = :w0) OR ..." for n pairs.
     static QString anyPair(int n, const QString &alias = {})
@@ -3620,7 +3755,7 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
         // creating) waits there, having taken only rows before it. The
         // update's condition is never true: the existing rows are locked
         // and left as they are (no new row version).
-        Prepared &lock = d->statement(n, [](int n) {
+        Prepared &lock = d->statement("lockCostRows.lock", n, [](int n) {
             QString sql = QStringLiteral("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, "
                                          "NearInUnitPrice, MonthAreaUnitPrice) VALUES ");
             for (int i = 0; i < n; ++i)
@@ -3632,7 +3767,7 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
         lock.exec();
         if (!read)
             continue;
-        Prepared &rows = d->statement(n, [](int n) {
+        Prepared &rows = d->statement("lockCostRows.rows", n, [](int n) {
             return QStringLiteral("SELECT WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice, AreaStocksQuantity, "
                                   "AreaStocksPrice FROM StockinUnitPriceTable WHERE ") +
                    Impl::anyPair(n);
@@ -3711,7 +3846,7 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
     }
     for (int from = 0; from < pairs.size() && !arrays; from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
-        Prepared &stmt = d->statement(n, [](int n) {
+        Prepared &stmt = d->statement("addStocks", n, [](int n) {
             QString sql = QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
             for (int i = 0; i < n; ++i)
                 sql += QStringLiteral("%1(:w%2, :i%2, :q%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
@@ -3852,13 +3987,13 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
     // PostgreSQL draws the posting's number with ComputeDate's row (the
     // pairs are held by now); SQLite reads it by a statement of its own.
     const bool numberWithDate = postNo && computeDate && db.isPostgres();
-    const QString dateRow = [numberWithDate] {
+    const auto dateRow = [numberWithDate] {
         QString sql = QStringLiteral("SELECT -1, NULL, ComputeDate");
         for (int c = 3; c < 17; ++c)
             sql += QStringLiteral(", NULL");
         return sql + (numberWithDate ? QStringLiteral(", nextval('ItemMovePostNoSeq')") : QStringLiteral(", 0")) +
                QStringLiteral(" FROM ComputeTable");
-    }();
+    };
     const auto takeNumber = [postNo](const QSqlQuery &q) {
         if (postNo && *postNo == 0)
             *postNo = q.value(17).toLongLong();
@@ -3884,7 +4019,7 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
                           .arg(cols) +
                       ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1) AS x");
         if (withDate)
-            sql += QStringLiteral(" UNION ALL ") + dateRow;
+            sql += QStringLiteral(" UNION ALL ") + dateRow();
         Prepared &stmt = db.statement(sql);
         Impl::bindPairArrays(stmt, pairs);
         QSqlQuery &q = stmt.exec();
@@ -3906,10 +4041,10 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
     if (db.isSqlite()) {
         // Two statements kept on the connection: the last row of each pair
         // through the ledger index, and the date from which costs are stale.
-        LiteStatement &last = liteStatement(
-            db, QStringLiteral("SELECT ") + rowColumns(db) +
-                    QStringLiteral(" FROM ItemMoveTable WHERE ItemNo = ?1 AND WarehouseNo = ?2 ORDER BY ") +
-                    ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1"));
+        static const QString lastSql = QStringLiteral("SELECT ") + rowColumns(db) +
+                                       QStringLiteral(" FROM ItemMoveTable WHERE ItemNo = ?1 AND WarehouseNo = ?2 ORDER BY ") +
+                                       ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1");
+        LiteStatement &last = liteStatement(db, lastSql);
         for (int i = 0; i < pairs.size(); ++i) {
             LiteUse use(last);
             if (!last.bind(1, pairs[i].itemNo).bind(2, pairs[i].warehouseNo).next())
@@ -3936,7 +4071,8 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
         const bool withDate = computeDate && !dateRead;
         dateRead = dateRead || withDate;
-        Prepared &stmt = d->statement(n, [&db, withDate, &dateRow](int n) {
+        const char *name = !withDate ? "tails" : numberWithDate ? "tails.date.number" : "tails.date";
+        Prepared &stmt = d->statement(name, n, [&db, withDate, &dateRow](int n) {
             const QString cols = rowColumns(db);
             QString sql;
             for (int i = 0; i < n; ++i) {
@@ -3953,7 +4089,7 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
                 // of the ledger date.
                 if (n)
                     sql += QStringLiteral(" UNION ALL ");
-                sql += dateRow;
+                sql += dateRow();
             }
             return sql;
         });
@@ -4050,7 +4186,7 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
     }
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
-        Prepared &stmt = d->statement(n, [&db](int n) {
+        Prepared &stmt = d->statement("writeCostRows", n, [&db](int n) {
             const QString values = pairValues(db, n,
                                               QStringLiteral("CAST(:a%1 AS DOUBLE PRECISION), CAST(:n%1 AS DOUBLE "
                                                              "PRECISION), CAST(:q%1 AS DOUBLE PRECISION), CAST(:v%1 AS "
@@ -4079,7 +4215,7 @@ void PairRows::writeMonthCosts(const QList<StockPair> &pairs, const QList<double
     Database &db = d->db;
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
-        Prepared &stmt = d->statement(n, [&db](int n) {
+        Prepared &stmt = d->statement("writeMonthCosts", n, [&db](int n) {
             const QString values = pairValues(db, n, QStringLiteral("CAST(:m%1 AS DOUBLE PRECISION)"));
             return QStringLiteral("UPDATE StockinUnitPriceTable SET MonthAreaUnitPrice = v.column3 FROM (VALUES ") +
                    values +
@@ -4100,7 +4236,7 @@ QList<double> PairRows::stocks(const QList<StockPair> &pairs)
     QHash<QString, double> found;
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
-        Prepared &stmt = d->statement(n, [](int n) {
+        Prepared &stmt = d->statement("stocks", n, [](int n) {
             return QStringLiteral("SELECT WarehouseNo, ItemNo, StocksQuantity FROM StocksTable WHERE ") + Impl::anyPair(n);
         });
         Impl::bindPairs(stmt, pairs, from, n);

@@ -41,16 +41,6 @@ QByteArray arrayHeader(Oid element, qsizetype count, int elementSize)
     return a;
 }
 
-void putBigEndian(QByteArray &a, const void *bytes, int size)
-{
-    // The engine's byte order is network order.
-    char b[8];
-    std::memcpy(b, bytes, size_t(size));
-    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
-        std::reverse(b, b + size);
-    a.append(b, size);
-}
-
 template <typename T> T fromBigEndian(const char *p)
 {
     T v;
@@ -118,15 +108,20 @@ namespace {
 
 // A one-dimensional binary array of `count` elements of `size` bytes each,
 // each written by `put`.
+// each written by `put` into its place (the bytes laid out at once).
 template <typename Put> PgParam binaryArray(unsigned elementType, qsizetype count, int size, Put put)
 {
     PgParam p;
     p.binary = true;
     p.data = arrayHeader(elementType, count, size);
+    const qsizetype header = p.data.size();
+    p.data.resize(header + count * (4 + size));
+    char *at = p.data.data() + header;
     const quint32 len = qToBigEndian(quint32(size));
     for (qsizetype i = 0; i < count; ++i) {
-        p.data.append(reinterpret_cast<const char *>(&len), 4);
-        put(p.data, i);
+        std::memcpy(at, &len, 4);
+        put(at + 4, i);
+        at += 4 + size;
     }
     return p;
 }
@@ -136,7 +131,7 @@ template <typename Put> PgParam binaryArray(unsigned elementType, qsizetype coun
 PgBinaryValues &PgBinaryValues::float8Array(const std::vector<double> &values)
 {
     add(binaryArray(kFloat8, qsizetype(values.size()), 8,
-                    [&](QByteArray &out, qsizetype i) { putBigEndian(out, &values[size_t(i)], 8); }),
+                    [&](char *out, qsizetype i) { qToBigEndian(values[size_t(i)], out); }),
         kFloat8Array);
     return *this;
 }
@@ -144,12 +139,10 @@ PgBinaryValues &PgBinaryValues::float8Array(const std::vector<double> &values)
 PgBinaryValues &PgBinaryValues::tidArray(const std::vector<qint64> &values)
 {
     add(binaryArray(kTid, qsizetype(values.size()), 6,
-                    [&](QByteArray &out, qsizetype i) {
+                    [&](char *out, qsizetype i) {
                         const qint64 t = values[size_t(i)];
-                        const quint32 block = qToBigEndian(quint32(t >> 16));
-                        const quint16 offset = qToBigEndian(quint16(t & 0xffff));
-                        out.append(reinterpret_cast<const char *>(&block), 4);
-                        out.append(reinterpret_cast<const char *>(&offset), 2);
+                        qToBigEndian(quint32(t >> 16), out);
+                        qToBigEndian(quint16(t & 0xffff), out + 4);
                     }),
         kTidArray);
     return *this;

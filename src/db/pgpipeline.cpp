@@ -1,8 +1,11 @@
 #include "db/pgpipeline.h"
+#include "db/pgbinary.h"
+#include "db/storedtext.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kelvo::db {
 
@@ -34,6 +37,39 @@ QVariant PgRows::value(int row, int column) const
         return {};
     return pgCell(res, row, column, m_types[static_cast<size_t>(column)]);
 }
+
+QByteArrayView PgRows::utf8(int row, int column) const
+{
+    const PGresult *res = part(row);
+    if (!res || column < 0 || column >= static_cast<int>(m_types.size()) || PQgetisnull(res, row, column))
+        return {};
+    return QByteArrayView(PQgetvalue(res, row, column), PQgetlength(res, row, column));
+}
+
+double PgRows::real(int row, int column) const
+{
+    const QByteArrayView v = utf8(row, column);
+    double d = 0;
+    if (v.isNull() || !pgReal(v.data(), int(v.size()), d))
+        return 0;
+    return d;
+}
+
+qint64 PgRows::integer(int row, int column) const
+{
+    const QByteArrayView v = utf8(row, column);
+    return v.isNull() ? 0 : qint64(std::strtoll(v.data(), nullptr, 10));
+}
+
+QString PgRows::text(int row, int column) const
+{
+    const QByteArrayView v = utf8(row, column);
+    if (v.isNull())
+        return QString();
+    return v.isEmpty() ? QStringLiteral("") : storedText(v);
+}
+
+qint64 PgRows::tid(int row, int column) const { return pgTidNumber(utf8(row, column)); }
 
 bool PgRows::isNull(int row, int column) const
 {

@@ -2,7 +2,9 @@
 // The rows of a PostgreSQL statement that Database::queuePg or runPg sent
 // on libpq's connection.
 
+#include <QByteArrayView>
 #include <QMetaType>
+#include <QString>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -19,6 +21,17 @@ public:
     int size() const { return m_size; }
     QVariant value(int row, int column) const;
     bool isNull(int row, int column) const;
+    // For readers of many rows, without a QVariant a cell: a cell's bytes as
+    // the server sent them (valid while the rows live; a null view for
+    // NULL); a number as value() reads it (0 for NULL or none); text as
+    // value() reads it (a null QString for NULL); a row address (ctid, or
+    // its text) as the one number PgBinaryRows::tid gives.
+    QByteArrayView utf8(int row, int column) const;
+    double real(int row, int column) const;
+    qint64 integer(int row, int column) const;
+    QString text(int row, int column) const;
+    qint64 tid(int row, int column) const;
+
     // Rows the statement wrote (INSERT, UPDATE, DELETE).
     int rowsAffected() const;
 

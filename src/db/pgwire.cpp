@@ -110,6 +110,26 @@ QMetaType::Type pgMetaType(Oid type)
     }
 }
 
+bool pgReal(const char *v, int length, double &out)
+{
+    if (plainDecimal(v, length, out))
+        return true;
+    const QByteArray text = QByteArray::fromRawData(v, length);
+    bool ok = false;
+    out = text.toDouble(&ok);
+    if (ok)
+        return true;
+    if (qstricmp(v, "NaN") == 0)
+        out = std::nan("");
+    else if (qstricmp(v, "Infinity") == 0)
+        out = HUGE_VAL;
+    else if (qstricmp(v, "-Infinity") == 0)
+        out = -HUGE_VAL;
+    else
+        return false;
+    return true;
+}
+
 // One cell of a text-format result, typed as the Qt driver types it (the
 // column's pgMetaType).
 QVariant pgCell(const PGresult *res, int row, int column, QMetaType::Type type)
@@ -128,20 +148,8 @@ QVariant pgCell(const PGresult *res, int row, int column, QMetaType::Type type)
     case QMetaType::Int:
         return QVariant(static_cast<int>(std::strtol(v, nullptr, 10)));
     case QMetaType::Double: {
-        const int length = PQgetlength(res, row, column);
-        if (double d; plainDecimal(v, length, d))
+        if (double d; pgReal(v, PQgetlength(res, row, column), d))
             return QVariant(d);
-        const QByteArray text = QByteArray::fromRawData(v, length);
-        bool ok = false;
-        const double d = text.toDouble(&ok);
-        if (ok)
-            return QVariant(d);
-        if (qstricmp(v, "NaN") == 0)
-            return QVariant(std::nan(""));
-        if (qstricmp(v, "Infinity") == 0)
-            return QVariant(HUGE_VAL);
-        if (qstricmp(v, "-Infinity") == 0)
-            return QVariant(-HUGE_VAL);
         return {};
     }
     case QMetaType::QDate:

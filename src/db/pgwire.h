@@ -17,6 +17,11 @@ namespace kelvo::db {
 // The value type the driver gives a column of this PostgreSQL type.
 QMetaType::Type pgMetaType(Oid type);
 
+// A number's text (the NUL-terminated cell of a text-format result, of
+// `length` bytes) as a double, as pgCell reads a floating or numeric cell;
+// false where it is none.
+bool pgReal(const char *v, int length, double &out);
+
 // One cell of a text-format result, typed as the Qt driver types it (the
 // column's pgMetaType).
 QVariant pgCell(const PGresult *res, int row, int column, QMetaType::Type type);

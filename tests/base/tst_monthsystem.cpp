@@ -498,6 +498,159 @@ private slots:
         QVERIFY(!monthAmount(one.average(0), -2).has_value());
     }
 
+    // An amount of a stored quantity (what the costing takes, a whole
+    // quantity and an average whose parts fit 63 bits without GMP) is the
+    // exact product rounded once, half away from zero, with what rounding
+    // cut, whatever the sizes: generated averages from a ten-thousandth to
+    // beyond 64 bits and quantities whole (to 2^63 and beyond), decimal,
+    // zero and below zero, against the exact product here; the amount
+    // alone the same. A failure names its seed and case.
+    void storedQuantityAmounts()
+    {
+        const int count = qEnvironmentVariableIntValue("KELVO_MONTH_SYSTEMS") > 0
+                              ? 20 * qEnvironmentVariableIntValue("KELVO_MONTH_SYSTEMS")
+                              : 20000;
+        std::mt19937_64 rng(20261216);
+        const auto bits = [&](int n) {
+            return n <= 0 ? std::uint64_t(0) : n >= 64 ? rng() : rng() & ((std::uint64_t(1) << n) - 1);
+        };
+        Generator g(777);
+        for (int i = 0; i < count; ++i) {
+            // The average: a fraction of parts up to 63 bits, now and then wider.
+            mpz_class num = mpz_class(static_cast<unsigned long>(bits(1 + int(rng() % 63))));
+            mpz_class den = mpz_class(static_cast<unsigned long>(bits(1 + int(rng() % 63)))) + 1;
+            if (rng() % 8 == 0)
+                num = num * mpz_class(static_cast<unsigned long>(bits(40))) + 1;
+            if (rng() % 2)
+                num = -num;
+            mpq_class average(num, den);
+            average.canonicalize();
+            // The quantity, and exactly what it stands for.
+            double stored = 0;
+            mpq_class exact;
+            switch (rng() % 5) {
+            case 0: {
+                const Quantity q = g.quantity();
+                stored = q.stored;
+                exact = q.exact;
+                break;
+            }
+            case 1:
+                stored = 0;
+                break;
+            default:
+                // Whole: up to 2^63 and beyond (a double is a whole number
+                // there), the large ones read at their shortest decimal as
+                // every stored quantity is (quantityIsItsDecimal).
+                stored = std::ldexp(double(bits(53)), int(rng() % 14));
+                if (rng() % 3 == 0)
+                    stored = double(bits(1 + int(rng() % 20)));
+                exact = stored < 9.0e18 ? mpq_class(stored) : exactQuantity(stored);
+                break;
+            }
+            if (rng() % 2) {
+                stored = -stored;
+                exact = -exact;
+            }
+            const mpq_class product = average * exact;
+            const mpz_class r = referenceRound(product);
+            const bool fits = abs(r) < mpz_class(static_cast<long>(Money::kMaxUnits));
+            const std::optional<MonthAmount> got = monthAmountOf(average, stored);
+            const std::optional<Money> alone = monthMoneyOf(average, stored);
+            const QString what = QStringLiteral("case %1: %2 × %3")
+                                     .arg(i)
+                                     .arg(stored, 0, 'g', 17)
+                                     .arg(QString::fromStdString(average.get_str()));
+            if (got.has_value() != fits || alone.has_value() != fits)
+                QFAIL(qPrintable(what + (fits ? " refused within the range" : " taken beyond the range")));
+            if (!fits)
+                continue;
+            if (mpz_class(static_cast<long>(got->amount.units())) != r || got->cut != product - mpq_class(r) ||
+                alone->units() != got->amount.units())
+                QFAIL(qPrintable(what + QStringLiteral(" is %1 units (alone %2), cut %3; exactly %4")
+                                            .arg(got->amount.units())
+                                            .arg(alone->units())
+                                            .arg(QString::fromStdString(got->cut.get_str()),
+                                                 QString::fromStdString(product.get_str()))));
+        }
+    }
+
+    // Rationals compare as GMP compares them, within 63 bits and beyond,
+    // on both sides of zero and equal ones.
+    void rationalsCompareExactly()
+    {
+        std::mt19937_64 rng(99);
+        const auto part = [&](bool positive) {
+            const int bits = 1 + int(rng() % 70);
+            mpz_class v = 0;
+            for (int b = 0; b < bits; b += 32)
+                v = v * (mpz_class(1) << 32) + mpz_class(static_cast<unsigned long>(rng() & 0xffffffffu));
+            v >>= std::max(0, ((bits + 31) / 32) * 32 - bits);
+            if (positive)
+                v += 1;
+            else if (rng() % 2)
+                v = -v;
+            return v;
+        };
+        for (int i = 0; i < 20000; ++i) {
+            mpq_class x(part(false), part(true)), y(part(false), part(true));
+            x.canonicalize();
+            y.canonicalize();
+            if (rng() % 8 == 0)
+                y = x;
+            const int c = cmp(x, y), got = compareRationals(x, y);
+            if ((got > 0) - (got < 0) != (c > 0) - (c < 0))
+                QFAIL(qPrintable(QStringLiteral("case %1: %2 against %3 gives %4")
+                                     .arg(i)
+                                     .arg(QString::fromStdString(x.get_str()), QString::fromStdString(y.get_str()))
+                                     .arg(got)));
+        }
+    }
+
+    // Quantities added at once are their exact sum: whole ones beyond 64
+    // bits together, decimals, both signs.
+    void quantitiesAddUpExactly()
+    {
+        std::mt19937_64 rng(4711);
+        Generator g(4712);
+        for (int i = 0; i < 2000; ++i) {
+            std::vector<double> qs;
+            mpq_class sum;
+            const int n = 1 + int(rng() % 6);
+            for (int k = 0; k < n; ++k) {
+                double q = 0;
+                mpq_class e;
+                if (rng() % 2) {
+                    const Quantity d = g.quantity();
+                    q = d.stored;
+                    e = d.exact;
+                } else {
+                    q = std::ldexp(double(rng() >> 11), int(rng() % 10));  // whole, to 2^62
+                    e = mpq_class(q);
+                }
+                if (rng() % 3 == 0) {
+                    q = -q;
+                    e = -e;
+                }
+                qs.push_back(q);
+                sum += e;
+            }
+            MonthSystem s(1);
+            s.addQuantities(0, qs);
+            s.addValue(0, Money::fromUnits(123456789));
+            if (sgn(sum) == 0) {
+                QVERIFY(!s.solve());
+                continue;
+            }
+            QVERIFY(s.solve());
+            if (s.average(0) != mpq_class(123456789) / sum)
+                QFAIL(qPrintable(QStringLiteral("case %1: the sum of %2 quantities is not %3")
+                                     .arg(i)
+                                     .arg(n)
+                                     .arg(QString::fromStdString(sum.get_str()))));
+        }
+    }
+
     // Generated months of three to six warehouses: every average, every
     // amount (issues, transfers, the end) and every unit cost equal to the
     // reference to the last place. KELVO_MONTH_SYSTEMS sets how many (1,000

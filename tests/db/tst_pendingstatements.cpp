@@ -15,6 +15,9 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <cstring>
 #include <limits>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -364,6 +367,73 @@ private slots:
         for (int r = 0; q.next(); ++r)
             for (int c = 0; c < 4; ++c)
                 QCOMPARE(read->value(r, 2 * c), q.value(c));
+    }
+
+    // A reader of many rows takes cells without a QVariant (PgRows::real,
+    // integer, text, utf8, tid): each is what was stored and what value()
+    // reads. Generated doubles of every size and sign (NaN, the infinities
+    // and -0 beside them), amounts of four decimals, texts (NULL, empty, a
+    // leading byte-order mark, Chinese, quotes), integers of both signs and
+    // NULL, a row's address.
+    void cellsReadWithoutAVariant()
+    {
+        auto t = fresh();
+        if (!t->isPostgres())
+            QSKIP("a PostgreSQL matter");
+        db::Database &db = t->db();
+        db.exec("CREATE TABLE cells (k INTEGER PRIMARY KEY, d DOUBLE PRECISION, n NUMERIC(19, 4), s TEXT, i INTEGER, "
+                "b BIGINT)");
+        std::mt19937_64 rng(20261216);
+        const double inf = std::numeric_limits<double>::infinity();
+        QList<double> doubles{0.0, -0.0, std::nan(""), inf, -inf, 0.1 + 0.2, 5e-324, std::numeric_limits<double>::max(),
+                              -1e22, 123.4567};
+        while (doubles.size() < 400) {
+            const std::uint64_t bits = rng();
+            double d = 0;
+            std::memcpy(&d, &bits, sizeof d);
+            if (std::isfinite(d))
+                doubles << d;
+            doubles << double(std::int64_t(rng() % 2000000000000ULL) - 1000000000000LL) / 10000.0;
+        }
+        const QStringList texts{QString(), QStringLiteral(""), QChar(0xFEFF) + QStringLiteral("标记"),
+                                QStringLiteral("编号[1]"), QStringLiteral("a\"b\\c"), QStringLiteral("x")};
+        QList<qint64> bigs;
+        db::Transaction tr(db);
+        for (int k = 0; k < doubles.size(); ++k) {
+            const qint64 big = qint64(rng()) >> (rng() % 63);
+            bigs << big;
+            db.exec("INSERT INTO cells (k, d, n, s, i, b) VALUES (:k, :d, :n, :s, :i, :b)",
+                    {{"k", k},
+                     {"d", doubles[k]},
+                     {"n", double(std::int64_t(rng() % 20000000000ULL) - 10000000000LL) / 10000.0},
+                     {"s", texts[k % texts.size()]},
+                     {"i", k % 7 == 0 ? QVariant() : QVariant(k - 200)},
+                     {"b", big}});
+        }
+        tr.commit();
+        const auto rows =
+            db.runPgValues("SELECT CAST(ctid AS TEXT), d, n, s, i, b, k FROM cells ORDER BY k", {});
+        QCOMPARE(rows->size(), int(doubles.size()));
+        for (int r = 0; r < rows->size(); ++r) {
+            const QString where = QStringLiteral("row %1").arg(r);
+            // The address "(block,offset)" as one number, block and offset.
+            const QStringList at = rows->value(r, 0).toString().mid(1).chopped(1).split(QLatin1Char(','));
+            QCOMPARE(rows->tid(r, 0), at[0].toLongLong() << 16 | at[1].toLongLong());
+            const double d = rows->real(r, 1);
+            if (std::isnan(doubles[r]))
+                QVERIFY2(std::isnan(d), qPrintable(where));
+            else
+                QVERIFY2(d == doubles[r] && std::signbit(d) == std::signbit(rows->value(r, 1).toDouble()),
+                         qPrintable(where));
+            QCOMPARE(rows->real(r, 2), rows->value(r, 2).toDouble());
+            QCOMPARE(rows->text(r, 3), texts[r % texts.size()]);
+            QCOMPARE(rows->text(r, 3).isNull(), texts[r % texts.size()].isNull());
+            QCOMPARE(rows->utf8(r, 3).isNull(), texts[r % texts.size()].isNull());
+            QCOMPARE(rows->text(r, 3), rows->value(r, 3).toString());
+            QCOMPARE(rows->integer(r, 4), r % 7 == 0 ? 0 : qint64(r - 200));
+            QCOMPARE(rows->integer(r, 5), bigs[r]);
+            QCOMPARE(rows->integer(r, 6), qint64(r));
+        }
     }
 };
 
