@@ -358,6 +358,18 @@ struct RecomputeScope {
     bool repriceOnly = false;
 };
 
+// The moving average's state of pairs at the start of a month
+// ("yyyy-MM-01"), each the walk of every ledger row of its pair dated
+// before that day: kept (MonthMovingState) so that a posting under the
+// monthly average dated back into that month, or the cancel of one, walks
+// its cost row's moving average on from there instead of from the pair's
+// first row. A state below zero is not kept. Every ledger row written,
+// removed or changed in what the walk reads removes its pair's states
+// after the row's date (the ledger's triggers, whoever writes it): a state
+// that is kept holds for the ledger as it stands.
+void keepMonthStates(Database &db, const QList<StockPair> &pairs, const QStringList &months,
+                     const QList<CostState> &states);
+
 // A cost that cannot be recorded, refused before anything is stored: an
 // amount beyond the range of money, or a monthly average outside the unit
 // costs that entered its warehouses. The message names the item and the
