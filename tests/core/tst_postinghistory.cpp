@@ -36,11 +36,15 @@ void addHistoryItems(db::Database &db)
 }
 
 // One document of a generated sequence: a receipt, a delivery or a transfer
-// of one item, on a day counted from the first of the history; "forget"
-// makes every cost row's moving-average state unknown (as in a database
-// from before the state was kept).
+// of one item, on a day counted from the first of the history, or the
+// cancel of an earlier one (the step numbered `target`); "forget" makes
+// every cost row's moving-average state unknown (as in a database from
+// before the state was kept), "forget month" drops the moving averages
+// kept at the start of the month of its day.
 struct HistoryStep {
-    enum Kind { Receive, Sell, Transfer, Forget } kind = Receive;
+    enum Kind { Receive, Sell, Transfer, Forget, Cancel, ForgetMonth } kind = Receive;
+    int id = 0;
+    int target = -1;
     int day = 0;
     QString wh, to, item;
     int qty = 0;
@@ -49,12 +53,16 @@ struct HistoryStep {
     {
         const QString d = QDate(2024, 1, 1).addDays(day).toString("yyyy-MM-dd");
         switch (kind) {
+        case Cancel:
+            return QStringLiteral("cancel #%1").arg(target);
+        case ForgetMonth:
+            return QStringLiteral("forget the states of %1").arg(d.left(7));
         case Receive:
-            return QStringLiteral("%1 %2/%3 +%4 for %5").arg(d, wh, item).arg(qty).arg(amount.toString(2));
+            return QStringLiteral("#%6 %1 %2/%3 +%4 for %5").arg(d, wh, item).arg(qty).arg(amount.toString(2)).arg(id);
         case Sell:
-            return QStringLiteral("%1 %2/%3 -%4").arg(d, wh, item).arg(qty);
+            return QStringLiteral("#%5 %1 %2/%3 -%4").arg(d, wh, item).arg(qty).arg(id);
         case Transfer:
-            return QStringLiteral("%1 %2->%3 %4 %5").arg(d, wh, to, item).arg(qty);
+            return QStringLiteral("#%6 %1 %2->%3 %4 %5").arg(d, wh, to, item).arg(qty).arg(id);
         case Forget:
             return QStringLiteral("forget the states");
         }
@@ -68,11 +76,19 @@ QList<HistoryStep> historySteps(quint32 seed, int months)
 {
     std::mt19937 rng(seed);
     const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int ids = 0;
     const auto document = [&](int day) {
         HistoryStep s;
-        const int k = pick(0, 19);
-        s.kind = k < 9 ? HistoryStep::Receive : k < 16 ? HistoryStep::Sell : k < 19 ? HistoryStep::Transfer
-                                                                                    : HistoryStep::Forget;
+        const int k = pick(0, 22);
+        s.kind = k < 9    ? HistoryStep::Receive
+                 : k < 16 ? HistoryStep::Sell
+                 : k < 19 ? HistoryStep::Transfer
+                 : k < 21 ? HistoryStep::Cancel
+                 : k < 22 ? HistoryStep::Forget
+                          : HistoryStep::ForgetMonth;
+        s.id = ids++;
+        if (s.kind == HistoryStep::Cancel)
+            s.target = pick(0, std::max(0, s.id - 1));
         s.day = day;
         s.wh = kWarehouses[pick(0, 1)];
         s.to = kWarehouses[1 - kWarehouses.indexOf(s.wh)];
@@ -102,8 +118,12 @@ QList<HistoryStep> historySteps(quint32 seed, int months)
     return steps;
 }
 
+// The documents a run posted, by step number, while they stand.
+using PostedDocuments = QHash<int, std::pair<StockDocument, QList<StockLine>>>;
+
 // The steps, numbered (documents and entry times) from after `serial`.
-void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &steps, int serial = 0)
+void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &steps, PostedDocuments &posted,
+                     int serial = 0)
 {
     PostingOptions o;
     o.costType = costType;
@@ -112,6 +132,20 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
         ++serial;
         if (s.kind == HistoryStep::Forget) {
             db.exec("UPDATE StockinUnitPriceTable SET AreaStocksQuantity = NULL, AreaStocksPrice = NULL");
+            continue;
+        }
+        if (s.kind == HistoryStep::ForgetMonth) {
+            db.exec("DELETE FROM MonthMovingState WHERE Month = :m",
+                    {{"m", QDate(2024, 1, 1).addDays(s.day).toString("yyyy-MM-01")}});
+            continue;
+        }
+        if (s.kind == HistoryStep::Cancel) {
+            const auto it = posted.constFind(s.target);
+            if (it == posted.constEnd())
+                continue;
+            const auto [doc, lines] = *it;
+            posted.remove(s.target);
+            runDocumentTransaction(db, [&] { StockPosting(db, o).cancelAudit(doc, lines); });
             continue;
         }
         StockDocument d;
@@ -143,20 +177,23 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
             d.number = QStringLiteral("DB%1").arg(serial, 4, 10, QChar('0'));
             lines << line(MoveKind::TransferOut, s.wh, 1) << line(MoveKind::TransferIn, s.to, 1);
             break;
-        case HistoryStep::Forget:
+        default:
             break;
         }
         runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+        posted.insert(s.id, {d, lines});
     }
 }
 
-// The moving average of a pair's whole ledger, walked here in ledger order.
-std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item)
+// The moving average of a pair's whole ledger (its rows dated before
+// `before` where given), walked here in ledger order.
+std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item,
+                                         const QString &before = "9999-12-31")
 {
     QSqlQuery q = db.exec("SELECT MoveType, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity FROM ItemMoveTable "
-                          "WHERE WarehouseNo = :w AND ItemNo = :i ORDER BY " +
+                          "WHERE WarehouseNo = :w AND ItemNo = :i AND ItemMoveDate < :b ORDER BY " +
                               proc::ledgerOrderSql(db, false),
-                          {{"w", wh}, {"i", item}});
+                          {{"w", wh}, {"i", item}, {"b", before}});
     bool any = false;
     proc::CostState s;
     while (q.next()) {
@@ -214,6 +251,28 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType)
                        .arg(q, 0, 'g', 17)
                        .arg(v.toString(4));
     }
+    // Every moving average kept at a month start is the walk of the rows
+    // dated before it, and none is below zero.
+    QSqlQuery m = db.exec("SELECT WarehouseNo, ItemNo, CAST(Month AS TEXT), StateQuantity, StateUnitPrice, StatePrice "
+                          "FROM MonthMovingState");
+    QList<QVariantList> states;
+    while (m.next())
+        states.append({m.value(0), m.value(1), m.value(2), m.value(3), m.value(4), m.value(5)});
+    m.finish();
+    for (const QVariantList &r : states) {
+        const auto walk = wholeWalk(db, r[0].toString(), r[1].toString(), r[2].toString());
+        const proc::CostState w = walk.value_or(proc::CostState());
+        if (r[3].toDouble() != w.qty || r[4].toDouble() != w.unit ||
+            Money::of(r[5].toDouble()) != w.worth || r[3].toDouble() < 0)
+            out << QStringLiteral("%1/%2 at %3 kept %4 at %5 worth %6, the rows before %7 at %8 worth %9")
+                       .arg(r[0].toString(), r[1].toString(), r[2].toString())
+                       .arg(r[3].toDouble(), 0, 'g', 17)
+                       .arg(r[4].toDouble(), 0, 'g', 17)
+                       .arg(Money::of(r[5].toDouble()).toString(4))
+                       .arg(w.qty, 0, 'g', 17)
+                       .arg(w.unit, 0, 'g', 17)
+                       .arg(w.worth.toString(4));
+    }
     db.begin();
     db.exec("UPDATE ComputeTable SET ComputeDate = '2000-01-01 00:00:00'");
     proc::RunCostProcedure(db, costType);
@@ -223,9 +282,9 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType)
     return out;
 }
 
-// A posting dated after the whole history, one a pair, under the method.
-void appendOne(db::Database &db, int costType, const QString &no, const QDate &date, MoveKind kind, double qty,
-               Money amount)
+// A one-line document of W1/H1.
+std::pair<StockDocument, QList<StockLine>> oneLine(const QString &no, const QDate &date, MoveKind kind, double qty,
+                                                   Money amount)
 {
     StockDocument d;
     d.number = no;
@@ -240,12 +299,51 @@ void appendOne(db::Database &db, int costType, const QString &no, const QDate &d
     l.quantity = qty;
     l.amount = amount;
     l.unitPrice = amount.toDouble() / qty;
+    return {d, {l}};
+}
+
+// A posting dated after the whole history, one a pair, under the method.
+void appendOne(db::Database &db, int costType, const QString &no, const QDate &date, MoveKind kind, double qty,
+               Money amount)
+{
+    const auto [d, lines] = oneLine(no, date, kind, qty, amount);
     PostingOptions o;
     o.costType = costType;
-    runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, {l}); });
+    runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+}
+
+// Changes ledger rows as no program does: behind the ledger's triggers too.
+void changeBehindTheLedger(db::Database &db, const QString &sql)
+{
+    if (db.isPostgres()) {
+        db.exec("ALTER TABLE ItemMoveTable DISABLE TRIGGER USER");
+        db.exec(sql);
+        db.exec("ALTER TABLE ItemMoveTable ENABLE TRIGGER USER");
+        return;
+    }
+    QList<std::pair<QString, QString>> triggers;
+    QSqlQuery q = db.exec("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'ItemMoveTable'");
+    while (q.next())
+        triggers.append({q.value(0).toString(), q.value(1).toString()});
+    q.finish();
+    for (const auto &[name, text] : triggers)
+        db.exec("DROP TRIGGER " + name);
+    db.exec(sql);
+    for (const auto &[name, text] : triggers)
+        db.exec(text);
+}
+
+double areaUnitPrice(db::Database &db)
+{
+    return db.scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W1' AND ItemNo = 'H1'")
+        .toDouble();
 }
 
 }  // namespace
+
+}}  // namespace KELVO_TEST_SCOPE
+Q_DECLARE_METATYPE(QList<KELVO_TEST_SCOPE::HistoryStep>)
+namespace { namespace KELVO_TEST_SCOPE {
 
 class TestPostingHistory : public QObject {
     Q_OBJECT
@@ -253,9 +351,11 @@ class TestPostingHistory : public QObject {
 private slots:
     // Generated sequences: months of history in date order, then documents
     // current and back-dated in turn (transfers between the two warehouses,
-    // stock below zero, the cost rows' states forgotten now and then);
-    // after every eighth document and at the end the ledger and the cost
-    // rows are what a recompute of the whole ledger gives.
+    // cancels of earlier documents, stock below zero, the cost rows' states
+    // and the moving averages kept at month starts forgotten now and then);
+    // after every step the ledger and the cost rows are what a recompute of
+    // the whole ledger gives, and every moving average kept at a month start
+    // is the walk of the rows before it.
     // KELVO_HISTORY_SEQUENCES sets how many a method (8 by default),
     // KELVO_HISTORY_MONTHS the months of history (13).
     void generatedHistoryEqualsWholeRecompute_data()
@@ -281,10 +381,12 @@ private slots:
             db.exec("DELETE FROM ItemMoveTable");
             db.exec("DELETE FROM StocksTable");
             db.exec("DELETE FROM StockinUnitPriceTable");
+            db.exec("DELETE FROM MonthMovingState");
             db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
+            PostedDocuments posted;
             try {
-                for (qsizetype from = 0; from < steps.size(); from += checkOften ? 8 : steps.size()) {
-                    runHistorySteps(db, costType, steps.mid(from, checkOften ? 8 : steps.size()), int(from));
+                for (qsizetype from = 0; from < steps.size(); from += checkOften ? 1 : steps.size()) {
+                    runHistorySteps(db, costType, steps.mid(from, checkOften ? 1 : steps.size()), posted, int(from));
                     if (const QStringList d = differsFromWholeRecompute(db, costType); !d.isEmpty())
                         return d.mid(0, 6).join("; ");
                 }
@@ -344,6 +446,89 @@ private slots:
         QCOMPARE(db.scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W1' AND ItemNo = 'H1'")
                      .toDouble(),
                  13.75);
+        QCOMPARE(proc::GetAverPrice(db, "W1", "H1")->AreaPrice, 25.0);
+    }
+
+    // Fixed histories under the monthly average, checked as the generated
+    // ones are: a receipt dated back before a transfer changes what the
+    // transfer brings to the receiving warehouse, whose moving averages
+    // kept at the later month starts no longer hold.
+    void fixedHistoriesEqualWholeRecompute_data()
+    {
+        QTest::addColumn<QList<HistoryStep>>("steps");
+        const auto step = [](HistoryStep::Kind kind, int day, const QString &wh, int qty, int amount = 0) {
+            HistoryStep s;
+            s.kind = kind;
+            s.day = day;
+            s.wh = wh;
+            s.to = wh == "W1" ? "W2" : "W1";
+            s.item = "H1";
+            s.qty = qty;
+            s.amount = Money::of(amount);
+            return s;
+        };
+        QList<HistoryStep> steps{step(HistoryStep::Receive, 5, "W1", 10, 100), step(HistoryStep::Transfer, 40, "W1", 5),
+                                 step(HistoryStep::Sell, 70, "W2", 1), step(HistoryStep::Sell, 100, "W2", 1),
+                                 step(HistoryStep::Receive, 130, "W2", 2, 50), step(HistoryStep::Receive, 8, "W1", 10, 300)};
+        for (int i = 0; i < steps.size(); ++i)
+            steps[i].id = i;
+        QTest::newRow("receipt before a transfer") << steps;
+        HistoryStep cancel;
+        cancel.kind = HistoryStep::Cancel;
+        cancel.id = int(steps.size());
+        cancel.target = 0;
+        QTest::newRow("cancel before a transfer") << (QList<HistoryStep>(steps.mid(0, 5)) << cancel);
+    }
+    void fixedHistoriesEqualWholeRecompute()
+    {
+        QFETCH(QList<HistoryStep>, steps);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seedWrites(db);
+        addHistoryItems(db);
+        PostedDocuments posted;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            runHistorySteps(db, 2, steps.mid(i, 1), posted, int(i));
+            const QStringList d = differsFromWholeRecompute(db, 2);
+            QVERIFY2(d.isEmpty(), qPrintable(QStringLiteral("after step %1: ").arg(i) + d.join("; ")));
+        }
+        QVERIFY(db.scalar("SELECT COUNT(*) FROM MonthMovingState WHERE WarehouseNo = 'W2'").toInt() > 0);
+    }
+
+    // A posting dated back into March, and its cancel, read nothing of the
+    // months before March: an amount of January changed behind the
+    // program's back does not reach the cost row (walked on from the moving
+    // average kept at the start of March), where a walk of the whole
+    // ledger would see it.
+    void backDatedReadsNoEarlierMonth_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+    }
+    void backDatedReadsNoEarlierMonth()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seedWrites(db);
+        addHistoryItems(db);
+        appendOne(db, costType, "CR1", QDate(2024, 1, 10), MoveKind::PurchaseReceipt, 10, Money::of(100));
+        appendOne(db, costType, "XC1", QDate(2024, 2, 10), MoveKind::SalesDelivery, 4, Money());
+        appendOne(db, costType, "CR2", QDate(2024, 3, 10), MoveKind::PurchaseReceipt, 6, Money::of(90));
+        appendOne(db, costType, "CR3", QDate(2024, 4, 10), MoveKind::PurchaseReceipt, 4, Money::of(70));
+        QCOMPARE(areaUnitPrice(db), 13.75);  // (60 + 90 + 70) / 16
+        changeBehindTheLedger(db, "UPDATE ItemMoveTable SET ItemMoveInPrice = 400 WHERE RelationNo = 'CR1'");
+        PostingOptions o;
+        o.costType = costType;
+        // 2 of the 12 at 12.50 in March: (125 + 70) / 14; the whole ledger
+        // now says (330 - 55 + 70) / 14 with January at 400.
+        const auto [d, lines] = oneLine("XC2", QDate(2024, 3, 20), MoveKind::SalesDelivery, 2, Money());
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+        QCOMPARE(areaUnitPrice(db), Money::of(195).per(14, proc::CostState::kUnitPlaces).value());
+        QVERIFY(proc::GetAverPrice(db, "W1", "H1")->AreaPrice != areaUnitPrice(db));
+        runDocumentTransaction(db, [&] { StockPosting(db, o).cancelAudit(d, lines); });
+        QCOMPARE(areaUnitPrice(db), 13.75);
         QCOMPARE(proc::GetAverPrice(db, "W1", "H1")->AreaPrice, 25.0);
     }
 };
