@@ -1,5 +1,6 @@
 // KELVO_DB_TEST
 #include "db/database.h"
+#include "db/dialect.h"
 #include "db/schema.h"
 #include "testdb.h"
 
@@ -263,6 +264,24 @@ private slots:
         QCOMPARE(t->viewNames().size(), views);
         QCOMPARE(t->columns("ItemTable").size(), columns);
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemTableView").toInt(), 0);
+    }
+
+    // A step's SQLite trigger keeps the statements of its body (each ended
+    // by ';') until its END; other statements, a PostgreSQL trigger's too,
+    // end at their ';'.
+    void triggerBodiesStayWhole()
+    {
+        const QStringList s = db::dialect::splitStatements(
+            "-- @sqlite\nCREATE TRIGGER T1 AFTER INSERT ON A FOR EACH ROW BEGIN\n  DELETE FROM B WHERE x = NEW.x;\n"
+            "  DELETE FROM C WHERE 'end;' <> NEW.y;\nEND;\n"
+            "-- @pg\nCREATE TRIGGER T2 AFTER INSERT ON A FOR EACH STATEMENT EXECUTE FUNCTION f();\n"
+            "INSERT INTO B VALUES (1);");
+        QCOMPARE(s.size(), 3);
+        QVERIFY(s[0].startsWith("-- @sqlite"));
+        QVERIFY(s[0].endsWith("END"));
+        QVERIFY(s[0].contains("NEW.x;"));
+        QVERIFY(s[1].endsWith("f()"));
+        QCOMPARE(s[2], QStringLiteral("INSERT INTO B VALUES (1)"));
     }
 
     void newFormsGoToTheAdministratorsOnly()
