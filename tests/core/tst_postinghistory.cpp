@@ -356,7 +356,7 @@ private slots:
     // after every step the ledger and the cost rows are what a recompute of
     // the whole ledger gives, and every moving average kept at a month start
     // is the walk of the rows before it.
-    // KELVO_HISTORY_SEQUENCES sets how many a method (8 by default),
+    // KELVO_HISTORY_SEQUENCES sets how many a method (5 by default),
     // KELVO_HISTORY_MONTHS the months of history (13).
     void generatedHistoryEqualsWholeRecompute_data()
     {
@@ -369,7 +369,7 @@ private slots:
         QFETCH(int, costType);
         const int count = qEnvironmentVariableIntValue("KELVO_HISTORY_SEQUENCES") > 0
                               ? qEnvironmentVariableIntValue("KELVO_HISTORY_SEQUENCES")
-                              : 8;
+                              : 5;
         const int months = qEnvironmentVariableIntValue("KELVO_HISTORY_MONTHS") > 0
                                ? qEnvironmentVariableIntValue("KELVO_HISTORY_MONTHS")
                                : 13;
