@@ -7,6 +7,7 @@
 // ledger gives: generated documents, current and back-dated, over many
 // months of history, under both methods.
 #include "core/stockposting.h"
+#include "db/backup.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "fixtures.h"
@@ -493,6 +494,42 @@ private slots:
             QVERIFY2(d.isEmpty(), qPrintable(QStringLiteral("after step %1: ").arg(i) + d.join("; ")));
         }
         QVERIFY(db.scalar("SELECT COUNT(*) FROM MonthMovingState WHERE WarehouseNo = 'W2'").toInt() > 0);
+    }
+
+    // A restore brings back the moving averages kept at month starts as the
+    // backup held them, or none: whichever, every state there holds for the
+    // restored ledger, and a posting dated back after it costs what a walk
+    // of the whole ledger gives.
+    void restoreLeavesStatesThatHold()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        addHistoryItems(db);
+        const auto post = [&](const QString &no, const QDate &date, MoveKind kind, double qty, Money amount) {
+            const test::SeedWrites seedWrites(db);
+            appendOne(db, 2, no, date, kind, qty, amount);
+        };
+        post("CR1", QDate(2024, 1, 10), MoveKind::PurchaseReceipt, 10, Money::of(100));
+        post("XC1", QDate(2024, 2, 10), MoveKind::SalesDelivery, 4, Money());
+        post("CR2", QDate(2024, 3, 10), MoveKind::PurchaseReceipt, 6, Money::of(90));
+        post("CR3", QDate(2024, 4, 10), MoveKind::PurchaseReceipt, 4, Money::of(70));
+        const int kept = db.scalar("SELECT COUNT(*) FROM MonthMovingState").toInt();
+        QVERIFY(kept >= 3);
+        QTemporaryDir dir;
+        const QString file = db::backup::backupFileName(dir.path());
+        db::backup::backupDatabase(db, file);
+        // Later work moves the states: a receipt dated back into January.
+        post("CR4", QDate(2024, 1, 20), MoveKind::PurchaseReceipt, 5, Money::of(200));
+        db::backup::restoreDatabase(db, file);
+        QVERIFY(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = 'CR4'").toInt() == 0);
+        {
+            const test::SeedWrites seedWrites(db);
+            QCOMPARE(differsFromWholeRecompute(db, 2), QStringList());
+        }
+        post("XC2", QDate(2024, 3, 20), MoveKind::SalesDelivery, 2, Money());
+        const test::SeedWrites seedWrites(db);
+        QCOMPARE(differsFromWholeRecompute(db, 2), QStringList());
+        QCOMPARE(areaUnitPrice(db), Money::of(195).per(14, proc::CostState::kUnitPlaces).value());
     }
 
     // A posting dated back into March, and its cancel, read nothing of the
