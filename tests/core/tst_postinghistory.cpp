@@ -496,6 +496,154 @@ private slots:
         QVERIFY(db.scalar("SELECT COUNT(*) FROM MonthMovingState WHERE WarehouseNo = 'W2'").toInt() > 0);
     }
 
+    // One door: whatever writes the ledger, a row written, removed or
+    // changed in what the moving average reads removes the states of its
+    // pair after its date, and nothing else does. Generated changes of
+    // every kind, made by statements of their own (as a writer the cost
+    // code does not know would make them), each over a ledger whose states
+    // are all kept; after each, every state left is the walk of the rows
+    // before its month, and a change the walk does not read (a balance, a
+    // note, an adjustment row of no quantity) leaves every state there.
+    // KELVO_HISTORY_CHANGES sets how many (60 by default).
+    void everyLedgerChangeRemovesTheStatesAfterIt()
+    {
+        const int count = qEnvironmentVariableIntValue("KELVO_HISTORY_CHANGES") > 0
+                              ? qEnvironmentVariableIntValue("KELVO_HISTORY_CHANGES")
+                              : 60;
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seedWrites(db);
+        addHistoryItems(db);
+        for (int m = 0; m < 8; ++m) {
+            const QDate day(2024, 1 + m, 10);
+            appendOne(db, 2, QStringLiteral("CR%1").arg(m), day, MoveKind::PurchaseReceipt, 10, Money::of(100 + 7 * m));
+            appendOne(db, 2, QStringLiteral("XC%1").arg(m), day.addDays(5), MoveKind::SalesDelivery, 6, Money());
+        }
+        const QStringList months{"2024-02-01", "2024-03-01", "2024-04-01", "2024-05-01",
+                                 "2024-06-01", "2024-07-01", "2024-08-01", "2024-09-01"};
+        // Every state of the pair, as a walk of its rows gives it.
+        const auto keepAll = [&] {
+            db.exec("DELETE FROM MonthMovingState");
+            for (const QString &wh : {QStringLiteral("W1"), QStringLiteral("W2")})
+                for (const QString &month : months) {
+                    const proc::CostState w = wholeWalk(db, wh, "H1", month).value_or(proc::CostState());
+                    if (w.qty >= 0)
+                        proc::keepMonthStates(db, {{wh, "H1"}}, {month}, {w});
+                }
+            return db.scalar("SELECT COUNT(*) FROM MonthMovingState").toInt();
+        };
+        const auto wrongStates = [&] {
+            QStringList out;
+            QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, CAST(Month AS TEXT), StateQuantity, StatePrice "
+                                  "FROM MonthMovingState");
+            QList<QVariantList> rows;
+            while (q.next())
+                rows.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)});
+            q.finish();
+            for (const QVariantList &r : rows) {
+                const proc::CostState w =
+                    wholeWalk(db, r[0].toString(), r[1].toString(), r[2].toString()).value_or(proc::CostState());
+                if (r[3].toDouble() != w.qty || Money::of(r[4].toDouble()) != w.worth)
+                    out << r[0].toString() + "/" + r[2].toString();
+            }
+            return out;
+        };
+        const QStringList walkColumns{"ItemMoveDate", "ItemMoveInQuantity", "ItemMoveInPrice", "ItemMoveOutQuantity",
+                                      "MoveType",     "WarehouseNo",        "ItemMoveWorkDate", "ItemMovePostNo"};
+        const QStringList otherColumns{"ItemMoveStocksPrice", "ItemMoveOutPrice", "MoveNote"};
+        for (int i = 0; i < count; ++i) {
+            const quint32 seed = 9100u + quint32(i);
+            std::mt19937 rng(seed);
+            const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+            db.begin();
+            const int kept = keepAll();
+            const QString date = QDate(2024, 1, 1).addDays(pick(0, 250)).toString("yyyy-MM-dd");
+            const QString wh = pick(0, 1) ? "W1" : "W2";
+            // A row of the ledger, by its place among all.
+            QSqlQuery any = db.exec("SELECT RelationNo, MoveType FROM ItemMoveTable ORDER BY " +
+                                    proc::ledgerOrderSql(db, false));
+            QList<std::pair<QString, QString>> all;
+            while (any.next())
+                all.append({any.value(0).toString(), any.value(1).toString()});
+            any.finish();
+            const auto [relation, type] = all[pick(0, int(all.size()) - 1)];
+            const db::Params row{{"r", relation}, {"t", type}};
+            QString change;
+            bool moves = true;
+            switch (pick(0, 5)) {
+            case 0:
+                change = QStringLiteral("a receipt of %1 on %2").arg(wh, date);
+                db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+                        "MoveCase, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveWorkDate, ItemMovePostNo) VALUES (:d, "
+                        "'NEW', 1, :w, 'H1', '入库', '其他入库', 3, 45, :t, 0)",
+                        {{"d", date}, {"w", wh}, {"t", date + " 10:00:00"}});
+                break;
+            case 1:
+                change = QStringLiteral("an issue of %1 on %2").arg(wh, date);
+                db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+                        "MoveCase, ItemMoveOutQuantity, ItemMoveWorkDate, ItemMovePostNo) VALUES (:d, 'NEW', 1, :w, "
+                        "'H1', '出库', '其他出库', 2, :t, 0)",
+                        {{"d", date}, {"w", wh}, {"t", date + " 10:00:00"}});
+                break;
+            case 2:
+                change = QStringLiteral("%1 removed").arg(relation);
+                db.exec("DELETE FROM ItemMoveTable WHERE RelationNo = :r AND MoveType = :t", row);
+                break;
+            case 3: {
+                const QString column = walkColumns[pick(0, int(walkColumns.size()) - 1)];
+                change = QStringLiteral("%1 of %2 changed").arg(column, relation);
+                const QHash<QString, QString> to{{"ItemMoveDate", date},
+                                                 {"ItemMoveInQuantity", "ItemMoveInQuantity + 1"},
+                                                 {"ItemMoveInPrice", "ItemMoveInPrice + 13"},
+                                                 {"ItemMoveOutQuantity", "ItemMoveOutQuantity + 1"},
+                                                 {"MoveType", "CASE WHEN MoveType = '入库' THEN '出库' ELSE '入库' END"},
+                                                 {"WarehouseNo", "CASE WHEN WarehouseNo = 'W1' THEN 'W2' ELSE 'W1' END"},
+                                                 {"ItemMoveWorkDate", "'2023-12-31 23:00:00'"},
+                                                 {"ItemMovePostNo", "ItemMovePostNo + 1000"}};
+                const QString value = to.value(column);
+                if (column == "ItemMoveDate")
+                    db.exec("UPDATE ItemMoveTable SET ItemMoveDate = :d WHERE RelationNo = :r AND MoveType = :t",
+                            {{"d", date}, {"r", relation}, {"t", type}});
+                else
+                    db.exec("UPDATE ItemMoveTable SET " + column + " = " + value +
+                                " WHERE RelationNo = :r AND MoveType = :t",
+                            row);
+                break;
+            }
+            case 4: {
+                const QString column = otherColumns[pick(0, int(otherColumns.size()) - 1)];
+                change = QStringLiteral("%1 of %2 changed").arg(column, relation);
+                db.exec("UPDATE ItemMoveTable SET " + column + " = " +
+                            (column == "MoveNote" ? QStringLiteral("'x'") : column + " + 1") +
+                            " WHERE RelationNo = :r AND MoveType = :t",
+                        row);
+                moves = false;
+                break;
+            }
+            default:
+                change = QStringLiteral("an adjustment row of %1 on %2").arg(wh, date);
+                db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+                        "MoveCase, ItemMoveOutPrice, ItemMoveWorkDate, ItemMovePostNo) VALUES (:d, 'CR1-XC1', 1, :w, "
+                        "'H1', '出库', '成本调整', 5, :t, 0)",
+                        {{"d", date}, {"w", wh}, {"t", date + " 10:00:00"}});
+                moves = false;
+                break;
+            }
+            const QStringList wrong = wrongStates();
+            const int left = db.scalar("SELECT COUNT(*) FROM MonthMovingState").toInt();
+            db.rollback();
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("seed %1, %2: states that no longer hold: %3")
+                                                     .arg(seed)
+                                                     .arg(change, wrong.join(", "))));
+            if (!moves)
+                QVERIFY2(left == kept, qPrintable(QStringLiteral("seed %1, %2: %3 of %4 states removed")
+                                                      .arg(seed)
+                                                      .arg(change)
+                                                      .arg(kept - left)
+                                                      .arg(kept)));
+        }
+    }
+
     // A restore brings back the moving averages kept at month starts as the
     // backup held them, or none: whichever, every state there holds for the
     // restored ledger, and a posting dated back after it costs what a walk
