@@ -20,10 +20,12 @@
 //
 //   bench_posting [sqlite|pg] [ledger rows, default 1000000] [workstations [shared pairs, default 20]]
 //   bench_posting [sqlite|pg] history [documents, default 200] [documents a month before, default 30]
+//     [current|back-dated, default both]
 //
 // "history" only posts one-line documents of a pair after 1, 12 and 36
 // months of its earlier documents, under the moving and the monthly
-// average (what a posting costs beside the history of its pair).
+// average (what a posting costs beside the history of its pair), and as
+// many dated back into the last month of that history.
 //
 // With "workstations" only the ledger is generated and the workstations run.
 // KELVO_BENCH_SESSIONS=1 samples the workstations' sessions on PostgreSQL
@@ -53,6 +55,7 @@
 #include <atomic>
 #include <ctime>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <algorithm>
 #include <cstdio>
@@ -774,32 +777,61 @@ template <int costType, int months>
     return timer.nsecsElapsed() / 1e6 / count;
 }
 
+// The same dated back into the last month of the history (callgrind:
+// --toggle-collect=*backDatedPostings*): `count` documents spread over
+// that month, each entered after the history's rows of its day and before
+// those of the days after it, each its own transaction.
+template <int costType, int months>
+[[gnu::noinline]] double backDatedPostings(db::Database &db, const QString &item, const QDate &month, int count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QDate before = month.addMonths(-1);
+    for (int k = 0; k < count; ++k) {
+        const QDate day = before.addDays(k * 28 / count);
+        oneLineDocument(db, costType, item, QString("%1-B%2").arg(item).arg(k, 5, 10, QChar('0')), day,
+                        QDateTime(day, QTime(12, 0)).addSecs(k), k);
+    }
+    return timer.nsecsElapsed() / 1e6 / count;
+}
+
 // Under both methods, over 1, 12 and 36 months of earlier rows of the
-// pair: `count` documents in the month after them. Each case in a database
-// of its own, its log copied into the file before the documents are
-// posted: nothing of one case weighs on another.
-void historyCases(int count, int perMonth)
+// pair: `count` documents in the month after them, and `count` documents
+// dated back into the last of them (`which`: "current" or "back-dated"
+// runs those alone). Each case in a database of its own, its log copied
+// into the file before the documents are posted: nothing of one case
+// weighs on another.
+void historyCases(int count, int perMonth, const QString &which)
 {
     const QDate month(2027, 1, 1);
     using Case = double (*)(db::Database &, const QString &, const QDate &, int);
-    const std::map<std::pair<int, int>, Case> cases{
-        {{1, 1}, &historyPostings<1, 1>},   {{1, 12}, &historyPostings<1, 12>}, {{1, 36}, &historyPostings<1, 36>},
-        {{2, 1}, &historyPostings<2, 1>},   {{2, 12}, &historyPostings<2, 12>}, {{2, 36}, &historyPostings<2, 36>}};
-    for (int costType : {1, 2}) {
-        for (int months : {1, 12, 36}) {
-            const QString item = QString("HIST%1-%2").arg(costType).arg(months);
-            test::TestDatabase t;
-            db::Database &db = t.db();
-            test::grantAllRights(db, "U1");
-            const test::SeedWrites asChecked(db);
-            postHistory(db, costType, item, month, months, perMonth);
-            db::waitForWalCheckpoints();
-            printf("history %s, %2d months of %d documents before: posting %d ...\n",
-                   costType == 1 ? "moving average " : "monthly average", months, perMonth, count);
-            fflush(stdout);
-            const double ms = cases.at({costType, months})(db, item, month, count);
-            printf("  done: %.3f ms a document\n", ms);
-            fflush(stdout);
+    const std::map<std::tuple<bool, int, int>, Case> cases{
+        {{false, 1, 1}, &historyPostings<1, 1>},    {{false, 1, 12}, &historyPostings<1, 12>},
+        {{false, 1, 36}, &historyPostings<1, 36>},  {{false, 2, 1}, &historyPostings<2, 1>},
+        {{false, 2, 12}, &historyPostings<2, 12>},  {{false, 2, 36}, &historyPostings<2, 36>},
+        {{true, 1, 1}, &backDatedPostings<1, 1>},   {{true, 1, 12}, &backDatedPostings<1, 12>},
+        {{true, 1, 36}, &backDatedPostings<1, 36>}, {{true, 2, 1}, &backDatedPostings<2, 1>},
+        {{true, 2, 12}, &backDatedPostings<2, 12>}, {{true, 2, 36}, &backDatedPostings<2, 36>}};
+    for (const bool back : {false, true}) {
+        if (which == (back ? QLatin1String("current") : QLatin1String("back-dated")))
+            continue;
+        for (int costType : {1, 2}) {
+            for (int months : {1, 12, 36}) {
+                const QString item = QString("HIST%1-%2").arg(costType).arg(months);
+                test::TestDatabase t;
+                db::Database &db = t.db();
+                test::grantAllRights(db, "U1");
+                const test::SeedWrites asChecked(db);
+                postHistory(db, costType, item, month, months, perMonth);
+                db::waitForWalCheckpoints();
+                printf("history %s, %2d months of %d documents before: posting %d%s ...\n",
+                       costType == 1 ? "moving average " : "monthly average", months, perMonth, count,
+                       back ? " dated back into the last of them" : "");
+                fflush(stdout);
+                const double ms = cases.at({back, costType, months})(db, item, month, count);
+                printf("  done: %.3f ms a document\n", ms);
+                fflush(stdout);
+            }
         }
     }
 }
@@ -827,7 +859,7 @@ int main(int argc, char **argv)
         if (history) {
             const int count = argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt()) : 200;
             const int perMonth = argc > 4 ? std::max(1, QString::fromLocal8Bit(argv[4]).toInt()) : 30;
-            historyCases(count, perMonth);
+            historyCases(count, perMonth, argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString());
             return 0;
         }
         QElapsedTimer timer;

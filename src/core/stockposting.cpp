@@ -173,6 +173,10 @@ struct PairState {
     // (from the ledger's last row under the moving average, from the cost
     // row's stored state under the monthly average); else an estimate.
     bool movingKnown = false;
+    // Under the monthly average, the moving average before this document's
+    // rows where it is known (the state at the start of a month that the
+    // document opens after the pair's last row).
+    std::optional<proc::CostState> opening;
     std::optional<double> nearIn;  // unit cost of the latest receipt among them
     bool costWritten = false;      // its cost row written with the document's rows
     // Changes of the stock quantity, in posting order, written when the
@@ -571,6 +575,7 @@ struct StockPosting::Impl {
                 // not taken).
                 ps.moving = *ps.cost.state;
                 ps.movingKnown = true;
+                ps.opening = ps.moving;
             } else {
                 // An estimate from the stock before (fixed cost). Under the
                 // monthly average it is not used: the procedure writes such
@@ -777,6 +782,8 @@ struct StockPosting::Impl {
         // their costs already; the others are recomputed from their own
         // position (all of them when something is stale: their last rows
         // may have been stale too).
+        if (opt.costType == 2)
+            keepOpenedMonths();
         proc::RecomputeScope scope;
         scope.staleSince = staleSince;
         QSet<QString> recomputed;
@@ -831,6 +838,32 @@ struct StockPosting::Impl {
         }
         pairRows.writeCostRows(costPairs, costRows);
         reset();
+    }
+
+    // Under the monthly average: the moving average at the start of each
+    // month the document opens after its pair's last row (all its rows of
+    // the pair in a later month than that row) is the cost row's state, kept
+    // for a later posting dated back into that month. Written after the
+    // document's ledger rows and before the cost procedure, whose changes
+    // of earlier rows remove it again.
+    void keepOpenedMonths()
+    {
+        QList<proc::StockPair> statePairs;
+        QStringList months;
+        QList<proc::CostState> states;
+        for (const QString &k : pairOrder) {
+            const PairState &ps = pairs[k];
+            if (!ps.hasRows || !ps.opening || !ps.tail.exists)
+                continue;
+            const QString month = ps.from.date.left(7) + QStringLiteral("-01");
+            if (month <= ps.tail.key.date)
+                continue;
+            statePairs.append({ps.wh, ps.item});
+            months << month;
+            states.append(*ps.opening);
+        }
+        if (!statePairs.isEmpty())
+            proc::keepMonthStates(db, statePairs, months, states);
     }
 
     void reset()

@@ -1806,6 +1806,171 @@ Money storedAmount(double stored, const QString &item, const QString &wh)
     return m;
 }
 
+// ---- The moving average at month starts -----------------------------------
+
+// A pair's moving-average state at the start of a month ("yyyy-MM-01"):
+// the walk of every ledger row dated before it (MonthMovingState). The
+// ledger's triggers remove a pair's states after the date of every row
+// that is written, removed or changed in what the walk reads, whoever
+// writes it: a state that is there holds for the ledger as it stands.
+struct MonthStart {
+    QString month;
+    CostState state;
+};
+
+// The month after a month's first day, as its first day.
+QString nextMonthStart(const QString &monthStart)
+{
+    return QDate::fromString(monthStart, QStringLiteral("yyyy-MM-dd")).addMonths(1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+class MonthStates {
+public:
+    explicit MonthStates(Database &db) : m_db(db) {}
+
+    // For each pair the latest state kept at or before its month ("yyyy-MM-01"
+    // or later), nullopt where none is.
+    std::vector<std::optional<MonthStart>> latest(const std::vector<StockPair> &pairs, const std::vector<QString> &months)
+    {
+        std::vector<std::optional<MonthStart>> out(pairs.size());
+        if (pairs.empty())
+            return out;
+        const auto place = [&](size_t k, const QString &month, double qty, double unit, Money worth) {
+            CostState c;
+            c.qty = snapQuantity(qty);
+            c.unit = unit;
+            c.worth = worth;
+            // Only states at no stock or more are kept; anything else is not trusted.
+            if (c.qty >= 0)
+                out[k] = MonthStart{month, c};
+        };
+        if (m_db.isPostgres()) {
+            ArrayLiteral w, i, m;
+            for (size_t k = 0; k < pairs.size(); ++k) {
+                w.text(pairs[k].warehouseNo);
+                i.text(pairs[k].itemNo);
+                m.text(months[k]);
+            }
+            const std::shared_ptr<const PgRows> rows = m_db.runPg(
+                QStringLiteral("SELECT p.n - 1, CAST(s.Month AS TEXT), CAST(s.StateQuantity AS TEXT), "
+                               "CAST(s.StateUnitPrice AS TEXT), CAST(s.StatePrice AS TEXT) FROM unnest(CAST(:w AS "
+                               "citext[]), CAST(:i AS citext[]), CAST(:m AS citext[])) WITH ORDINALITY AS p(w, i, m, n) "
+                               "CROSS JOIN LATERAL (SELECT * FROM MonthMovingState x WHERE x.WarehouseNo = p.w AND "
+                               "x.ItemNo = p.i AND x.Month <= p.m ORDER BY x.Month DESC LIMIT 1) AS s"),
+                Params{{QStringLiteral("w"), w.value()}, {QStringLiteral("i"), i.value()}, {QStringLiteral("m"), m.value()}});
+            for (int r = 0; r < rows->size(); ++r) {
+                const qint64 k = rows->value(r, 0).toLongLong();
+                const std::optional<Money> worth = Money::parse(rows->value(r, 4).toString());
+                if (k < 0 || k >= qint64(pairs.size()) || !worth)
+                    continue;
+                place(size_t(k), rows->value(r, 1).toString(), rows->value(r, 2).toString().toDouble(),
+                      rows->value(r, 3).toString().toDouble(), *worth);
+            }
+            return out;
+        }
+        LiteStatement &q = liteStatement(m_db, QStringLiteral("SELECT Month, StateQuantity, StateUnitPrice, StatePrice FROM "
+                                                              "MonthMovingState WHERE WarehouseNo = ?1 AND ItemNo = ?2 AND "
+                                                              "Month <= ?3 ORDER BY Month DESC LIMIT 1"));
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            LiteUse use(q);
+            q.bind(1, pairs[k].warehouseNo).bind(2, pairs[k].itemNo).bind(3, months[k]);
+            if (q.next())
+                place(k, q.text(0), q.real(1), q.real(2), amountOf(q.real(3)));
+        }
+        return out;
+    }
+
+    // Keeps the states given (one at no stock or more only), over any kept
+    // for the same month. On PostgreSQL the statement goes with the next one.
+    void keep(const QList<StockPair> &pairs, const QList<MonthStart> &states)
+    {
+        QHash<QString, qsizetype> last;
+        for (qsizetype k = 0; k < pairs.size(); ++k)
+            if (states[k].state.qty >= 0 && states[k].state.shortfall.empty())
+                last.insert(pairKey(pairs[k].warehouseNo, pairs[k].itemNo) + QChar(0x1f) + states[k].month, k);
+        if (last.isEmpty())
+            return;
+        QList<qsizetype> chosen = last.values();
+        std::sort(chosen.begin(), chosen.end());
+        const QString upsert = QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo, Month) DO UPDATE SET StateQuantity = "
+                                              "excluded.StateQuantity, StateUnitPrice = excluded.StateUnitPrice, "
+                                              "StatePrice = excluded.StatePrice");
+        if (m_db.isPostgres()) {
+            ArrayLiteral w, i, m, q, u, v;
+            for (const qsizetype k : chosen) {
+                w.text(pairs[k].warehouseNo);
+                i.text(pairs[k].itemNo);
+                m.text(states[k].month);
+                q.number(states[k].state.qty);
+                u.number(states[k].state.unit);
+                v.text(states[k].state.worth.toString(Money::kPlaces));
+            }
+            m_db.queuePg(QStringLiteral("INSERT INTO MonthMovingState (WarehouseNo, ItemNo, Month, StateQuantity, "
+                                        "StateUnitPrice, StatePrice) SELECT * FROM unnest(CAST(:w AS citext[]), CAST(:i "
+                                        "AS citext[]), CAST(:m AS citext[]), CAST(:q AS DOUBLE PRECISION[]), CAST(:u AS "
+                                        "DOUBLE PRECISION[]), CAST(:v AS numeric[]))") +
+                             upsert,
+                         Params{{QStringLiteral("w"), w.value()},
+                                {QStringLiteral("i"), i.value()},
+                                {QStringLiteral("m"), m.value()},
+                                {QStringLiteral("q"), q.value()},
+                                {QStringLiteral("u"), u.value()},
+                                {QStringLiteral("v"), v.value()}});
+            return;
+        }
+        LiteStatement &s = liteStatement(m_db, QStringLiteral("INSERT INTO MonthMovingState (WarehouseNo, ItemNo, Month, "
+                                                              "StateQuantity, StateUnitPrice, StatePrice) VALUES (?1, ?2, "
+                                                              "?3, ?4, ?5, ?6)") +
+                                                   upsert);
+        for (const qsizetype k : chosen) {
+            LiteUse use(s);
+            s.bind(1, pairs[k].warehouseNo).bind(2, pairs[k].itemNo).bind(3, states[k].month);
+            s.bind(4, states[k].state.qty).bind(5, states[k].state.unit).bind(6, states[k].state.worth.toDouble()).run();
+        }
+    }
+
+private:
+    Database &m_db;
+};
+
+// A walk of the moving average over a pair's rows in ledger order that
+// notes its state at each month start it passes after the one it started
+// from (every month up to that of its last row).
+class MonthWalk {
+public:
+    MonthWalk(const StockPair &pair, const std::optional<MonthStart> &from) : m_pair(pair)
+    {
+        if (from) {
+            state = from->state;
+            m_month = from->month;
+        }
+    }
+    // Before the row of that date is walked.
+    void reach(const QString &date)
+    {
+        const QString month = monthStartOf(date);
+        if (m_month.isEmpty()) {
+            m_month = month;  // nothing before the first row
+            return;
+        }
+        while (m_month < month) {
+            m_month = nextMonthStart(m_month);
+            if (state.qty >= 0 && state.shortfall.empty()) {
+                pairs.append(m_pair);
+                states.append({m_month, state});
+            }
+        }
+    }
+
+    CostState state;
+    QList<StockPair> pairs;
+    QList<MonthStart> states;
+
+private:
+    StockPair m_pair;
+    QString m_month;
+};
+
 // The warehouses of one item, recomputed month by month as one system.
 class MonthlySolver {
 public:
@@ -1858,6 +2023,12 @@ public:
                 all.append({wh, jobs[j].item});
         }
         const QSet<QString> busy = m_takeMany(all);
+        // A pair whose cost row is written walks its moving average from
+        // the latest state kept at or before the month (from its first row
+        // where none is): it is read from that month on.
+        std::vector<StockPair> walked;
+        std::vector<QString> walkedMonths;
+        std::vector<size_t> walkedParts;
         for (size_t j = 0; j < jobs.size(); ++j) {
             const QStringList &list = whs[j];
             bool free = true;
@@ -1868,18 +2039,29 @@ public:
             done[j] = true;
             slices[j] = {parts.size(), parts.size() + size_t(list.size())};
             for (const QString &wh : std::as_const(list)) {
-                // A pair whose cost row is written is read whole: its
-                // moving average needs every row.
                 WindowReader::Part p{wh, jobs[j].item, {}};
-                if (!m_wholeLedger.contains(pairKey(wh, jobs[j].item)))
-                    p.from.date = jobs[j].from;
+                p.from.date = jobs[j].from;
+                if (m_wholeLedger.contains(pairKey(wh, jobs[j].item))) {
+                    walked.push_back({wh, jobs[j].item});
+                    walkedMonths.push_back(jobs[j].from);
+                    walkedParts.push_back(parts.size());
+                }
                 parts.push_back(p);
             }
+        }
+        std::vector<std::optional<MonthStart>> starts(parts.size());
+        std::vector<bool> costWalk(parts.size(), false);
+        const std::vector<std::optional<MonthStart>> found = MonthStates(m_db).latest(walked, walkedMonths);
+        for (size_t k = 0; k < walkedParts.size(); ++k) {
+            const size_t at = walkedParts[k];
+            costWalk[at] = true;
+            starts[at] = found[k];
+            parts[at].from.date = found[k] ? found[k]->month : QString();
         }
         std::vector<WindowReader::Result> res = m_reader.read(parts);
         for (size_t j = 0; j < jobs.size(); ++j)
             if (done[j])
-                solveItem(jobs[j].item, jobs[j].from, parts, res, slices[j].first, slices[j].second);
+                solveItem(jobs[j].item, jobs[j].from, parts, res, starts, costWalk, slices[j].first, slices[j].second);
         return done;
     }
 
@@ -1982,14 +2164,16 @@ private:
 
     // One item from its rows as read (parts [first, last) of the reading).
     void solveItem(const QString &item, const QString &day, const std::vector<WindowReader::Part> &parts,
-                   std::vector<WindowReader::Result> &res, size_t first, size_t last)
+                   std::vector<WindowReader::Result> &res, const std::vector<std::optional<MonthStart>> &starts,
+                   const std::vector<bool> &costWalk, size_t first, size_t last)
     {
         m_sides.clear();
         for (size_t i = first; i < last; ++i) {
             Side s;
             s.wh = parts[i].wh;
             s.rows = std::move(res[i].rows);
-            s.whole = parts[i].from.date.isEmpty();
+            s.whole = costWalk[i];
+            s.walkFrom = starts[i];
             // Read whole, the rows before the month hold its start.
             while (s.at < s.rows.size() && s.rows[s.at].date < day)
                 ++s.at;
@@ -2028,18 +2212,23 @@ private:
                 break;
             solveMonth(month);
         }
-        // The cost rows of the pairs read whole: the moving average of the
-        // whole ledger and the unit cost of its latest receipt, with the
-        // receiving rows as they now stand.
+        // The cost rows of the pairs whose cost rows are written: the moving
+        // average of the whole ledger (walked on from the state kept at the
+        // start of the month it was read from, else from the first row) and
+        // the unit cost of its latest receipt, with the receiving rows as
+        // they now stand. The states at the month starts the walk passes
+        // are kept, once the ledger's rows are written (flush).
         QList<StockPair> pairs;
         QList<CostRow> rows;
         for (const Side &s : m_sides) {
             if (!s.whole)
                 continue;
-            CostState c;
-            double near = 0;
+            MonthWalk walk({s.wh, item}, s.walkFrom);
+            CostState &c = walk.state;
+            std::optional<double> near;
             for (size_t k = 0; k < s.rows.size(); ++k) {
                 const LedgerRow &r = s.rows[k];
+                walk.reach(r.date);
                 if (!r.in) {
                     c.issue(r.outQty);
                     continue;
@@ -2049,9 +2238,14 @@ private:
                 if (r.inQty > kEps)
                     near = changed != s.newIn.constEnd() ? changed->second : r.inUnit;
             }
+            m_states.first += walk.pairs;
+            m_states.second += walk.states;
+            // Read from a month on, the latest receipt may stand before it.
+            if (!near && s.walkFrom)
+                near = NearPriceReader(m_db).read(s.wh, item);
             pairs.append({s.wh, item});
-            CostRow row{c.unit, near};
-            if (!s.rows.empty())
+            CostRow row{c.unit, near.value_or(0.0)};
+            if (!s.rows.empty() || s.walkFrom)
                 row.state = c;
             rows.append(row);
             m_whole.insert(pairKey(s.wh, item));
@@ -2066,8 +2260,15 @@ public:
     const QList<StockPair> &costsWritten() const { return m_costsWritten; }
     bool wroteCost(const StockPair &p) const { return m_whole.contains(pairKey(p.warehouseNo, p.itemNo)); }
 
-    // Writes what waits (before the rows are read again).
-    void flush() { m_writer.flush(); }
+    // Writes what waits (before the rows are read again), then the month
+    // states the walks noted: after the ledger rows they follow, whose
+    // changes remove the states after them.
+    void flush()
+    {
+        m_writer.flush();
+        if (!m_states.first.isEmpty())
+            MonthStates(m_db).keep(std::exchange(m_states.first, {}), std::exchange(m_states.second, {}));
+    }
 
     // Cost rows written with what waits.
     void addCosts(const QList<StockPair> &pairs, const QList<CostRow> &rows)
@@ -2119,7 +2320,8 @@ private:
         Money value;
         double unit = 0;
         bool history = false;  // a row before the month
-        bool whole = false;    // read from its first row (its cost row is written)
+        bool whole = false;    // its cost row is written (walked from walkFrom, else its first row)
+        std::optional<MonthStart> walkFrom;  // the moving average's state where its rows start
         QHash<qint64, std::pair<Money, double>> newIn;  // receiving rows rewritten: amount, unit cost
         // The month being priced.
         size_t end = 0;
@@ -3060,22 +3262,37 @@ private:
     QList<StockPair> m_changedIn;
     QList<StockPair> m_closedPairs;
     QList<double> m_closedAverages;
+    std::pair<QList<StockPair>, QList<MonthStart>> m_states;  // kept at the next flush
 };
 
 std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QString &item, const QString &fromDay,
                                    CostState *state = nullptr);
 
 // A cost row's moving average and latest incoming cost, as the ledger now
-// gives them, with the average's state.
+// gives them, with the average's state: walked on from the latest state
+// kept at a month start (from the first row where none is), noting those
+// of the month starts it passes.
 void writeMovingCost(Database &db, const StockPair &p)
 {
+    const std::optional<MonthStart> from = MonthStates(db).latest({p}, {NothingStale()})[0];
     Ledger ledger(db);
+    double qty, unit, value;
+    std::vector<LedgerRow> rows;
+    ledger.window(p.warehouseNo, p.itemNo, from ? from->month : QString(), rows, qty, unit, value);
     CostRow row;
-    CostState state;
-    if (const auto a = averPrice(ledger, p.warehouseNo, p.itemNo, QStringLiteral("0000-00-00"), &state)) {
-        row.area = a->AreaPrice;
-        row.nearIn = a->NearPrice;
-        row.state = state;
+    if (from || !rows.empty()) {
+        MonthWalk walk(p, from);
+        for (const LedgerRow &r : rows) {
+            walk.reach(r.date);
+            if (r.in)
+                walk.state.receive(r.inQty, amountOf(r.inPrice));
+            else
+                walk.state.issue(r.outQty);
+        }
+        row.area = walk.state.unit;
+        row.nearIn = ledger.nearPrice(p.warehouseNo, p.itemNo);
+        row.state = walk.state;
+        MonthStates(db).keep(walk.pairs, walk.states);
     }
     PairRows(db).writeCostRows({p}, {row});
 }
@@ -4487,6 +4704,15 @@ double GetCostPrice(Database &db, const QString &warehouseNo, const QString &ite
                           {{QStringLiteral("i"), itemNo}});
     }
     return (v.isValid() && !v.isNull() ? v.toDouble() : 0.0) * factor;
+}
+
+void keepMonthStates(Database &db, const QList<StockPair> &pairs, const QStringList &months,
+                     const QList<CostState> &states)
+{
+    QList<MonthStart> kept;
+    for (qsizetype k = 0; k < pairs.size(); ++k)
+        kept.append({months[k], states[k]});
+    MonthStates(db).keep(pairs, kept);
 }
 
 void ComputeMoveArea(Database &db, const RecomputeScope *scope) { recompute(db, Method::Moving, scope); }

@@ -28,7 +28,9 @@
 // hold the rest of that moving average's state (the quantity and the value
 // on hand) where the writer knew it, NULL where not: a posting under the
 // monthly average, whose ledger balances are the month's, carries the
-// moving average on from them and its own rows (see CostRow::state).
+// moving average on from them and its own rows (see CostRow::state); one
+// dated back into a month carries it on from the state kept at that
+// month's start (keepMonthStates).
 
 #include "base/money.h"
 #include "db/database.h"
@@ -342,8 +344,10 @@ struct StalePair {
     // pair's last), which the procedure writes with the ledger rows (from
     // the whole ledger where the solve changed a receiving row of the pair)
     // and lists in costsWritten; the pair is read from the month it prices
-    // only. Without it a posting's own pair is read from its first row for
-    // its cost row.
+    // only. Without it (a back-dated row, a cancel, a transfer) the cost
+    // row is walked on from the moving average kept at the latest month
+    // start at or before that month (keepMonthStates; from the pair's first
+    // row where none is kept), and the pair is read from there.
     std::optional<CostRow> keptCost;
 };
 
@@ -362,7 +366,8 @@ struct StalePair {
 // scope names (every pair it recomputes without a scope): a posting holds
 // the rows of its own pairs, never those of other pairs. ComputeMoveMonth
 // writes the cost rows of the pairs the scope names (as their keptCost
-// gives them, else read from their first row; not for a scope that only
+// gives them, else walked on from the latest month start whose moving
+// average is kept, or from their first row; not for a scope that only
 // reprices) and of every pair whose
 // receiving rows it changed, and lists them in costsWritten. ComputeMoveGD
 // writes the cost rows of the pairs it recomputes from the first row of
@@ -379,6 +384,18 @@ struct RecomputeScope {
     // the postings that keep them.
     bool repriceOnly = false;
 };
+
+// The moving average's state of pairs at the start of a month
+// ("yyyy-MM-01"), each the walk of every ledger row of its pair dated
+// before that day: kept (MonthMovingState) so that a posting under the
+// monthly average dated back into that month, or the cancel of one, walks
+// its cost row's moving average on from there instead of from the pair's
+// first row. A state below zero is not kept. Every ledger row written,
+// removed or changed in what the walk reads removes its pair's states
+// after the row's date (the ledger's triggers, whoever writes it): a state
+// that is kept holds for the ledger as it stands.
+void keepMonthStates(Database &db, const QList<StockPair> &pairs, const QStringList &months,
+                     const QList<CostState> &states);
 
 // A cost that cannot be recorded, refused before anything is stored: an
 // amount beyond the range of money, or a monthly average outside the unit

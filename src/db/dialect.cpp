@@ -89,6 +89,15 @@ QStringList splitStatements(const QString &script)
             continue;
         }
         if (c == QLatin1Char(';')) {
+            // A trigger's body holds statements of its own: it ends at END.
+            static const QRegularExpression trigger(QStringLiteral("^(--[^\\n]*\\n)?\\s*CREATE\\s+TRIGGER\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression begin(QStringLiteral("\\bBEGIN\\b"), QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression end(QStringLiteral("\\bEND\\s*$"), QRegularExpression::CaseInsensitiveOption);
+            if (trigger.match(cur.trimmed()).hasMatch() && begin.match(cur).hasMatch() && !end.match(cur).hasMatch()) {
+                cur += c;
+                continue;
+            }
             if (!cur.trimmed().isEmpty())
                 out << cur.trimmed();
             cur.clear();

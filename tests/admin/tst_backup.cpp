@@ -456,7 +456,9 @@ private slots:
         QTest::addColumn<int>("version");
         QTest::newRow("the second version") << 2;
         QTest::newRow("a middle version") << db::schema::latestVersion() / 2;
-        QTest::newRow("the version before this one") << db::schema::latestVersion() - 1;
+        // The step before the last (step numbers may leave one out).
+        const QList<db::schema::Step> steps = db::schema::steps();
+        QTest::newRow("the version before this one") << steps.at(steps.size() - 2).version;
     }
 
     void olderBackupsComeBackAtThisVersion()

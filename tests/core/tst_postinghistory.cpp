@@ -7,6 +7,7 @@
 // ledger gives: generated documents, current and back-dated, over many
 // months of history, under both methods.
 #include "core/stockposting.h"
+#include "db/backup.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "fixtures.h"
@@ -37,11 +38,15 @@ void addHistoryItems(db::Database &db)
 
 // One document of a generated sequence: a receipt, a delivery, goods sent
 // back to the supplier, a sales return or a transfer of one item, on a day
-// counted from the first of the history; "forget" makes every cost row's
+// counted from the first of the history, or the cancel of an earlier one
+// (the step numbered `target`); "forget" makes every cost row's
 // moving-average state unknown (as in a database from before the state was
-// kept).
+// kept), "forget month" drops the moving averages kept at the start of the
+// month of its day.
 struct HistoryStep {
-    enum Kind { Receive, Sell, SendBack, Return, Transfer, Forget } kind = Receive;
+    enum Kind { Receive, Sell, SendBack, Return, Transfer, Forget, Cancel, ForgetMonth } kind = Receive;
+    int id = 0;
+    int target = -1;
     int day = 0;
     QString wh, to, item;
     int qty = 0;
@@ -50,16 +55,20 @@ struct HistoryStep {
     {
         const QString d = QDate(2024, 1, 1).addDays(day).toString("yyyy-MM-dd");
         switch (kind) {
+        case Cancel:
+            return QStringLiteral("cancel #%1").arg(target);
+        case ForgetMonth:
+            return QStringLiteral("forget the states of %1").arg(d.left(7));
         case Receive:
-            return QStringLiteral("%1 %2/%3 +%4 for %5").arg(d, wh, item).arg(qty).arg(amount.toString(2));
+            return QStringLiteral("#%6 %1 %2/%3 +%4 for %5").arg(d, wh, item).arg(qty).arg(amount.toString(2)).arg(id);
         case Sell:
-            return QStringLiteral("%1 %2/%3 -%4").arg(d, wh, item).arg(qty);
+            return QStringLiteral("#%5 %1 %2/%3 -%4").arg(d, wh, item).arg(qty).arg(id);
         case SendBack:
-            return QStringLiteral("%1 %2/%3 sent back -%4 for %5").arg(d, wh, item).arg(qty).arg(amount.toString(2));
+            return QStringLiteral("#%6 %1 %2/%3 sent back -%4 for %5").arg(d, wh, item).arg(qty).arg(amount.toString(2)).arg(id);
         case Return:
-            return QStringLiteral("%1 %2/%3 returned +%4").arg(d, wh, item).arg(qty);
+            return QStringLiteral("#%5 %1 %2/%3 returned +%4").arg(d, wh, item).arg(qty).arg(id);
         case Transfer:
-            return QStringLiteral("%1 %2->%3 %4 %5").arg(d, wh, to, item).arg(qty);
+            return QStringLiteral("#%6 %1 %2->%3 %4 %5").arg(d, wh, to, item).arg(qty).arg(id);
         case Forget:
             return QStringLiteral("forget the states");
         }
@@ -76,15 +85,29 @@ QList<HistoryStep> historySteps(quint32 seed, int months, bool returns = false)
     std::mt19937 rng(seed);
     const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     QList<HistoryStep> steps;
+    int ids = 0;
     const auto document = [&](int day) {
         HistoryStep s;
-        const int k = pick(0, 19);
+        const int k = pick(0, 22);
         if (returns)
-            s.kind = k < 7 ? HistoryStep::Receive : k < 12 ? HistoryStep::Sell : k < 15 ? HistoryStep::SendBack
-                     : k < 17 ? HistoryStep::Return : k < 19 ? HistoryStep::Transfer : HistoryStep::Forget;
+            s.kind = k < 7    ? HistoryStep::Receive
+                     : k < 12 ? HistoryStep::Sell
+                     : k < 15 ? HistoryStep::SendBack
+                     : k < 17 ? HistoryStep::Return
+                     : k < 19 ? HistoryStep::Transfer
+                     : k < 21 ? HistoryStep::Cancel
+                     : k < 22 ? HistoryStep::Forget
+                              : HistoryStep::ForgetMonth;
         else
-            s.kind = k < 9 ? HistoryStep::Receive : k < 16 ? HistoryStep::Sell : k < 19 ? HistoryStep::Transfer
-                                                                                        : HistoryStep::Forget;
+            s.kind = k < 9    ? HistoryStep::Receive
+                     : k < 16 ? HistoryStep::Sell
+                     : k < 19 ? HistoryStep::Transfer
+                     : k < 21 ? HistoryStep::Cancel
+                     : k < 22 ? HistoryStep::Forget
+                              : HistoryStep::ForgetMonth;
+        s.id = ids++;
+        if (s.kind == HistoryStep::Cancel)
+            s.target = pick(0, std::max(0, s.id - 1));
         s.day = day;
         s.wh = kWarehouses[pick(0, 1)];
         s.to = kWarehouses[1 - kWarehouses.indexOf(s.wh)];
@@ -124,8 +147,12 @@ QList<HistoryStep> historySteps(quint32 seed, int months, bool returns = false)
     return steps;
 }
 
+// The documents a run posted, by step number, while they stand.
+using PostedDocuments = QHash<int, std::pair<StockDocument, QList<StockLine>>>;
+
 // The steps, numbered (documents and entry times) from after `serial`.
-void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &steps, int serial = 0)
+void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &steps, PostedDocuments &posted,
+                     int serial = 0)
 {
     PostingOptions o;
     o.costType = costType;
@@ -134,6 +161,20 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
         ++serial;
         if (s.kind == HistoryStep::Forget) {
             db.exec("UPDATE StockinUnitPriceTable SET AreaStocksQuantity = NULL, AreaStocksPrice = NULL");
+            continue;
+        }
+        if (s.kind == HistoryStep::ForgetMonth) {
+            db.exec("DELETE FROM MonthMovingState WHERE Month = :m",
+                    {{"m", QDate(2024, 1, 1).addDays(s.day).toString("yyyy-MM-01")}});
+            continue;
+        }
+        if (s.kind == HistoryStep::Cancel) {
+            const auto it = posted.constFind(s.target);
+            if (it == posted.constEnd())
+                continue;
+            const auto [doc, lines] = *it;
+            posted.remove(s.target);
+            runDocumentTransaction(db, [&] { StockPosting(db, o).cancelAudit(doc, lines); });
             continue;
         }
         StockDocument d;
@@ -173,20 +214,23 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
             d.number = QStringLiteral("DB%1").arg(serial, 4, 10, QChar('0'));
             lines << line(MoveKind::TransferOut, s.wh, 1) << line(MoveKind::TransferIn, s.to, 1);
             break;
-        case HistoryStep::Forget:
+        default:
             break;
         }
         runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+        posted.insert(s.id, {d, lines});
     }
 }
 
-// The moving average of a pair's whole ledger, walked here in ledger order.
-std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item)
+// The moving average of a pair's whole ledger (its rows dated before
+// `before` where given), walked here in ledger order.
+std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item,
+                                         const QString &before = "9999-12-31")
 {
     QSqlQuery q = db.exec("SELECT MoveType, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity FROM ItemMoveTable "
-                          "WHERE WarehouseNo = :w AND ItemNo = :i ORDER BY " +
+                          "WHERE WarehouseNo = :w AND ItemNo = :i AND ItemMoveDate < :b ORDER BY " +
                               proc::ledgerOrderSql(db, false),
-                          {{"w", wh}, {"i", item}});
+                          {{"w", wh}, {"i", item}, {"b", before}});
     bool any = false;
     proc::CostState s;
     while (q.next()) {
@@ -244,6 +288,28 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType)
                        .arg(q, 0, 'g', 17)
                        .arg(v.toString(4));
     }
+    // Every moving average kept at a month start is the walk of the rows
+    // dated before it, and none is below zero.
+    QSqlQuery m = db.exec("SELECT WarehouseNo, ItemNo, CAST(Month AS TEXT), StateQuantity, StateUnitPrice, StatePrice "
+                          "FROM MonthMovingState");
+    QList<QVariantList> states;
+    while (m.next())
+        states.append({m.value(0), m.value(1), m.value(2), m.value(3), m.value(4), m.value(5)});
+    m.finish();
+    for (const QVariantList &r : states) {
+        const auto walk = wholeWalk(db, r[0].toString(), r[1].toString(), r[2].toString());
+        const proc::CostState w = walk.value_or(proc::CostState());
+        if (r[3].toDouble() != w.qty || r[4].toDouble() != w.unit ||
+            Money::of(r[5].toDouble()) != w.worth || r[3].toDouble() < 0)
+            out << QStringLiteral("%1/%2 at %3 kept %4 at %5 worth %6, the rows before %7 at %8 worth %9")
+                       .arg(r[0].toString(), r[1].toString(), r[2].toString())
+                       .arg(r[3].toDouble(), 0, 'g', 17)
+                       .arg(r[4].toDouble(), 0, 'g', 17)
+                       .arg(Money::of(r[5].toDouble()).toString(4))
+                       .arg(w.qty, 0, 'g', 17)
+                       .arg(w.unit, 0, 'g', 17)
+                       .arg(w.worth.toString(4));
+    }
     db.begin();
     db.exec("UPDATE ComputeTable SET ComputeDate = '2000-01-01 00:00:00'");
     proc::RunCostProcedure(db, costType);
@@ -253,9 +319,9 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType)
     return out;
 }
 
-// A posting dated after the whole history, one a pair, under the method.
-void appendOne(db::Database &db, int costType, const QString &no, const QDate &date, MoveKind kind, double qty,
-               Money amount)
+// A one-line document of W1/H1.
+std::pair<StockDocument, QList<StockLine>> oneLine(const QString &no, const QDate &date, MoveKind kind, double qty,
+                                                   Money amount)
 {
     StockDocument d;
     d.number = no;
@@ -270,12 +336,51 @@ void appendOne(db::Database &db, int costType, const QString &no, const QDate &d
     l.quantity = qty;
     l.amount = amount;
     l.unitPrice = amount.toDouble() / qty;
+    return {d, {l}};
+}
+
+// A posting dated after the whole history, one a pair, under the method.
+void appendOne(db::Database &db, int costType, const QString &no, const QDate &date, MoveKind kind, double qty,
+               Money amount)
+{
+    const auto [d, lines] = oneLine(no, date, kind, qty, amount);
     PostingOptions o;
     o.costType = costType;
-    runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, {l}); });
+    runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+}
+
+// Changes ledger rows as no program does: behind the ledger's triggers too.
+void changeBehindTheLedger(db::Database &db, const QString &sql)
+{
+    if (db.isPostgres()) {
+        db.exec("ALTER TABLE ItemMoveTable DISABLE TRIGGER USER");
+        db.exec(sql);
+        db.exec("ALTER TABLE ItemMoveTable ENABLE TRIGGER USER");
+        return;
+    }
+    QList<std::pair<QString, QString>> triggers;
+    QSqlQuery q = db.exec("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'ItemMoveTable'");
+    while (q.next())
+        triggers.append({q.value(0).toString(), q.value(1).toString()});
+    q.finish();
+    for (const auto &[name, text] : triggers)
+        db.exec("DROP TRIGGER " + name);
+    db.exec(sql);
+    for (const auto &[name, text] : triggers)
+        db.exec(text);
+}
+
+double areaUnitPrice(db::Database &db)
+{
+    return db.scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W1' AND ItemNo = 'H1'")
+        .toDouble();
 }
 
 }  // namespace
+
+}}  // namespace KELVO_TEST_SCOPE
+Q_DECLARE_METATYPE(QList<KELVO_TEST_SCOPE::HistoryStep>)
+namespace { namespace KELVO_TEST_SCOPE {
 
 class TestPostingHistory : public QObject {
     Q_OBJECT
@@ -283,10 +388,12 @@ class TestPostingHistory : public QObject {
 private slots:
     // Generated sequences: months of history in date order, then documents
     // current and back-dated in turn (transfers between the two warehouses,
-    // stock below zero, the cost rows' states forgotten now and then);
-    // after every eighth document and at the end the ledger and the cost
-    // rows are what a recompute of the whole ledger gives.
-    // KELVO_HISTORY_SEQUENCES sets how many a method (8 by default),
+    // cancels of earlier documents, stock below zero, the cost rows' states
+    // and the moving averages kept at month starts forgotten now and then);
+    // after every step the ledger and the cost rows are what a recompute of
+    // the whole ledger gives, and every moving average kept at a month start
+    // is the walk of the rows before it.
+    // KELVO_HISTORY_SEQUENCES sets how many a method (5 by default),
     // KELVO_HISTORY_MONTHS the months of history (13).
     // With returns: goods sent back to the supplier and sales returns too,
     // below zero as well, so that the rows that owe a shortfall went at
@@ -309,7 +416,7 @@ private slots:
         QFETCH(quint32, firstSeed);
         const int count = qEnvironmentVariableIntValue("KELVO_HISTORY_SEQUENCES") > 0
                               ? qEnvironmentVariableIntValue("KELVO_HISTORY_SEQUENCES")
-                              : 8;
+                              : 5;
         const int months = qEnvironmentVariableIntValue("KELVO_HISTORY_MONTHS") > 0
                                ? qEnvironmentVariableIntValue("KELVO_HISTORY_MONTHS")
                                : 13;
@@ -321,10 +428,12 @@ private slots:
             db.exec("DELETE FROM ItemMoveTable");
             db.exec("DELETE FROM StocksTable");
             db.exec("DELETE FROM StockinUnitPriceTable");
+            db.exec("DELETE FROM MonthMovingState");
             db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
+            PostedDocuments posted;
             try {
-                for (qsizetype from = 0; from < steps.size(); from += checkOften ? 8 : steps.size()) {
-                    runHistorySteps(db, costType, steps.mid(from, checkOften ? 8 : steps.size()), int(from));
+                for (qsizetype from = 0; from < steps.size(); from += checkOften ? 1 : steps.size()) {
+                    runHistorySteps(db, costType, steps.mid(from, checkOften ? 1 : steps.size()), posted, int(from));
                     if (const QStringList d = differsFromWholeRecompute(db, costType); !d.isEmpty())
                         return d.mid(0, 6).join("; ");
                 }
@@ -384,6 +493,273 @@ private slots:
         QCOMPARE(db.scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W1' AND ItemNo = 'H1'")
                      .toDouble(),
                  13.75);
+        QCOMPARE(proc::GetAverPrice(db, "W1", "H1")->AreaPrice, 25.0);
+    }
+
+    // Fixed histories under the monthly average, checked as the generated
+    // ones are: a receipt dated back before a transfer changes what the
+    // transfer brings to the receiving warehouse, whose moving averages
+    // kept at the later month starts no longer hold.
+    void fixedHistoriesEqualWholeRecompute_data()
+    {
+        QTest::addColumn<QList<HistoryStep>>("steps");
+        const auto step = [](HistoryStep::Kind kind, int day, const QString &wh, int qty, int amount = 0) {
+            HistoryStep s;
+            s.kind = kind;
+            s.day = day;
+            s.wh = wh;
+            s.to = wh == "W1" ? "W2" : "W1";
+            s.item = "H1";
+            s.qty = qty;
+            s.amount = Money::of(amount);
+            return s;
+        };
+        QList<HistoryStep> steps{step(HistoryStep::Receive, 5, "W1", 10, 100), step(HistoryStep::Transfer, 40, "W1", 5),
+                                 step(HistoryStep::Sell, 70, "W2", 1), step(HistoryStep::Sell, 100, "W2", 1),
+                                 step(HistoryStep::Receive, 130, "W2", 2, 50), step(HistoryStep::Receive, 8, "W1", 10, 300)};
+        for (int i = 0; i < steps.size(); ++i)
+            steps[i].id = i;
+        QTest::newRow("receipt before a transfer") << steps;
+        HistoryStep cancel;
+        cancel.kind = HistoryStep::Cancel;
+        cancel.id = int(steps.size());
+        cancel.target = 0;
+        QTest::newRow("cancel before a transfer") << (QList<HistoryStep>(steps.mid(0, 5)) << cancel);
+    }
+    void fixedHistoriesEqualWholeRecompute()
+    {
+        QFETCH(QList<HistoryStep>, steps);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seedWrites(db);
+        addHistoryItems(db);
+        PostedDocuments posted;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            runHistorySteps(db, 2, steps.mid(i, 1), posted, int(i));
+            const QStringList d = differsFromWholeRecompute(db, 2);
+            QVERIFY2(d.isEmpty(), qPrintable(QStringLiteral("after step %1: ").arg(i) + d.join("; ")));
+        }
+        QVERIFY(db.scalar("SELECT COUNT(*) FROM MonthMovingState WHERE WarehouseNo = 'W2'").toInt() > 0);
+    }
+
+    // One door: whatever writes the ledger, a row written, removed or
+    // changed in what the moving average reads removes the states of its
+    // pair after its date, and nothing else does. Generated changes of
+    // every kind, made by statements of their own (as a writer the cost
+    // code does not know would make them), each over a ledger whose states
+    // are all kept; after each, every state left is the walk of the rows
+    // before its month, and a change the walk does not read (a balance, a
+    // note, an adjustment row of no quantity) leaves every state there.
+    // KELVO_HISTORY_CHANGES sets how many (60 by default).
+    void everyLedgerChangeRemovesTheStatesAfterIt()
+    {
+        const int count = qEnvironmentVariableIntValue("KELVO_HISTORY_CHANGES") > 0
+                              ? qEnvironmentVariableIntValue("KELVO_HISTORY_CHANGES")
+                              : 60;
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seedWrites(db);
+        addHistoryItems(db);
+        for (int m = 0; m < 8; ++m) {
+            const QDate day(2024, 1 + m, 10);
+            appendOne(db, 2, QStringLiteral("CR%1").arg(m), day, MoveKind::PurchaseReceipt, 10, Money::of(100 + 7 * m));
+            appendOne(db, 2, QStringLiteral("XC%1").arg(m), day.addDays(5), MoveKind::SalesDelivery, 6, Money());
+        }
+        const QStringList months{"2024-02-01", "2024-03-01", "2024-04-01", "2024-05-01",
+                                 "2024-06-01", "2024-07-01", "2024-08-01", "2024-09-01"};
+        // Every state of the pair, as a walk of its rows gives it.
+        const auto keepAll = [&] {
+            db.exec("DELETE FROM MonthMovingState");
+            for (const QString &wh : {QStringLiteral("W1"), QStringLiteral("W2")})
+                for (const QString &month : months) {
+                    const proc::CostState w = wholeWalk(db, wh, "H1", month).value_or(proc::CostState());
+                    if (w.qty >= 0)
+                        proc::keepMonthStates(db, {{wh, "H1"}}, {month}, {w});
+                }
+            return db.scalar("SELECT COUNT(*) FROM MonthMovingState").toInt();
+        };
+        const auto wrongStates = [&] {
+            QStringList out;
+            QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, CAST(Month AS TEXT), StateQuantity, StatePrice "
+                                  "FROM MonthMovingState");
+            QList<QVariantList> rows;
+            while (q.next())
+                rows.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)});
+            q.finish();
+            for (const QVariantList &r : rows) {
+                const proc::CostState w =
+                    wholeWalk(db, r[0].toString(), r[1].toString(), r[2].toString()).value_or(proc::CostState());
+                if (r[3].toDouble() != w.qty || Money::of(r[4].toDouble()) != w.worth)
+                    out << r[0].toString() + "/" + r[2].toString();
+            }
+            return out;
+        };
+        const QStringList walkColumns{"ItemMoveDate", "ItemMoveInQuantity", "ItemMoveInPrice", "ItemMoveOutQuantity",
+                                      "MoveType",     "WarehouseNo",        "ItemMoveWorkDate", "ItemMovePostNo"};
+        const QStringList otherColumns{"ItemMoveStocksPrice", "ItemMoveOutPrice", "MoveNote"};
+        for (int i = 0; i < count; ++i) {
+            const quint32 seed = 9100u + quint32(i);
+            std::mt19937 rng(seed);
+            const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+            db.begin();
+            const int kept = keepAll();
+            const QString date = QDate(2024, 1, 1).addDays(pick(0, 250)).toString("yyyy-MM-dd");
+            const QString wh = pick(0, 1) ? "W1" : "W2";
+            // A row of the ledger, by its place among all.
+            QSqlQuery any = db.exec("SELECT RelationNo, MoveType FROM ItemMoveTable ORDER BY " +
+                                    proc::ledgerOrderSql(db, false));
+            QList<std::pair<QString, QString>> all;
+            while (any.next())
+                all.append({any.value(0).toString(), any.value(1).toString()});
+            any.finish();
+            const auto [relation, type] = all[pick(0, int(all.size()) - 1)];
+            const db::Params row{{"r", relation}, {"t", type}};
+            QString change;
+            bool moves = true;
+            switch (pick(0, 5)) {
+            case 0:
+                change = QStringLiteral("a receipt of %1 on %2").arg(wh, date);
+                db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+                        "MoveCase, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveWorkDate, ItemMovePostNo) VALUES (:d, "
+                        "'NEW', 1, :w, 'H1', '入库', '其他入库', 3, 45, :t, 0)",
+                        {{"d", date}, {"w", wh}, {"t", date + " 10:00:00"}});
+                break;
+            case 1:
+                change = QStringLiteral("an issue of %1 on %2").arg(wh, date);
+                db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+                        "MoveCase, ItemMoveOutQuantity, ItemMoveWorkDate, ItemMovePostNo) VALUES (:d, 'NEW', 1, :w, "
+                        "'H1', '出库', '其他出库', 2, :t, 0)",
+                        {{"d", date}, {"w", wh}, {"t", date + " 10:00:00"}});
+                break;
+            case 2:
+                change = QStringLiteral("%1 removed").arg(relation);
+                db.exec("DELETE FROM ItemMoveTable WHERE RelationNo = :r AND MoveType = :t", row);
+                break;
+            case 3: {
+                const QString column = walkColumns[pick(0, int(walkColumns.size()) - 1)];
+                change = QStringLiteral("%1 of %2 changed").arg(column, relation);
+                const QHash<QString, QString> to{{"ItemMoveDate", date},
+                                                 {"ItemMoveInQuantity", "ItemMoveInQuantity + 1"},
+                                                 {"ItemMoveInPrice", "ItemMoveInPrice + 13"},
+                                                 {"ItemMoveOutQuantity", "ItemMoveOutQuantity + 1"},
+                                                 {"MoveType", "CASE WHEN MoveType = '入库' THEN '出库' ELSE '入库' END"},
+                                                 {"WarehouseNo", "CASE WHEN WarehouseNo = 'W1' THEN 'W2' ELSE 'W1' END"},
+                                                 {"ItemMoveWorkDate", "'2023-12-31 23:00:00'"},
+                                                 {"ItemMovePostNo", "ItemMovePostNo + 1000"}};
+                const QString value = to.value(column);
+                if (column == "ItemMoveDate")
+                    db.exec("UPDATE ItemMoveTable SET ItemMoveDate = :d WHERE RelationNo = :r AND MoveType = :t",
+                            {{"d", date}, {"r", relation}, {"t", type}});
+                else
+                    db.exec("UPDATE ItemMoveTable SET " + column + " = " + value +
+                                " WHERE RelationNo = :r AND MoveType = :t",
+                            row);
+                break;
+            }
+            case 4: {
+                const QString column = otherColumns[pick(0, int(otherColumns.size()) - 1)];
+                change = QStringLiteral("%1 of %2 changed").arg(column, relation);
+                db.exec("UPDATE ItemMoveTable SET " + column + " = " +
+                            (column == "MoveNote" ? QStringLiteral("'x'") : column + " + 1") +
+                            " WHERE RelationNo = :r AND MoveType = :t",
+                        row);
+                moves = false;
+                break;
+            }
+            default:
+                change = QStringLiteral("an adjustment row of %1 on %2").arg(wh, date);
+                db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+                        "MoveCase, ItemMoveOutPrice, ItemMoveWorkDate, ItemMovePostNo) VALUES (:d, 'CR1-XC1', 1, :w, "
+                        "'H1', '出库', '成本调整', 5, :t, 0)",
+                        {{"d", date}, {"w", wh}, {"t", date + " 10:00:00"}});
+                moves = false;
+                break;
+            }
+            const QStringList wrong = wrongStates();
+            const int left = db.scalar("SELECT COUNT(*) FROM MonthMovingState").toInt();
+            db.rollback();
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("seed %1, %2: states that no longer hold: %3")
+                                                     .arg(seed)
+                                                     .arg(change, wrong.join(", "))));
+            if (!moves)
+                QVERIFY2(left == kept, qPrintable(QStringLiteral("seed %1, %2: %3 of %4 states removed")
+                                                      .arg(seed)
+                                                      .arg(change)
+                                                      .arg(kept - left)
+                                                      .arg(kept)));
+        }
+    }
+
+    // A restore brings back the moving averages kept at month starts as the
+    // backup held them, or none: whichever, every state there holds for the
+    // restored ledger, and a posting dated back after it costs what a walk
+    // of the whole ledger gives.
+    void restoreLeavesStatesThatHold()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        addHistoryItems(db);
+        const auto post = [&](const QString &no, const QDate &date, MoveKind kind, double qty, Money amount) {
+            const test::SeedWrites seedWrites(db);
+            appendOne(db, 2, no, date, kind, qty, amount);
+        };
+        post("CR1", QDate(2024, 1, 10), MoveKind::PurchaseReceipt, 10, Money::of(100));
+        post("XC1", QDate(2024, 2, 10), MoveKind::SalesDelivery, 4, Money());
+        post("CR2", QDate(2024, 3, 10), MoveKind::PurchaseReceipt, 6, Money::of(90));
+        post("CR3", QDate(2024, 4, 10), MoveKind::PurchaseReceipt, 4, Money::of(70));
+        const int kept = db.scalar("SELECT COUNT(*) FROM MonthMovingState").toInt();
+        QVERIFY(kept >= 3);
+        QTemporaryDir dir;
+        const QString file = db::backup::backupFileName(dir.path());
+        db::backup::backupDatabase(db, file);
+        // Later work moves the states: a receipt dated back into January.
+        post("CR4", QDate(2024, 1, 20), MoveKind::PurchaseReceipt, 5, Money::of(200));
+        db::backup::restoreDatabase(db, file);
+        QVERIFY(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = 'CR4'").toInt() == 0);
+        {
+            const test::SeedWrites seedWrites(db);
+            QCOMPARE(differsFromWholeRecompute(db, 2), QStringList());
+        }
+        post("XC2", QDate(2024, 3, 20), MoveKind::SalesDelivery, 2, Money());
+        const test::SeedWrites seedWrites(db);
+        QCOMPARE(differsFromWholeRecompute(db, 2), QStringList());
+        QCOMPARE(areaUnitPrice(db), Money::of(195).per(14, proc::CostState::kUnitPlaces).value());
+    }
+
+    // A posting dated back into March, and its cancel, read nothing of the
+    // months before March: an amount of January changed behind the
+    // program's back does not reach the cost row (walked on from the moving
+    // average kept at the start of March), where a walk of the whole
+    // ledger would see it.
+    void backDatedReadsNoEarlierMonth_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+    }
+    void backDatedReadsNoEarlierMonth()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seedWrites(db);
+        addHistoryItems(db);
+        appendOne(db, costType, "CR1", QDate(2024, 1, 10), MoveKind::PurchaseReceipt, 10, Money::of(100));
+        appendOne(db, costType, "XC1", QDate(2024, 2, 10), MoveKind::SalesDelivery, 4, Money());
+        appendOne(db, costType, "CR2", QDate(2024, 3, 10), MoveKind::PurchaseReceipt, 6, Money::of(90));
+        appendOne(db, costType, "CR3", QDate(2024, 4, 10), MoveKind::PurchaseReceipt, 4, Money::of(70));
+        QCOMPARE(areaUnitPrice(db), 13.75);  // (60 + 90 + 70) / 16
+        changeBehindTheLedger(db, "UPDATE ItemMoveTable SET ItemMoveInPrice = 400 WHERE RelationNo = 'CR1'");
+        PostingOptions o;
+        o.costType = costType;
+        // 2 of the 12 at 12.50 in March: (125 + 70) / 14; the whole ledger
+        // now says (330 - 55 + 70) / 14 with January at 400.
+        const auto [d, lines] = oneLine("XC2", QDate(2024, 3, 20), MoveKind::SalesDelivery, 2, Money());
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+        QCOMPARE(areaUnitPrice(db), Money::of(195).per(14, proc::CostState::kUnitPlaces).value());
+        QVERIFY(proc::GetAverPrice(db, "W1", "H1")->AreaPrice != areaUnitPrice(db));
+        runDocumentTransaction(db, [&] { StockPosting(db, o).cancelAudit(d, lines); });
+        QCOMPARE(areaUnitPrice(db), 13.75);
         QCOMPARE(proc::GetAverPrice(db, "W1", "H1")->AreaPrice, 25.0);
     }
 };

@@ -1,5 +1,6 @@
 // KELVO_DB_TEST
 #include "db/database.h"
+#include "db/dialect.h"
 #include "db/schema.h"
 #include "testdb.h"
 
@@ -65,6 +66,7 @@ const struct {
     {"0039_restore_mark.sql", "3a7f8be6c7d0e64514923ac2c1d11af41f44c8fe602acc33ef43f0d1e8fe97e3"},
     {"0040_month_cost_choices.sql", "83a62471a301bea0149f4bba5e72e7c1286b410b3e60b54470a6536f23610e54"},
     {"0041_cost_row_moving_state.sql", "82fb5f762ce558f195d752adc33678304c798477c866e9e9c83e630647f2a4d8"},
+    {"0042_month_moving_states.sql", "f18e5ef16925bd5f0477a6310bcd9d7ccae4d3d66b23c6de57f9e0a445d82c02"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.
@@ -262,6 +264,24 @@ private slots:
         QCOMPARE(t->viewNames().size(), views);
         QCOMPARE(t->columns("ItemTable").size(), columns);
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemTableView").toInt(), 0);
+    }
+
+    // A step's SQLite trigger keeps the statements of its body (each ended
+    // by ';') until its END; other statements, a PostgreSQL trigger's too,
+    // end at their ';'.
+    void triggerBodiesStayWhole()
+    {
+        const QStringList s = db::dialect::splitStatements(
+            "-- @sqlite\nCREATE TRIGGER T1 AFTER INSERT ON A FOR EACH ROW BEGIN\n  DELETE FROM B WHERE x = NEW.x;\n"
+            "  DELETE FROM C WHERE 'end;' <> NEW.y;\nEND;\n"
+            "-- @pg\nCREATE TRIGGER T2 AFTER INSERT ON A FOR EACH STATEMENT EXECUTE FUNCTION f();\n"
+            "INSERT INTO B VALUES (1);");
+        QCOMPARE(s.size(), 3);
+        QVERIFY(s[0].startsWith("-- @sqlite"));
+        QVERIFY(s[0].endsWith("END"));
+        QVERIFY(s[0].contains("NEW.x;"));
+        QVERIFY(s[1].endsWith("f()"));
+        QCOMPARE(s[2], QStringLiteral("INSERT INTO B VALUES (1)"));
     }
 
     void newFormsGoToTheAdministratorsOnly()
