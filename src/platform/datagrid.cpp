@@ -800,7 +800,6 @@ void DataGrid::afterLoad(int keepRow)
         m_model->resetAll();
         applyColumnLayout();
     }
-    widenForWholeText(0, rowCount() - 1);
     if (rowCount() > 0)
         setCurrentRow(std::clamp(keepRow, 0, rowCount() - 1));
     else
@@ -975,6 +974,7 @@ void DataGrid::applyColumnLayout()
         h->resizeSection(i, m_columns[i].width);
         m_view->setColumnHidden(i, !m_columns[i].visible);
     }
+    widenForWholeText(0, rowCount() - 1);
     m_footer->setVisible(footerVisible());
 }
 
@@ -1004,8 +1004,10 @@ void DataGrid::setColumnVisible(int index, bool visible)
         return;
     m_columns[index].visible = visible;
     m_view->setColumnHidden(index, !visible);
-    if (visible)
+    if (visible) {
         m_view->horizontalHeader()->resizeSection(index, m_columns[index].width);
+        widenForWholeText(0, rowCount() - 1);
+    }
     m_footer->update();
 }
 
