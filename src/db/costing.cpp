@@ -1028,6 +1028,9 @@ bool takesWriteOff(const LedgerRow &r)
 
 QString writeOffNote(const LedgerRow &setter, const QString &corrected, int itm)
 {
+    if (setter.moveCase == kCostAdjust && compareText(corrected, setter.order.relationNo) == 0 && itm == setter.order.itm)
+        return QStringLiteral("成本调整【%1】第%2项：无库存，也无已出库的货品承担，金额即时转出")
+            .arg(corrected, QString::number(itm));
     if (setter.moveCase == kCostAdjust)
         return QStringLiteral("成本调整【%1】第%2项对已出库【%3】第%4项的成本更正")
             .arg(setter.order.relationNo, QString::number(setter.order.itm), corrected, QString::number(itm));
@@ -2228,6 +2231,43 @@ private:
         }
     }
 
+    // Whether a return to a supplier or a cost adjustment set a value in
+    // the side's month: what it leaves on no stock is booked against it,
+    // never passed on with a transfer.
+    bool setsAValue(const Side &s) const
+    {
+        for (size_t k = s.at; k < s.end; ++k)
+            if (setsValue(s.rows[k]))
+                return true;
+        return false;
+    }
+
+    // A side priced apart that knows no unit cost of its own (no earlier
+    // row, nothing from outside, nothing from a side priced apart) and
+    // receives goods from the system goes at the unit cost of the first
+    // of them, A of their sender: what entered it. Only where it sends
+    // nothing on (a transfer's amount enters its receiver's equation).
+    void takeSystemUnits()
+    {
+        for (Side &s : m_sides) {
+            if (s.system || s.unitCost != 0 || (s.history && s.unit != 0) || s.receiptQty > kEps)
+                continue;
+            bool sends = false;
+            for (size_t k = s.at; k < s.end && !sends; ++k)
+                sends = !s.rows[k].in && s.rows[k].moveCase == kTransferOut;
+            if (sends)
+                continue;
+            for (size_t k = 0; k < s.sender.size(); ++k) {
+                const int j = s.sender[k];
+                if (j >= 0 && m_sides[size_t(j)].system && s.rows[s.at + k].inQty > kEps) {
+                    s.unitCost = m_sides[size_t(j)].unitCost;
+                    s.a = s.unitCost;
+                    break;
+                }
+            }
+        }
+    }
+
     // qty × the side's average, to the ten-thousandth, half away from zero,
     // and what rounding cut off (exact minus rounded, in ten-thousandths; 0
     // for a side priced apart, at its unit cost). In the system the amount
@@ -2375,6 +2415,7 @@ private:
         for (Side &s : m_sides)
             if (s.system)
                 s.unitCost = monthUnitCost(s.average, places);
+        takeSystemUnits();
         checkBounds();
         priceRows(month, closed);
     }
@@ -2423,7 +2464,7 @@ private:
                 else if (r.outQty > kEps)
                     other = true;
             }
-            if (qty != 0 || other || !last)
+            if (qty != 0 || other || !last || setsAValue(s))
                 continue;
             for (int j = 0; j < n && s.passTo < 0; ++j) {
                 const Side &to = m_sides[size_t(j)];
@@ -2828,13 +2869,18 @@ private:
                 // nothing out at all no row of the month can take it: it
                 // stays on the empty stock.
                 end = checkedPlus(total, -issued, m_item, s.wh);
+                // Where the month set a value (a return to a supplier, a
+                // cost adjustment) or started below zero, what is left is
+                // booked at once instead (writeOffEnd).
                 const std::optional<size_t> taker = lastIssue ? lastIssue : lastNotTransfer;
-                if (endQty == 0 && end != Money() && taker) {
+                if (endQty == 0 && end != Money() && pass == 0 && setsAValue(s) && writeOffEnd(s, end)) {
+                    issued = checkedPlus(issued, end, m_item, s.wh);
+                    end = Money();
+                } else if (endQty == 0 && end != Money() && taker) {
                     o[*taker] = checkedPlus(o[*taker], end, m_item, s.wh);
                     issued = checkedPlus(issued, end, m_item, s.wh);
                     end = Money();
                 } else if (endQty == 0 && end != Money() && pass == 0 && writeOffEnd(s, end)) {
-                    // No value on no stock: booked at once (writeOffEnd).
                     issued = checkedPlus(issued, end, m_item, s.wh);
                     end = Money();
                 }

@@ -143,18 +143,30 @@ QStringList brokenMovingRules(db::Database &db)
         const QList<LRow> &rows = it.value();
         double qty = 0, unit = 0, worth = 0;
         double lo = 0, hi = 0;
-        bool entered = false, lifted = false;
-        double owedAdjust = 0;  // what the adjustment rows after a cover must add up to
+        bool entered = false;
+        double owedAdjust = 0;  // what the adjustment rows after a document must add up to
         double booked = 0;
         bool inCover = false;
-        QString coverNo;  // the adjustments stand after all rows of the covering document
+        QString coverNo;  // the adjustments stand after all rows of the document that books them
+        QStringList expected, seen;  // the numbers the booked rows must carry, and those they carry
+        QString lastGone;  // the last out row that took goods away for good
         int sinceStart = 0;
         const auto where = [&](const LRow &r) { return it.key() + " " + r.no + " " + r.moveCase; };
+        const auto closeGroup = [&](const QString &at) {
+            if (off(booked, owedAdjust, 0.0001 * (sinceStart + 1)))
+                broken << at + QString(": adjustments before it %1, the rule's %2").arg(booked, 0, 'f', 4).arg(owedAdjust, 0, 'f', 4);
+            for (const QString &n : std::as_const(expected))
+                if (!seen.contains(n))
+                    broken << at + ": no row " + n + " (seen " + seen.join(",") + ")";
+            if (qty == 0 && off(worth, 0, 0))
+                broken << at + QString(": an empty stock worth %1 after its adjustments").arg(worth, 0, 'f', 4);
+        };
         for (const LRow &r : rows) {
             ++sinceStart;
             const double slack = 0.0001 * (sinceStart + 1);
             if (r.adjustment()) {
                 booked += r.aOut;
+                seen << r.no;
                 if (!inCover)
                     broken << where(r) << ": an adjustment after no cover";
                 if (r.qOut != 0)
@@ -169,11 +181,13 @@ QStringList brokenMovingRules(db::Database &db)
                 continue;
             }
             const bool sameDocument = inCover && r.no == coverNo;
-            if (inCover && !sameDocument && off(booked, owedAdjust, slack))
-                broken << where(r) + QString(": adjustments before it %1, the rule's %2").arg(booked, 0, 'f', 4).arg(owedAdjust, 0, 'f', 4);
+            if (inCover && !sameDocument)
+                closeGroup(where(r));
             if (!sameDocument) {
                 inCover = false;
                 booked = owedAdjust = 0;
+                expected.clear();
+                seen.clear();
             }
             const bool in = r.type == "入库";
             const double up = in ? r.qIn : -r.qOut;  // what the row adds to the quantity
@@ -186,20 +200,20 @@ QStringList brokenMovingRules(db::Database &db)
                 if (off(r.aOut, cost, slack))
                     broken << where(r) + QString(": out %1 costs %2, the rule's %3").arg(r.qOut).arg(r.aOut, 0, 'f', 4).arg(cost, 0, 'f', 4);
                 cost = r.aOut;
-                // The bounds of an out line of a positive quantity.
-                if (r.qOut > 1e-9 && !lifted) {
+                // The bounds of an out line of a positive quantity, in
+                // every row: nothing lifts them.
+                if (r.qOut > 1e-9) {
                     const double u = r.aOut / r.qOut, s = slack / r.qOut;
                     if (u < -s || (entered && (u < lo - s || u > hi + s)))
                         broken << where(r) + QString(": costs %1 a unit, what entered %2 to %3").arg(u).arg(lo).arg(hi);
+                    if (r.moveCase != "调拨出库" && r.moveCase != "拆组出库")
+                        lastGone = r.no;
                 }
             } else if (r.qIn > 1e-9) {
                 const double u = r.aIn / r.qIn;
-                lifted = lifted || u < 0;
                 lo = entered ? std::min(lo, u) : u;
                 hi = entered ? std::max(hi, u) : u;
                 entered = true;
-            } else if (r.qIn < -1e-9 || r.aIn != 0) {
-                lifted = true;  // goods sent back, a value set by hand
             }
             const double amountUp = in ? r.aIn : -cost;
             if (qty < -1e-9 && up > 1e-9) {
@@ -219,17 +233,157 @@ QStringList brokenMovingRules(db::Database &db)
             if (off(r.balQ, qty, 1e-9) || off(r.balV, worth, slack))
                 broken << where(r) + QString(": balance %1 worth %2, the rule's %3 worth %4")
                                          .arg(r.balQ).arg(r.balV, 0, 'f', 4).arg(qty).arg(worth, 0, 'f', 4);
+            if (in && r.qIn <= 1e-9 && qty > -1e-9) {
+                // A return to a supplier or a cost adjustment sets what the
+                // goods on hand are worth: on stock, a unit cost that
+                // entered (never below zero: refused); on no stock, the
+                // value is booked at once, a return's against itself, an
+                // adjustment's against the last goods gone (else itself).
+                const double held = eff + r.aIn;
+                if (qty > 0) {
+                    if (held < -slack)
+                        broken << where(r) + QString(": leaves %1 on hand worth %2").arg(qty).arg(held, 0, 'f', 4);
+                    const double u = held / qty;
+                    lo = entered ? std::min(lo, u) : u;
+                    hi = entered ? std::max(hi, u) : u;
+                    entered = true;
+                } else if (std::fabs(held) >= 0.00005) {
+                    owedAdjust += held;
+                    inCover = true;
+                    coverNo = r.no;
+                    expected << r.no + "-" + (r.moveCase == "成本调整" && !lastGone.isEmpty() ? lastGone : r.no);
+                }
+            }
             // The next row goes from the balance as stored.
             worth = r.balV;
             qty = r.balQ;
             unit = r.balU;
-            if (qty == 0 && !inCover && !lifted && off(worth, 0, 0))
+            if (qty == 0 && !inCover && off(worth, 0, 0))
                 broken << where(r) + QString(": an empty stock worth %1").arg(worth, 0, 'f', 4);
         }
-        if (inCover && off(booked, owedAdjust, 0.0001 * (sinceStart + 1)))
-            broken << it.key() + QString(": adjustments at the end %1, the rule's %2").arg(booked, 0, 'f', 4).arg(owedAdjust, 0, 'f', 4);
-        if (!lifted && qty == 0 && worth != 0)
+        if (inCover)
+            closeGroup(it.key() + " at the end");
+        if (qty == 0 && worth != 0)
             broken << it.key() + QString(": ends empty worth %1").arg(worth, 0, 'f', 4);
+    }
+    QSqlQuery t = db.exec("SELECT o.RelationNo, o.ItemMoveOutPrice, i.ItemMoveInPrice FROM ItemMoveTable o JOIN "
+                          "ItemMoveTable i ON i.RelationNo = o.RelationNo AND i.Itm = o.Itm AND i.MoveCase = '调拨入库' "
+                          "WHERE o.MoveCase = '调拨出库'");
+    while (t.next())
+        if (Money::of(t.value(1).toDouble()) != Money::of(t.value(2).toDouble()))
+            broken << "transfer " + t.value(0).toString() + ": out " + t.value(1).toString() + ", in " + t.value(2).toString();
+    return broken;
+}
+
+// Every month of every pair under the monthly average against the rule's
+// own statement, from the ledger as stored (a recompute written apart from
+// the cost code):
+//  - the month adds up: the balance before it plus its in rows less its out
+//    rows (the booked adjustments too) is the balance after its last row;
+//  - a month that ends at no stock ends worth 0;
+//  - every out line of a positive quantity costs no less than zero and, a
+//    unit, lies within the lowest and highest unit cost that entered its
+//    pair: the start's (its value over its quantity, and the unit cost it
+//    was carried at), the month's in rows of a positive quantity (their
+//    amount over their quantity), and after each return to a supplier or
+//    cost adjustment what the stock on hand holds a unit, the month's start
+//    and in rows up to there (a start below zero that the month's goods
+//    cover counts as nothing), never below zero; to half a unit of the
+//    unit-price places (the rounding a unit cost is given) and a
+//    ten-thousandth a row of the month;
+//  - a transfer goes out and comes in at the same amount.
+QStringList brokenMonthlyRules(db::Database &db)
+{
+    QStringList broken;
+    const QVariant places = db.scalar("SELECT UnitPrice FROM CompanyTable LIMIT 1");
+    const double half = 0.5 * std::pow(10.0, -(places.isNull() ? 2 : places.toInt()));
+    QMap<QString, QList<std::pair<QString, LRow>>> pairs;  // by pair: month, row
+    QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, RelationNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, "
+                          "ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveDate FROM ItemMoveTable ORDER BY "
+                          "ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm, MoveType = '出库'");
+    while (q.next()) {
+        LRow r{q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
+        r.qIn = q.value(6).toDouble();
+        r.aIn = q.value(7).toDouble();
+        r.qOut = q.value(8).toDouble();
+        r.aOut = q.value(9).toDouble();
+        r.balQ = q.value(10).toDouble();
+        r.balU = q.value(11).toDouble();
+        r.balV = q.value(12).toDouble();
+        pairs[q.value(0).toString() + "/" + q.value(1).toString()].append({q.value(13).toString().left(7), r});
+    }
+    q.finish();
+    for (auto it = pairs.constBegin(); it != pairs.constEnd(); ++it) {
+        const auto &rows = it.value();
+        double startQty = 0, startUnit = 0;
+        Money startValue;
+        bool history = false;
+        for (qsizetype from = 0; from < rows.size();) {
+            const QString month = rows[from].first;
+            qsizetype to = from;
+            while (to < rows.size() && rows[to].first == month)
+                ++to;
+            const QString at = it.key() + " " + month;
+            const double slack = 0.0001 * double(to - from + 2);
+            // What entered.
+            double lo = 0, hi = 0;
+            bool any = false;
+            const auto enter = [&](double u) {
+                lo = any ? std::min(lo, u) : u;
+                hi = any ? std::max(hi, u) : u;
+                any = true;
+            };
+            if (startQty > 1e-9)
+                enter(startValue.toDouble() / startQty);
+            if (history && startUnit != 0)
+                enter(startUnit);
+            bool cameIn = false;
+            for (qsizetype k = from; k < to; ++k)
+                cameIn = cameIn || (rows[k].second.type == "入库" && rows[k].second.qIn > 1e-9);
+            double cumQty = startQty < -1e-9 && cameIn ? 0 : startQty;
+            double cumValue = startQty < -1e-9 && cameIn ? 0 : startValue.toDouble();
+            QString setter;
+            Money value = startValue;
+            for (qsizetype k = from; k < to; ++k) {
+                const LRow &r = rows[k].second;
+                if (r.type == "入库") {
+                    value += Money::of(r.aIn);
+                    cumQty += r.qIn;
+                    cumValue += r.aIn;
+                    if (r.qIn > 1e-9)
+                        enter(r.aIn / r.qIn);
+                    else
+                        setter = r.no;
+                    if (!setter.isEmpty() && cumQty > 1e-9) {
+                        if (cumValue < -slack)
+                            broken << at + QString(": %1 leaves %2 on hand worth %3").arg(setter).arg(cumQty).arg(cumValue, 0, 'f', 4);
+                        enter(cumValue / cumQty);
+                        setter.clear();
+                    }
+                } else {
+                    value -= Money::of(r.aOut);
+                }
+            }
+            for (qsizetype k = from; k < to; ++k) {
+                const LRow &r = rows[k].second;
+                if (r.type != "出库" || r.qOut <= 1e-9)
+                    continue;
+                const double u = r.aOut / r.qOut, s = slack / r.qOut;
+                if (u < -s || (any && (u < lo - half - s || u > hi + half + s)))
+                    broken << at + QString(": %1 costs %2 a unit, what entered %3 to %4").arg(r.no).arg(u).arg(lo).arg(hi);
+            }
+            const LRow &last = rows[to - 1].second;
+            if (value != Money::of(last.balV))
+                broken << at + QString(": start + in - out = %1, ends at %2").arg(value.toString(4)).arg(last.balV, 0, 'f', 4);
+            if (std::fabs(last.balQ) < 1e-9 && Money::of(last.balV) != Money())
+                broken << at + QString(": ends empty worth %1").arg(last.balV, 0, 'f', 4);
+            startQty = last.balQ;
+            startValue = Money::of(last.balV);
+            startUnit = last.balU;
+            history = true;
+            from = to;
+        }
     }
     QSqlQuery t = db.exec("SELECT o.RelationNo, o.ItemMoveOutPrice, i.ItemMoveInPrice FROM ItemMoveTable o JOIN "
                           "ItemMoveTable i ON i.RelationNo = o.RelationNo AND i.Itm = o.Itm AND i.MoveCase = '调拨入库' "
@@ -243,7 +397,7 @@ QStringList brokenMovingRules(db::Database &db)
 // ---- Generated sequences -----------------------------------------------------
 
 struct BStep {
-    enum Kind { Receive, Deliver, Return, SendBack, Transfer, Assemble } kind;
+    enum Kind { Receive, Deliver, Return, SendBack, Transfer, Assemble, Adjust } kind;
     QString wh, to, item;
     int qty = 0;
     Money amount;
@@ -264,16 +418,20 @@ struct BStep {
             return d + QStringLiteral("%1->%2 %3 %4").arg(wh, to, item).arg(qty);
         case Assemble:
             return d + QStringLiteral("%1 %2 x%3 into P").arg(wh, item).arg(qty);
+        case Adjust:
+            return d + QStringLiteral("%1 %2 adjusted by %3").arg(wh, item, amount.toString(2));
         }
         return {};
     }
 };
 
 // Two items in three warehouses that start empty, over three months:
-// receipts, deliveries beyond the stock, returns both ways, transfers (out
-// of empty warehouses too), assembly parts (from empty warehouses too), in
-// date order or back-dated.
-QList<BStep> boundsSteps(quint32 seed)
+// receipts, deliveries beyond the stock, returns both ways (to suppliers at
+// refunds other than the goods' cost), transfers (out of empty warehouses
+// too), assembly parts (from empty warehouses too), and with `adjustments`
+// more returns to suppliers and cost adjustments of either sign (on stock,
+// on none, below zero), in date order or back-dated.
+QList<BStep> boundsSteps(quint32 seed, bool adjustments = true)
 {
     std::mt19937 rng(seed);
     const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -283,14 +441,20 @@ QList<BStep> boundsSteps(quint32 seed)
     for (int i = 0; i < n; ++i) {
         BStep s;
         const int k = pick(0, 99);
-        s.kind = k < 35 ? BStep::Receive : k < 65 ? BStep::Deliver : k < 72 ? BStep::Return : k < 78 ? BStep::SendBack
-                 : k < 93 ? BStep::Transfer : BStep::Assemble;
+        if (adjustments)
+            s.kind = k < 32 ? BStep::Receive : k < 58 ? BStep::Deliver : k < 64 ? BStep::Return : k < 74 ? BStep::SendBack
+                     : k < 86 ? BStep::Transfer : k < 92 ? BStep::Assemble : BStep::Adjust;
+        else
+            s.kind = k < 35 ? BStep::Receive : k < 65 ? BStep::Deliver : k < 72 ? BStep::Return : k < 78 ? BStep::SendBack
+                     : k < 93 ? BStep::Transfer : BStep::Assemble;
         s.wh = whs[pick(0, 2)];
         s.item = items[pick(0, 1)];
         s.qty = pick(1, 9);
         s.day = pick(1, 84);  // three months, in any order
         if (s.kind == BStep::Receive || s.kind == BStep::SendBack)
             s.amount = Money::fromUnits(std::int64_t(s.qty) * pick(1, 400) * 1000 + pick(0, 9) * 100);
+        if (s.kind == BStep::Adjust)  // either sign: on stock, on none, below zero
+            s.amount = Money::fromUnits(std::int64_t(pick(1, 3000)) * 1000 * (pick(0, 1) ? 1 : -1));
         if (s.kind == BStep::Transfer) {
             s.to = whs[pick(0, 2)];
             if (s.to == s.wh)
@@ -326,7 +490,12 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
         postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::SalesReturn, s.wh, s.item, -s.qty, Money())}, zeroStock);
         break;
     case BStep::SendBack:
-        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::PurchaseReturn, s.wh, s.item, -s.qty, -s.amount)}, zeroStock);
+        // Its quantity and refund as the return's line has them: the ledger
+        // row takes them in below zero.
+        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::PurchaseReturn, s.wh, s.item, s.qty, s.amount)}, zeroStock);
+        break;
+    case BStep::Adjust:
+        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::CostAdjustment, s.wh, s.item, 0, s.amount)}, zeroStock);
         break;
     case BStep::Transfer:
         postCostDocument(db, costType, no, date, serial,
@@ -636,6 +805,101 @@ private slots:
         QCOMPARE(differsFromFullRecompute(db, 2), QStringList());
     }
 
+    // Returns to suppliers and cost adjustments, under both methods: the
+    // firm sets what the goods on hand are worth, and no value stays on no
+    // stock. W1/A, in March unless said:
+    //  - 3 in at 10, all 3 sent back for 36: the return's own difference,
+    //    -6.00, booked against it; the empty stock worth 0;
+    //  - 2 in at 10, both delivered, in April +5 by hand: booked against
+    //    the delivery (the cost of goods already gone);
+    //  - +5 by hand on a pair never held nor issued: nothing can carry it,
+    //    booked against the adjustment itself (the audit of such an
+    //    adjustment must pass);
+    //  - 4 in at 10, 2 sent back for 10, 2 delivered: what is left holds
+    //    15 a piece (the refund the firm took), and the delivery at 30.00
+    //    is within what the goods cost;
+    //  - 3 in at 10, 1 sent back for 40: the 2 left would be worth -10:
+    //    refused, nothing stored.
+    void valuesSetByTheFirm_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("adjustments");  // or the refusal
+        QTest::addColumn<QString>("lastOut");          // XC1's cost
+        for (const int costType : {1, 2}) {
+            const char *m = costType == 1 ? "moving" : "monthly";
+            QTest::addRow("%s: all sent back above their value", m)
+                << costType << "all back" << QStringList{"CT1-CT1|-6.00|单据【CT1】第1项退回后无库存，退款与库存价值之差"}
+                << "none";
+            QTest::addRow("%s: adjusted after the stock was sold out", m)
+                << costType << "sold out" << QStringList{"CB1-XC1|5.00|成本调整【CB1】第1项对已出库【XC1】第1项的成本更正"}
+                << "20.00";
+            QTest::addRow("%s: adjusted, never held", m)
+                << costType << "never held" << QStringList{"CB1-CB1|5.00|成本调整【CB1】第1项：无库存，也无已出库的货品承担，金额即时转出"}
+                << "none";
+            QTest::addRow("%s: what is left after a return", m) << costType << "left" << QStringList{} << "30.00";
+            QTest::addRow("%s: a return that leaves stock worth less than zero", m)
+                << costType << "below zero"
+                << QStringList{"编号为[A]的商品在仓库[W1]中经单据【CT1】后尚有库存而成本金额小于零，本单无法审核"} << "none";
+        }
+    }
+    void valuesSetByTheFirm()
+    {
+        QFETCH(int, costType);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, adjustments);
+        QFETCH(QString, lastOut);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        const auto receive = [&](int qty, double amount) {
+            postCostDocument(db, costType, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", qty, Money::of(amount))});
+        };
+        const auto sendBack = [&](int qty, double refund) {
+            postCostDocument(db, costType, "CT1", "2026-03-05", 2, {costLine(MoveKind::PurchaseReturn, "W1", "A", qty, Money::of(refund))});
+        };
+        const auto deliver = [&](int qty) {
+            postCostDocument(db, costType, "XC1", "2026-03-10", 3, {costLine(MoveKind::SalesDelivery, "W1", "A", qty, Money())});
+        };
+        const auto adjust = [&](double amount) {
+            postCostDocument(db, costType, "CB1", "2026-04-02", 4, {costLine(MoveKind::CostAdjustment, "W1", "A", 0, Money::of(amount))});
+        };
+        if (kind == "all back") {
+            receive(3, 30);
+            sendBack(3, 36);
+        } else if (kind == "sold out") {
+            receive(2, 20);
+            deliver(2);
+            adjust(5);
+        } else if (kind == "never held") {
+            adjust(5);
+        } else if (kind == "left") {
+            receive(4, 40);
+            sendBack(2, 10);
+            deliver(2);
+        } else {
+            receive(3, 30);
+            const QStringList before = test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"});
+            try {
+                sendBack(1, 40);
+                QFAIL("posted");
+            } catch (const PostingRefused &e) {
+                QCOMPARE(QStringList{e.message()}, adjustments);
+            }
+            QCOMPARE(test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"}), before);
+            return;
+        }
+        QCOMPARE(adjustmentsOf(db, "W1", "A"), adjustments);
+        QCOMPARE(costOf(db, "XC1", "W1", "出库"), lastOut);
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+        if (costType == 1)
+            QCOMPARE(brokenMovingRules(db), QStringList());
+        else
+            QCOMPARE(brokenMonthlyRules(db), QStringList());
+    }
+
     // Seeded sequences under the moving average, negative stock allowed
     // and (every other sequence) refused: a document that would leave a
     // stock below 0 is refused as a clerk sees it, and back-dated issues
@@ -644,8 +908,9 @@ private slots:
     {
         const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
                               ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
-                              : 12;
+                              : 24;
         bool zeroStock = false;
+        int writtenOff = 0, costRefused = 0;  // sequences that booked a value left on no stock; refusals
         const auto failure = [&](const QList<BStep> &steps) -> QString {
             test::TestDatabase t;
             db::Database &db = t.db();
@@ -653,16 +918,27 @@ private slots:
             items(db);
             QStringList refused;
             for (int i = 0; i < steps.size(); ++i) {
+                const QStringList before = ledgerText(db);
                 try {
                     postStep(db, 1, steps[i], i + 1, zeroStock);
                 } catch (const StockShortage &) {
                     // Refused for its stock, as it must be.
                 } catch (const PostingRefused &e) {
-                    refused << steps[i].text() + ": " + e.message();
+                    // A return or an adjustment that would leave goods on
+                    // hand worth less than zero is refused, nothing stored;
+                    // nothing else is.
+                    if (!e.message().contains(QStringLiteral("尚有库存而成本金额小于零")) || ledgerText(db) != before)
+                        refused << steps[i].text() + ": " + e.message();
+                    else
+                        ++costRefused;
                 }
             }
             if (!refused.isEmpty())
                 return "refused " + refused.join("; ");
+            if (db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE MoveNote LIKE '%退回后无库存%' OR MoveNote LIKE "
+                          "'%成本更正%' OR MoveNote LIKE '%即时转出%'")
+                    .toInt() > 0)
+                ++writtenOff;
             QStringList why = brokenMovingRules(db);
             why += differsFromFullRecompute(db, 1);
             // The cost rows follow the ledger's moving average.
@@ -695,6 +971,69 @@ private slots:
                                  .arg(zeroStock ? QStringLiteral(", negative stock refused") : QString())
                                  .arg(why, texts.join(", "))));
         }
+        // The sequences reach the cases: values left on no stock booked.
+        QVERIFY2(writtenOff >= count / 4, qPrintable(QStringLiteral("%1 of %2 sequences booked a value left on no stock, "
+                                                                    "%3 postings refused for their cost")
+                                                          .arg(writtenOff).arg(count).arg(costRefused)));
+    }
+
+    // Seeded sequences under the monthly average (the same documents:
+    // returns to suppliers at refunds other than the cost, cost
+    // adjustments of both signs on stock, on none and below zero,
+    // transfers and parts out of empty warehouses, back-dated), negative
+    // stock allowed: every month of every pair against brokenMonthlyRules
+    // and the ledger against a full recompute. A posting may be refused
+    // only where a return or an adjustment would leave goods on hand
+    // worth less than zero, with nothing stored.
+    // KELVO_BOUNDS_SEQUENCES sets the number of sequences.
+    void generatedMonthlySequences()
+    {
+        const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
+                              : 24;
+        int writtenOff = 0, costRefused = 0;
+        const auto failure = [&](const QList<BStep> &steps) -> QString {
+            test::TestDatabase t;
+            db::Database &db = t.db();
+            const test::SeedWrites seed(db);
+            items(db);
+            QStringList refused;
+            for (int i = 0; i < steps.size(); ++i) {
+                const QStringList before = ledgerText(db);
+                try {
+                    postStep(db, 2, steps[i], i + 1, false);
+                } catch (const PostingRefused &e) {
+                    if (!e.message().contains(QStringLiteral("尚有库存而成本金额小于零")) || ledgerText(db) != before)
+                        refused << steps[i].text() + ": " + e.message();
+                    else
+                        ++costRefused;
+                }
+            }
+            if (!refused.isEmpty())
+                return "refused " + refused.join("; ");
+            if (db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE MoveNote LIKE '%退回后无库存%' OR MoveNote LIKE "
+                          "'%成本更正%' OR MoveNote LIKE '%即时转出%'")
+                    .toInt() > 0)
+                ++writtenOff;
+            QStringList why = brokenMonthlyRules(db);
+            why += differsFromFullRecompute(db, 2);
+            return why.join("; ");
+        };
+        for (int i = 0; i < count; ++i) {
+            const quint32 seed = 5001u + quint32(i);
+            QList<BStep> steps = boundsSteps(seed);
+            QString why = failure(steps);
+            if (why.isEmpty())
+                continue;
+            test::dropWhileFailing(steps, why, failure);
+            QStringList texts;
+            for (const BStep &s : steps)
+                texts << s.text();
+            QFAIL(qPrintable(QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, texts.join(", "))));
+        }
+        QVERIFY2(writtenOff >= count / 8, qPrintable(QStringLiteral("%1 of %2 sequences booked a value left on no stock, "
+                                                                    "%3 postings refused for their cost")
+                                                          .arg(writtenOff).arg(count).arg(costRefused)));
     }
 
     // The document an adjustment corrects, read from its number alike by
@@ -804,7 +1143,7 @@ private slots:
         for (costType = 1; costType <= 2; ++costType) {
             for (int i = 0; i < count; ++i) {
                 const quint32 seed = 7001u + quint32(i);
-                QList<BStep> steps = boundsSteps(seed);
+                QList<BStep> steps = boundsSteps(seed, false);
                 QString why = failure(steps, true);
                 if (why.isEmpty())
                     continue;
