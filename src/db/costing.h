@@ -359,9 +359,11 @@ struct RecomputeScope {
 };
 
 // A cost that cannot be recorded, refused before anything is stored: an
-// amount beyond the range of money, or a monthly average outside the unit
-// costs that entered its warehouses. The message names the item and the
-// warehouse; a posting adds what it could not do.
+// amount beyond the range of money, a line or a monthly average outside
+// the unit costs that entered its warehouse, a value on no stock, or goods
+// on hand left worth less than zero by a return to a supplier or a cost
+// adjustment (the message names that document too). The message names the
+// item and the warehouse; a posting adds what it could not do.
 class CostRefused : public DbError {
 public:
     CostRefused(const QString &message, const QString &itemNo, const QString &warehouseNo)
