@@ -2660,9 +2660,9 @@ private:
                 enter(u);
         };
         // What a side priced apart passes on with its last transfer enters
-        // as the unit costs it is made of (its start, its receipts, what it
-        // received at fixed costs or passed on; what came from the system
-        // is the system's own).
+        // as the unit costs it is made of (its start, its receipts, goods
+        // that came back at its unit cost, what it received at fixed costs
+        // or passed on; what came from the system is the system's own).
         const std::function<void(int)> enterPassed = [&](int i) {
             const Side &p = m_sides[size_t(i)];
             if (p.qty > kEps)
@@ -2670,6 +2670,10 @@ private:
             enterHeld(p);
             for (size_t k = p.at; k < p.end; ++k) {
                 const LedgerRow &r = p.rows[k];
+                // Goods that came back (a sales return, a count's surplus)
+                // entered at the unit cost they came back at.
+                if (!r.in && r.outQty < -kEps)
+                    enter(mpq_class(p.unitCost) * 10000);
                 if (!r.in || r.inQty <= kEps)
                     continue;
                 const int j = p.sender[k - p.at];

@@ -454,7 +454,8 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    balance before the month, which is the previous month's A; without an
 //    earlier row, or where that was 0, the unit cost of the month's
 //    receipts from outside, else that of what it received from another
-//    warehouse so priced, else 0). Warehouses that only pass stock round
+//    warehouse so priced, else, where it sends no transfer on, A of the
+//    first warehouse of the system that sent it goods, else 0). Warehouses that only pass stock round
 //    among themselves, with nothing from outside, keep their last known
 //    unit cost the same way.
 //  - A, the unit cost stored and shown, is a rounded to the unit-price
