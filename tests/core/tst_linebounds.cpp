@@ -511,6 +511,73 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
 }
 
 
+// Whether a return to a supplier or a cost adjustment, posted, would leave
+// the goods on hand worth less than zero, read from the ledger as it stands
+// (the rule in its own words). Under the moving average: the balance after
+// the rows before its place, less what goes back at the refund, or plus the
+// adjustment. Under the monthly average: the balance before its month
+// (nothing where that was below zero and the month brings goods), the
+// month's in rows up to its place and itself, taken where stock is first on
+// hand from it on.
+bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int serial)
+{
+    const QString day = dayOf(s.day);
+    const QString at = QDateTime(QDate::fromString(day, "yyyy-MM-dd"), QTime(8, 0).addSecs(serial)).toString("yyyy-MM-dd HH:mm:ss");
+    const double qtyIn = s.kind == BStep::SendBack ? -s.qty : 0;
+    const double amountIn = s.kind == BStep::SendBack ? -s.amount.toDouble() : s.amount.toDouble();
+    const auto balanceBefore = [&](const QString &where, const db::Params &p) -> std::pair<double, double> {
+        QSqlQuery q = db.exec("SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = :w "
+                              "AND ItemNo = :i AND " + where + " ORDER BY ItemMoveDate DESC, ItemMoveWorkDate DESC, "
+                              "ItemMovePostNo DESC, RelationNo DESC, Itm DESC, MoveType = '出库' DESC LIMIT 1", p);
+        return q.next() ? std::pair{q.value(0).toDouble(), q.value(1).toDouble()} : std::pair{0.0, 0.0};
+    };
+    if (costType == 1) {
+        const auto [qty, value] = balanceBefore("(ItemMoveDate < :d OR (ItemMoveDate = :d AND ItemMoveWorkDate <= :t))",
+                                                {{"w", s.wh}, {"i", s.item}, {"d", day}, {"t", at}});
+        return qty + qtyIn > 1e-9 && value + amountIn < -0.00005;
+    }
+    const QString first = day.left(7) + "-01";
+    const QString next = QDate::fromString(first, "yyyy-MM-dd").addMonths(1).toString("yyyy-MM-dd");
+    auto [qty, value] = balanceBefore("ItemMoveDate < :f", {{"w", s.wh}, {"i", s.item}, {"f", first}});
+    QList<std::tuple<bool, double, double>> ins;  // before it, quantity, amount
+    bool cameIn = false;
+    QSqlQuery q = db.exec("SELECT ItemMoveDate, ItemMoveWorkDate, ItemMoveInQuantity, ItemMoveInPrice FROM ItemMoveTable "
+                          "WHERE WarehouseNo = :w AND ItemNo = :i AND MoveType = '入库' AND ItemMoveDate >= :f AND "
+                          "ItemMoveDate < :n ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo",
+                          {{"w", s.wh}, {"i", s.item}, {"f", first}, {"n", next}});
+    while (q.next()) {
+        const QString d = q.value(0).toString(), t = q.value(1).toString();
+        ins.append({d < day || (d == day && t <= at), q.value(2).toDouble(), q.value(3).toDouble()});
+        cameIn = cameIn || q.value(2).toDouble() > 1e-9;
+    }
+    if (qty < -1e-9 && cameIn)
+        qty = value = 0;
+    for (const auto &[before, iq, ia] : ins)
+        if (before)
+            qty += iq, value += ia;
+    qty += qtyIn;
+    value += amountIn;
+    for (const auto &[before, iq, ia] : ins) {
+        if (qty > 1e-9)
+            break;
+        if (!before)
+            qty += iq, value += ia;
+    }
+    return qty > 1e-9 && value < -0.00005;
+}
+
+// A refusal for goods on hand left worth less than zero, as the rule has
+// it: of the document posted where it names that one.
+bool heldRefusal(db::Database &db, int costType, const BStep &s, int serial, const QString &message)
+{
+    if (!message.contains(QStringLiteral("尚有库存而成本金额小于零")))
+        return false;
+    const QString no = QStringLiteral("G%1").arg(serial, 4, 10, QLatin1Char('0'));
+    if (!message.contains(QStringLiteral("【") + no + QStringLiteral("】")))
+        return true;
+    return (s.kind == BStep::SendBack || s.kind == BStep::Adjust) && leavesHeldBelowZero(db, costType, s, serial);
+}
+
 // ---- The cost of sales ---------------------------------------------------------
 
 // The master row and the line the profit figures read for a posted
@@ -925,9 +992,11 @@ private slots:
                     // Refused for its stock, as it must be.
                 } catch (const PostingRefused &e) {
                     // A return or an adjustment that would leave goods on
-                    // hand worth less than zero is refused, nothing stored;
+                    // hand worth less than zero is refused, nothing stored
+                    // (where it names itself, as the ledger shows; else a
+                    // back-dated document that would leave a later one so);
                     // nothing else is.
-                    if (!e.message().contains(QStringLiteral("尚有库存而成本金额小于零")) || ledgerText(db) != before)
+                    if (!heldRefusal(db, 1, steps[i], i + 1, e.message()) || ledgerText(db) != before)
                         refused << steps[i].text() + ": " + e.message();
                     else
                         ++costRefused;
@@ -971,6 +1040,8 @@ private slots:
                                  .arg(zeroStock ? QStringLiteral(", negative stock refused") : QString())
                                  .arg(why, texts.join(", "))));
         }
+        qInfo() << count << "sequences," << writtenOff << "booked a value left on no stock," << costRefused
+                << "postings refused for their cost";
         // The sequences reach the cases: values left on no stock booked.
         QVERIFY2(writtenOff >= count / 4, qPrintable(QStringLiteral("%1 of %2 sequences booked a value left on no stock, "
                                                                     "%3 postings refused for their cost")
@@ -1003,7 +1074,7 @@ private slots:
                 try {
                     postStep(db, 2, steps[i], i + 1, false);
                 } catch (const PostingRefused &e) {
-                    if (!e.message().contains(QStringLiteral("尚有库存而成本金额小于零")) || ledgerText(db) != before)
+                    if (!heldRefusal(db, 2, steps[i], i + 1, e.message()) || ledgerText(db) != before)
                         refused << steps[i].text() + ": " + e.message();
                     else
                         ++costRefused;
@@ -1031,6 +1102,8 @@ private slots:
                 texts << s.text();
             QFAIL(qPrintable(QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, texts.join(", "))));
         }
+        qInfo() << count << "sequences," << writtenOff << "booked a value left on no stock," << costRefused
+                << "postings refused for their cost";
         QVERIFY2(writtenOff >= count / 8, qPrintable(QStringLiteral("%1 of %2 sequences booked a value left on no stock, "
                                                                     "%3 postings refused for their cost")
                                                           .arg(writtenOff).arg(count).arg(costRefused)));
