@@ -940,8 +940,9 @@ mpq_class unitsOf(Money m) { return mpq_class(mpz_class(static_cast<long>(m.unit
 // The bounds every out line keeps: it costs no less than zero and, a unit,
 // no less than the lowest and no more than the highest unit cost of the
 // goods that entered its item and warehouse (receipts, openings, transfers
-// in, assembly products, and what the stock on hand holds a unit after a
-// return to a supplier or a cost adjustment); an empty stock is worth
+// in, assembly products, goods that came back at what they came back at,
+// and what the stock on hand holds a unit after a return to a supplier or
+// a cost adjustment); an empty stock is worth
 // exactly 0. Nothing lifts them. Compared exactly (rationals of
 // ten-thousandths), a line's amount allowed the rounding of the rows
 // before it (a ten-thousandth each).
@@ -1404,6 +1405,7 @@ private:
                 outUnit = s.unit;
                 outPrice = s.issue(r.outQty, int(i), &adjusted);
                 bounds.line(r.outQty, outPrice);
+                bounds.entered(-r.outQty, -outPrice);  // goods that came back, at what they came back at
             }
             for (const CostState::Adjustment &a : adjusted) {
                 pending.push_back(a);
@@ -2166,6 +2168,9 @@ private:
         // the rows of writeOffRow's position (writeOffEnd).
         std::optional<size_t> writeOffRow;
         std::vector<BookedAdjustment> writtenOff;
+        // Cost adjustments booked at once (no stock when they came): row,
+        // what is booked.
+        std::vector<std::pair<size_t, BookedAdjustment>> immediate;
     };
 
     // The tax of a pair's in rows of a month, by row number.
@@ -2315,10 +2320,12 @@ private:
             s.tailTaker.reset();
             s.writeOffRow.reset();
             s.writtenOff.clear();
+            // Goods that came in, or came back (a sales return, a count's
+            // surplus): they cover what the side owed at its start.
             double cameIn = 0;
             for (size_t k = s.at; k < s.end; ++k)
-                if (s.rows[k].in && s.rows[k].inQty > kEps)
-                    cameIn += s.rows[k].inQty;
+                if (s.rows[k].in ? s.rows[k].inQty > kEps : s.rows[k].outQty < -kEps)
+                    cameIn += s.rows[k].in ? s.rows[k].inQty : -s.rows[k].outQty;
             if (s.qty < -kEps && cameIn > kEps) {
                 s.owedQty = -s.qty;
                 s.owedWorth = s.value;
@@ -2339,11 +2346,28 @@ private:
             s.outsideValue = s.value;
             s.receiptQty = 0;
             s.receiptValue = Money();
+            // A cost adjustment that comes when nothing is on hand is
+            // booked at once, as under the moving average (writeOffTarget):
+            // it enters no average.
+            s.immediate.clear();
+            double running = s.owedQty > kEps ? -s.owedQty : s.qty;
+            for (size_t k = s.at; k < s.end; ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (r.in && r.moveCase == kCostAdjust && std::fabs(r.inQty) <= kEps && std::fabs(running) <= kEps &&
+                    amountOf(r.inPrice) != Money()) {
+                    BookedAdjustment b = writeOffTarget(s, k);
+                    b.amount = storedAmount(r.inPrice, m_item, s.wh);
+                    s.immediate.push_back({k, b});
+                }
+                running = snapQuantity(running + (r.in ? r.inQty : -r.outQty));
+            }
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
                 if (!r.in)
                     continue;
                 s.inQty += r.inQty;
+                if (std::any_of(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }))
+                    continue;
                 if (r.moveCase == kTransferIn) {
                     const auto it = issues.constFind(r.order.relationNo.toLower() + QChar(0x1f) +
                                                      QString::number(r.order.itm));
@@ -2588,7 +2612,8 @@ private:
     // What the stock on hand of a side holds a unit after each return to a
     // supplier or cost adjustment of the month, in ten-thousandths: the
     // month's start and its in rows up to there, each at its value
-    // (valueOf, ten-thousandths), taken at the first in row from the
+    // (valueOf, ten-thousandths; goods that came back, a negative out row,
+    // at what they came back at), taken at the first such row from the
     // return or adjustment on that leaves stock on hand (a return of more
     // than was there waits for the goods that follow). Refused where that
     // stock is worth less than zero.
@@ -2599,9 +2624,9 @@ private:
         const LedgerRow *setter = nullptr;
         for (size_t k = s.at; k < s.end; ++k) {
             const LedgerRow &r = s.rows[k];
-            if (!r.in)
+            if (!r.in && r.outQty >= -kEps)
                 continue;
-            qty += exactQuantity(r.inQty);
+            qty += exactQuantity(r.in ? r.inQty : -r.outQty);
             value += valueOf(k);
             if (setsValue(r))
                 setter = &r;
@@ -2656,7 +2681,14 @@ private:
             any = true;
         };
         const auto enterHeld = [&](const Side &p) {
-            for (const mpq_class &u : heldAfterSetting(p, [&](size_t k) { return broughtValue(p, k); }))
+            const auto valueOf = [&](size_t k) {
+                const LedgerRow &r = p.rows[k];
+                if (r.in)
+                    return broughtValue(p, k);
+                return p.system ? mpq_class(-p.average * exactQuantity(r.outQty))
+                                : mpq_class(-unitsOf(amountAt(p, r.outQty).amount));
+            };
+            for (const mpq_class &u : heldAfterSetting(p, valueOf))
                 enter(u);
         };
         // What a side priced apart passes on with its last transfer enters
@@ -2932,6 +2964,27 @@ private:
             writeRows(m_sides[i], out[i], ends[i], endQtys[i], month, closed);
     }
 
+    // What a value that the return or adjustment at row `setter` leaves on
+    // no stock is booked against (its amount left to the caller): a
+    // return's against the return itself; an adjustment's against the
+    // pair's last out row before it that took goods away for good, else the
+    // adjustment itself.
+    BookedAdjustment writeOffTarget(const Side &s, size_t setter)
+    {
+        const LedgerRow &r = s.rows[setter];
+        std::optional<std::pair<QString, int>> target;
+        if (r.moveCase == kCostAdjust) {
+            for (size_t k = setter; k-- > 0 && !target;)
+                if (takesWriteOff(s.rows[k]))
+                    target = std::pair{s.rows[k].order.relationNo, s.rows[k].order.itm};
+            if (!target)
+                target = lastIssueBefore(m_db, s.wh, m_item, s.rows.front().order);
+        }
+        if (!target)
+            target = std::pair{r.order.relationNo, r.order.itm};
+        return {target->first, target->second, Money(), writeOffNote(r, target->first, target->second)};
+    }
+
     // A side priced apart whose month ends at no stock with a value that no
     // issue of the month takes: the value is booked at once, a row of its
     // own (出库 成本调整, no quantity). Left by a return to a supplier (the
@@ -2949,18 +3002,9 @@ private:
             if (setsValue(s.rows[k]))
                 setter = k;
         if (setter) {
-            const LedgerRow &r = s.rows[*setter];
-            std::optional<std::pair<QString, int>> target;
-            if (r.moveCase == kCostAdjust) {
-                for (size_t k = *setter; k-- > 0 && !target;)
-                    if (takesWriteOff(s.rows[k]))
-                        target = std::pair{s.rows[k].order.relationNo, s.rows[k].order.itm};
-                if (!target)
-                    target = lastIssueBefore(m_db, s.wh, m_item, s.rows.front().order);
-            }
-            if (!target)
-                target = std::pair{r.order.relationNo, r.order.itm};
-            s.writtenOff.push_back({target->first, target->second, amount, writeOffNote(r, target->first, target->second)});
+            BookedAdjustment b = writeOffTarget(s, *setter);
+            b.amount = amount;
+            s.writtenOff.push_back(b);
             s.writeOffRow = *setter;
             return true;
         }
@@ -3039,10 +3083,16 @@ private:
         const double startQty = s.owedQty > kEps ? -s.owedQty : s.qty;
         const Money startValue = s.owedQty > kEps ? s.owedWorth : s.value;
         b.opening(startQty, s.history ? s.unit : 0.0, startValue, s.history || startValue != Money());
-        for (size_t k = s.at; k < s.end; ++k)
+        for (size_t k = s.at; k < s.end; ++k) {
             if (s.rows[k].in)
                 b.entered(s.rows[k].inQty, s.inAmount[k - s.at]);
-        for (const mpq_class &u : heldAfterSetting(s, [&](size_t k) { return unitsOf(s.inAmount[k - s.at]); }))
+            else
+                b.entered(-s.rows[k].outQty, -o[k - s.at]);  // goods that came back, at what they came back at
+        }
+        const auto valueOf = [&](size_t k) {
+            return s.rows[k].in ? unitsOf(s.inAmount[k - s.at]) : mpq_class(-unitsOf(o[k - s.at]));
+        };
+        for (const mpq_class &u : heldAfterSetting(s, valueOf))
             b.holding(u);
         // A side priced apart goes at its last known unit cost: a unit cost
         // of goods that entered, as rounded to the unit-price places.
@@ -3094,9 +3144,21 @@ private:
                    compareLedgerPositions(s.rows[*writeOffAt + 1].order, s.rows[*s.writeOffRow].order) == 0)
                 ++*writeOffAt;
         }
+        // Adjustments booked at once stand after the last row of their
+        // position too.
+        std::vector<std::pair<size_t, const BookedAdjustment *>> immediateAt;
+        for (const auto &[row, booked] : s.immediate) {
+            size_t at = row;
+            while (at + 1 < s.end && compareLedgerPositions(s.rows[at + 1].order, s.rows[row].order) == 0)
+                ++at;
+            immediateAt.push_back({at, &booked});
+        }
+        const auto immediateAfter = [&](size_t k) {
+            return std::any_of(immediateAt.begin(), immediateAt.end(), [k](const auto &b) { return b.first == k; });
+        };
         for (size_t k = s.at; k < s.end; ++k) {
             const LedgerRow &r = s.rows[k];
-            const bool last = k + 1 == s.end && bookAt != k && writeOffAt != k;
+            const bool last = k + 1 == s.end && bookAt != k && writeOffAt != k && !immediateAfter(k);
             if (r.in) {
                 // Untaxed, a row keeps its amount with tax.
                 const Money in = s.inAmount[k - s.at];
@@ -3130,6 +3192,19 @@ private:
                 store(r, s.unitCost, cost, shown(qty), s.unitCost, last ? end : held(qty));
                 if (r.moveCase == kAssemblyOut)
                     m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, cost, pair});
+            }
+            for (size_t a = 0; a < immediateAt.size(); ++a) {
+                if (immediateAt[a].first != k)
+                    continue;
+                const BookedAdjustment &adj = *immediateAt[a].second;
+                const LedgerRow &c = s.rows[s.immediate[a].first];
+                bool later = bookAt == k || writeOffAt == k;
+                for (size_t b = a + 1; b < immediateAt.size(); ++b)
+                    later = later || immediateAt[b].first == k;
+                m_writer.insert({c.date, shortfallNumber(c.order.relationNo, adj.no), c.order.itm, s.wh, m_item, kOut,
+                                 kCostAdjust, adj.note, adj.amount.toDouble(), shown(qty), s.unitCost,
+                                 (k + 1 == s.end && !later ? end : held(qty)).toDouble(), c.order.workTime,
+                                 c.order.postNo});
             }
             if (writeOffAt == k) {
                 const LedgerRow &c = s.rows[*s.writeOffRow];

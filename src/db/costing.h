@@ -397,8 +397,10 @@ private:
 //  - every out line within what its goods cost: no issue, transfer or
 //    assembly part costs below zero or, a unit, outside the lowest and
 //    highest unit cost of the goods that entered its item and warehouse
-//    (receipts, openings, transfers in, assembly products, and, after a
-//    return to a supplier or a cost adjustment that leaves stock on hand,
+//    (receipts, openings, transfers in, assembly products, goods that came
+//    back from a customer or a count at the unit cost they came back at,
+//    and, after a return to a supplier or a cost adjustment that leaves
+//    stock on hand,
 //    the unit cost that stock holds after it, its value over its quantity:
 //    the firm set that value, by the refund it took or by hand). A return
 //    or an adjustment that leaves stock on hand worth less than zero is

@@ -116,8 +116,15 @@ struct LRow {
 // unit cost, the last piece all that is left; goods that cover a shortfall
 // worth their own cost after it, the difference from what the shortfall
 // was priced at in the adjustment rows that follow, which name the rows
-// they correct; the line bounds; an empty stock worth 0; a transfer out as
-// much as in. To a ten-thousandth, a few where the rule shares a value.
+// they correct; the line bounds in every row, nothing lifting them (what
+// entered: receipts, transfers in, products, goods that came back at what
+// they came back at, and what the stock on hand holds a unit after a
+// return to a supplier or a cost adjustment, never below zero); a value a
+// return or an adjustment leaves on no stock booked at once by the rows
+// after its document (a return's against itself, an adjustment's against
+// the last goods gone for good, else itself); an empty stock worth 0; a
+// transfer out as much as in. To a ten-thousandth, a few where the rule
+// shares a value.
 QStringList brokenMovingRules(db::Database &db)
 {
     QStringList broken;
@@ -208,6 +215,12 @@ QStringList brokenMovingRules(db::Database &db)
                         broken << where(r) + QString(": costs %1 a unit, what entered %2 to %3").arg(u).arg(lo).arg(hi);
                     if (r.moveCase != "调拨出库" && r.moveCase != "拆组出库")
                         lastGone = r.no;
+                } else if (r.qOut < -1e-9) {
+                    // Goods that came back entered at what they came back at.
+                    const double u = r.aOut / r.qOut;
+                    lo = entered ? std::min(lo, u) : u;
+                    hi = entered ? std::max(hi, u) : u;
+                    entered = true;
                 }
             } else if (r.qIn > 1e-9) {
                 const double u = r.aIn / r.qIn;
@@ -285,10 +298,12 @@ QStringList brokenMovingRules(db::Database &db)
 //    unit, lies within the lowest and highest unit cost that entered its
 //    pair: the start's (its value over its quantity, and the unit cost it
 //    was carried at), the month's in rows of a positive quantity (their
-//    amount over their quantity), and after each return to a supplier or
+//    amount over their quantity), goods that came back (at what they came
+//    back at), and after each return to a supplier or
 //    cost adjustment what the stock on hand holds a unit, the month's start
 //    and in rows up to there (a start below zero that the month's goods
-//    cover counts as nothing), never below zero; to half a unit of the
+//    cover counts as nothing; an adjustment that came on no stock, booked
+//    at once, adds nothing), never below zero; to half a unit of the
 //    unit-price places (the rounding a unit cost is given) and a
 //    ten-thousandth a row of the month;
 //  - a transfer goes out and comes in at the same amount.
@@ -345,12 +360,17 @@ QStringList brokenMonthlyRules(db::Database &db)
             double cumValue = startQty < -1e-9 && cameIn ? 0 : startValue.toDouble();
             QString setter;
             Money value = startValue;
+            double running = startQty;  // the quantity before each row
             for (qsizetype k = from; k < to; ++k) {
                 const LRow &r = rows[k].second;
+                const double before = std::exchange(running, r.balQ);
                 if (r.type == "入库") {
                     value += Money::of(r.aIn);
                     cumQty += r.qIn;
-                    cumValue += r.aIn;
+                    // An adjustment on no stock is booked at once: it
+                    // enters nothing.
+                    if (!(r.moveCase == "成本调整" && std::fabs(before) < 1e-9))
+                        cumValue += r.aIn;
                     if (r.qIn > 1e-9)
                         enter(r.aIn / r.qIn);
                     else
@@ -363,6 +383,17 @@ QStringList brokenMonthlyRules(db::Database &db)
                     }
                 } else {
                     value -= Money::of(r.aOut);
+                    if (r.qOut < -1e-9) {
+                        enter(r.aOut / r.qOut);  // goods that came back, at what they came back at
+                        cumQty -= r.qOut;
+                        cumValue -= r.aOut;
+                        if (!setter.isEmpty() && cumQty > 1e-9) {
+                            if (cumValue < -slack)
+                                broken << at + QString(": %1 leaves %2 on hand worth %3").arg(setter).arg(cumQty).arg(cumValue, 0, 'f', 4);
+                            enter(cumValue / cumQty);
+                            setter.clear();
+                        }
+                    }
                 }
             }
             for (qsizetype k = from; k < to; ++k) {
@@ -487,7 +518,9 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
         postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::SalesDelivery, s.wh, s.item, s.qty, Money())}, zeroStock);
         break;
     case BStep::Return:
-        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::SalesReturn, s.wh, s.item, -s.qty, Money())}, zeroStock);
+        // Its quantity as the return's line has it: the ledger row takes it
+        // out below zero.
+        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::SalesReturn, s.wh, s.item, s.qty, Money())}, zeroStock);
         break;
     case BStep::SendBack:
         // Its quantity and refund as the return's line has them: the ledger
@@ -539,29 +572,45 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
     const QString first = day.left(7) + "-01";
     const QString next = QDate::fromString(first, "yyyy-MM-dd").addMonths(1).toString("yyyy-MM-dd");
     auto [qty, value] = balanceBefore("ItemMoveDate < :f", {{"w", s.wh}, {"i", s.item}, {"f", first}});
-    QList<std::tuple<bool, double, double>> ins;  // before it, quantity, amount
-    bool cameIn = false;
-    QSqlQuery q = db.exec("SELECT ItemMoveDate, ItemMoveWorkDate, ItemMoveInQuantity, ItemMoveInPrice FROM ItemMoveTable "
-                          "WHERE WarehouseNo = :w AND ItemNo = :i AND MoveType = '入库' AND ItemMoveDate >= :f AND "
+    // In rows, and goods that came back (negative out rows): these at the
+    // month's average, which the document moves (its start and in rows
+    // with the document, where they hold a quantity; else as stored).
+    QSqlQuery q = db.exec("SELECT ItemMoveDate, ItemMoveWorkDate, ItemMoveInQuantity, ItemMoveInPrice, "
+                          "ItemMoveOutQuantity, ItemMoveOutPrice, MoveType FROM ItemMoveTable WHERE WarehouseNo = :w AND "
+                          "ItemNo = :i AND (MoveType = '入库' OR ItemMoveOutQuantity < 0) AND ItemMoveDate >= :f AND "
                           "ItemMoveDate < :n ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo",
                           {{"w", s.wh}, {"i", s.item}, {"f", first}, {"n", next}});
+    struct Up {
+        bool before, back;
+        double qty, amount;
+    };
+    QList<Up> ups;
+    bool cameIn = false;
     while (q.next()) {
         const QString d = q.value(0).toString(), t = q.value(1).toString();
-        ins.append({d < day || (d == day && t <= at), q.value(2).toDouble(), q.value(3).toDouble()});
-        cameIn = cameIn || q.value(2).toDouble() > 1e-9;
+        const bool back = q.value(6).toString() != "入库";
+        ups.append({d < day || (d == day && t <= at), back, back ? -q.value(4).toDouble() : q.value(2).toDouble(),
+                    back ? -q.value(5).toDouble() : q.value(3).toDouble()});
+        cameIn = cameIn || (back || q.value(2).toDouble() > 1e-9);
     }
+    q.finish();
     if (qty < -1e-9 && cameIn)
         qty = value = 0;
-    for (const auto &[before, iq, ia] : ins)
-        if (before)
-            qty += iq, value += ia;
+    double poolQ = qty + qtyIn, poolV = value + amountIn;
+    for (const Up &u : ups)
+        if (!u.back)
+            poolQ += u.qty, poolV += u.amount;
+    const auto worth = [&](const Up &u) { return u.back && poolQ > 1e-9 ? u.qty * poolV / poolQ : u.amount; };
+    for (const Up &u : ups)
+        if (u.before)
+            qty += u.qty, value += worth(u);
     qty += qtyIn;
     value += amountIn;
-    for (const auto &[before, iq, ia] : ins) {
+    for (const Up &u : ups) {
         if (qty > 1e-9)
             break;
-        if (!before)
-            qty += iq, value += ia;
+        if (!u.before)
+            qty += u.qty, value += worth(u);
     }
     return qty > 1e-9 && value < -0.00005;
 }
@@ -965,6 +1014,32 @@ private slots:
             QCOMPARE(brokenMovingRules(db), QStringList());
         else
             QCOMPARE(brokenMonthlyRules(db), QStringList());
+    }
+
+    // Under the monthly average a warehouse that starts a month below zero
+    // and ends it at nothing with no issue to take what is left: W1 buys 3
+    // A for 10.00 in February and delivers 5 (a = 3.3333…, A 3.33: the 2
+    // beyond the stock priced at 6.6667, W1 ends February at -2 worth
+    // -6.6667); in March 2 come back from a customer at A, 6.66. The goods
+    // that came back cover what was owed at their own value: the
+    // -0.0067 left is booked against the February delivery, and the empty
+    // stock is worth 0 (it no longer enters April as a value without a
+    // quantity).
+    void owedCoveredWithNothingOut()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, 2, "CR1", "2026-02-02", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(10))});
+        postCostDocument(db, 2, "XC1", "2026-02-10", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 5, Money())});
+        postCostDocument(db, 2, "XT1", "2026-03-10", 3, {costLine(MoveKind::SalesReturn, "W1", "A", 2, Money())});
+        QCOMPARE(costOf(db, "XT1", "W1", "出库"), QStringLiteral("-6.66"));
+        QCOMPARE(db.scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = 'XT1-XC1'").toDouble(), -0.0067);
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(db.scalar("SELECT ItemMoveStocksPrice FROM ItemMoveTable WHERE RelationNo = 'XT1-XC1'").toDouble(), 0.0);
+        QCOMPARE(differsFromFullRecompute(db, 2), QStringList());
+        QCOMPARE(brokenMonthlyRules(db), QStringList());
     }
 
     // Seeded sequences under the moving average, negative stock allowed
