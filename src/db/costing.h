@@ -445,11 +445,15 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // (receipts, returns to suppliers, assembly products, cost adjustments;
 // less its tax in a month closed without tax).
 //  - A warehouse that starts the month below zero and receives goods in it
-//    is averaged as if it started at nothing: the month's goods cover what
+//    (or gets goods back: a customer's return, a count's surplus) is
+//    averaged as if it started at nothing: the month's goods cover what
 //    it owed first, at the month's average, and the difference from what
 //    the owed pieces were priced at is booked against the rows that took
-//    the stock below zero (see the line bounds below), after the in row
-//    that completes the cover. One that starts below zero and receives
+//    the stock below zero (see the line bounds below), after the row
+//    that completes the cover.
+//  - A cost adjustment that comes when the warehouse holds nothing (its
+//    quantity before it, in ledger order, 0) enters no average: it is
+//    booked at once, as under the moving average (see the line bounds). One that starts below zero and receives
 //    nothing, or whose start plus everything in is not a positive
 //    quantity, does not take its average from the system: its issues and
 //    transfers out go at its last known unit cost (the unit cost of its
