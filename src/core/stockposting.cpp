@@ -601,10 +601,17 @@ struct StockPosting::Impl {
         // procedure writes them.
         if (opt.costType == 1 && ps.ledger.qty < -kLedgerEps && (incoming ? in > kLedgerEps : out < -kLedgerEps))
             ps.inOrder = false;
+        // A return to a supplier or a cost adjustment sets what the goods
+        // on hand are worth (its bounds, a value it leaves on no stock
+        // booked at once): the cost procedure prices it.
+        if (opt.costType == 1 && incoming && in <= kLedgerEps)
+            ps.inOrder = false;
         if (incoming) {
             ps.moving.receive(in, inPrice);
             if (in > kLedgerEps)
                 ps.nearIn = inUnit;
+            if (in <= kLedgerEps && std::fabs(ps.moving.qty) <= kLedgerEps)
+                ps.moving.worth = Money();  // what it left on no stock is booked
         } else {
             ps.moving.issue(out);
         }

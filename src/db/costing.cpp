@@ -973,6 +973,7 @@ struct BookedAdjustment {
     QString no;
     int itm = 0;
     Money amount;
+    QString note;  // empty: the shortfall's
 };
 std::vector<BookedAdjustment> bookedInOrder(const std::vector<CostState::Adjustment> &adjusted,
                                            const std::function<std::pair<QString, int>(int)> &nameOf)
@@ -986,7 +987,7 @@ std::vector<BookedAdjustment> bookedInOrder(const std::vector<CostState::Adjustm
         if (same != out.end())
             same->amount = plus(same->amount, a.amount);
         else
-            out.push_back({no, itm, a.amount});
+            out.push_back({no, itm, a.amount, QString()});
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const BookedAdjustment &x, const BookedAdjustment &y) { return compareText(x.no, y.no) < 0; });
@@ -1003,17 +1004,30 @@ QString emptyWorthText(const QString &item, const QString &wh)
     return QStringLiteral("编号为[%1]的商品在仓库[%2]中库存为零而成本金额不为零").arg(item, wh);
 }
 
+QString negativeHeldText(const QString &item, const QString &wh, const QString &document)
+{
+    return QStringLiteral("编号为[%1]的商品在仓库[%2]中经单据【%3】后尚有库存而成本金额小于零").arg(item, wh, document);
+}
+
+// A value in ten-thousandths, exact.
+mpq_class unitsOf(Money m) { return mpq_class(mpz_class(static_cast<long>(m.units()))); }
+
 // The bounds every out line keeps: it costs no less than zero and, a unit,
 // no less than the lowest and no more than the highest unit cost of the
 // goods that entered its item and warehouse (receipts, openings, transfers
-// in, assembly products); an empty stock is worth exactly 0. Goods sent
-// back to a supplier and cost adjustments (a value set by hand) lift the
-// bounds of the pair from there on, as a value on no quantity does.
+// in, assembly products, goods that came back at what they came back at,
+// and what the stock on hand holds a unit after a return to a supplier or
+// a cost adjustment); an empty stock is worth
+// exactly 0. Nothing lifts them. Compared exactly (rationals of
+// ten-thousandths), a line's amount allowed the rounding of the rows
+// before it (a ten-thousandth each).
 class LineBounds {
 public:
-    // slack: what rounding may move a line's amount by (a ten-thousandth a
-    // row that went before it).
-    LineBounds(const QString &item, const QString &wh, double slack) : m_item(item), m_wh(wh), m_slack(slack) {}
+    // rows: the rows whose rounding may have moved a line's amount.
+    LineBounds(const QString &item, const QString &wh, size_t rows)
+        : m_item(item), m_wh(wh), m_slack(static_cast<long>(rows))
+    {
+    }
 
     // What the stock held before (an opening).
     void opening(double qty, double unit, Money worth, bool had)
@@ -1021,54 +1035,111 @@ public:
         if (!had)
             return;
         if (qty > kEps)
-            enter(worth.toDouble() / qty);  // what it holds, a unit
+            enter(unitsOf(worth) / exactQuantity(qty));  // what it holds, a unit
         else if (unit != 0)
-            enter(unit);  // the last known unit cost, of goods that entered before
-        if (std::fabs(qty) <= kEps && worth.units() != 0)
-            m_lifted = true;
+            enter(mpq_class(unit) * 10000);  // the last known unit cost, of goods that entered before
     }
+    // Goods that came in: a positive quantity at its amount.
     void entered(double qty, Money amount)
     {
-        if (qty > kEps) {
-            const double u = amount.toDouble() / qty;
-            if (u < 0)
-                m_lifted = true;
-            enter(u);
-        } else if (qty < -kEps || amount.units() != 0) {
-            m_lifted = true;
-        }
+        if (qty > kEps)
+            enter(unitsOf(amount) / exactQuantity(qty));
     }
-    // An out line of a positive quantity and its cost (with what was
-    // booked against it so far where known).
+    // The stock on hand after a return to a supplier or a cost adjustment,
+    // worth what the firm set (ten-thousandths a unit).
+    void holding(const mpq_class &unit) { enter(unit); }
+    // An out line of a positive quantity and its cost.
     void line(double qty, Money cost) const
     {
-        if (m_lifted || qty <= kEps)
+        if (qty <= kEps)
             return;
-        const double slack = m_slack / qty + 1e-9;
-        const double u = cost.toDouble() / qty;
-        if (u < -slack || (m_any && (u < m_lo - slack - 1e-9 * std::fabs(m_lo) || u > m_hi + slack + 1e-9 * std::fabs(m_hi))))
+        const mpq_class c = unitsOf(cost), q = exactQuantity(qty);
+        if (c < -m_slack || (m_any && (c < m_lo * q - m_slack || c > m_hi * q + m_slack)))
             throw CostRefused(lineBoundText(m_item, m_wh), m_item, m_wh);
     }
     void balance(double qty, Money worth) const
     {
-        if (!m_lifted && std::fabs(qty) <= kEps && worth.units() != 0)
+        if (std::fabs(qty) <= kEps && worth.units() != 0)
             throw CostRefused(emptyWorthText(m_item, m_wh), m_item, m_wh);
     }
 
 private:
-    void enter(double u)
+    void enter(const mpq_class &u)
     {
-        if (u < 0)
-            m_lifted = true;
-        m_lo = m_any ? std::min(m_lo, u) : u;
-        m_hi = m_any ? std::max(m_hi, u) : u;
+        if (!m_any || u < m_lo)
+            m_lo = u;
+        if (!m_any || u > m_hi)
+            m_hi = u;
         m_any = true;
     }
     QString m_item, m_wh;
-    double m_slack = 0;
-    bool m_any = false, m_lifted = false;
-    double m_lo = 0, m_hi = 0;
+    mpq_class m_slack;
+    bool m_any = false;
+    mpq_class m_lo, m_hi;
 };
+
+// An in row that sets the value of the goods on hand rather than bringing
+// goods: a return to a supplier (a negative quantity, or none, at the
+// refund) or a cost adjustment (no quantity).
+bool setsValue(const LedgerRow &r) { return r.in && r.inQty <= kEps; }
+
+// The moving average's state after a row as the procedure leaves it: a
+// value that a return or an adjustment leaves on no stock is booked at
+// once (a row of its own, which the walks read past), so the empty stock
+// is worth 0.
+void settleNoStock(CostState &s, const LedgerRow &r)
+{
+    if (setsValue(r) && std::fabs(s.qty) <= kEps)
+        s.worth = Money();
+}
+
+// An out row whose cost a value left on no stock may correct: goods gone
+// for good (deliveries, other issues, counts), not a transfer or an
+// assembly part (their value lives on in the goods they became) nor a row
+// the procedure booked.
+bool takesWriteOff(const LedgerRow &r)
+{
+    return !r.in && r.outQty > kEps && !passesValueOn(r.moveCase) && !isShortfallAdjustment(r);
+}
+
+QString writeOffNote(const LedgerRow &setter, const QString &corrected, int itm)
+{
+    if (setter.moveCase == kCostAdjust && compareText(corrected, setter.order.relationNo) == 0 && itm == setter.order.itm)
+        return QStringLiteral("成本调整【%1】第%2项：无库存，也无已出库的货品承担，金额即时转出")
+            .arg(corrected, QString::number(itm));
+    if (setter.moveCase == kCostAdjust)
+        return QStringLiteral("成本调整【%1】第%2项对已出库【%3】第%4项的成本更正")
+            .arg(setter.order.relationNo, QString::number(setter.order.itm), corrected, QString::number(itm));
+    return QStringLiteral("单据【%1】第%2项退回后无库存，退款与库存价值之差").arg(corrected, QString::number(itm));
+}
+
+// The last out row of a pair before a position that a value left on no
+// stock may correct (takesWriteOff), read back: its document and line.
+std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QString &wh, const QString &item,
+                                                       const LedgerKey &from)
+{
+    Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
+                               QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                              "ItemMoveDate <= :d AND MoveType = :t AND ItemMoveOutQuantity > 0 ORDER BY ") +
+                               ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 100 OFFSET :o"));
+    for (int offset = 0;; offset += 100) {
+        QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("d", from.date).bind("t", kOut).bind("o", offset).exec();
+        int read = 0;
+        std::optional<std::pair<QString, int>> found;
+        while (r.next()) {
+            ++read;
+            if (found)
+                continue;
+            const LedgerRow row = readLedgerRow(r, 0);
+            if (compareLedgerPositions(row.order, from) >= 0 || !takesWriteOff(row))
+                continue;
+            found = std::pair{row.order.relationNo, row.order.itm};
+        }
+        q.finish();
+        if (found || read < 100)
+            return found;
+    }
+}
 
 // The rows that owe the shortfall a pair stands at before a position
 // (s.qty below zero, s.worth the value there), oldest first, named in
@@ -1247,6 +1318,7 @@ private:
                         s.receive(row.inQty, row.inPrice);
                     else
                         s.issue(row.outQty);
+                    settleNoStock(s, row);
                 }
                 writeCost(j, s, r.rows, r.rows.empty());
             }
@@ -1341,25 +1413,17 @@ private:
         m_writer.add(r.key, outUnit, outPrice.toDouble(), bq, bu, bp.toDouble());
     }
 
-    // The adjustments a row's cover of a shortfall booked, each a row of
-    // its own after it: the row's balance before them, each one's after it.
-    void book(const LedgerRow &r, const CostState &s, const std::vector<CostState::Adjustment> &adjusted,
-              const std::vector<LedgerRow> &rows, const std::vector<std::pair<QString, int>> &names, Money &before)
+    // The rows a document's position books, each a row of its own after
+    // its last row there: the row's balance before them, each one's after
+    // it.
+    void book(const LedgerRow &r, const CostState &s, const std::vector<BookedAdjustment> &booked, Money &before)
     {
         Money bal = before;
-        const auto nameOf = [&](int ref) -> std::pair<QString, int> {
-            const size_t k = size_t(ref);
-            if (ref >= 0 && k < rows.size())
-                return {rows[k].order.relationNo, rows[k].order.itm};
-            if (ref >= 0 && k - rows.size() < names.size())
-                return names[k - rows.size()];
-            return {QString(), 0};
-        };
-        for (const BookedAdjustment &a : bookedInOrder(adjusted, nameOf)) {
+        for (const BookedAdjustment &a : booked) {
             bal = minus(bal, a.amount);
             m_writer.insert({r.date, shortfallNumber(r.order.relationNo, a.no), r.order.itm, m_pair.warehouseNo,
-                             m_pair.itemNo, kOut, kCostAdjust, shortfallNote(a.no, a.itm), a.amount.toDouble(), s.qty,
-                             s.unit, bal.toDouble(), r.order.workTime, r.order.postNo});
+                             m_pair.itemNo, kOut, kCostAdjust, a.note.isEmpty() ? shortfallNote(a.no, a.itm) : a.note,
+                             a.amount.toDouble(), s.qty, s.unit, bal.toDouble(), r.order.workTime, r.order.postNo});
         }
         before = bal;
     }
@@ -1367,7 +1431,7 @@ private:
     CostState moving(const std::vector<LedgerRow> &rows, const CostState &start, const Job &j, bool hadStart)
     {
         CostState s = start;
-        LineBounds bounds(j.item, j.wh, 0.0001 * double(rows.size() + 2));
+        LineBounds bounds(j.item, j.wh, rows.size() + 2);
         bounds.opening(s.qty, s.unit, s.worth, hadStart);
         // The rows that owe what the window starts below zero with, named
         // after the window's rows (refs from rows.size() on).
@@ -1383,17 +1447,41 @@ private:
                         f.ref += int(rows.size());
             }
         }
-        // The adjustments a cover booked wait for the last row of the
-        // covering document's position: they stand after all its rows.
+        const auto nameOf = [&](int ref) -> std::pair<QString, int> {
+            const size_t k = size_t(ref);
+            if (ref >= 0 && k < rows.size())
+                return {rows[k].order.relationNo, rows[k].order.itm};
+            if (ref >= 0 && k - rows.size() < names.size())
+                return names[k - rows.size()];
+            return {QString(), 0};
+        };
+        // What a position books (a cover's adjustments, a value left on no
+        // stock) waits for the last row of the position: it stands after
+        // all its rows.
         std::vector<CostState::Adjustment> pending;
+        std::vector<BookedAdjustment> writtenOff;
         Money pendingTotal;
         const LedgerRow *coverRow = nullptr;
         const auto bookPending = [&] {
-            if (coverRow && !pending.empty()) {
+            if (coverRow && (!pending.empty() || !writtenOff.empty())) {
                 Money before = plus(s.worth, pendingTotal);
-                book(*coverRow, s, pending, rows, names, before);
+                std::vector<BookedAdjustment> booked = bookedInOrder(pending, nameOf);
+                for (const BookedAdjustment &w : writtenOff) {
+                    const auto same = std::find_if(booked.begin(), booked.end(), [&](const BookedAdjustment &b) {
+                        return compareText(b.no, w.no) == 0;
+                    });
+                    if (same != booked.end())
+                        same->amount = plus(same->amount, w.amount);
+                    else
+                        booked.push_back(w);
+                }
+                std::stable_sort(booked.begin(), booked.end(), [](const BookedAdjustment &x, const BookedAdjustment &y) {
+                    return compareText(x.no, y.no) < 0;
+                });
+                book(*coverRow, s, booked, before);
             }
             pending.clear();
+            writtenOff.clear();
             pendingTotal = Money();
             coverRow = nullptr;
         };
@@ -1417,18 +1505,53 @@ private:
                 outUnit = s.unit;
                 outPrice = s.issue(r.outQty, int(i), &adjusted);
                 bounds.line(r.outQty, outPrice);
+                bounds.entered(-r.outQty, -outPrice);  // goods that came back, at what they came back at
             }
             for (const CostState::Adjustment &a : adjusted) {
                 pending.push_back(a);
                 pendingTotal = plus(pendingTotal, a.amount);
             }
-            if (!pending.empty() && !coverRow)
+            if (setsValue(r)) {
+                if (s.qty > kEps) {
+                    // The firm set what the goods on hand are worth: a
+                    // unit cost that entered, never below zero.
+                    if (s.worth.units() < 0)
+                        throw CostRefused(negativeHeldText(j.item, j.wh, r.order.relationNo), j.item, j.wh);
+                    bounds.holding(unitsOf(s.worth) / exactQuantity(s.qty));
+                } else if (s.qty >= -kEps && s.worth.units() != 0) {
+                    // No value on no stock: it is booked at once.
+                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth));
+                    pendingTotal = plus(pendingTotal, s.worth);
+                    s.worth = Money();
+                }
+            }
+            if ((!pending.empty() || !writtenOff.empty()) && !coverRow)
                 coverRow = &r;
             store(r, outUnit, outPrice, s.qty, s.unit, plus(s.worth, pendingTotal));
             bounds.balance(s.qty, s.worth);
         }
         bookPending();
         return s;
+    }
+
+    // Where a value left on no stock by row i goes: a return's against the
+    // return itself (the refund's difference from the goods' value is its
+    // own); a cost adjustment's against the pair's last out row before it
+    // that took goods away for good (it corrects what they cost), else
+    // against the adjustment itself.
+    BookedAdjustment writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows, const Job &j, Money amount)
+    {
+        std::optional<std::pair<QString, int>> target;
+        if (r.moveCase == kCostAdjust) {
+            for (size_t k = i; k-- > 0 && !target;)
+                if (takesWriteOff(rows[k]))
+                    target = std::pair{rows[k].order.relationNo, rows[k].order.itm};
+            if (!target)
+                target = lastIssueBefore(m_db, j.wh, j.item, rows.front().order);
+        }
+        if (!target)
+            target = std::pair{r.order.relationNo, r.order.itm};
+        return {target->first, target->second, amount, writeOffNote(r, target->first, target->second)};
     }
 
     void fixed(const std::vector<LedgerRow> &rows, const QString &item, double qty)
@@ -2235,6 +2358,7 @@ private:
                 }
                 const auto changed = s.newIn.constFind(qint64(k));
                 c.receive(r.inQty, changed != s.newIn.constEnd() ? changed->first : amountOf(r.inPrice));
+                settleNoStock(c, r);
                 if (r.inQty > kEps)
                     near = changed != s.newIn.constEnd() ? changed->second : r.inUnit;
             }
@@ -2358,6 +2482,13 @@ private:
         // The issue that took the end value by the closing's tail
         // adjustment (a value set by the closing's choice, not a cost).
         std::optional<size_t> tailTaker;
+        // A value the month would leave on no stock, booked at once after
+        // the rows of writeOffRow's position (writeOffEnd).
+        std::optional<size_t> writeOffRow;
+        std::vector<BookedAdjustment> writtenOff;
+        // Cost adjustments booked at once (no stock when they came): row,
+        // what is booked.
+        std::vector<std::pair<size_t, BookedAdjustment>> immediate;
     };
 
     // The tax of a pair's in rows of a month, by row number.
@@ -2418,6 +2549,43 @@ private:
                         changed = true;
                         break;
                     }
+                }
+            }
+        }
+    }
+
+    // Whether a return to a supplier or a cost adjustment set a value in
+    // the side's month: what it leaves on no stock is booked against it,
+    // never passed on with a transfer.
+    bool setsAValue(const Side &s) const
+    {
+        for (size_t k = s.at; k < s.end; ++k)
+            if (setsValue(s.rows[k]))
+                return true;
+        return false;
+    }
+
+    // A side priced apart that knows no unit cost of its own (no earlier
+    // row, nothing from outside, nothing from a side priced apart) and
+    // receives goods from the system goes at the unit cost of the first
+    // of them, A of their sender: what entered it. Only where it sends
+    // nothing on (a transfer's amount enters its receiver's equation).
+    void takeSystemUnits()
+    {
+        for (Side &s : m_sides) {
+            if (s.system || s.unitCost != 0 || (s.history && s.unit != 0) || s.receiptQty > kEps)
+                continue;
+            bool sends = false;
+            for (size_t k = s.at; k < s.end && !sends; ++k)
+                sends = !s.rows[k].in && s.rows[k].moveCase == kTransferOut;
+            if (sends)
+                continue;
+            for (size_t k = 0; k < s.sender.size(); ++k) {
+                const int j = s.sender[k];
+                if (j >= 0 && m_sides[size_t(j)].system && s.rows[s.at + k].inQty > kEps) {
+                    s.unitCost = m_sides[size_t(j)].unitCost;
+                    s.a = s.unitCost;
+                    break;
                 }
             }
         }
@@ -2486,10 +2654,14 @@ private:
             s.owedNames.clear();
             s.coverRow.reset();
             s.tailTaker.reset();
+            s.writeOffRow.reset();
+            s.writtenOff.clear();
+            // Goods that came in, or came back (a sales return, a count's
+            // surplus): they cover what the side owed at its start.
             double cameIn = 0;
             for (size_t k = s.at; k < s.end; ++k)
-                if (s.rows[k].in && s.rows[k].inQty > kEps)
-                    cameIn += s.rows[k].inQty;
+                if (s.rows[k].in ? s.rows[k].inQty > kEps : s.rows[k].outQty < -kEps)
+                    cameIn += s.rows[k].in ? s.rows[k].inQty : -s.rows[k].outQty;
             if (s.qty < -kEps && cameIn > kEps) {
                 s.owedQty = -s.qty;
                 s.owedWorth = s.value;
@@ -2510,11 +2682,28 @@ private:
             s.outsideValue = s.value;
             s.receiptQty = 0;
             s.receiptValue = Money();
+            // A cost adjustment that comes when nothing is on hand is
+            // booked at once, as under the moving average (writeOffTarget):
+            // it enters no average.
+            s.immediate.clear();
+            double running = s.owedQty > kEps ? -s.owedQty : s.qty;
+            for (size_t k = s.at; k < s.end; ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (r.in && r.moveCase == kCostAdjust && std::fabs(r.inQty) <= kEps && std::fabs(running) <= kEps &&
+                    amountOf(r.inPrice) != Money()) {
+                    BookedAdjustment b = writeOffTarget(s, k);
+                    b.amount = storedAmount(r.inPrice, m_item, s.wh);
+                    s.immediate.push_back({k, b});
+                }
+                running = snapQuantity(running + (r.in ? r.inQty : -r.outQty));
+            }
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
                 if (!r.in)
                     continue;
                 s.inQty += r.inQty;
+                if (std::any_of(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }))
+                    continue;
                 if (r.moveCase == kTransferIn) {
                     const auto it = issues.constFind(r.order.relationNo.toLower() + QChar(0x1f) +
                                                      QString::number(r.order.itm));
@@ -2586,6 +2775,7 @@ private:
         for (Side &s : m_sides)
             if (s.system)
                 s.unitCost = monthUnitCost(s.average, places);
+        takeSystemUnits();
         checkBounds();
         priceRows(month, closed);
     }
@@ -2634,7 +2824,7 @@ private:
                 else if (r.outQty > kEps)
                     other = true;
             }
-            if (qty != 0 || other || !last)
+            if (qty != 0 || other || !last || setsAValue(s))
                 continue;
             for (int j = 0; j < n && s.passTo < 0; ++j) {
                 const Side &to = m_sides[size_t(j)];
@@ -2754,50 +2944,108 @@ private:
         return true;
     }
 
+    // What the stock on hand of a side holds a unit after each return to a
+    // supplier or cost adjustment of the month, in ten-thousandths: the
+    // month's start and its in rows up to there, each at its value
+    // (valueOf, ten-thousandths; goods that came back, a negative out row,
+    // at what they came back at), taken at the first such row from the
+    // return or adjustment on that leaves stock on hand (a return of more
+    // than was there waits for the goods that follow). Refused where that
+    // stock is worth less than zero.
+    std::vector<mpq_class> heldAfterSetting(const Side &s, const std::function<mpq_class(size_t)> &valueOf) const
+    {
+        std::vector<mpq_class> out;
+        mpq_class qty = exactQuantity(s.qty), value = unitsOf(s.value);
+        const LedgerRow *setter = nullptr;
+        for (size_t k = s.at; k < s.end; ++k) {
+            const LedgerRow &r = s.rows[k];
+            if (!r.in && r.outQty >= -kEps)
+                continue;
+            qty += exactQuantity(r.in ? r.inQty : -r.outQty);
+            value += valueOf(k);
+            if (setsValue(r))
+                setter = &r;
+            if (setter && sgn(qty) > 0) {
+                if (sgn(value) < 0)
+                    throw CostRefused(negativeHeldText(m_item, s.wh, setter->order.relationNo), m_item, s.wh);
+                out.push_back(value / qty);
+                setter = nullptr;
+            }
+        }
+        return out;
+    }
+
+    // What an in row of side s that a transfer brings is worth, in
+    // ten-thousandths, as the system prices it: from a side of the system
+    // its quantity × that side's exact average, from a side passing its
+    // value on what that carries, from any other its issue's amount.
+    mpq_class broughtValue(const Side &s, size_t k) const
+    {
+        const int j = s.sender[k - s.at];
+        if (j < 0)
+            return unitsOf(s.inAmount[k - s.at]);
+        const Side &from = m_sides[size_t(j)];
+        const double q = from.rows[s.senderRow[k - s.at]].outQty;
+        if (from.system)
+            return from.average * exactQuantity(q);
+        if (from.passRow == s.senderRow[k - s.at]) {
+            const PassThrough w = passThrough(j);
+            mpq_class v = unitsOf(w.constant);
+            for (const auto &[i, qi] : w.terms)
+                v += m_sides[size_t(i)].average * exactQuantity(qi);
+            return v;
+        }
+        return unitsOf(amountAt(from, q).amount);
+    }
+
     // Every average of the system lies between the lowest and highest unit
     // cost that entered it (starts, receipts from outside, transfers from
-    // warehouses priced apart), when everything that entered came with a
-    // positive quantity (a return to the supplier or a cost adjustment
-    // moves an average anywhere).
+    // warehouses priced apart at what they brought, and what the stock on
+    // hand holds after a return to a supplier or a cost adjustment),
+    // compared exactly: each figure as rounded when it was stored or
+    // priced, the averages as solved.
     void checkBounds() const
     {
-        long double lo = 0, hi = 0;
-        bool any = false, allPositive = true;
-        const auto enter = [&](long double unit) {
-            lo = any ? std::min(lo, unit) : unit;
-            hi = any ? std::max(hi, unit) : unit;
+        mpq_class lo, hi;
+        bool any = false;
+        const auto enter = [&](const mpq_class &unit) {
+            if (!any || unit < lo)
+                lo = unit;
+            if (!any || unit > hi)
+                hi = unit;
             any = true;
         };
+        const auto enterHeld = [&](const Side &p) {
+            const auto valueOf = [&](size_t k) {
+                const LedgerRow &r = p.rows[k];
+                if (r.in)
+                    return broughtValue(p, k);
+                return p.system ? mpq_class(-p.average * exactQuantity(r.outQty))
+                                : mpq_class(-unitsOf(amountAt(p, r.outQty).amount));
+            };
+            for (const mpq_class &u : heldAfterSetting(p, valueOf))
+                enter(u);
+        };
         // What a side priced apart passes on with its last transfer enters
-        // as the unit costs it is made of (its start, its receipts, what it
-        // received at fixed costs or passed on; what came from the system
-        // is the system's own), where it started at or above zero, all
-        // that entered it came with a positive quantity and nothing else
-        // left it. Otherwise (a start below zero inside it: the goods it
-        // owed leave with that value) the bound is not checked this month,
-        // as for a cost adjustment.
+        // as the unit costs it is made of (its start, its receipts, goods
+        // that came back at its unit cost, what it received at fixed costs
+        // or passed on; what came from the system is the system's own).
         const std::function<void(int)> enterPassed = [&](int i) {
             const Side &p = m_sides[size_t(i)];
-            if (p.qty < -kEps || (p.qty <= kEps && p.value != Money())) {
-                allPositive = false;
-                return;
-            }
             if (p.qty > kEps)
-                enter(static_cast<long double>(p.value.units()) / 10000.0L / p.qty);
+                enter(unitsOf(p.value) / exactQuantity(p.qty));
+            enterHeld(p);
             for (size_t k = p.at; k < p.end; ++k) {
                 const LedgerRow &r = p.rows[k];
-                if (!r.in) {
-                    if (k != *p.passRow)
-                        allPositive = false;
+                // Goods that came back (a sales return, a count's surplus)
+                // entered at the unit cost they came back at.
+                if (!r.in && r.outQty < -kEps)
+                    enter(mpq_class(p.unitCost) * 10000);
+                if (!r.in || r.inQty <= kEps)
                     continue;
-                }
-                if (r.inQty <= kEps) {
-                    allPositive = false;
-                    continue;
-                }
                 const int j = p.sender[k - p.at];
                 if (j < 0) {
-                    enter(static_cast<long double>(p.inAmount[k - p.at].units()) / 10000.0L / r.inQty);
+                    enter(unitsOf(p.inAmount[k - p.at]) / exactQuantity(r.inQty));
                     continue;
                 }
                 const Side &from = m_sides[size_t(j)];
@@ -2806,19 +3054,18 @@ private:
                 if (from.passRow == p.senderRow[k - p.at])
                     enterPassed(j);
                 else
-                    enter(from.a);
+                    enter(broughtValue(p, k) / exactQuantity(r.inQty));
             }
         };
         for (const Side &s : m_sides) {
             if (!s.system)
                 continue;
             if (s.qty > kEps)
-                enter(static_cast<long double>(s.value.units()) / 10000.0L / s.qty);
-            else if (s.value != Money())
-                allPositive = false;
+                enter(unitsOf(s.value) / exactQuantity(s.qty));
+            enterHeld(s);
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
-                if (!r.in)
+                if (!r.in || r.inQty <= kEps)
                     continue;
                 const int j = s.sender[k - s.at];
                 if (j >= 0) {
@@ -2826,20 +3073,16 @@ private:
                     if (!from.system && from.passRow == s.senderRow[k - s.at])
                         enterPassed(j);
                     else if (!from.system)
-                        enter(from.a);
+                        enter(broughtValue(s, k) / exactQuantity(r.inQty));
                     continue;
                 }
-                if (r.inQty > kEps)
-                    enter(static_cast<long double>(s.inAmount[k - s.at].units()) / 10000.0L / r.inQty);
-                else
-                    allPositive = false;
+                enter(unitsOf(s.inAmount[k - s.at]) / exactQuantity(r.inQty));
             }
         }
-        if (!any || !allPositive)
+        if (!any)
             return;
-        const long double slack = 1e-9L * std::max({1.0L, std::fabs(lo), std::fabs(hi)});
         for (const Side &s : m_sides)
-            if (s.system && (s.a < lo - slack || s.a > hi + slack))
+            if (s.system && (s.average < lo || s.average > hi))
                 throw CostRefused(
                     QStringLiteral("编号为[%1]的商品在仓库[%2]中的月加权平均成本超出其进货成本的范围").arg(m_item, s.wh),
                     m_item, s.wh);
@@ -3014,9 +3257,18 @@ private:
                 // nothing out at all no row of the month can take it: it
                 // stays on the empty stock.
                 end = checkedPlus(total, -issued, m_item, s.wh);
+                // Where the month set a value (a return to a supplier, a
+                // cost adjustment) or started below zero, what is left is
+                // booked at once instead (writeOffEnd).
                 const std::optional<size_t> taker = lastIssue ? lastIssue : lastNotTransfer;
-                if (endQty == 0 && end != Money() && taker) {
+                if (endQty == 0 && end != Money() && pass == 0 && setsAValue(s) && writeOffEnd(s, end)) {
+                    issued = checkedPlus(issued, end, m_item, s.wh);
+                    end = Money();
+                } else if (endQty == 0 && end != Money() && taker) {
                     o[*taker] = checkedPlus(o[*taker], end, m_item, s.wh);
+                    issued = checkedPlus(issued, end, m_item, s.wh);
+                    end = Money();
+                } else if (endQty == 0 && end != Money() && pass == 0 && writeOffEnd(s, end)) {
                     issued = checkedPlus(issued, end, m_item, s.wh);
                     end = Money();
                 }
@@ -3062,6 +3314,70 @@ private:
                     throw CostRefused(unbalancedText(m_item, s.wh), m_item, s.wh);
         for (size_t i = 0; i < n; ++i)
             writeRows(m_sides[i], out[i], ends[i], endQtys[i], month, closed);
+    }
+
+    // What a value that the return or adjustment at row `setter` leaves on
+    // no stock is booked against (its amount left to the caller): a
+    // return's against the return itself; an adjustment's against the
+    // pair's last out row before it that took goods away for good, else the
+    // adjustment itself.
+    BookedAdjustment writeOffTarget(const Side &s, size_t setter)
+    {
+        const LedgerRow &r = s.rows[setter];
+        std::optional<std::pair<QString, int>> target;
+        if (r.moveCase == kCostAdjust) {
+            for (size_t k = setter; k-- > 0 && !target;)
+                if (takesWriteOff(s.rows[k]))
+                    target = std::pair{s.rows[k].order.relationNo, s.rows[k].order.itm};
+            if (!target)
+                target = lastIssueBefore(m_db, s.wh, m_item, s.rows.front().order);
+        }
+        if (!target)
+            target = std::pair{r.order.relationNo, r.order.itm};
+        return {target->first, target->second, Money(), writeOffNote(r, target->first, target->second)};
+    }
+
+    // A side priced apart whose month ends at no stock with a value that no
+    // issue of the month takes: the value is booked at once, a row of its
+    // own (出库 成本调整, no quantity). Left by a return to a supplier (the
+    // month's last return or cost adjustment): against the return itself;
+    // by a cost adjustment: against the pair's last out row before it that
+    // took goods away for good (else the adjustment itself); by a start
+    // below zero: against the rows that took the stock below zero, as a
+    // cover's difference is. False when none of these applies.
+    bool writeOffEnd(Side &s, Money amount)
+    {
+        s.writtenOff.clear();
+        s.writeOffRow.reset();
+        std::optional<size_t> setter;
+        for (size_t k = s.at; k < s.end; ++k)
+            if (setsValue(s.rows[k]))
+                setter = k;
+        if (setter) {
+            BookedAdjustment b = writeOffTarget(s, *setter);
+            b.amount = amount;
+            s.writtenOff.push_back(b);
+            s.writeOffRow = *setter;
+            return true;
+        }
+        if (s.qty >= -kEps || s.end == s.at)
+            return false;
+        CostState c;
+        c.qty = s.qty;
+        c.worth = s.value;
+        std::vector<std::pair<QString, int>> names;
+        LedgerKey from;
+        from.date = s.rows[s.at].date.left(7) + QStringLiteral("-01");
+        owedBefore(m_db, s.wh, m_item, from, c, names);
+        const std::vector<CostState::Adjustment> adjusted = c.receive(-s.qty, checkedPlus(-s.value, amount, m_item, s.wh));
+        const auto nameOf = [&](int ref) -> std::pair<QString, int> {
+            if (ref >= 0 && size_t(ref) < names.size())
+                return names[size_t(ref)];
+            return {QString(), 0};
+        };
+        s.writtenOff = bookedInOrder(adjusted, nameOf);
+        s.writeOffRow = s.end - 1;
+        return !s.writtenOff.empty();
     }
 
     // A side that started the month below zero: the month's goods cover
@@ -3116,13 +3432,25 @@ private:
     void checkLines(const Side &s, const std::vector<Money> &o, Money end, double endQty,
                     const MonthChoice *closed) const
     {
-        LineBounds b(m_item, s.wh, 0.0001 * double(s.end - s.at + 2));
+        LineBounds b(m_item, s.wh, s.end - s.at + 2);
         const double startQty = s.owedQty > kEps ? -s.owedQty : s.qty;
         const Money startValue = s.owedQty > kEps ? s.owedWorth : s.value;
         b.opening(startQty, s.history ? s.unit : 0.0, startValue, s.history || startValue != Money());
-        for (size_t k = s.at; k < s.end; ++k)
+        for (size_t k = s.at; k < s.end; ++k) {
             if (s.rows[k].in)
                 b.entered(s.rows[k].inQty, s.inAmount[k - s.at]);
+            else
+                b.entered(-s.rows[k].outQty, -o[k - s.at]);  // goods that came back, at what they came back at
+        }
+        const auto valueOf = [&](size_t k) {
+            return s.rows[k].in ? unitsOf(s.inAmount[k - s.at]) : mpq_class(-unitsOf(o[k - s.at]));
+        };
+        for (const mpq_class &u : heldAfterSetting(s, valueOf))
+            b.holding(u);
+        // A side priced apart goes at its last known unit cost: a unit cost
+        // of goods that entered, as rounded to the unit-price places.
+        if (!s.system && s.unitCost != 0)
+            b.holding(mpq_class(s.unitCost) * 10000);
         for (size_t k = s.at; k < s.end; ++k)
             if (!s.rows[k].in && s.tailTaker != k - s.at)
                 b.line(s.rows[k].outQty, o[k - s.at]);
@@ -3160,9 +3488,30 @@ private:
                    compareLedgerPositions(s.rows[*bookAt + 1].order, s.rows[*s.coverRow].order) == 0)
                 ++*bookAt;
         }
+        // A value left on no stock is booked after the last row of its
+        // position, each row of it holding the balance after it.
+        std::optional<size_t> writeOffAt;
+        if (s.writeOffRow && !s.writtenOff.empty()) {
+            writeOffAt = *s.writeOffRow;
+            while (*writeOffAt + 1 < s.end &&
+                   compareLedgerPositions(s.rows[*writeOffAt + 1].order, s.rows[*s.writeOffRow].order) == 0)
+                ++*writeOffAt;
+        }
+        // Adjustments booked at once stand after the last row of their
+        // position too.
+        std::vector<std::pair<size_t, const BookedAdjustment *>> immediateAt;
+        for (const auto &[row, booked] : s.immediate) {
+            size_t at = row;
+            while (at + 1 < s.end && compareLedgerPositions(s.rows[at + 1].order, s.rows[row].order) == 0)
+                ++at;
+            immediateAt.push_back({at, &booked});
+        }
+        const auto immediateAfter = [&](size_t k) {
+            return std::any_of(immediateAt.begin(), immediateAt.end(), [k](const auto &b) { return b.first == k; });
+        };
         for (size_t k = s.at; k < s.end; ++k) {
             const LedgerRow &r = s.rows[k];
-            const bool last = k + 1 == s.end && bookAt != k;
+            const bool last = k + 1 == s.end && bookAt != k && writeOffAt != k && !immediateAfter(k);
             if (r.in) {
                 // Untaxed, a row keeps its amount with tax.
                 const Money in = s.inAmount[k - s.at];
@@ -3196,6 +3545,30 @@ private:
                 store(r, s.unitCost, cost, shown(qty), s.unitCost, last ? end : held(qty));
                 if (r.moveCase == kAssemblyOut)
                     m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, cost, pair});
+            }
+            for (size_t a = 0; a < immediateAt.size(); ++a) {
+                if (immediateAt[a].first != k)
+                    continue;
+                const BookedAdjustment &adj = *immediateAt[a].second;
+                const LedgerRow &c = s.rows[s.immediate[a].first];
+                bool later = bookAt == k || writeOffAt == k;
+                for (size_t b = a + 1; b < immediateAt.size(); ++b)
+                    later = later || immediateAt[b].first == k;
+                m_writer.insert({c.date, shortfallNumber(c.order.relationNo, adj.no), c.order.itm, s.wh, m_item, kOut,
+                                 kCostAdjust, adj.note, adj.amount.toDouble(), shown(qty), s.unitCost,
+                                 (k + 1 == s.end && !later ? end : held(qty)).toDouble(), c.order.workTime,
+                                 c.order.postNo});
+            }
+            if (writeOffAt == k) {
+                const LedgerRow &c = s.rows[*s.writeOffRow];
+                for (size_t a = 0; a < s.writtenOff.size(); ++a) {
+                    const BookedAdjustment &adj = s.writtenOff[a];
+                    const bool veryLast = k + 1 == s.end && a + 1 == s.writtenOff.size();
+                    m_writer.insert({c.date, shortfallNumber(c.order.relationNo, adj.no), c.order.itm, s.wh, m_item,
+                                     kOut, kCostAdjust, adj.note.isEmpty() ? shortfallNote(adj.no, adj.itm) : adj.note,
+                                     adj.amount.toDouble(), shown(qty), s.unitCost,
+                                     (veryLast ? end : held(qty)).toDouble(), c.order.workTime, c.order.postNo});
+                }
             }
             if (bookAt == k) {
                 {
@@ -3719,6 +4092,7 @@ std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QStr
             s.receive(r.inQty, amountOf(r.inPrice));
         else
             s.issue(r.outQty);
+        settleNoStock(s, r);
     }
     if (state)
         *state = s;

@@ -398,9 +398,11 @@ void keepMonthStates(Database &db, const QList<StockPair> &pairs, const QStringL
                      const QList<CostState> &states);
 
 // A cost that cannot be recorded, refused before anything is stored: an
-// amount beyond the range of money, or a monthly average outside the unit
-// costs that entered its warehouses. The message names the item and the
-// warehouse; a posting adds what it could not do.
+// amount beyond the range of money, a line or a monthly average outside
+// the unit costs that entered its warehouse, a value on no stock, or goods
+// on hand left worth less than zero by a return to a supplier or a cost
+// adjustment (the message names that document too). The message names the
+// item and the warehouse; a posting adds what it could not do.
 class CostRefused : public DbError {
 public:
     CostRefused(const QString &message, const QString &itemNo, const QString &warehouseNo)
@@ -434,7 +436,14 @@ private:
 //  - every out line within what its goods cost: no issue, transfer or
 //    assembly part costs below zero or, a unit, outside the lowest and
 //    highest unit cost of the goods that entered its item and warehouse
-//    (receipts, openings, transfers in, assembly products). Where stock
+//    (receipts, openings, transfers in, assembly products, goods that came
+//    back from a customer or a count at the unit cost they came back at,
+//    and, after a return to a supplier or a cost adjustment that leaves
+//    stock on hand,
+//    the unit cost that stock holds after it, its value over its quantity:
+//    the firm set that value, by the refund it took or by hand). A return
+//    or an adjustment that leaves stock on hand worth less than zero is
+//    refused (CostRefused, naming item, warehouse and document). Where stock
 //    went below zero and goods arrive later to cover it, the difference
 //    between what the shortfall was priced at and what covered it is booked
 //    against the rows that took the stock below zero: a row of its own,
@@ -443,11 +452,25 @@ private:
 //    rows of the pair (RelationNo "<covering>-<corrected>", its note naming
 //    the corrected document and line). It is never a part of a later line
 //    of other goods, nor of a transfer's or a part's amount. The procedures
-//    book these rows anew whenever they recompute the rows they follow. An
-//    empty stock is worth exactly 0. A line or a balance that breaks a
-//    bound is refused (CostRefused), nothing stored; goods sent back to a
-//    supplier, values on no quantity and cost adjustments (values set by
-//    hand) lift the line bounds of the pair from there on.
+//    book these rows anew whenever they recompute the rows they follow.
+//  - no value on no quantity, ever: where a return to a supplier or a cost
+//    adjustment leaves a value on a zero quantity (all sent back at a
+//    refund other than their value; an adjustment of a pair that holds
+//    nothing), that value is booked at once as a row of the same kind
+//    (出库 成本调整, no quantity, RelationNo "<this document>-<corrected>",
+//    right after this document's rows of the pair, its note naming the
+//    corrected document and line): a return's against the return itself
+//    (the refund's difference from the goods' value is its own); an
+//    adjustment's against the pair's last out row before it that took
+//    goods away for good (a delivery, other issue, count; not a transfer
+//    or an assembly part), as it corrects what goods already gone cost,
+//    and, where the pair never issued any, against the adjustment itself
+//    (its amount written off at once: an adjustment of an item never held
+//    is posted, and changes no stock's value). Where stock is below zero
+//    when an adjustment comes, the adjustment stays in the value owed
+//    until the cover. So an empty stock is worth exactly 0.
+//  A line or a balance that breaks a bound is refused (CostRefused),
+//  nothing stored; nothing lifts a bound, in any month.
 // Moving weighted average (CostType 1): each row's out cost by CostState,
 // balances after each row.
 void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
@@ -461,23 +484,29 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // (receipts, returns to suppliers, assembly products, cost adjustments;
 // less its tax in a month closed without tax).
 //  - A warehouse that starts the month below zero and receives goods in it
-//    is averaged as if it started at nothing: the month's goods cover what
+//    (or gets goods back: a customer's return, a count's surplus) is
+//    averaged as if it started at nothing: the month's goods cover what
 //    it owed first, oldest first, at the month's average, and the
 //    difference from what the owed pieces were priced at is booked against
 //    the rows that took the stock below zero (see the line bounds below),
-//    after the in row that completes the cover. Each owing row's pieces go
+//    after the row that completes the cover. Each owing row's pieces go
 //    at what that row took below zero, as CostState keeps them: read back
 //    from the ledger (owedBefore: the row's change of the balance, the
 //    oldest the rest of the start value), so that an issue never takes the
 //    amount of goods sent back to a supplier nor those goods an issue's
-//    cost. One that starts below zero and receives
+//    cost.
+//  - A cost adjustment that comes when the warehouse holds nothing (its
+//    quantity before it, in ledger order, 0) enters no average: it is
+//    booked at once, as under the moving average (see the line bounds).
+//  - One that starts below zero and receives
 //    nothing, or whose start plus everything in is not a positive
 //    quantity, does not take its average from the system: its issues and
 //    transfers out go at its last known unit cost (the unit cost of its
 //    balance before the month, which is the previous month's A; without an
 //    earlier row, or where that was 0, the unit cost of the month's
 //    receipts from outside, else that of what it received from another
-//    warehouse so priced, else 0). Warehouses that only pass stock round
+//    warehouse so priced, else, where it sends no transfer on, A of the
+//    first warehouse of the system that sent it goods, else 0). Warehouses that only pass stock round
 //    among themselves, with nothing from outside, keep their last known
 //    unit cost the same way.
 //  - A, the unit cost stored and shown, is a rounded to the unit-price
@@ -494,19 +523,33 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    (the receiver takes it), so its empty stock is worth 0. A warehouse priced at its
 //    last known unit cost keeps what is left in its end balance; when it
 //    ends at no stock, its month's last issue (not a transfer's or a part)
-//    takes it, else its last assembly part. With neither (only transfers
-//    out, or nothing out) the value stays on no stock and enters the next
-//    month as a value without a quantity, like a cost adjustment.
+//    takes it, else its last assembly part; with only transfers out its
+//    last transfer (see above). With nothing out that can take it, the
+//    value is booked at once as the moving average books it: left by the
+//    month's last return to a supplier or cost adjustment, against the
+//    return itself or the adjusted pair's last out row before it that took
+//    goods away for good (else the adjustment itself); left by a start
+//    below zero, against the rows that took the stock below zero, as a
+//    cover's difference (the goods that came up cover what was owed at
+//    their own value). No month ends with a value on no stock.
 //  - With the closing's tail adjustment, an end quantity shown as 0 ends
 //    worth 0: its value goes out with the month's last issue.
 // Every row's balance is at unit cost A, worth its quantity × a (the
 // month's last row the end; a warehouse that started below zero holds the
 // owed pieces at what they were priced at until the cover). The results
-// are checked before they are written (every a between the lowest and
-// highest unit cost that entered, when nothing negative entered; every
-// out line of every month within the unit costs that entered its
-// warehouse, an empty end worth 0, start + in = out + end; every amount
-// within the range of money); CostRefused when one fails.
+// are checked before they are written, for every month, in exact
+// rationals (each figure with only the rounding it was given: a stored
+// amount to the ten-thousandth, a line's amount a ten-thousandth for each
+// row of its month): every a between the lowest and highest unit cost
+// that entered the system (starts, receipts from outside, transfers from
+// warehouses priced apart at what they brought, and what the stock on
+// hand holds a unit after a return to a supplier or a cost adjustment:
+// the month's start and in rows up to there, taken where stock is on
+// hand, refused where that is worth less than zero); every out line of
+// every month within the unit costs that entered its warehouse (a
+// warehouse priced apart: its last known unit cost, as rounded, among
+// them), an empty end worth 0, start + in = out + end; every amount within
+// the range of money. CostRefused when one fails.
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
 // The document a shortfall adjustment corrects, from the adjustment's
 // RelationNo "<covering>-<corrected>" ("CR2603000002-XC2603000001"): a

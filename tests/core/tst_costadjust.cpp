@@ -110,9 +110,19 @@ private slots:
         auditCostAdjustment(f.db, no, f.version(no), Fixture::options());
         QCOMPARE(test::queryRows(f.db, "SELECT Itm, WarehouseNo, ItemNo, MoveType, MoveCase, MoveNote, "
                                        "ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity FROM ItemMoveTable "
-                                       "ORDER BY Itm"),
+                                       "WHERE RelationNo = :n ORDER BY Itm",
+                                 {{"n", no}}),
                  QStringList({"1|W1|A|入库|成本调整|成本调整|0.00|100.00|0.00",
                               "2|W1|B|入库|成本调整|成本调整|0.00|-30.00|0.00"}));
+        // Nothing on hand and nothing issued to carry them: each amount is
+        // booked at once against its own line (a row of the cost
+        // procedure's), so the empty stock is worth 0.
+        QCOMPARE(test::queryRows(f.db, "SELECT RelationNo, Itm, ItemNo, MoveType, MoveCase, ItemMoveOutQuantity, "
+                                       "ItemMoveOutPrice, ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable "
+                                       "WHERE RelationNo <> :n ORDER BY Itm",
+                                 {{"n", no}}),
+                 QStringList({no + "-" + no + "|1|A|出库|成本调整|0.00|100.00|0.00|0.00",
+                              no + "-" + no + "|2|B|出库|成本调整|0.00|-30.00|0.00|0.00"}));
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StocksTable").toInt(), 0);
         QCOMPARE(test::queryRows(f.db, "SELECT ItemNo, AreaUnitPrice, NearInUnitPrice, MonthAreaUnitPrice FROM "
                                        "StockinUnitPriceTable ORDER BY ItemNo"),
@@ -183,7 +193,9 @@ private slots:
         QCOMPARE(test::queryRows(f.db, "SELECT CostPrice FROM CostDetailTable ORDER BY Itm", {}, 4), lines);
         QCOMPARE(test::queryRows(f.db, "SELECT CostTotalPrice FROM CostMasterTable", {}, 4), QStringList{total});
         auditCostAdjustment(f.db, no, f.version(no), o);
-        QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveInPrice FROM ItemMoveTable ORDER BY Itm", {}, 4), lines);
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveInPrice FROM ItemMoveTable WHERE MoveType = '入库' ORDER BY Itm",
+                                 {}, 4),
+                 lines);
     }
 
     // Under the moving average 10 on hand at 5 plus 20 give a unit cost of
@@ -235,7 +247,7 @@ private slots:
         std::unique_ptr<db::Database> other = f.t.connectAgain();
         auditCostAdjustment(*other, no, seen, Fixture::options());
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditCostAdjustment(f.db, no, seen, Fixture::options()));
-        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 1);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = :n", {{"n", no}}).toInt(), 1);
         cancelAuditCostAdjustment(*other, no, Fixture::options());
         QVERIFY_THROWS_EXCEPTION(PostingRefused, cancelAuditCostAdjustment(f.db, no, Fixture::options()));
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 0);

@@ -320,6 +320,64 @@ void resetLedger(db::Database &db, const Sequence &s)
     t.commit();
 }
 
+// Whether a return to a supplier, posted, would leave goods on hand worth
+// less than zero by the monthly rule, read from the ledger as it stands: the
+// pair's balance before the return's month (nothing where it was below zero
+// and the month brings goods) and the month's in rows up to the return and
+// the return itself, taken where stock is first on hand from the return on.
+bool heldBelowZero(db::Database &db, const Step &d, const StockDocument &doc, Money refund)
+{
+    const QString first = d.date.toString("yyyy-MM") + QStringLiteral("-01");
+    const QString next = d.date.addMonths(1).toString("yyyy-MM") + QStringLiteral("-01");
+    const QString at = doc.createTime.toString("yyyy-MM-dd HH:mm:ss"), day = d.date.toString("yyyy-MM-dd");
+    double qty = 0, value = 0;
+    QSqlQuery b = db.exec(QStringLiteral("SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable WHERE "
+                                         "WarehouseNo = :w AND ItemNo = :i AND ItemMoveDate < :f ORDER BY ItemMoveDate DESC, "
+                                         "ItemMoveWorkDate DESC, ItemMovePostNo DESC, RelationNo DESC, Itm DESC, MoveType = '出库' "
+                                         "DESC LIMIT 1"),
+                          {{"w", d.wh}, {"i", d.item}, {"f", first}});
+    if (b.next()) {
+        qty = b.value(0).toDouble();
+        value = b.value(1).toDouble();
+    }
+    b.finish();
+    struct In {
+        bool before;
+        double qty, amount;
+    };
+    QList<In> ins;
+    bool cameIn = false;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemMoveDate, ItemMoveWorkDate, ItemMoveInQuantity, ItemMoveInPrice FROM "
+                                         "ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND MoveType = '入库' AND "
+                                         "ItemMoveDate >= :f AND ItemMoveDate < :n ORDER BY ItemMoveDate, ItemMoveWorkDate, "
+                                         "ItemMovePostNo"),
+                          {{"w", d.wh}, {"i", d.item}, {"f", first}, {"n", next}});
+    while (q.next()) {
+        const QString rd = q.value(0).toString(), rw = q.value(1).toString();
+        ins.append({rd < day || (rd == day && rw <= at), q.value(2).toDouble(), q.value(3).toDouble()});
+        cameIn = cameIn || q.value(2).toDouble() > 1e-9;
+    }
+    q.finish();
+    if (qty < -1e-9 && cameIn)
+        qty = value = 0;
+    for (const In &r : ins)
+        if (r.before) {
+            qty += r.qty;
+            value += r.amount;
+        }
+    qty -= d.qty;
+    value -= refund.toDouble();
+    for (const In &r : ins) {
+        if (qty > 1e-9)
+            break;
+        if (!r.before) {
+            qty += r.qty;
+            value += r.amount;
+        }
+    }
+    return qty > 1e-9 && value < -0.00005;
+}
+
 struct Outcome {
     QStringList differences;
     test::monthref::Result reference;
@@ -465,9 +523,17 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
         } catch (const StockShortage &) {
             ++o.refused;
         } catch (const PostingRefused &e) {
-            // A cost that breaks a bound, or none that fits money: the
-            // sequences never ask for one.
-            o.errors << QStringLiteral("#%1 %2 refused: %3").arg(i).arg(QLatin1String(kindName(st.kind)), e.message());
+            // A return to a supplier that leaves the goods on hand worth
+            // less than zero is refused (the return itself where the
+            // month's goods up to it show it, or a receipt taken back or
+            // back-dated below one that stands); any other cost that breaks
+            // a bound, or none that fits money: the sequences never ask for
+            // one.
+            const bool held = e.message().contains(QStringLiteral("尚有库存而成本金额小于零"));
+            if (held && (cancel || d.kind != Kind::SupplierReturn ? true : heldBelowZero(db, d, doc, lines.first().amount)))
+                ++o.refused;
+            else
+                o.errors << QStringLiteral("#%1 %2 refused: %3").arg(i).arg(QLatin1String(kindName(st.kind)), e.message());
         } catch (const std::exception &e) {
             o.errors << QStringLiteral("#%1 %2: %3").arg(i).arg(QLatin1String(kindName(st.kind)), QString::fromUtf8(e.what()));
         }

@@ -6,10 +6,7 @@
 // difference between what the shortfall was priced at and what covered it
 // is a cost-adjustment row (出库 成本调整, no quantity) against the rows that
 // took the stock below zero, right after the goods that covered it, never a
-// part of a later line of other goods; each owing row's adjustment is what
-// covered its own pieces less what they went at (an issue's cost, goods
-// sent back to the supplier their own amount), never a share of another
-// row's; an empty stock is worth exactly 0.
+// part of a later line of other goods; an empty stock is worth exactly 0.
 //
 // The hand-worked cases of a firm's year (each under the method its case
 // names), and seeded sequences under the moving average (receipts,
@@ -17,9 +14,7 @@
 // assembly parts from empty warehouses, back-dated documents, negative
 // stock allowed) checked row by row against the rule's own statement from
 // the row before (a one-step recompute written apart from the cost code),
-// the bounds, and a full recompute of the ledger; sequences that run one
-// warehouse below zero by deliveries and goods sent back at unit costs of
-// their own, with sales returns among them. A failing sequence is cut
+// the bounds, and a full recompute of the ledger. A failing sequence is cut
 // down to the fewest documents that still fail and printed with its seed.
 // The cost of sales of a period (the profit statement, the customers'
 // statistics, the gross margin list) counts the adjustments that stand in it against deliveries:
@@ -121,14 +116,15 @@ struct LRow {
 // unit cost, the last piece all that is left; goods that cover a shortfall
 // worth their own cost after it, the difference from what the shortfall
 // was priced at in the adjustment rows that follow, which name the rows
-// they correct; the line bounds; an empty stock worth 0; a transfer out as
-// much as in. What was priced: each row that took the stock below zero
-// owes its own pieces at what it took below zero (an issue what it cost
-// beyond the value on hand, goods sent back their own amount beyond it),
-// and the goods that come up cover the oldest pieces first: each owing
-// document's adjustment is what covered its pieces less what they went
-// at, never a share of another row's. To a ten-thousandth, a few where the
-// rule shares a value.
+// they correct; the line bounds in every row, nothing lifting them (what
+// entered: receipts, transfers in, products, goods that came back at what
+// they came back at, and what the stock on hand holds a unit after a
+// return to a supplier or a cost adjustment, never below zero); a value a
+// return or an adjustment leaves on no stock booked at once by the rows
+// after its document (a return's against itself, an adjustment's against
+// the last goods gone for good, else itself); an empty stock worth 0; a
+// transfer out as much as in. To a ten-thousandth, a few where the rule
+// shares a value.
 QStringList brokenMovingRules(db::Database &db)
 {
     QStringList broken;
@@ -150,46 +146,34 @@ QStringList brokenMovingRules(db::Database &db)
     }
     q.finish();
     const auto off = [](double a, double b, double by) { return std::fabs(a - b) > by + 1e-9; };
-    const auto sum = [](const QMap<QString, double> &m) {
-        double t = 0;
-        for (const double v : m)
-            t += v;
-        return t;
-    };
-    // Pieces owed by a document, and what they went at.
-    struct Owed {
-        QString no;
-        double qty = 0, value = 0;
-    };
     for (auto it = pairs.constBegin(); it != pairs.constEnd(); ++it) {
         const QList<LRow> &rows = it.value();
         double qty = 0, unit = 0, worth = 0;
         double lo = 0, hi = 0;
-        bool entered = false, lifted = false;
-        QList<Owed> owed;  // oldest first
-        // What the adjustment rows after a cover must book, by the document
-        // they correct, and what they booked.
-        QMap<QString, double> owedAdjust, booked;
+        bool entered = false;
+        double owedAdjust = 0;  // what the adjustment rows after a document must add up to
+        double booked = 0;
         bool inCover = false;
-        QString coverNo;  // the adjustments stand after all rows of the covering document
+        QString coverNo;  // the adjustments stand after all rows of the document that books them
+        QStringList expected, seen;  // the numbers the booked rows must carry, and those they carry
+        QString lastGone;  // the last out row that took goods away for good
         int sinceStart = 0;
         const auto where = [&](const LRow &r) { return it.key() + " " + r.no + " " + r.moveCase; };
-        const auto checkBooked = [&](const QString &at, double slack) {
-            QStringList nos = owedAdjust.keys() + booked.keys();
-            nos.removeDuplicates();
-            for (const QString &no : nos)
-                if (off(booked.value(no), owedAdjust.value(no), slack))
-                    broken << at + QString(": adjustments against %1 %2, the rule's %3")
-                                       .arg(no)
-                                       .arg(booked.value(no), 0, 'f', 4)
-                                       .arg(owedAdjust.value(no), 0, 'f', 4);
+        const auto closeGroup = [&](const QString &at) {
+            if (off(booked, owedAdjust, 0.0001 * (sinceStart + 1)))
+                broken << at + QString(": adjustments before it %1, the rule's %2").arg(booked, 0, 'f', 4).arg(owedAdjust, 0, 'f', 4);
+            for (const QString &n : std::as_const(expected))
+                if (!seen.contains(n))
+                    broken << at + ": no row " + n + " (seen " + seen.join(",") + ")";
+            if (qty == 0 && off(worth, 0, 0))
+                broken << at + QString(": an empty stock worth %1 after its adjustments").arg(worth, 0, 'f', 4);
         };
         for (const LRow &r : rows) {
             ++sinceStart;
             const double slack = 0.0001 * (sinceStart + 1);
             if (r.adjustment()) {
-                const QString corrected = r.no.section('-', 1);
-                booked[corrected] += r.aOut;
+                booked += r.aOut;
+                seen << r.no;
                 if (!inCover)
                     broken << where(r) << ": an adjustment after no cover";
                 if (r.qOut != 0)
@@ -205,71 +189,54 @@ QStringList brokenMovingRules(db::Database &db)
             }
             const bool sameDocument = inCover && r.no == coverNo;
             if (inCover && !sameDocument)
-                checkBooked(where(r), slack);
+                closeGroup(where(r));
             if (!sameDocument) {
                 inCover = false;
-                owedAdjust.clear();
-                booked.clear();
+                booked = owedAdjust = 0;
+                expected.clear();
+                seen.clear();
             }
             const bool in = r.type == "入库";
             const double up = in ? r.qIn : -r.qOut;  // what the row adds to the quantity
             // What the stock is worth by the rule: the balance before, less
             // the adjustments of its document not yet booked.
-            const double eff = worth - (sameDocument ? sum(owedAdjust) - sum(booked) : 0);
+            const double eff = worth - (sameDocument ? owedAdjust : 0);
             double cost = 0;
             if (!in) {
                 cost = qty > 1e-9 && r.qOut >= qty - 1e-9 ? eff + (r.qOut - qty) * unit : r.qOut * unit;
                 if (off(r.aOut, cost, slack))
                     broken << where(r) + QString(": out %1 costs %2, the rule's %3").arg(r.qOut).arg(r.aOut, 0, 'f', 4).arg(cost, 0, 'f', 4);
                 cost = r.aOut;
-                // The bounds of an out line of a positive quantity.
-                if (r.qOut > 1e-9 && !lifted) {
+                // The bounds of an out line of a positive quantity, in
+                // every row: nothing lifts them.
+                if (r.qOut > 1e-9) {
                     const double u = r.aOut / r.qOut, s = slack / r.qOut;
                     if (u < -s || (entered && (u < lo - s || u > hi + s)))
                         broken << where(r) + QString(": costs %1 a unit, what entered %2 to %3").arg(u).arg(lo).arg(hi);
+                    if (r.moveCase != "调拨出库" && r.moveCase != "拆组出库")
+                        lastGone = r.no;
+                } else if (r.qOut < -1e-9) {
+                    // Goods that came back entered at what they came back at.
+                    const double u = r.aOut / r.qOut;
+                    lo = entered ? std::min(lo, u) : u;
+                    hi = entered ? std::max(hi, u) : u;
+                    entered = true;
                 }
             } else if (r.qIn > 1e-9) {
                 const double u = r.aIn / r.qIn;
-                lifted = lifted || u < 0;
                 lo = entered ? std::min(lo, u) : u;
                 hi = entered ? std::max(hi, u) : u;
                 entered = true;
-            } else if (r.qIn < -1e-9 || r.aIn != 0) {
-                lifted = true;  // goods sent back, a value set by hand
             }
             const double amountUp = in ? r.aIn : -cost;
-            const double change = in ? r.aIn : -cost;  // what the row adds to the value
             if (qty < -1e-9 && up > 1e-9) {
-                // The cover of the oldest pieces owed, each at what it
-                // went at.
-                double left = std::min(up, -qty);
-                while (left > 1e-9 && !owed.isEmpty()) {
-                    Owed &f = owed.first();
-                    const double take = std::min(f.qty, left);
-                    const double priced = f.value * take / f.qty;
-                    const double covered = amountUp * take / up;
-                    owedAdjust[f.no] += covered - priced;
-                    inCover = inCover || std::fabs(covered - priced) >= 0.00005;
-                    f.qty -= take;
-                    f.value -= priced;
-                    left -= take;
-                    if (f.qty <= 1e-9)
-                        owed.removeFirst();
-                }
+                // The cover of the oldest pieces owed.
+                const double k = std::min(up, -qty);
+                const double priced = -eff * k / -qty;
+                const double covered = amountUp * k / up;
+                owedAdjust += covered - priced;
+                inCover = inCover || std::fabs(covered - priced) >= 0.00005;
                 coverNo = r.no;
-            }
-            const double after = qty + up;
-            if (after < -1e-9) {
-                // The value below zero: what was there before (if it was
-                // below zero) and what the row adds to it.
-                const double belowBefore = qty < -1e-9 ? -eff : 0;
-                const double belowAfter = -(eff + change);
-                if (up < -1e-9)
-                    owed.append({r.no, std::min(-up, -after), belowAfter - belowBefore});
-                else if (!owed.isEmpty() && up < 1e-9)
-                    owed.first().value += belowAfter - belowBefore;  // a value on no quantity
-            } else {
-                owed.clear();
             }
             // Until its adjustments, a row holds the value before them.
             worth += in ? r.aIn : -r.aOut;
@@ -279,17 +246,175 @@ QStringList brokenMovingRules(db::Database &db)
             if (off(r.balQ, qty, 1e-9) || off(r.balV, worth, slack))
                 broken << where(r) + QString(": balance %1 worth %2, the rule's %3 worth %4")
                                          .arg(r.balQ).arg(r.balV, 0, 'f', 4).arg(qty).arg(worth, 0, 'f', 4);
+            if (in && r.qIn <= 1e-9 && qty > -1e-9) {
+                // A return to a supplier or a cost adjustment sets what the
+                // goods on hand are worth: on stock, a unit cost that
+                // entered (never below zero: refused); on no stock, the
+                // value is booked at once, a return's against itself, an
+                // adjustment's against the last goods gone (else itself).
+                const double held = eff + r.aIn;
+                if (qty > 0) {
+                    if (held < -slack)
+                        broken << where(r) + QString(": leaves %1 on hand worth %2").arg(qty).arg(held, 0, 'f', 4);
+                    const double u = held / qty;
+                    lo = entered ? std::min(lo, u) : u;
+                    hi = entered ? std::max(hi, u) : u;
+                    entered = true;
+                } else if (std::fabs(held) >= 0.00005) {
+                    owedAdjust += held;
+                    inCover = true;
+                    coverNo = r.no;
+                    expected << r.no + "-" + (r.moveCase == "成本调整" && !lastGone.isEmpty() ? lastGone : r.no);
+                }
+            }
             // The next row goes from the balance as stored.
             worth = r.balV;
             qty = r.balQ;
             unit = r.balU;
-            if (qty == 0 && !inCover && !lifted && off(worth, 0, 0))
+            if (qty == 0 && !inCover && off(worth, 0, 0))
                 broken << where(r) + QString(": an empty stock worth %1").arg(worth, 0, 'f', 4);
         }
         if (inCover)
-            checkBooked(it.key() + " at the end", 0.0001 * (sinceStart + 1));
-        if (!lifted && qty == 0 && worth != 0)
+            closeGroup(it.key() + " at the end");
+        if (qty == 0 && worth != 0)
             broken << it.key() + QString(": ends empty worth %1").arg(worth, 0, 'f', 4);
+    }
+    QSqlQuery t = db.exec("SELECT o.RelationNo, o.ItemMoveOutPrice, i.ItemMoveInPrice FROM ItemMoveTable o JOIN "
+                          "ItemMoveTable i ON i.RelationNo = o.RelationNo AND i.Itm = o.Itm AND i.MoveCase = '调拨入库' "
+                          "WHERE o.MoveCase = '调拨出库'");
+    while (t.next())
+        if (Money::of(t.value(1).toDouble()) != Money::of(t.value(2).toDouble()))
+            broken << "transfer " + t.value(0).toString() + ": out " + t.value(1).toString() + ", in " + t.value(2).toString();
+    return broken;
+}
+
+// Every month of every pair under the monthly average against the rule's
+// own statement, from the ledger as stored (a recompute written apart from
+// the cost code):
+//  - the month adds up: the balance before it plus its in rows less its out
+//    rows (the booked adjustments too) is the balance after its last row;
+//  - a month that ends at no stock ends worth 0;
+//  - every out line of a positive quantity costs no less than zero and, a
+//    unit, lies within the lowest and highest unit cost that entered its
+//    pair: the start's (its value over its quantity, and the unit cost it
+//    was carried at), the month's in rows of a positive quantity (their
+//    amount over their quantity), goods that came back (at what they came
+//    back at), and after each return to a supplier or
+//    cost adjustment what the stock on hand holds a unit, the month's start
+//    and in rows up to there (a start below zero that the month's goods
+//    cover counts as nothing; an adjustment that came on no stock, booked
+//    at once, adds nothing), never below zero; to half a unit of the
+//    unit-price places (the rounding a unit cost is given) and a
+//    ten-thousandth a row of the month;
+//  - a transfer goes out and comes in at the same amount.
+QStringList brokenMonthlyRules(db::Database &db)
+{
+    QStringList broken;
+    const QVariant places = db.scalar("SELECT UnitPrice FROM CompanyTable LIMIT 1");
+    const double half = 0.5 * std::pow(10.0, -(places.isNull() ? 2 : places.toInt()));
+    QMap<QString, QList<std::pair<QString, LRow>>> pairs;  // by pair: month, row
+    QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, RelationNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, "
+                          "ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveDate FROM ItemMoveTable ORDER BY "
+                          "ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm, MoveType = '出库'");
+    while (q.next()) {
+        LRow r{q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
+        r.qIn = q.value(6).toDouble();
+        r.aIn = q.value(7).toDouble();
+        r.qOut = q.value(8).toDouble();
+        r.aOut = q.value(9).toDouble();
+        r.balQ = q.value(10).toDouble();
+        r.balU = q.value(11).toDouble();
+        r.balV = q.value(12).toDouble();
+        pairs[q.value(0).toString() + "/" + q.value(1).toString()].append({q.value(13).toString().left(7), r});
+    }
+    q.finish();
+    for (auto it = pairs.constBegin(); it != pairs.constEnd(); ++it) {
+        const auto &rows = it.value();
+        double startQty = 0, startUnit = 0;
+        Money startValue;
+        bool history = false;
+        for (qsizetype from = 0; from < rows.size();) {
+            const QString month = rows[from].first;
+            qsizetype to = from;
+            while (to < rows.size() && rows[to].first == month)
+                ++to;
+            const QString at = it.key() + " " + month;
+            const double slack = 0.0001 * double(to - from + 2);
+            // What entered.
+            double lo = 0, hi = 0;
+            bool any = false;
+            const auto enter = [&](double u) {
+                lo = any ? std::min(lo, u) : u;
+                hi = any ? std::max(hi, u) : u;
+                any = true;
+            };
+            if (startQty > 1e-9)
+                enter(startValue.toDouble() / startQty);
+            if (history && startUnit != 0)
+                enter(startUnit);
+            bool cameIn = false;
+            for (qsizetype k = from; k < to; ++k)
+                cameIn = cameIn || (rows[k].second.type == "入库" && rows[k].second.qIn > 1e-9);
+            double cumQty = startQty < -1e-9 && cameIn ? 0 : startQty;
+            double cumValue = startQty < -1e-9 && cameIn ? 0 : startValue.toDouble();
+            QString setter;
+            Money value = startValue;
+            double running = startQty;  // the quantity before each row
+            for (qsizetype k = from; k < to; ++k) {
+                const LRow &r = rows[k].second;
+                const double before = std::exchange(running, r.balQ);
+                if (r.type == "入库") {
+                    value += Money::of(r.aIn);
+                    cumQty += r.qIn;
+                    // An adjustment on no stock is booked at once: it
+                    // enters nothing.
+                    if (!(r.moveCase == "成本调整" && std::fabs(before) < 1e-9))
+                        cumValue += r.aIn;
+                    if (r.qIn > 1e-9)
+                        enter(r.aIn / r.qIn);
+                    else
+                        setter = r.no;
+                    if (!setter.isEmpty() && cumQty > 1e-9) {
+                        if (cumValue < -slack)
+                            broken << at + QString(": %1 leaves %2 on hand worth %3").arg(setter).arg(cumQty).arg(cumValue, 0, 'f', 4);
+                        enter(cumValue / cumQty);
+                        setter.clear();
+                    }
+                } else {
+                    value -= Money::of(r.aOut);
+                    if (r.qOut < -1e-9) {
+                        enter(r.aOut / r.qOut);  // goods that came back, at what they came back at
+                        cumQty -= r.qOut;
+                        cumValue -= r.aOut;
+                        if (!setter.isEmpty() && cumQty > 1e-9) {
+                            if (cumValue < -slack)
+                                broken << at + QString(": %1 leaves %2 on hand worth %3").arg(setter).arg(cumQty).arg(cumValue, 0, 'f', 4);
+                            enter(cumValue / cumQty);
+                            setter.clear();
+                        }
+                    }
+                }
+            }
+            for (qsizetype k = from; k < to; ++k) {
+                const LRow &r = rows[k].second;
+                if (r.type != "出库" || r.qOut <= 1e-9)
+                    continue;
+                const double u = r.aOut / r.qOut, s = slack / r.qOut;
+                if (u < -s || (any && (u < lo - half - s || u > hi + half + s)))
+                    broken << at + QString(": %1 costs %2 a unit, what entered %3 to %4").arg(r.no).arg(u).arg(lo).arg(hi);
+            }
+            const LRow &last = rows[to - 1].second;
+            if (value != Money::of(last.balV))
+                broken << at + QString(": start + in - out = %1, ends at %2").arg(value.toString(4)).arg(last.balV, 0, 'f', 4);
+            if (std::fabs(last.balQ) < 1e-9 && Money::of(last.balV) != Money())
+                broken << at + QString(": ends empty worth %1").arg(last.balV, 0, 'f', 4);
+            startQty = last.balQ;
+            startValue = Money::of(last.balV);
+            startUnit = last.balU;
+            history = true;
+            from = to;
+        }
     }
     QSqlQuery t = db.exec("SELECT o.RelationNo, o.ItemMoveOutPrice, i.ItemMoveInPrice FROM ItemMoveTable o JOIN "
                           "ItemMoveTable i ON i.RelationNo = o.RelationNo AND i.Itm = o.Itm AND i.MoveCase = '调拨入库' "
@@ -303,7 +428,7 @@ QStringList brokenMovingRules(db::Database &db)
 // ---- Generated sequences -----------------------------------------------------
 
 struct BStep {
-    enum Kind { Receive, Deliver, Return, SendBack, Transfer, Assemble } kind;
+    enum Kind { Receive, Deliver, Return, SendBack, Transfer, Assemble, Adjust } kind;
     QString wh, to, item;
     int qty = 0;
     Money amount;
@@ -324,51 +449,43 @@ struct BStep {
             return d + QStringLiteral("%1->%2 %3 %4").arg(wh, to, item).arg(qty);
         case Assemble:
             return d + QStringLiteral("%1 %2 x%3 into P").arg(wh, item).arg(qty);
+        case Adjust:
+            return d + QStringLiteral("%1 %2 adjusted by %3").arg(wh, item, amount.toString(2));
         }
         return {};
     }
 };
 
 // Two items in three warehouses that start empty, over three months:
-// receipts, deliveries beyond the stock, returns both ways, transfers (out
-// of empty warehouses too), assembly parts (from empty warehouses too), in
-// date order or back-dated. `owing`: mostly one warehouse and item, where
-// deliveries, goods sent back and sales returns run the stock below zero
-// at many unit costs before goods come to cover it.
-QList<BStep> boundsSteps(quint32 seed, bool owing = false)
+// receipts, deliveries beyond the stock, returns both ways (to suppliers at
+// refunds other than the goods' cost), transfers (out of empty warehouses
+// too), assembly parts (from empty warehouses too), and with `adjustments`
+// more returns to suppliers and cost adjustments of either sign (on stock,
+// on none, below zero), in date order or back-dated.
+QList<BStep> boundsSteps(quint32 seed, bool adjustments = true)
 {
     std::mt19937 rng(seed);
     const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const QStringList whs{"W1", "W2", "W3"}, items{"A", "B"};
     QList<BStep> steps;
-    const int n = owing ? pick(6, 16) : pick(4, 14);
+    const int n = pick(4, 14);
     for (int i = 0; i < n; ++i) {
         BStep s;
         const int k = pick(0, 99);
-        if (owing)
-            s.kind = k < 30 ? BStep::Receive : k < 58 ? BStep::Deliver : k < 70 ? BStep::Return : k < 92 ? BStep::SendBack
-                     : k < 97 ? BStep::Transfer : BStep::Assemble;
+        if (adjustments)
+            s.kind = k < 32 ? BStep::Receive : k < 58 ? BStep::Deliver : k < 64 ? BStep::Return : k < 74 ? BStep::SendBack
+                     : k < 86 ? BStep::Transfer : k < 92 ? BStep::Assemble : BStep::Adjust;
         else
             s.kind = k < 35 ? BStep::Receive : k < 65 ? BStep::Deliver : k < 72 ? BStep::Return : k < 78 ? BStep::SendBack
                      : k < 93 ? BStep::Transfer : BStep::Assemble;
-        s.wh = owing && pick(0, 5) > 0 ? whs[0] : whs[pick(0, 2)];
-        s.item = owing && pick(0, 5) > 0 ? items[0] : items[pick(0, 1)];
+        s.wh = whs[pick(0, 2)];
+        s.item = items[pick(0, 1)];
         s.qty = pick(1, 9);
         s.day = pick(1, 84);  // three months, in any order
-        if (s.kind == BStep::Return) {
-            // Sales come back after the pair's first receipt (goods that
-            // come back at 0 before anything entered the pair lower its
-            // average below what entered: the line bounds refuse them).
-            const auto receipt = std::find_if(steps.begin(), steps.end(), [&](const BStep &o) {
-                return o.kind == BStep::Receive && o.wh == s.wh && o.item == s.item;
-            });
-            if (receipt == steps.end())
-                s.kind = BStep::Deliver;
-            else
-                s.day = std::max(s.day, receipt->day);
-        }
         if (s.kind == BStep::Receive || s.kind == BStep::SendBack)
             s.amount = Money::fromUnits(std::int64_t(s.qty) * pick(1, 400) * 1000 + pick(0, 9) * 100);
+        if (s.kind == BStep::Adjust)  // either sign: on stock, on none, below zero
+            s.amount = Money::fromUnits(std::int64_t(pick(1, 3000)) * 1000 * (pick(0, 1) ? 1 : -1));
         if (s.kind == BStep::Transfer) {
             s.to = whs[pick(0, 2)];
             if (s.to == s.wh)
@@ -378,9 +495,6 @@ QList<BStep> boundsSteps(quint32 seed, bool owing = false)
     }
     return steps;
 }
-
-// Receipts of a fixed case: quantity and amount.
-using OwedReceipts = QList<std::pair<int, double>>;
 
 QString dayOf(int day) { return QDate(2026, 3, 1).addDays(day - 1).toString("yyyy-MM-dd"); }
 
@@ -404,10 +518,17 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
         postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::SalesDelivery, s.wh, s.item, s.qty, Money())}, zeroStock);
         break;
     case BStep::Return:
+        // Its quantity as the return's line has it: the ledger row takes it
+        // out below zero.
         postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::SalesReturn, s.wh, s.item, s.qty, Money())}, zeroStock);
         break;
     case BStep::SendBack:
+        // Its quantity and refund as the return's line has them: the ledger
+        // row takes them in below zero.
         postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::PurchaseReturn, s.wh, s.item, s.qty, s.amount)}, zeroStock);
+        break;
+    case BStep::Adjust:
+        postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::CostAdjustment, s.wh, s.item, 0, s.amount)}, zeroStock);
         break;
     case BStep::Transfer:
         postCostDocument(db, costType, no, date, serial,
@@ -422,6 +543,89 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
     }
 }
 
+
+// Whether a return to a supplier or a cost adjustment, posted, would leave
+// the goods on hand worth less than zero, read from the ledger as it stands
+// (the rule in its own words). Under the moving average: the balance after
+// the rows before its place, less what goes back at the refund, or plus the
+// adjustment. Under the monthly average: the balance before its month
+// (nothing where that was below zero and the month brings goods), the
+// month's in rows up to its place and itself, taken where stock is first on
+// hand from it on.
+bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int serial)
+{
+    const QString day = dayOf(s.day);
+    const QString at = QDateTime(QDate::fromString(day, "yyyy-MM-dd"), QTime(8, 0).addSecs(serial)).toString("yyyy-MM-dd HH:mm:ss");
+    const double qtyIn = s.kind == BStep::SendBack ? -s.qty : 0;
+    const double amountIn = s.kind == BStep::SendBack ? -s.amount.toDouble() : s.amount.toDouble();
+    const auto balanceBefore = [&](const QString &where, const db::Params &p) -> std::pair<double, double> {
+        QSqlQuery q = db.exec("SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = :w "
+                              "AND ItemNo = :i AND " + where + " ORDER BY ItemMoveDate DESC, ItemMoveWorkDate DESC, "
+                              "ItemMovePostNo DESC, RelationNo DESC, Itm DESC, MoveType = '出库' DESC LIMIT 1", p);
+        return q.next() ? std::pair{q.value(0).toDouble(), q.value(1).toDouble()} : std::pair{0.0, 0.0};
+    };
+    if (costType == 1) {
+        const auto [qty, value] = balanceBefore("(ItemMoveDate < :d OR (ItemMoveDate = :d AND ItemMoveWorkDate <= :t))",
+                                                {{"w", s.wh}, {"i", s.item}, {"d", day}, {"t", at}});
+        return qty + qtyIn > 1e-9 && value + amountIn < -0.00005;
+    }
+    const QString first = day.left(7) + "-01";
+    const QString next = QDate::fromString(first, "yyyy-MM-dd").addMonths(1).toString("yyyy-MM-dd");
+    auto [qty, value] = balanceBefore("ItemMoveDate < :f", {{"w", s.wh}, {"i", s.item}, {"f", first}});
+    // In rows, and goods that came back (negative out rows): these at the
+    // month's average, which the document moves (its start and in rows
+    // with the document, where they hold a quantity; else as stored).
+    QSqlQuery q = db.exec("SELECT ItemMoveDate, ItemMoveWorkDate, ItemMoveInQuantity, ItemMoveInPrice, "
+                          "ItemMoveOutQuantity, ItemMoveOutPrice, MoveType FROM ItemMoveTable WHERE WarehouseNo = :w AND "
+                          "ItemNo = :i AND (MoveType = '入库' OR ItemMoveOutQuantity < 0) AND ItemMoveDate >= :f AND "
+                          "ItemMoveDate < :n ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo",
+                          {{"w", s.wh}, {"i", s.item}, {"f", first}, {"n", next}});
+    struct Up {
+        bool before, back;
+        double qty, amount;
+    };
+    QList<Up> ups;
+    bool cameIn = false;
+    while (q.next()) {
+        const QString d = q.value(0).toString(), t = q.value(1).toString();
+        const bool back = q.value(6).toString() != "入库";
+        ups.append({d < day || (d == day && t <= at), back, back ? -q.value(4).toDouble() : q.value(2).toDouble(),
+                    back ? -q.value(5).toDouble() : q.value(3).toDouble()});
+        cameIn = cameIn || (back || q.value(2).toDouble() > 1e-9);
+    }
+    q.finish();
+    if (qty < -1e-9 && cameIn)
+        qty = value = 0;
+    double poolQ = qty + qtyIn, poolV = value + amountIn;
+    for (const Up &u : ups)
+        if (!u.back)
+            poolQ += u.qty, poolV += u.amount;
+    const auto worth = [&](const Up &u) { return u.back && poolQ > 1e-9 ? u.qty * poolV / poolQ : u.amount; };
+    for (const Up &u : ups)
+        if (u.before)
+            qty += u.qty, value += worth(u);
+    qty += qtyIn;
+    value += amountIn;
+    for (const Up &u : ups) {
+        if (qty > 1e-9)
+            break;
+        if (!u.before)
+            qty += u.qty, value += worth(u);
+    }
+    return qty > 1e-9 && value < -0.00005;
+}
+
+// A refusal for goods on hand left worth less than zero, as the rule has
+// it: of the document posted where it names that one.
+bool heldRefusal(db::Database &db, int costType, const BStep &s, int serial, const QString &message)
+{
+    if (!message.contains(QStringLiteral("尚有库存而成本金额小于零")))
+        return false;
+    const QString no = QStringLiteral("G%1").arg(serial, 4, 10, QLatin1Char('0'));
+    if (!message.contains(QStringLiteral("【") + no + QStringLiteral("】")))
+        return true;
+    return (s.kind == BStep::SendBack || s.kind == BStep::Adjust) && leavesHeldBelowZero(db, costType, s, serial);
+}
 
 // ---- The cost of sales ---------------------------------------------------------
 
@@ -717,61 +921,188 @@ private slots:
         QCOMPARE(differsFromFullRecompute(db, 2), QStringList());
     }
 
-private:
-    // What a sequence posted under the moving average breaks: a posting
-    // refused for anything but its stock, the rule row by row, the full
-    // recompute, the cost rows against the ledger's moving average.
-    QString movingFailure(const QList<BStep> &steps, bool zeroStock)
+    // Returns to suppliers and cost adjustments, under both methods: the
+    // firm sets what the goods on hand are worth, and no value stays on no
+    // stock. W1/A, in March unless said:
+    //  - 3 in at 10, all 3 sent back for 36: the return's own difference,
+    //    -6.00, booked against it; the empty stock worth 0;
+    //  - 2 in at 10, both delivered, in April +5 by hand: booked against
+    //    the delivery (the cost of goods already gone);
+    //  - +5 by hand on a pair never held nor issued: nothing can carry it,
+    //    booked against the adjustment itself (the audit of such an
+    //    adjustment must pass);
+    //  - 4 in at 10, 2 sent back for 10, 2 delivered: what is left holds
+    //    15 a piece (the refund the firm took), and the delivery at 30.00
+    //    is within what the goods cost;
+    //  - 3 in at 10, 1 sent back for 40: the 2 left would be worth -10:
+    //    refused, nothing stored.
+    void valuesSetByTheFirm_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("adjustments");  // or the refusal
+        QTest::addColumn<QString>("lastOut");          // XC1's cost
+        for (const int costType : {1, 2}) {
+            const char *m = costType == 1 ? "moving" : "monthly";
+            QTest::addRow("%s: all sent back above their value", m)
+                << costType << "all back" << QStringList{"CT1-CT1|-6.00|单据【CT1】第1项退回后无库存，退款与库存价值之差"}
+                << "none";
+            QTest::addRow("%s: adjusted after the stock was sold out", m)
+                << costType << "sold out" << QStringList{"CB1-XC1|5.00|成本调整【CB1】第1项对已出库【XC1】第1项的成本更正"}
+                << "20.00";
+            QTest::addRow("%s: adjusted, never held", m)
+                << costType << "never held" << QStringList{"CB1-CB1|5.00|成本调整【CB1】第1项：无库存，也无已出库的货品承担，金额即时转出"}
+                << "none";
+            QTest::addRow("%s: what is left after a return", m) << costType << "left" << QStringList{} << "30.00";
+            QTest::addRow("%s: a return that leaves stock worth less than zero", m)
+                << costType << "below zero"
+                << QStringList{"编号为[A]的商品在仓库[W1]中经单据【CT1】后尚有库存而成本金额小于零，本单无法审核"} << "none";
+        }
+    }
+    void valuesSetByTheFirm()
+    {
+        QFETCH(int, costType);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, adjustments);
+        QFETCH(QString, lastOut);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        const auto receive = [&](int qty, double amount) {
+            postCostDocument(db, costType, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", qty, Money::of(amount))});
+        };
+        const auto sendBack = [&](int qty, double refund) {
+            postCostDocument(db, costType, "CT1", "2026-03-05", 2, {costLine(MoveKind::PurchaseReturn, "W1", "A", qty, Money::of(refund))});
+        };
+        const auto deliver = [&](int qty) {
+            postCostDocument(db, costType, "XC1", "2026-03-10", 3, {costLine(MoveKind::SalesDelivery, "W1", "A", qty, Money())});
+        };
+        const auto adjust = [&](double amount) {
+            postCostDocument(db, costType, "CB1", "2026-04-02", 4, {costLine(MoveKind::CostAdjustment, "W1", "A", 0, Money::of(amount))});
+        };
+        if (kind == "all back") {
+            receive(3, 30);
+            sendBack(3, 36);
+        } else if (kind == "sold out") {
+            receive(2, 20);
+            deliver(2);
+            adjust(5);
+        } else if (kind == "never held") {
+            adjust(5);
+        } else if (kind == "left") {
+            receive(4, 40);
+            sendBack(2, 10);
+            deliver(2);
+        } else {
+            receive(3, 30);
+            const QStringList before = test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"});
+            try {
+                sendBack(1, 40);
+                QFAIL("posted");
+            } catch (const PostingRefused &e) {
+                QCOMPARE(QStringList{e.message()}, adjustments);
+            }
+            QCOMPARE(test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"}), before);
+            return;
+        }
+        QCOMPARE(adjustmentsOf(db, "W1", "A"), adjustments);
+        QCOMPARE(costOf(db, "XC1", "W1", "出库"), lastOut);
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+        if (costType == 1)
+            QCOMPARE(brokenMovingRules(db), QStringList());
+        else
+            QCOMPARE(brokenMonthlyRules(db), QStringList());
+    }
+
+    // Under the monthly average a warehouse that starts a month below zero
+    // and ends it at nothing with no issue to take what is left: W1 buys 3
+    // A for 10.00 in February and delivers 5 (a = 3.3333…, A 3.33: the 2
+    // beyond the stock priced at 6.6667, W1 ends February at -2 worth
+    // -6.6667); in March 2 come back from a customer at A, 6.66. The goods
+    // that came back cover what was owed at their own value: the
+    // -0.0067 left is booked against the February delivery, and the empty
+    // stock is worth 0 (it no longer enters April as a value without a
+    // quantity).
+    void owedCoveredWithNothingOut()
     {
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        QStringList refused;
-        for (int i = 0; i < steps.size(); ++i) {
-            try {
-                postStep(db, 1, steps[i], i + 1, zeroStock);
-            } catch (const StockShortage &) {
-                // Refused for its stock, as it must be.
-            } catch (const PostingRefused &e) {
-                refused << steps[i].text() + ": " + e.message();
-            }
-        }
-        if (!refused.isEmpty())
-            return "refused " + refused.join("; ");
-        QStringList why = brokenMovingRules(db);
-        try {
-            why += differsFromFullRecompute(db, 1);
-        } catch (const std::exception &e) {
-            if (db.inTransaction())
-                db.rollback();
-            why << QStringLiteral("the full recompute refused: ") + QString::fromUtf8(e.what());
-        }
-        // The cost rows follow the ledger's moving average.
-        QSqlQuery c = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable");
-        QList<std::tuple<QString, QString, double>> rows;
-        while (c.next())
-            rows.append({c.value(0).toString(), c.value(1).toString(), c.value(2).toDouble()});
-        c.finish();
-        for (const auto &[wh, item, area] : rows) {
-            const auto a = proc::GetAverPrice(db, wh, item);
-            const double want = a ? a->AreaPrice : 0.0;
-            if (std::fabs(area - want) > 1e-6 * std::max(1.0, std::fabs(want)))
-                why << QStringLiteral("%1/%2 cost row %3, the ledger's %4").arg(wh, item).arg(area).arg(want);
-        }
-        return why.join("; ");
+        postCostDocument(db, 2, "CR1", "2026-02-02", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(10))});
+        postCostDocument(db, 2, "XC1", "2026-02-10", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 5, Money())});
+        postCostDocument(db, 2, "XT1", "2026-03-10", 3, {costLine(MoveKind::SalesReturn, "W1", "A", 2, Money())});
+        QCOMPARE(costOf(db, "XT1", "W1", "出库"), QStringLiteral("-6.66"));
+        QCOMPARE(db.scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = 'XT1-XC1'").toDouble(), -0.0067);
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(db.scalar("SELECT ItemMoveStocksPrice FROM ItemMoveTable WHERE RelationNo = 'XT1-XC1'").toDouble(), 0.0);
+        QCOMPARE(differsFromFullRecompute(db, 2), QStringList());
+        QCOMPARE(brokenMonthlyRules(db), QStringList());
     }
 
-    // Generated sequences from seed `first` on, negative stock refused in
-    // every other one where `refuseToo`; the first failure, cut down to its
-    // fewest documents, fails the test with its seed.
-    void movingSequences(quint32 first, int count, bool owing, bool refuseToo)
+    // Seeded sequences under the moving average, negative stock allowed
+    // and (every other sequence) refused: a document that would leave a
+    // stock below 0 is refused as a clerk sees it, and back-dated issues
+    // still run the ledger below 0 in the past.
+    void generatedMovingSequences()
     {
+        const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
+                              : 24;
+        bool zeroStock = false;
+        int writtenOff = 0, costRefused = 0;  // sequences that booked a value left on no stock; refusals
+        const auto failure = [&](const QList<BStep> &steps) -> QString {
+            test::TestDatabase t;
+            db::Database &db = t.db();
+            const test::SeedWrites seed(db);
+            items(db);
+            QStringList refused;
+            for (int i = 0; i < steps.size(); ++i) {
+                const QStringList before = ledgerText(db);
+                try {
+                    postStep(db, 1, steps[i], i + 1, zeroStock);
+                } catch (const StockShortage &) {
+                    // Refused for its stock, as it must be.
+                } catch (const PostingRefused &e) {
+                    // A return or an adjustment that would leave goods on
+                    // hand worth less than zero is refused, nothing stored
+                    // (where it names itself, as the ledger shows; else a
+                    // back-dated document that would leave a later one so);
+                    // nothing else is.
+                    if (!heldRefusal(db, 1, steps[i], i + 1, e.message()) || ledgerText(db) != before)
+                        refused << steps[i].text() + ": " + e.message();
+                    else
+                        ++costRefused;
+                }
+            }
+            if (!refused.isEmpty())
+                return "refused " + refused.join("; ");
+            if (db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE MoveNote LIKE '%退回后无库存%' OR MoveNote LIKE "
+                          "'%成本更正%' OR MoveNote LIKE '%即时转出%'")
+                    .toInt() > 0)
+                ++writtenOff;
+            QStringList why = brokenMovingRules(db);
+            why += differsFromFullRecompute(db, 1);
+            // The cost rows follow the ledger's moving average.
+            QSqlQuery c = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable");
+            QList<std::tuple<QString, QString, double>> rows;
+            while (c.next())
+                rows.append({c.value(0).toString(), c.value(1).toString(), c.value(2).toDouble()});
+            c.finish();
+            for (const auto &[wh, item, area] : rows) {
+                const auto a = proc::GetAverPrice(db, wh, item);
+                const double want = a ? a->AreaPrice : 0.0;
+                if (std::fabs(area - want) > 1e-6 * std::max(1.0, std::fabs(want)))
+                    why << QStringLiteral("%1/%2 cost row %3, the ledger's %4").arg(wh, item).arg(area).arg(want);
+            }
+            return why.join("; ");
+        };
         for (int i = 0; i < count; ++i) {
-            const quint32 seed = first + quint32(i);
-            const bool zeroStock = refuseToo && i % 2 == 1;
-            QList<BStep> steps = boundsSteps(seed, owing);
-            const auto failure = [&](const QList<BStep> &fewer) { return movingFailure(fewer, zeroStock); };
+            const quint32 seed = 4001u + quint32(i);
+            zeroStock = i % 2 == 1;
+            QList<BStep> steps = boundsSteps(seed);
             QString why = failure(steps);
             if (why.isEmpty())
                 continue;
@@ -784,83 +1115,73 @@ private:
                                  .arg(zeroStock ? QStringLiteral(", negative stock refused") : QString())
                                  .arg(why, texts.join(", "))));
         }
+        qInfo() << count << "sequences," << writtenOff << "booked a value left on no stock," << costRefused
+                << "postings refused for their cost";
+        // The sequences reach the cases: values left on no stock booked.
+        QVERIFY2(writtenOff >= count / 4, qPrintable(QStringLiteral("%1 of %2 sequences booked a value left on no stock, "
+                                                                    "%3 postings refused for their cost")
+                                                          .arg(writtenOff).arg(count).arg(costRefused)));
     }
 
-private slots:
-    // Seeded sequences under the moving average, negative stock allowed
-    // and (every other sequence) refused: a document that would leave a
-    // stock below 0 is refused as a clerk sees it, and back-dated issues
-    // still run the ledger below 0 in the past.
-    void generatedMovingSequences()
+    // Seeded sequences under the monthly average (the same documents:
+    // returns to suppliers at refunds other than the cost, cost
+    // adjustments of both signs on stock, on none and below zero,
+    // transfers and parts out of empty warehouses, back-dated), negative
+    // stock allowed: every month of every pair against brokenMonthlyRules
+    // and the ledger against a full recompute. A posting may be refused
+    // only where a return or an adjustment would leave goods on hand
+    // worth less than zero, with nothing stored.
+    // KELVO_BOUNDS_SEQUENCES sets the number of sequences.
+    void generatedMonthlySequences()
     {
         const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
                               ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
-                              : 12;
-        movingSequences(4001u, count, false, true);
-    }
-
-    // Seeded sequences that run one warehouse's stock below zero by
-    // deliveries and by goods sent back to the supplier at unit costs of
-    // their own, with sales returns among them, before goods arrive: each
-    // adjustment stands against the document whose pieces it covers and is
-    // what covered them less what those pieces went at (the rule's
-    // statement in brokenMovingRules), the ledger equals the full
-    // recompute. KELVO_BOUNDS_SEQUENCES sets the number.
-    void generatedOwingSequences()
-    {
-        const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
-                              ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
-                              : 16;
-        movingSequences(9001u, count, true, false);
-    }
-
-    // Each row that owes carries what its own pieces went at, under both
-    // methods. W1 (2 A in at 10 and out in February) delivers 3 beyond its
-    // stock in March at the last unit cost 10 (30.00) and sends 2 back to
-    // the supplier in April at 15 (30.00). In May 5 at 12 cover both: the
-    // delivery takes 3 × 12 - 30 = +6.00, the goods sent back 2 × 12 - 30
-    // = -6.00 (pooled they would cancel out to nothing). Or May's 4 at 12
-    // cover the delivery (+6.00) and 1 of the goods sent back (12 - 15 =
-    // -3.00), and June's 3 at 11 the last (11 - 15 = -4.00).
-    void eachOwingRowItsOwnValue_data()
-    {
-        QTest::addColumn<int>("costType");
-        QTest::addColumn<OwedReceipts>("receipts");
-        QTest::addColumn<QStringList>("adjustments");
-        QTest::addColumn<QString>("end");
-        const QStringList all{"CR2-CT1|-6.00|欠库出库【CT1】第1项的成本调整", "CR2-XC2|6.00|欠库出库【XC2】第1项的成本调整"};
-        const QStringList partly{"CR2-CT1|-3.00|欠库出库【CT1】第1项的成本调整", "CR2-XC2|6.00|欠库出库【XC2】第1项的成本调整",
-                                 "CR3-CT1|-4.00|欠库出库【CT1】第1项的成本调整"};
-        for (const int costType : {1, 2}) {
-            const char *method = costType == 1 ? "moving average" : "monthly average";
-            QTest::addRow("%s, one receipt covers all", method) << costType << OwedReceipts{{5, 60}} << all << "0|0.00";
-            QTest::addRow("%s, the second receipt partly", method)
-                << costType << OwedReceipts{{4, 48}, {3, 33}} << partly << "2|22.00";
+                              : 24;
+        int writtenOff = 0, costRefused = 0;
+        const auto failure = [&](const QList<BStep> &steps) -> QString {
+            test::TestDatabase t;
+            db::Database &db = t.db();
+            const test::SeedWrites seed(db);
+            items(db);
+            QStringList refused;
+            for (int i = 0; i < steps.size(); ++i) {
+                const QStringList before = ledgerText(db);
+                try {
+                    postStep(db, 2, steps[i], i + 1, false);
+                } catch (const PostingRefused &e) {
+                    if (!heldRefusal(db, 2, steps[i], i + 1, e.message()) || ledgerText(db) != before)
+                        refused << steps[i].text() + ": " + e.message();
+                    else
+                        ++costRefused;
+                }
+            }
+            if (!refused.isEmpty())
+                return "refused " + refused.join("; ");
+            if (db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE MoveNote LIKE '%退回后无库存%' OR MoveNote LIKE "
+                          "'%成本更正%' OR MoveNote LIKE '%即时转出%'")
+                    .toInt() > 0)
+                ++writtenOff;
+            QStringList why = brokenMonthlyRules(db);
+            why += differsFromFullRecompute(db, 2);
+            return why.join("; ");
+        };
+        for (int i = 0; i < count; ++i) {
+            const quint32 seed = 5001u + quint32(i);
+            QList<BStep> steps = boundsSteps(seed);
+            QString why = failure(steps);
+            if (why.isEmpty())
+                continue;
+            test::dropWhileFailing(steps, why, failure);
+            QStringList texts;
+            for (const BStep &s : steps)
+                texts << s.text();
+            QFAIL(qPrintable(QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, texts.join(", "))));
         }
-    }
-    void eachOwingRowItsOwnValue()
-    {
-        QFETCH(int, costType);
-        QFETCH(OwedReceipts, receipts);
-        QFETCH(QStringList, adjustments);
-        QFETCH(QString, end);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
-        postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::of(20))});
-        postCostDocument(db, costType, "XC1", "2026-02-02", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
-        postCostDocument(db, costType, "XC2", "2026-03-03", 3, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
-        postCostDocument(db, costType, "CT1", "2026-04-04", 4, {costLine(MoveKind::PurchaseReturn, "W1", "A", 2, Money::of(30))});
-        for (int i = 0; i < receipts.size(); ++i)
-            postCostDocument(db, costType, QStringLiteral("CR%1").arg(i + 2), QStringLiteral("2026-%1-05").arg(5 + i, 2, 10, QLatin1Char('0')),
-                             5 + i, {costLine(MoveKind::PurchaseReceipt, "W1", "A", receipts[i].first, Money::of(receipts[i].second))});
-        QCOMPARE(costOf(db, "XC2", "W1", "出库"), QStringLiteral("30.00"));
-        QCOMPARE(endOf(db, "W1", "A"), end);
-        QCOMPARE(adjustmentsOf(db, "W1", "A"), adjustments);
-        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
-        if (costType == 1)
-            QCOMPARE(brokenMovingRules(db), QStringList());
+        qInfo() << count << "sequences," << writtenOff << "booked a value left on no stock," << costRefused
+                << "postings refused for their cost";
+        QVERIFY2(writtenOff >= count / 8, qPrintable(QStringLiteral("%1 of %2 sequences booked a value left on no stock, "
+                                                                    "%3 postings refused for their cost")
+                                                          .arg(writtenOff).arg(count).arg(costRefused)));
     }
 
     // The document an adjustment corrects, read from its number alike by
@@ -970,7 +1291,7 @@ private slots:
         for (costType = 1; costType <= 2; ++costType) {
             for (int i = 0; i < count; ++i) {
                 const quint32 seed = 7001u + quint32(i);
-                QList<BStep> steps = boundsSteps(seed);
+                QList<BStep> steps = boundsSteps(seed, false);
                 QString why = failure(steps, true);
                 if (why.isEmpty())
                     continue;

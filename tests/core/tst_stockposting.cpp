@@ -47,6 +47,14 @@ PostingOptions options(int costType, bool zeroStock = false)
     return o;
 }
 
+// A posting refused for its cost: goods on hand left worth less than zero,
+// or a line beyond what its goods cost.
+bool isCostRefusal(const QString &message)
+{
+    return message.contains(QStringLiteral("成本金额小于零")) || message.contains(QStringLiteral("超出其入库成本的范围")) ||
+           message.contains(QStringLiteral("超出其进货成本的范围"));
+}
+
 StockDocument doc(const QString &no, const QString &date, int second = 0)
 {
     StockDocument d;
@@ -1136,7 +1144,7 @@ private slots:
             QList<StockLine> lines;
         };
         QList<Posted> audited;
-        int refusals = 0;
+        int refusals = 0, costRefusals = 0;
 
         auto checkStockEqualsLedger = [&]() {
             QSqlQuery q = db.exec(
@@ -1157,6 +1165,12 @@ private slots:
                     audited.removeAt(k);
                 } catch (const StockShortage &) {
                     ++refusals;
+                } catch (const PostingRefused &e) {
+                    // Goods on hand left worth less than zero by a return
+                    // or an adjustment, or a line beyond what its goods
+                    // cost: refused, nothing stored.
+                    QVERIFY2(isCostRefusal(e.message()), qPrintable(e.message()));
+                    ++costRefusals;
                 }
                 checkStockEqualsLedger();
                 continue;
@@ -1183,11 +1197,16 @@ private slots:
                     p.lines << in;
                 }
             }
+            const QStringList before = ledgerRows(db);
             try {
                 inTransaction(db, [&] { StockPosting(db, options(costType, zeroStock)).audit(p.d, p.lines); });
                 audited << p;
             } catch (const StockShortage &) {
                 ++refusals;
+            } catch (const PostingRefused &e) {
+                QVERIFY2(isCostRefusal(e.message()), qPrintable(e.message()));
+                QCOMPARE(ledgerRows(db), before);
+                ++costRefusals;
             }
             checkStockEqualsLedger();
             if (costType == 1) {
@@ -1201,6 +1220,7 @@ private slots:
         }
         QVERIFY(audited.size() > 20);
         QCOMPARE(refusals > 0, zeroStock);
+        QVERIFY2(costRefusals < 10, qPrintable(QString::number(costRefusals)));
 
         // The incremental recomputations agree with one over the whole ledger.
         const QStringList incremental = ledgerRows(db);
@@ -1210,12 +1230,32 @@ private slots:
         // back by the incoming lines that priced them, from what the ledger
         // still holds, so the documents without such lines go first; each
         // group is cancelled latest first.
+        // Returns to suppliers and cost adjustments go before all, the
+        // latest in the ledger first: what they set stays within the goods'
+        // cost with the goods still there.
         auto prices = [](const Posted &p) {
             for (const StockLine &l : p.lines)
                 if (l.kind == MoveKind::PurchaseReceipt || l.kind == MoveKind::OtherIn || l.kind == MoveKind::TransferIn)
                     return true;
             return false;
         };
+        auto setsValue = [](const Posted &p) {
+            for (const StockLine &l : p.lines)
+                if (l.kind == MoveKind::PurchaseReturn || l.kind == MoveKind::CostAdjustment)
+                    return true;
+            return false;
+        };
+        {
+            QList<Posted> setting;
+            for (int k = int(audited.size()) - 1; k >= 0; --k)
+                if (setsValue(audited[k]))
+                    setting << audited.takeAt(k);
+            std::stable_sort(setting.begin(), setting.end(), [](const Posted &a, const Posted &b) {
+                return std::pair(a.d.date, a.d.createTime) > std::pair(b.d.date, b.d.createTime);
+            });
+            for (const Posted &p : std::as_const(setting))
+                inTransaction(db, [&] { StockPosting(db, options(costType, false)).cancelAudit(p.d, p.lines); });
+        }
         for (int round = 0; round < 2; ++round) {
             for (int k = int(audited.size()) - 1; k >= 0; --k) {
                 const Posted p = audited[k];

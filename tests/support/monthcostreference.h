@@ -463,12 +463,13 @@ inline Result recompute(db::Database &db, const Settings &s)
                     }
                 }
             }
-            // An opening below zero with goods coming in: those goods cover it
+            // An opening below zero with goods coming in or coming back (a
+            // customer's return, a count's surplus): those goods cover it
             // first (see the cells below); the month opens at nothing.
             for (Work &wk : ws) {
                 bool cameIn = false;
                 for (const Row *r : wk.rows) {
-                    cameIn = cameIn || (!r->out && r->qIn > 0);
+                    cameIn = cameIn || (!r->out && r->qIn > 0) || (r->out && r->qOut < 0);
                     wk.receipts = wk.receipts || (!r->out && r->qIn > 0 && r->moveCase != QStringLiteral("调拨入库"));
                 }
                 if (wk.sq < 0 && cameIn) {
