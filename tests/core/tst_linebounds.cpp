@@ -6,7 +6,10 @@
 // difference between what the shortfall was priced at and what covered it
 // is a cost-adjustment row (出库 成本调整, no quantity) against the rows that
 // took the stock below zero, right after the goods that covered it, never a
-// part of a later line of other goods; an empty stock is worth exactly 0.
+// part of a later line of other goods; each owing row's adjustment is what
+// covered its own pieces less what they went at (an issue's cost, goods
+// sent back to the supplier their own amount), never a share of another
+// row's; an empty stock is worth exactly 0.
 //
 // The hand-worked cases of a firm's year (each under the method its case
 // names), and seeded sequences under the moving average (receipts,
@@ -14,7 +17,9 @@
 // assembly parts from empty warehouses, back-dated documents, negative
 // stock allowed) checked row by row against the rule's own statement from
 // the row before (a one-step recompute written apart from the cost code),
-// the bounds, and a full recompute of the ledger. A failing sequence is cut
+// the bounds, and a full recompute of the ledger; sequences that run one
+// warehouse below zero by deliveries and goods sent back at unit costs of
+// their own, with sales returns among them. A failing sequence is cut
 // down to the fewest documents that still fail and printed with its seed.
 // The cost of sales of a period (the profit statement, the customers'
 // statistics, the gross margin list) counts the adjustments that stand in it against deliveries:
@@ -123,8 +128,15 @@ struct LRow {
 // return or an adjustment leaves on no stock booked at once by the rows
 // after its document (a return's against itself, an adjustment's against
 // the last goods gone for good, else itself); an empty stock worth 0; a
-// transfer out as much as in. To a ten-thousandth, a few where the rule
-// shares a value.
+// transfer out as much as in. What a cover prices: each row that took the
+// stock below zero owes its own pieces at what it took below zero (an
+// issue what it cost beyond the value on hand, goods sent back their own
+// amount beyond it; a value that changes below zero with no piece owed,
+// an adjustment's, goes to the oldest), and the goods that come up cover
+// the oldest pieces first: each owing document's adjustment is what
+// covered its pieces less what they went at, never a share of another
+// row's. Every adjustment is checked by the document it corrects. To a
+// ten-thousandth, a few where the rule shares a value.
 QStringList brokenMovingRules(db::Database &db)
 {
     QStringList broken;
@@ -146,13 +158,26 @@ QStringList brokenMovingRules(db::Database &db)
     }
     q.finish();
     const auto off = [](double a, double b, double by) { return std::fabs(a - b) > by + 1e-9; };
+    const auto sum = [](const QMap<QString, double> &m) {
+        double t = 0;
+        for (const double v : m)
+            t += v;
+        return t;
+    };
+    // Pieces owed by a document, and what they went at.
+    struct Owed {
+        QString no;
+        double qty = 0, value = 0;
+    };
     for (auto it = pairs.constBegin(); it != pairs.constEnd(); ++it) {
         const QList<LRow> &rows = it.value();
         double qty = 0, unit = 0, worth = 0;
         double lo = 0, hi = 0;
         bool entered = false;
-        double owedAdjust = 0;  // what the adjustment rows after a document must add up to
-        double booked = 0;
+        QList<Owed> owed;  // oldest first
+        // What the adjustment rows after a document must book, by the
+        // document they correct, and what they booked.
+        QMap<QString, double> owedAdjust, booked;
         bool inCover = false;
         QString coverNo;  // the adjustments stand after all rows of the document that books them
         QStringList expected, seen;  // the numbers the booked rows must carry, and those they carry
@@ -160,8 +185,14 @@ QStringList brokenMovingRules(db::Database &db)
         int sinceStart = 0;
         const auto where = [&](const LRow &r) { return it.key() + " " + r.no + " " + r.moveCase; };
         const auto closeGroup = [&](const QString &at) {
-            if (off(booked, owedAdjust, 0.0001 * (sinceStart + 1)))
-                broken << at + QString(": adjustments before it %1, the rule's %2").arg(booked, 0, 'f', 4).arg(owedAdjust, 0, 'f', 4);
+            QStringList nos = owedAdjust.keys() + booked.keys();
+            nos.removeDuplicates();
+            for (const QString &no : std::as_const(nos))
+                if (off(booked.value(no), owedAdjust.value(no), 0.0001 * (sinceStart + 1)))
+                    broken << at + QString(": adjustments against %1 %2, the rule's %3")
+                                       .arg(no)
+                                       .arg(booked.value(no), 0, 'f', 4)
+                                       .arg(owedAdjust.value(no), 0, 'f', 4);
             for (const QString &n : std::as_const(expected))
                 if (!seen.contains(n))
                     broken << at + ": no row " + n + " (seen " + seen.join(",") + ")";
@@ -172,7 +203,7 @@ QStringList brokenMovingRules(db::Database &db)
             ++sinceStart;
             const double slack = 0.0001 * (sinceStart + 1);
             if (r.adjustment()) {
-                booked += r.aOut;
+                booked[r.no.section('-', 1)] += r.aOut;
                 seen << r.no;
                 if (!inCover)
                     broken << where(r) << ": an adjustment after no cover";
@@ -192,7 +223,8 @@ QStringList brokenMovingRules(db::Database &db)
                 closeGroup(where(r));
             if (!sameDocument) {
                 inCover = false;
-                booked = owedAdjust = 0;
+                owedAdjust.clear();
+                booked.clear();
                 expected.clear();
                 seen.clear();
             }
@@ -200,7 +232,7 @@ QStringList brokenMovingRules(db::Database &db)
             const double up = in ? r.qIn : -r.qOut;  // what the row adds to the quantity
             // What the stock is worth by the rule: the balance before, less
             // the adjustments of its document not yet booked.
-            const double eff = worth - (sameDocument ? owedAdjust : 0);
+            const double eff = worth - (sameDocument ? sum(owedAdjust) - sum(booked) : 0);
             double cost = 0;
             if (!in) {
                 cost = qty > 1e-9 && r.qOut >= qty - 1e-9 ? eff + (r.qOut - qty) * unit : r.qOut * unit;
@@ -228,15 +260,38 @@ QStringList brokenMovingRules(db::Database &db)
                 hi = entered ? std::max(hi, u) : u;
                 entered = true;
             }
-            const double amountUp = in ? r.aIn : -cost;
+            const double amountUp = in ? r.aIn : -cost;  // what the row adds to the value
             if (qty < -1e-9 && up > 1e-9) {
-                // The cover of the oldest pieces owed.
-                const double k = std::min(up, -qty);
-                const double priced = -eff * k / -qty;
-                const double covered = amountUp * k / up;
-                owedAdjust += covered - priced;
-                inCover = inCover || std::fabs(covered - priced) >= 0.00005;
+                // The cover of the oldest pieces owed, each at what it
+                // went at.
+                double left = std::min(up, -qty);
+                while (left > 1e-9 && !owed.isEmpty()) {
+                    Owed &f = owed.first();
+                    const double take = std::min(f.qty, left);
+                    const double priced = f.value * take / f.qty;
+                    const double covered = amountUp * take / up;
+                    owedAdjust[f.no] += covered - priced;
+                    inCover = inCover || std::fabs(covered - priced) >= 0.00005;
+                    f.qty -= take;
+                    f.value -= priced;
+                    left -= take;
+                    if (f.qty <= 1e-9)
+                        owed.removeFirst();
+                }
                 coverNo = r.no;
+            }
+            const double after = qty + up;
+            if (after < -1e-9) {
+                // The value below zero: what was there before (if it was
+                // below zero) and what the row adds to it.
+                const double belowBefore = qty < -1e-9 ? -eff : 0;
+                const double belowAfter = -(eff + amountUp);
+                if (up < -1e-9)
+                    owed.append({r.no, std::min(-up, -after), belowAfter - belowBefore});
+                else if (!owed.isEmpty() && up < 1e-9)
+                    owed.first().value += belowAfter - belowBefore;  // a value on no quantity
+            } else {
+                owed.clear();
             }
             // Until its adjustments, a row holds the value before them.
             worth += in ? r.aIn : -r.aOut;
@@ -261,10 +316,11 @@ QStringList brokenMovingRules(db::Database &db)
                     hi = entered ? std::max(hi, u) : u;
                     entered = true;
                 } else if (std::fabs(held) >= 0.00005) {
-                    owedAdjust += held;
+                    const QString against = r.moveCase == "成本调整" && !lastGone.isEmpty() ? lastGone : r.no;
+                    owedAdjust[against] += held;
                     inCover = true;
                     coverNo = r.no;
-                    expected << r.no + "-" + (r.moveCase == "成本调整" && !lastGone.isEmpty() ? lastGone : r.no);
+                    expected << r.no + "-" + against;
                 }
             }
             // The next row goes from the balance as stored.
@@ -459,29 +515,49 @@ struct BStep {
 // Two items in three warehouses that start empty, over three months:
 // receipts, deliveries beyond the stock, returns both ways (to suppliers at
 // refunds other than the goods' cost), transfers (out of empty warehouses
-// too), assembly parts (from empty warehouses too), and with `adjustments`
-// more returns to suppliers and cost adjustments of either sign (on stock,
-// on none, below zero), in date order or back-dated.
-QList<BStep> boundsSteps(quint32 seed, bool adjustments = true)
+// too), assembly parts (from empty warehouses too), in date order or
+// back-dated. The mix: Plain those; Adjustments more returns to suppliers
+// and cost adjustments of either sign (on stock, on none, below zero);
+// Owing (no adjustments) mostly one warehouse and item, where deliveries,
+// goods sent back and sales returns run the stock below zero at many unit
+// costs before goods come to cover it.
+enum class Mix { Plain, Adjustments, Owing };
+QList<BStep> boundsSteps(quint32 seed, Mix mix = Mix::Adjustments)
 {
     std::mt19937 rng(seed);
     const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const QStringList whs{"W1", "W2", "W3"}, items{"A", "B"};
     QList<BStep> steps;
-    const int n = pick(4, 14);
+    const bool owing = mix == Mix::Owing;
+    const int n = owing ? pick(6, 16) : pick(4, 14);
     for (int i = 0; i < n; ++i) {
         BStep s;
         const int k = pick(0, 99);
-        if (adjustments)
+        if (owing)
+            s.kind = k < 30 ? BStep::Receive : k < 58 ? BStep::Deliver : k < 70 ? BStep::Return : k < 92 ? BStep::SendBack
+                     : k < 97 ? BStep::Transfer : BStep::Assemble;
+        else if (mix == Mix::Adjustments)
             s.kind = k < 32 ? BStep::Receive : k < 58 ? BStep::Deliver : k < 64 ? BStep::Return : k < 74 ? BStep::SendBack
                      : k < 86 ? BStep::Transfer : k < 92 ? BStep::Assemble : BStep::Adjust;
         else
             s.kind = k < 35 ? BStep::Receive : k < 65 ? BStep::Deliver : k < 72 ? BStep::Return : k < 78 ? BStep::SendBack
                      : k < 93 ? BStep::Transfer : BStep::Assemble;
-        s.wh = whs[pick(0, 2)];
-        s.item = items[pick(0, 1)];
+        s.wh = owing && pick(0, 5) > 0 ? whs[0] : whs[pick(0, 2)];
+        s.item = owing && pick(0, 5) > 0 ? items[0] : items[pick(0, 1)];
         s.qty = pick(1, 9);
         s.day = pick(1, 84);  // three months, in any order
+        if (owing && s.kind == BStep::Return) {
+            // Sales come back after the pair's first receipt, at a unit
+            // cost goods gave it, never at the nothing of a pair that
+            // never held any.
+            const auto receipt = std::find_if(steps.begin(), steps.end(), [&](const BStep &o) {
+                return o.kind == BStep::Receive && o.wh == s.wh && o.item == s.item;
+            });
+            if (receipt == steps.end())
+                s.kind = BStep::Deliver;
+            else
+                s.day = std::max(s.day, receipt->day);
+        }
         if (s.kind == BStep::Receive || s.kind == BStep::SendBack)
             s.amount = Money::fromUnits(std::int64_t(s.qty) * pick(1, 400) * 1000 + pick(0, 9) * 100);
         if (s.kind == BStep::Adjust)  // either sign: on stock, on none, below zero
@@ -495,6 +571,9 @@ QList<BStep> boundsSteps(quint32 seed, bool adjustments = true)
     }
     return steps;
 }
+
+// Receipts of a fixed case: quantity and amount.
+using OwedReceipts = QList<std::pair<int, double>>;
 
 QString dayOf(int day) { return QDate(2026, 3, 1).addDays(day - 1).toString("yyyy-MM-dd"); }
 
@@ -1042,6 +1121,97 @@ private slots:
         QCOMPARE(brokenMonthlyRules(db), QStringList());
     }
 
+private:
+    // What the sequences under the moving average reached: those that
+    // booked a value left on no stock, and the postings refused for their
+    // cost.
+    struct Reached {
+        int writtenOff = 0, costRefused = 0;
+    };
+
+    // What a sequence posted under the moving average breaks: a posting
+    // refused for anything but its stock, or for its cost where the rule
+    // does not refuse it or something was stored; the rule row by row, the
+    // full recompute, the cost rows against the ledger's moving average.
+    QString movingFailure(const QList<BStep> &steps, bool zeroStock, Reached *reached)
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        QStringList refused;
+        for (int i = 0; i < steps.size(); ++i) {
+            const QStringList before = ledgerText(db);
+            try {
+                postStep(db, 1, steps[i], i + 1, zeroStock);
+            } catch (const StockShortage &) {
+                // Refused for its stock, as it must be.
+            } catch (const PostingRefused &e) {
+                // A return or an adjustment that would leave goods on
+                // hand worth less than zero is refused, nothing stored
+                // (where it names itself, as the ledger shows; else a
+                // back-dated document that would leave a later one so);
+                // nothing else is.
+                if (!heldRefusal(db, 1, steps[i], i + 1, e.message()) || ledgerText(db) != before)
+                    refused << steps[i].text() + ": " + e.message();
+                else if (reached)
+                    ++reached->costRefused;
+            }
+        }
+        if (!refused.isEmpty())
+            return "refused " + refused.join("; ");
+        if (reached && db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE MoveNote LIKE '%退回后无库存%' OR MoveNote "
+                                 "LIKE '%成本更正%' OR MoveNote LIKE '%即时转出%'")
+                               .toInt() > 0)
+            ++reached->writtenOff;
+        QStringList why = brokenMovingRules(db);
+        try {
+            why += differsFromFullRecompute(db, 1);
+        } catch (const std::exception &e) {
+            if (db.inTransaction())
+                db.rollback();
+            why << QStringLiteral("the full recompute refused: ") + QString::fromUtf8(e.what());
+        }
+        // The cost rows follow the ledger's moving average.
+        QSqlQuery c = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable");
+        QList<std::tuple<QString, QString, double>> rows;
+        while (c.next())
+            rows.append({c.value(0).toString(), c.value(1).toString(), c.value(2).toDouble()});
+        c.finish();
+        for (const auto &[wh, item, area] : rows) {
+            const auto a = proc::GetAverPrice(db, wh, item);
+            const double want = a ? a->AreaPrice : 0.0;
+            if (std::fabs(area - want) > 1e-6 * std::max(1.0, std::fabs(want)))
+                why << QStringLiteral("%1/%2 cost row %3, the ledger's %4").arg(wh, item).arg(area).arg(want);
+        }
+        return why.join("; ");
+    }
+
+    // Generated sequences from seed `first` on, negative stock refused in
+    // every other one where `refuseToo`: the first failure, cut down to its
+    // fewest documents, with its seed (empty when none fails).
+    QString movingSequences(quint32 first, int count, Mix mix, bool refuseToo, Reached &reached)
+    {
+        for (int i = 0; i < count; ++i) {
+            const quint32 seed = first + quint32(i);
+            const bool zeroStock = refuseToo && i % 2 == 1;
+            QList<BStep> steps = boundsSteps(seed, mix);
+            QString why = movingFailure(steps, zeroStock, &reached);
+            if (why.isEmpty())
+                continue;
+            test::dropWhileFailing(steps, why, [&](const QList<BStep> &fewer) { return movingFailure(fewer, zeroStock, nullptr); });
+            QStringList texts;
+            for (const BStep &s : steps)
+                texts << s.text();
+            return QStringLiteral("seed %1%2: %3 after %4")
+                .arg(seed)
+                .arg(zeroStock ? QStringLiteral(", negative stock refused") : QString())
+                .arg(why, texts.join(", "));
+        }
+        return {};
+    }
+
+private slots:
     // Seeded sequences under the moving average, negative stock allowed
     // and (every other sequence) refused: a document that would leave a
     // stock below 0 is refused as a clerk sees it, and back-dated issues
@@ -1051,76 +1221,88 @@ private slots:
         const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
                               ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
                               : 24;
-        bool zeroStock = false;
-        int writtenOff = 0, costRefused = 0;  // sequences that booked a value left on no stock; refusals
-        const auto failure = [&](const QList<BStep> &steps) -> QString {
-            test::TestDatabase t;
-            db::Database &db = t.db();
-            const test::SeedWrites seed(db);
-            items(db);
-            QStringList refused;
-            for (int i = 0; i < steps.size(); ++i) {
-                const QStringList before = ledgerText(db);
-                try {
-                    postStep(db, 1, steps[i], i + 1, zeroStock);
-                } catch (const StockShortage &) {
-                    // Refused for its stock, as it must be.
-                } catch (const PostingRefused &e) {
-                    // A return or an adjustment that would leave goods on
-                    // hand worth less than zero is refused, nothing stored
-                    // (where it names itself, as the ledger shows; else a
-                    // back-dated document that would leave a later one so);
-                    // nothing else is.
-                    if (!heldRefusal(db, 1, steps[i], i + 1, e.message()) || ledgerText(db) != before)
-                        refused << steps[i].text() + ": " + e.message();
-                    else
-                        ++costRefused;
-                }
-            }
-            if (!refused.isEmpty())
-                return "refused " + refused.join("; ");
-            if (db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE MoveNote LIKE '%退回后无库存%' OR MoveNote LIKE "
-                          "'%成本更正%' OR MoveNote LIKE '%即时转出%'")
-                    .toInt() > 0)
-                ++writtenOff;
-            QStringList why = brokenMovingRules(db);
-            why += differsFromFullRecompute(db, 1);
-            // The cost rows follow the ledger's moving average.
-            QSqlQuery c = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable");
-            QList<std::tuple<QString, QString, double>> rows;
-            while (c.next())
-                rows.append({c.value(0).toString(), c.value(1).toString(), c.value(2).toDouble()});
-            c.finish();
-            for (const auto &[wh, item, area] : rows) {
-                const auto a = proc::GetAverPrice(db, wh, item);
-                const double want = a ? a->AreaPrice : 0.0;
-                if (std::fabs(area - want) > 1e-6 * std::max(1.0, std::fabs(want)))
-                    why << QStringLiteral("%1/%2 cost row %3, the ledger's %4").arg(wh, item).arg(area).arg(want);
-            }
-            return why.join("; ");
-        };
-        for (int i = 0; i < count; ++i) {
-            const quint32 seed = 4001u + quint32(i);
-            zeroStock = i % 2 == 1;
-            QList<BStep> steps = boundsSteps(seed);
-            QString why = failure(steps);
-            if (why.isEmpty())
-                continue;
-            test::dropWhileFailing(steps, why, failure);
-            QStringList texts;
-            for (const BStep &s : steps)
-                texts << s.text();
-            QFAIL(qPrintable(QStringLiteral("seed %1%2: %3 after %4")
-                                 .arg(seed)
-                                 .arg(zeroStock ? QStringLiteral(", negative stock refused") : QString())
-                                 .arg(why, texts.join(", "))));
-        }
-        qInfo() << count << "sequences," << writtenOff << "booked a value left on no stock," << costRefused
+        Reached reached;
+        const QString failed = movingSequences(4001u, count, Mix::Adjustments, true, reached);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        qInfo() << count << "sequences," << reached.writtenOff << "booked a value left on no stock," << reached.costRefused
                 << "postings refused for their cost";
         // The sequences reach the cases: values left on no stock booked.
-        QVERIFY2(writtenOff >= count / 4, qPrintable(QStringLiteral("%1 of %2 sequences booked a value left on no stock, "
-                                                                    "%3 postings refused for their cost")
-                                                          .arg(writtenOff).arg(count).arg(costRefused)));
+        QVERIFY2(reached.writtenOff >= count / 4,
+                 qPrintable(QStringLiteral("%1 of %2 sequences booked a value left on no stock, %3 postings refused for their cost")
+                                .arg(reached.writtenOff)
+                                .arg(count)
+                                .arg(reached.costRefused)));
+    }
+
+    // Seeded sequences that run one warehouse's stock below zero by
+    // deliveries and by goods sent back to the supplier at unit costs of
+    // their own, with sales returns among them, before goods arrive: each
+    // adjustment stands against the document whose pieces it covers and is
+    // what covered them less what those pieces went at (the rule's
+    // statement in brokenMovingRules), the ledger equals the full
+    // recompute. Goods sent back that would leave stock on hand worth less
+    // than zero are refused, nothing stored. KELVO_BOUNDS_SEQUENCES sets
+    // the number.
+    void generatedOwingSequences()
+    {
+        const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
+                              : 16;
+        Reached reached;
+        const QString failed = movingSequences(9001u, count, Mix::Owing, false, reached);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        qInfo() << count << "sequences," << reached.costRefused << "postings refused for their cost";
+    }
+
+    // Each row that owes carries what its own pieces went at, under both
+    // methods. W1 (2 A in at 10 and out in February) delivers 3 beyond its
+    // stock in March at the last unit cost 10 (30.00) and sends 2 back to
+    // the supplier in April at 15 (30.00). In May 5 at 12 cover both: the
+    // delivery takes 3 × 12 - 30 = +6.00, the goods sent back 2 × 12 - 30
+    // = -6.00 (pooled they would cancel out to nothing). Or May's 4 at 12
+    // cover the delivery (+6.00) and 1 of the goods sent back (12 - 15 =
+    // -3.00), and June's 3 at 11 the last (11 - 15 = -4.00).
+    void eachOwingRowItsOwnValue_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<OwedReceipts>("receipts");
+        QTest::addColumn<QStringList>("adjustments");
+        QTest::addColumn<QString>("end");
+        const QStringList all{"CR2-CT1|-6.00|欠库出库【CT1】第1项的成本调整", "CR2-XC2|6.00|欠库出库【XC2】第1项的成本调整"};
+        const QStringList partly{"CR2-CT1|-3.00|欠库出库【CT1】第1项的成本调整", "CR2-XC2|6.00|欠库出库【XC2】第1项的成本调整",
+                                 "CR3-CT1|-4.00|欠库出库【CT1】第1项的成本调整"};
+        for (const int costType : {1, 2}) {
+            const char *method = costType == 1 ? "moving average" : "monthly average";
+            QTest::addRow("%s, one receipt covers all", method) << costType << OwedReceipts{{5, 60}} << all << "0|0.00";
+            QTest::addRow("%s, the second receipt partly", method)
+                << costType << OwedReceipts{{4, 48}, {3, 33}} << partly << "2|22.00";
+        }
+    }
+    void eachOwingRowItsOwnValue()
+    {
+        QFETCH(int, costType);
+        QFETCH(OwedReceipts, receipts);
+        QFETCH(QStringList, adjustments);
+        QFETCH(QString, end);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::of(20))});
+        postCostDocument(db, costType, "XC1", "2026-02-02", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        postCostDocument(db, costType, "XC2", "2026-03-03", 3, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
+        postCostDocument(db, costType, "CT1", "2026-04-04", 4, {costLine(MoveKind::PurchaseReturn, "W1", "A", 2, Money::of(30))});
+        for (int i = 0; i < receipts.size(); ++i)
+            postCostDocument(db, costType, QStringLiteral("CR%1").arg(i + 2), QStringLiteral("2026-%1-05").arg(5 + i, 2, 10, QLatin1Char('0')),
+                             5 + i, {costLine(MoveKind::PurchaseReceipt, "W1", "A", receipts[i].first, Money::of(receipts[i].second))});
+        QCOMPARE(costOf(db, "XC2", "W1", "出库"), QStringLiteral("30.00"));
+        QCOMPARE(endOf(db, "W1", "A"), end);
+        QCOMPARE(adjustmentsOf(db, "W1", "A"), adjustments);
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+        if (costType == 1)
+            QCOMPARE(brokenMovingRules(db), QStringList());
+        else
+            QCOMPARE(brokenMonthlyRules(db), QStringList());
     }
 
     // Seeded sequences under the monthly average (the same documents:
@@ -1291,7 +1473,7 @@ private slots:
         for (costType = 1; costType <= 2; ++costType) {
             for (int i = 0; i < count; ++i) {
                 const quint32 seed = 7001u + quint32(i);
-                QList<BStep> steps = boundsSteps(seed, false);
+                QList<BStep> steps = boundsSteps(seed, Mix::Plain);
                 QString why = failure(steps, true);
                 if (why.isEmpty())
                     continue;
