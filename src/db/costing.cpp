@@ -3661,6 +3661,7 @@ void writeMovingCost(Database &db, const StockPair &p)
                 walk.state.receive(r.inQty, amountOf(r.inPrice));
             else
                 walk.state.issue(r.outQty);
+            settleNoStock(walk.state, r);
         }
         row.area = walk.state.unit;
         row.nearIn = ledger.nearPrice(p.warehouseNo, p.itemNo);

@@ -15,6 +15,7 @@
 #include "dropsteps.h"
 #include <QtTest>
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -150,13 +151,59 @@ QList<HistoryStep> historySteps(quint32 seed, int months, bool returns = false)
 // The documents a run posted, by step number, while they stand.
 using PostedDocuments = QHash<int, std::pair<StockDocument, QList<StockLine>>>;
 
+// A posting refused for its cost, as the program states it: goods on hand
+// left worth less than zero by a return to a supplier or a cost adjustment,
+// a line or a month's average beyond what its goods cost, an empty stock
+// with a value, an amount beyond what can be recorded, a month that does
+// not add up.
+bool isCostRefusal(const QString &message)
+{
+    for (const char *what : {"尚有库存而成本金额小于零", "超出其入库成本的范围", "超出其进货成本的范围",
+                             "库存为零而成本金额不为零", "成本金额超出可记录的范围", "月成本无法结平"})
+        if (message.contains(QString::fromUtf8(what)))
+            return true;
+    return false;
+}
+
+// What a posting stores.
+QStringList storedRows(db::Database &db)
+{
+    return test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable", "MonthMovingState", "ComputeTable"});
+}
+
 // The steps, numbered (documents and entry times) from after `serial`.
+// With `costRefused` a document refused for its cost (an audit or a
+// cancel) that stored nothing is noted there and the run goes on (a
+// refused audit posted nothing, a refused cancel leaves its document
+// standing); one that stored something throws. Without it every refusal
+// throws.
 void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &steps, PostedDocuments &posted,
-                     int serial = 0)
+                     int serial = 0, QStringList *costRefused = nullptr)
 {
     PostingOptions o;
     o.costType = costType;
     o.unitPriceDecimals = 2;
+    // Whether the work went through.
+    const auto run = [&](const HistoryStep &s, const std::function<void()> &work) {
+        if (!costRefused) {
+            runDocumentTransaction(db, work);
+            return true;
+        }
+        const QStringList before = storedRows(db);
+        try {
+            runDocumentTransaction(db, work);
+            return true;
+        } catch (const PostingRefused &e) {
+            if (!isCostRefusal(e.message()))
+                throw;
+            if (const QStringList changed = test::rowChanges(before, storedRows(db)); !changed.isEmpty())
+                throw std::runtime_error(QStringLiteral("%1 refused for its cost (%2), yet stored %3")
+                                             .arg(s.text(), e.message(), changed.mid(0, 4).join("; "))
+                                             .toStdString());
+            *costRefused << s.text() + ": " + e.message();
+            return false;
+        }
+    };
     for (const HistoryStep &s : steps) {
         ++serial;
         if (s.kind == HistoryStep::Forget) {
@@ -173,8 +220,8 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
             if (it == posted.constEnd())
                 continue;
             const auto [doc, lines] = *it;
-            posted.remove(s.target);
-            runDocumentTransaction(db, [&] { StockPosting(db, o).cancelAudit(doc, lines); });
+            if (run(s, [&] { StockPosting(db, o).cancelAudit(doc, lines); }))
+                posted.remove(s.target);
             continue;
         }
         StockDocument d;
@@ -217,13 +264,16 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
         default:
             break;
         }
-        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
-        posted.insert(s.id, {d, lines});
+        if (run(s, [&] { StockPosting(db, o).audit(d, lines); }))
+            posted.insert(s.id, {d, lines});
     }
 }
 
 // The moving average of a pair's whole ledger (its rows dated before
-// `before` where given), walked here in ledger order.
+// `before` where given), walked here in ledger order. A value that a return
+// to a supplier or a cost adjustment (an in row of no positive quantity)
+// leaves on no stock is booked at once by a row of its own: the empty stock
+// is worth 0 after it.
 std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item,
                                          const QString &before = "9999-12-31")
 {
@@ -235,10 +285,13 @@ std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, co
     proc::CostState s;
     while (q.next()) {
         any = true;
-        if (q.value(0).toString() == QStringLiteral("入库"))
+        if (q.value(0).toString() == QStringLiteral("入库")) {
             s.receive(q.value(1).toDouble(), q.value(2).toDouble());
-        else
+            if (q.value(1).toDouble() <= 0 && std::fabs(s.qty) < 1e-9)
+                s.worth = Money();
+        } else {
             s.issue(q.value(3).toDouble());
+        }
     }
     return any ? std::optional<proc::CostState>(s) : std::nullopt;
 }
@@ -398,7 +451,10 @@ private slots:
     // With returns: goods sent back to the supplier and sales returns too,
     // below zero as well, so that the rows that owe a shortfall went at
     // unit costs of their own (each owing row's value read back from the
-    // ledger must be what the whole walk gives it).
+    // ledger must be what the whole walk gives it). A document refused for
+    // its cost (goods sent back that would leave stock on hand worth less
+    // than zero, or any other cost the program refuses to record) passes
+    // only where it stored nothing; the comparison goes on after it.
     void generatedHistoryEqualsWholeRecompute_data()
     {
         QTest::addColumn<int>("costType");
@@ -424,7 +480,12 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seedWrites(db);
         addHistoryItems(db);
-        const auto failure = [&](const QList<HistoryStep> &steps, bool checkOften) {
+        QStringList costRefused;  // of the sequences as generated
+        qsizetype failedAfter = 0;  // the step after which the last failure was found
+        const auto failure = [&](const QList<HistoryStep> &steps, bool checkOften, QStringList *refused) {
+            QStringList ignored;
+            if (!refused)
+                refused = &ignored;
             db.exec("DELETE FROM ItemMoveTable");
             db.exec("DELETE FROM StocksTable");
             db.exec("DELETE FROM StockinUnitPriceTable");
@@ -433,7 +494,8 @@ private slots:
             PostedDocuments posted;
             try {
                 for (qsizetype from = 0; from < steps.size(); from += checkOften ? 1 : steps.size()) {
-                    runHistorySteps(db, costType, steps.mid(from, checkOften ? 1 : steps.size()), posted, int(from));
+                    runHistorySteps(db, costType, steps.mid(from, checkOften ? 1 : steps.size()), posted, int(from), refused);
+                    failedAfter = checkOften ? from : steps.size() - 1;
                     if (const QStringList d = differsFromWholeRecompute(db, costType); !d.isEmpty())
                         return d.mid(0, 6).join("; ");
                 }
@@ -442,18 +504,25 @@ private slots:
             }
             return QString();
         };
+        int documents = 0;
         for (int i = 0; i < count; ++i) {
             const quint32 seed = firstSeed + quint32(i);
             QList<HistoryStep> steps = historySteps(seed, months, returns);
-            QString why = failure(steps, true);
+            documents += int(steps.size());
+            QString why = failure(steps, true, &costRefused);
             if (why.isEmpty())
                 continue;
             // The smallest sequence that still fails (checked at its end):
-            // drop steps while it does.
-            if (failure(steps, false).isEmpty())
+            // drop steps while it does. A failure found between steps: the
+            // steps up to it, checked after each while they are dropped.
+            const qsizetype at = failedAfter;
+            if (failure(steps, false, nullptr).isEmpty()) {
+                steps = steps.mid(0, at + 1);
+                test::dropWhileFailing(steps, why, [&](const QList<HistoryStep> &fewer) { return failure(fewer, true, nullptr); });
                 why += " (found between steps)";
-            else
-                test::dropWhileFailing(steps, why, [&](const QList<HistoryStep> &fewer) { return failure(fewer, false); });
+            } else {
+                test::dropWhileFailing(steps, why, [&](const QList<HistoryStep> &fewer) { return failure(fewer, false, nullptr); });
+            }
             QStringList texts;
             for (const HistoryStep &s : steps)
                 texts << s.text();
@@ -462,6 +531,11 @@ private slots:
                                  .arg(seed)
                                  .arg(why, texts.join(", "))));
         }
+        qInfo() << count << "sequences of" << documents << "steps," << costRefused.size() << "refused for their cost:"
+                << costRefused.mid(0, 3);
+        // The sequences are posted, not refused: a refusal for the cost is
+        // the exception.
+        QVERIFY2(costRefused.size() * 10 < documents, qPrintable(costRefused.join("; ")));
     }
 
     // A posting that appends reads nothing of the months before the one it
@@ -499,7 +573,10 @@ private slots:
     // Fixed histories under the monthly average, checked as the generated
     // ones are: a receipt dated back before a transfer changes what the
     // transfer brings to the receiving warehouse, whose moving averages
-    // kept at the later month starts no longer hold.
+    // kept at the later month starts no longer hold. Where the receiving
+    // warehouse sent what it had left back to the supplier at a refund
+    // other than its value, the value left on no stock is booked at once:
+    // the moving average kept after it is worth nothing at no stock.
     void fixedHistoriesEqualWholeRecompute_data()
     {
         QTest::addColumn<QList<HistoryStep>>("steps");
@@ -525,6 +602,13 @@ private slots:
         cancel.id = int(steps.size());
         cancel.target = 0;
         QTest::newRow("cancel before a transfer") << (QList<HistoryStep>(steps.mid(0, 5)) << cancel);
+        QList<HistoryStep> sentBack{step(HistoryStep::Receive, 5, "W1", 10, 100), step(HistoryStep::Transfer, 40, "W1", 5),
+                                    step(HistoryStep::Sell, 45, "W2", 3), step(HistoryStep::SendBack, 50, "W2", 2, 30),
+                                    step(HistoryStep::Sell, 70, "W2", 1), step(HistoryStep::Receive, 130, "W2", 2, 50),
+                                    step(HistoryStep::Receive, 8, "W1", 10, 300)};
+        for (int i = 0; i < sentBack.size(); ++i)
+            sentBack[i].id = i;
+        QTest::newRow("receipt before a transfer, the rest sent back") << sentBack;
     }
     void fixedHistoriesEqualWholeRecompute()
     {
