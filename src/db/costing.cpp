@@ -944,15 +944,22 @@ public:
     // row that went before it).
     LineBounds(const QString &item, const QString &wh, double slack) : m_item(item), m_wh(wh), m_slack(slack) {}
 
-    // What the stock held before (an opening).
-    void opening(double qty, double unit, Money worth, bool had)
+    // What the stock held before (an opening). With unitHeld (the moving
+    // average) the unit cost the balance carries is an average of goods
+    // that entered as much as its value a unit is: the two differ by the
+    // rounding of every issue before, and an issue of the last pieces and
+    // beyond goes at a mix of the two, so both bound it.
+    void opening(double qty, double unit, Money worth, bool had, bool unitHeld = false)
     {
         if (!had)
             return;
-        if (qty > kEps)
+        if (qty > kEps) {
             enter(worth.toDouble() / qty);  // what it holds, a unit
-        else if (unit != 0)
+            if (unitHeld && unit > 0)
+                enter(unit);
+        } else if (unit != 0) {
             enter(unit);  // the last known unit cost, of goods that entered before
+        }
         if (std::fabs(qty) <= kEps && worth.units() != 0)
             m_lifted = true;
     }
@@ -1297,7 +1304,7 @@ private:
     {
         CostState s = start;
         LineBounds bounds(j.item, j.wh, 0.0001 * double(rows.size() + 2));
-        bounds.opening(s.qty, s.unit, s.worth, hadStart);
+        bounds.opening(s.qty, s.unit, s.worth, hadStart, true);
         // The rows that owe what the window starts below zero with, named
         // after the window's rows (refs from rows.size() on).
         std::vector<std::pair<QString, int>> names;
@@ -2179,10 +2186,14 @@ private:
             s.owedNames.clear();
             s.coverRow.reset();
             s.tailTaker.reset();
+            // Goods in and what comes back (sales returns, count
+            // surpluses) both cover what the side owes.
             double cameIn = 0;
-            for (size_t k = s.at; k < s.end; ++k)
-                if (s.rows[k].in && s.rows[k].inQty > kEps)
-                    cameIn += s.rows[k].inQty;
+            for (size_t k = s.at; k < s.end; ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (r.in ? r.inQty > kEps : r.outQty < -kEps)
+                    cameIn += r.in ? r.inQty : -r.outQty;
+            }
             if (s.qty < -kEps && cameIn > kEps) {
                 s.owedQty = -s.qty;
                 s.owedWorth = s.value;

@@ -444,7 +444,8 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // (receipts, returns to suppliers, assembly products, cost adjustments;
 // less its tax in a month closed without tax).
 //  - A warehouse that starts the month below zero and receives goods in it
-//    is averaged as if it started at nothing: the month's goods cover what
+//    (or takes goods back: a sales return, a count surplus) is averaged as
+//    if it started at nothing: the month's goods cover what
 //    it owed first, oldest first, at the month's average, and the
 //    difference from what the owed pieces were priced at is booked against
 //    the rows that took the stock below zero (see the line bounds below),
@@ -454,7 +455,7 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    oldest the rest of the start value), so that an issue never takes the
 //    amount of goods sent back to a supplier nor those goods an issue's
 //    cost. One that starts below zero and receives
-//    nothing, or whose start plus everything in is not a positive
+//    nothing and takes nothing back, or whose start plus everything in is not a positive
 //    quantity, does not take its average from the system: its issues and
 //    transfers out go at its last known unit cost (the unit cost of its
 //    balance before the month, which is the previous month's A; without an

@@ -67,6 +67,42 @@ struct HistoryStep {
     }
 };
 
+// A step as text() prints it (a failing sequence's steps, taken back as a
+// fixed case).
+HistoryStep historyStep(const QString &text)
+{
+    HistoryStep s;
+    if (text == QStringLiteral("forget the states")) {
+        s.kind = HistoryStep::Forget;
+        return s;
+    }
+    static const QRegularExpression shape(QStringLiteral(
+        "^(\\d{4}-\\d{2}-\\d{2}) (?:(\\w+)->(\\w+) (\\w+) (\\d+)|(\\w+)/(\\w+) (sent back |returned )?([+-])(\\d+)(?: for ([0-9.]+))?)$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
+        qFatal("not a history step: %s", qPrintable(text));
+    s.day = int(QDate(2024, 1, 1).daysTo(QDate::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd"))));
+    if (!m.captured(2).isEmpty()) {
+        s.kind = HistoryStep::Transfer;
+        s.wh = m.captured(2);
+        s.to = m.captured(3);
+        s.item = m.captured(4);
+        s.qty = m.captured(5).toInt();
+        return s;
+    }
+    s.wh = m.captured(6);
+    s.item = m.captured(7);
+    s.qty = m.captured(10).toInt();
+    s.amount = Money::parse(m.captured(11)).value_or(Money());
+    if (m.captured(8) == QStringLiteral("sent back "))
+        s.kind = HistoryStep::SendBack;
+    else if (m.captured(8) == QStringLiteral("returned "))
+        s.kind = HistoryStep::Return;
+    else
+        s.kind = m.captured(9) == QStringLiteral("+") ? HistoryStep::Receive : HistoryStep::Sell;
+    return s;
+}
+
 // `months` months of history in date order, then as many documents again,
 // each either dated back into the history or after everything before it.
 // With `returns` goods go back to the supplier (at unit costs of their own,
@@ -253,6 +289,27 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType)
     return out;
 }
 
+// What a sequence posted from an empty ledger breaks: a posting refused,
+// or (after every eighth step where checkOften, else at the end) a ledger
+// or a cost row that differs from the whole recompute.
+QString historyFailure(db::Database &db, int costType, const QList<HistoryStep> &steps, bool checkOften)
+{
+    db.exec("DELETE FROM ItemMoveTable");
+    db.exec("DELETE FROM StocksTable");
+    db.exec("DELETE FROM StockinUnitPriceTable");
+    db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
+    try {
+        for (qsizetype from = 0; from < steps.size(); from += checkOften ? 8 : steps.size()) {
+            runHistorySteps(db, costType, steps.mid(from, checkOften ? 8 : steps.size()), int(from));
+            if (const QStringList d = differsFromWholeRecompute(db, costType); !d.isEmpty())
+                return d.mid(0, 6).join("; ");
+        }
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
 // A posting dated after the whole history, one a pair, under the method.
 void appendOne(db::Database &db, int costType, const QString &no, const QDate &date, MoveKind kind, double qty,
                Money amount)
@@ -318,20 +375,7 @@ private slots:
         const test::SeedWrites seedWrites(db);
         addHistoryItems(db);
         const auto failure = [&](const QList<HistoryStep> &steps, bool checkOften) {
-            db.exec("DELETE FROM ItemMoveTable");
-            db.exec("DELETE FROM StocksTable");
-            db.exec("DELETE FROM StockinUnitPriceTable");
-            db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
-            try {
-                for (qsizetype from = 0; from < steps.size(); from += checkOften ? 8 : steps.size()) {
-                    runHistorySteps(db, costType, steps.mid(from, checkOften ? 8 : steps.size()), int(from));
-                    if (const QStringList d = differsFromWholeRecompute(db, costType); !d.isEmpty())
-                        return d.mid(0, 6).join("; ");
-                }
-            } catch (const std::exception &e) {
-                return QString::fromUtf8(e.what());
-            }
-            return QString();
+            return historyFailure(db, costType, steps, checkOften);
         };
         for (int i = 0; i < count; ++i) {
             const quint32 seed = firstSeed + quint32(i);
@@ -353,6 +397,46 @@ private slots:
                                  .arg(seed)
                                  .arg(why, texts.join(", "))));
         }
+    }
+
+    // Sequences the generator once found, kept as fixed cases: every
+    // posting accepted, and the ledger and the cost rows what the whole
+    // recompute gives.
+    //  - moving average: goods taken below zero by a transfer whose last
+    //    pieces go beyond the stock, back-dated receipts and issues before
+    //    it;
+    //  - monthly average: a month that starts below zero and takes back
+    //    just what it owes by a sales return, with no receipt: the return
+    //    covers the owed pieces (as goods coming in do) and the empty
+    //    stock is worth 0.
+    void knownSequences_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("moving average, a transfer beyond the stock")
+            << 1
+            << QStringList{"2024-01-09 W1/H2 +2 for 32.92", "2024-01-09 W1/H2 +3 for 77.80", "2024-01-25 W1/H2 -3",
+                           "2024-04-01 W1/H2 +2 for 29.06", "2024-04-25 W1/H2 +10 for 284.44",
+                           "2024-05-13 W1/H2 +2 for 17.42", "2024-06-06 W1/H2 +12 for 99.59", "2024-12-24 W1/H2 -9",
+                           "2024-12-31 W1/H2 -4", "2025-01-22 W1->W2 H2 10", "2025-01-25 W1/H2 -6",
+                           "2024-01-24 W1/H2 +8 for 51.67", "2024-10-03 W1/H2 -5", "2025-01-31 W1->W2 H2 12"};
+        QTest::newRow("monthly average, a sales return covers what was owed")
+            << 2
+            << QStringList{"2024-01-18 W2/H2 -12", "2024-02-02 W2/H2 +6 for 71.67", "2024-04-14 W2/H2 +6 for 120.29",
+                           "2024-06-15 W2/H2 returned +3", "2024-02-24 W2->W1 H2 3"};
+    }
+    void knownSequences()
+    {
+        QFETCH(int, costType);
+        QFETCH(QStringList, steps);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seedWrites(db);
+        addHistoryItems(db);
+        QList<HistoryStep> parsed;
+        for (const QString &text : steps)
+            parsed << historyStep(text);
+        QCOMPARE(historyFailure(db, costType, parsed, false), QString());
     }
 
     // A posting that appends reads nothing of the months before the one it
