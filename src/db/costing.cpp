@@ -577,6 +577,50 @@ std::optional<double> lastReceiptUnit(const std::vector<LedgerRow> &rows)
     return std::nullopt;
 }
 
+// What comes back (a negative out row: a sales return, a count surplus)
+// while the pair knows no unit cost (0) comes back at the unit cost the
+// pair comes to know first: that of the first goods after it that enter
+// with a quantity, where those bring a value of their own (a receipt, a
+// stock-in, an opening). Where they are a transfer's or an assembly's
+// receiving row (another pair's value) or nothing enters after it, it
+// comes back at 0. rows[i] is the row, `unit` the unit cost before it;
+// nullopt where the rule does not apply. The unit cost to `places`
+// decimals.
+std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &rows, size_t i,
+                                   int places = CostState::kUnitPlaces)
+{
+    const LedgerRow &r = rows[i];
+    if (r.in || r.outQty >= -kEps || unit != 0)
+        return std::nullopt;
+    for (size_t k = i + 1; k < rows.size(); ++k) {
+        const LedgerRow &n = rows[k];
+        if (!n.in || n.inQty <= kEps)
+            continue;
+        if (n.moveCase == kTransferIn || n.moveCase == kAssemblyIn)
+            return std::nullopt;
+        const std::optional<double> u = amountOf(n.inPrice).per(n.inQty, places);
+        if (!u || *u == 0)
+            return std::nullopt;
+        return u;
+    }
+    return std::nullopt;
+}
+
+// The moving average of rows in ledger order from a state.
+void walkMoving(CostState &s, const std::vector<LedgerRow> &rows)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const LedgerRow &r = rows[i];
+        if (r.in) {
+            s.receive(r.inQty, amountOf(r.inPrice));
+            continue;
+        }
+        if (const std::optional<double> u = comeBackUnit(s.unit, rows, i))
+            s.unit = *u;
+        s.issue(r.outQty);
+    }
+}
+
 enum class Method { Moving, Monthly, Fixed };
 
 // The ledger of one warehouse and item, for GetAverPrice.
@@ -963,6 +1007,9 @@ public:
         if (std::fabs(qty) <= kEps && worth.units() != 0)
             m_lifted = true;
     }
+    // The unit cost of goods that enter the pair later, taken now (what
+    // comes back while nothing is known: see comeBackUnit).
+    void known(double unit) { enter(unit); }
     void entered(double qty, Money amount)
     {
         if (qty > kEps) {
@@ -1178,12 +1225,7 @@ private:
                 // The window is the whole ledger of the pair: its moving
                 // average is known.
                 CostState s;
-                for (const LedgerRow &row : r.rows) {
-                    if (row.in)
-                        s.receive(row.inQty, row.inPrice);
-                    else
-                        s.issue(row.outQty);
-                }
+                walkMoving(s, r.rows);
                 writeCost(j, s, r.rows, r.rows.empty());
             }
         }
@@ -1350,6 +1392,13 @@ private:
                 adjusted = s.receive(r.inQty, amount, int(i));
                 bounds.entered(r.inQty, amount);
             } else {
+                if (!r.in && r.outQty < -kEps && s.unit == 0) {
+                    // Goods that come back while nothing is known enter at
+                    // what they come back at (0 where nothing of its own
+                    // value enters after them).
+                    s.unit = comeBackUnit(s.unit, rows, i).value_or(0.0);
+                    bounds.known(s.unit);
+                }
                 outUnit = s.unit;
                 outPrice = s.issue(r.outQty, int(i), &adjusted);
                 bounds.line(r.outQty, outPrice);
@@ -1961,6 +2010,8 @@ private:
             for (size_t k = 0; k < s.rows.size(); ++k) {
                 const LedgerRow &r = s.rows[k];
                 if (!r.in) {
+                    if (const std::optional<double> u = comeBackUnit(c.unit, s.rows, k))
+                        c.unit = *u;
                     c.issue(r.outQty);
                     continue;
                 }
@@ -2076,6 +2127,10 @@ private:
         // The issue that took the end value by the closing's tail
         // adjustment (a value set by the closing's choice, not a cost).
         std::optional<size_t> tailTaker;
+        // Priced apart while it knows no unit cost and takes goods back:
+        // those goods enter it at what they come back at (the unit cost it
+        // comes to know later, else 0).
+        std::optional<double> aheadUnit;
     };
 
     // The tax of a pair's in rows of a month, by row number.
@@ -2137,6 +2192,28 @@ private:
                         break;
                     }
                 }
+            }
+        }
+    }
+
+    // A side priced apart that still knows no unit cost and takes goods
+    // back in the month goes at the unit cost it comes to know first (see
+    // comeBackUnit: the first goods after the first that came back), to
+    // the unit-price places as a receipt's unit cost is taken.
+    void takeComingBackUnits(int places)
+    {
+        for (Side &s : m_sides) {
+            s.aheadUnit.reset();
+            if (s.system || s.unitCost != 0)
+                continue;
+            for (size_t k = s.at; k < s.end; ++k) {
+                if (s.rows[k].in || s.rows[k].outQty >= -kEps)
+                    continue;
+                const std::optional<double> u = comeBackUnit(0.0, s.rows, k, places);
+                s.unitCost = u.value_or(0.0);
+                s.a = s.unitCost;
+                s.aheadUnit = s.unitCost;
+                break;
             }
         }
     }
@@ -2272,6 +2349,7 @@ private:
                 s.a = s.unitCost;
             }
         takeSendersUnits();
+        takeComingBackUnits(places);
         findPassing();
         if (!solveSystem()) {
             // No single answer (what came in from outside cancels out):
@@ -2283,6 +2361,7 @@ private:
                     s.a = s.unitCost;
                 }
             takeSendersUnits();
+            takeComingBackUnits(places);
             findPassing();
         }
         // A of a side in the system: its exact average to the unit-price
@@ -2808,6 +2887,8 @@ private:
         const double startQty = s.owedQty > kEps ? -s.owedQty : s.qty;
         const Money startValue = s.owedQty > kEps ? s.owedWorth : s.value;
         b.opening(startQty, s.history ? s.unit : 0.0, startValue, s.history || startValue != Money());
+        if (s.aheadUnit)
+            b.known(*s.aheadUnit);
         for (size_t k = s.at; k < s.end; ++k)
             if (s.rows[k].in)
                 b.entered(s.rows[k].inQty, s.inAmount[k - s.at]);
@@ -3387,12 +3468,7 @@ std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QStr
     if (!hadStart && rows.empty())
         return std::nullopt;
     CostState s = CostState::at(qty, unit, value);
-    for (const LedgerRow &r : rows) {
-        if (r.in)
-            s.receive(r.inQty, amountOf(r.inPrice));
-        else
-            s.issue(r.outQty);
-    }
+    walkMoving(s, rows);
     if (state)
         *state = s;
     AverPrice out;
@@ -3402,6 +3478,37 @@ std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QStr
 }
 
 }  // namespace
+
+std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &warehouseNo, const QString &itemNo,
+                                              const LedgerKey &at)
+{
+    Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
+                               QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                              "ItemMoveDate <= :d ORDER BY ") +
+                               ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 100 OFFSET :o"));
+    std::optional<LedgerKey> first;
+    bool goods = false;
+    for (int offset = 0; !goods; offset += 100) {
+        QSqlQuery &r = q.bind("w", warehouseNo).bind("i", itemNo).bind("d", at.date).bind("o", offset).exec();
+        int read = 0;
+        while (r.next()) {
+            ++read;
+            if (goods)
+                continue;
+            const LedgerRow row = readLedgerRow(r, 0);
+            if (compareLedgerPositions(row.order, at) >= 0)
+                continue;
+            if (row.in && row.inQty > kEps)
+                goods = true;
+            else if (!row.in && row.outQty < -kEps)
+                first = row.order;
+        }
+        q.finish();
+        if (read < 100)
+            break;
+    }
+    return first;
+}
 
 int compareLedgerPositions(const LedgerKey &a, const LedgerKey &b)
 {

@@ -106,7 +106,7 @@ HistoryStep historyStep(const QString &text)
 // `months` months of history in date order, then as many documents again,
 // each either dated back into the history or after everything before it.
 // With `returns` goods go back to the supplier (at unit costs of their own,
-// below zero too) and sales come back, after the pair's first receipt.
+// below zero too) and sales come back, before the pair's first receipt too.
 QList<HistoryStep> historySteps(quint32 seed, int months, bool returns = false)
 {
     std::mt19937 rng(seed);
@@ -128,17 +128,6 @@ QList<HistoryStep> historySteps(quint32 seed, int months, bool returns = false)
         s.qty = pick(1, 12);
         if (s.kind == HistoryStep::Receive || s.kind == HistoryStep::SendBack)
             s.amount = Money::fromUnits(std::int64_t(s.qty) * pick(500, 3000) * 100 + pick(0, 99) * 100);
-        if (s.kind == HistoryStep::Return) {
-            // Goods that come back at 0 before anything entered are a
-            // matter of the line bounds: after the pair's first receipt.
-            const auto receipt = std::find_if(steps.begin(), steps.end(), [&](const HistoryStep &o) {
-                return o.kind == HistoryStep::Receive && o.wh == s.wh && o.item == s.item;
-            });
-            if (receipt == steps.end())
-                s.kind = HistoryStep::Sell;
-            else
-                s.day = std::max(s.day, receipt->day);
-        }
         return s;
     };
     const int days = months * 30;
@@ -219,20 +208,40 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
 // The moving average of a pair's whole ledger, walked here in ledger order.
 std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item)
 {
-    QSqlQuery q = db.exec("SELECT MoveType, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity FROM ItemMoveTable "
-                          "WHERE WarehouseNo = :w AND ItemNo = :i ORDER BY " +
+    QSqlQuery q = db.exec("SELECT MoveType, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity, MoveCase FROM "
+                          "ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i ORDER BY " +
                               proc::ledgerOrderSql(db, false),
                           {{"w", wh}, {"i", item}});
-    bool any = false;
+    struct Row {
+        bool in;
+        double inQty, inPrice, outQty;
+        QString moveCase;
+    };
+    QList<Row> rows;
+    while (q.next())
+        rows.append({q.value(0).toString() == QStringLiteral("入库"), q.value(1).toDouble(), q.value(2).toDouble(),
+                     q.value(3).toDouble(), q.value(4).toString()});
+    if (rows.isEmpty())
+        return std::nullopt;
     proc::CostState s;
-    while (q.next()) {
-        any = true;
-        if (q.value(0).toString() == QStringLiteral("入库"))
-            s.receive(q.value(1).toDouble(), q.value(2).toDouble());
-        else
-            s.issue(q.value(3).toDouble());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row &r = rows[i];
+        if (r.in) {
+            s.receive(r.inQty, r.inPrice);
+            continue;
+        }
+        if (r.outQty < 0 && s.unit == 0) {
+            // What comes back while no unit cost is known goes at that of
+            // the first goods after it that enter with a quantity, where
+            // they bring a value of their own.
+            const auto next = std::find_if(rows.begin() + i + 1, rows.end(), [](const Row &n) { return n.in && n.inQty > 0; });
+            if (next != rows.end() && next->moveCase != QStringLiteral("调拨入库") &&
+                next->moveCase != QStringLiteral("拆组入库") && next->inPrice != 0)
+                s.unit = Money::of(next->inPrice).per(next->inQty, proc::CostState::kUnitPlaces).value_or(0.0);
+        }
+        s.issue(r.outQty);
     }
-    return any ? std::optional<proc::CostState>(s) : std::nullopt;
+    return s;
 }
 
 // What differs from a recompute of the whole ledger (run and rolled back):
@@ -401,7 +410,8 @@ private slots:
 
     // Sequences the generator once found, kept as fixed cases: every
     // posting accepted, and the ledger and the cost rows what the whole
-    // recompute gives.
+    // recompute gives (goods that come back while a pair knows no unit
+    // cost go at the unit cost it comes to know first).
     //  - moving average: goods taken below zero by a transfer whose last
     //    pieces go beyond the stock, back-dated receipts and issues before
     //    it;
@@ -420,6 +430,25 @@ private slots:
                            "2024-05-13 W1/H2 +2 for 17.42", "2024-06-06 W1/H2 +12 for 99.59", "2024-12-24 W1/H2 -9",
                            "2024-12-31 W1/H2 -4", "2025-01-22 W1->W2 H2 10", "2025-01-25 W1/H2 -6",
                            "2024-01-24 W1/H2 +8 for 51.67", "2024-10-03 W1/H2 -5", "2025-01-31 W1->W2 H2 12"};
+        // Sales come back to W2 before anything entered it, the first goods
+        // after them a transfer's: they come back at 0, goods that entered
+        // at 0, and the issue after the transfer is within what entered.
+        const QStringList backBeforeTransfer{"2024-01-10 W1/H1 +8 for 190.96", "2024-05-01 W1->W2 H1 8",
+                                             "2024-12-17 W2/H1 -3", "2024-04-14 W2/H1 returned +8"};
+        QTest::newRow("moving average, sales come back before a transfer") << 1 << backBeforeTransfer;
+        QTest::newRow("monthly average, sales come back before a transfer") << 2 << backBeforeTransfer;
+        // Sales come back to W1 after a transfer in at 0 (W2 knew nothing),
+        // before W1's first receipt: they come back at its unit cost, and
+        // the receipt posted after them reprices them.
+        QTest::newRow("monthly average, sales come back after a transfer at 0")
+            << 2
+            << QStringList{"2024-01-09 W2/H1 -8", "2024-01-25 W2->W1 H2 3", "2024-03-31 W1/H2 returned +11",
+                           "2024-04-14 W1/H2 +10 for 145.14"};
+        // Sales come back to W2 in January before anything entered it and
+        // leave by a transfer: they and the transfer go at the unit cost of
+        // June's receipt, W1's average takes it.
+        QTest::newRow("monthly average, sales come back and pass on by a transfer")
+            << 2 << QStringList{"2024-01-04 W2/H1 returned +5", "2024-01-22 W2->W1 H1 8", "2024-06-07 W2/H1 +9 for 47.59"};
         QTest::newRow("monthly average, a sales return covers what was owed")
             << 2
             << QStringList{"2024-01-18 W2/H2 -12", "2024-02-02 W2/H2 +6 for 71.67", "2024-04-14 W2/H2 +6 for 120.29",
