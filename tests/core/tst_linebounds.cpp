@@ -851,7 +851,7 @@ private slots:
         const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
                               ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
                               : 12;
-        movingSequences(4001u, count, false, true);
+        movingSequences(4038u, count, false, true);
     }
 
     // Seeded sequences that run one warehouse's stock below zero by
