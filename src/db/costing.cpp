@@ -1392,7 +1392,7 @@ private:
                 adjusted = s.receive(r.inQty, amount, int(i));
                 bounds.entered(r.inQty, amount);
             } else {
-                if (!r.in && r.outQty < -kEps && s.unit == 0) {
+                if (r.outQty < -kEps && s.unit == 0) {
                     // Goods that come back while nothing is known enter at
                     // what they come back at (0 where nothing of its own
                     // value enters after them).
@@ -2199,12 +2199,13 @@ private:
     // A side priced apart that still knows no unit cost and takes goods
     // back in the month goes at the unit cost it comes to know first (see
     // comeBackUnit: the first goods after the first that came back), to
-    // the unit-price places as a receipt's unit cost is taken.
-    void takeComingBackUnits(int places)
+    // the unit-price places as a receipt's unit cost is taken. A closed
+    // month keeps what it was closed with: it looks at no later month.
+    void takeComingBackUnits(int places, bool closed)
     {
         for (Side &s : m_sides) {
             s.aheadUnit.reset();
-            if (s.system || s.unitCost != 0)
+            if (closed || s.system || s.unitCost != 0)
                 continue;
             for (size_t k = s.at; k < s.end; ++k) {
                 if (s.rows[k].in || s.rows[k].outQty >= -kEps)
@@ -2349,7 +2350,7 @@ private:
                 s.a = s.unitCost;
             }
         takeSendersUnits();
-        takeComingBackUnits(places);
+        takeComingBackUnits(places, closed != nullptr);
         findPassing();
         if (!solveSystem()) {
             // No single answer (what came in from outside cancels out):
@@ -2361,7 +2362,7 @@ private:
                     s.a = s.unitCost;
                 }
             takeSendersUnits();
-            takeComingBackUnits(places);
+            takeComingBackUnits(places, closed != nullptr);
             findPassing();
         }
         // A of a side in the system: its exact average to the unit-price

@@ -144,8 +144,8 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    receiving row, or nothing enters after it, at 0. So goods that come
 //    back before anything entered do not lower the average below what
 //    entered; for the line bounds below they are goods that entered at the
-//    unit cost they came back at (0 included). The walker sees the rows after it; CostState::issue takes
-//    the unit cost it is given.
+//    unit cost they came back at (0 included). The procedures' walks of
+//    the ledger look ahead for it and set `unit` before the issue.
 //  - the shortfall: what goes out beyond the stock on hand goes at the last
 //    known unit cost (0 before anything ever came in) and is owed by the
 //    rows that took it (the queue `shortfall`, oldest first). Goods that
@@ -464,8 +464,8 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // less its tax in a month closed without tax).
 //  - A warehouse that starts the month below zero and receives goods in it
 //    (or takes goods back: a sales return, a count surplus) is averaged as
-//    if it started at nothing: the month's goods cover what
-//    it owed first, oldest first, at the month's average, and the
+//    if it started at nothing: the month's goods cover what it owed
+//    first, oldest first, at the month's average, and the
 //    difference from what the owed pieces were priced at is booked against
 //    the rows that took the stock below zero (see the line bounds below),
 //    after the in row that completes the cover. Each owing row's pieces go
@@ -473,8 +473,8 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    from the ledger (owedBefore: the row's change of the balance, the
 //    oldest the rest of the start value), so that an issue never takes the
 //    amount of goods sent back to a supplier nor those goods an issue's
-//    cost. One that starts below zero and receives
-//    nothing and takes nothing back, or whose start plus everything in is not a positive
+//    cost. One that starts below zero and receives nothing and takes
+//    nothing back, or whose start plus everything in is not a positive
 //    quantity, does not take its average from the system: its issues and
 //    transfers out go at its last known unit cost (the unit cost of its
 //    balance before the month, which is the previous month's A; without an
@@ -482,9 +482,10 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    receipts from outside, else that of what it received from another
 //    warehouse so priced; where it knows none and takes goods back in the
 //    month, the unit cost it comes to know first, as under the moving
-//    average; else 0). Warehouses that only pass stock round
-//    among themselves, with nothing from outside, keep their last known
-//    unit cost the same way.
+//    average, to the unit-price places, unless the month is closed (it
+//    keeps what it was closed with); else 0). Warehouses that only
+//    pass stock round among themselves, with nothing from outside, keep
+//    their last known unit cost the same way.
 //  - A, the unit cost stored and shown, is a rounded to the unit-price
 //    places (the month's closing choice, else the company's).
 //  - Amounts are quantity × a, exact, rounded once to the ten-thousandth,
