@@ -590,6 +590,8 @@ struct StockPosting::Impl {
                 ps.inOrder = false;
         }
         ps.last = key;
+        if (incoming && in > kLedgerEps)
+            firstGoodsIn(ps, key);
         // A transfer's receiving row takes the amount its issuing row leaves
         // with, an assembly's products what its parts leave with: the cost
         // procedure settles both sides.
@@ -642,6 +644,27 @@ struct StockPosting::Impl {
         appendLedger({day, doc.number.trimmed(), line.itm, line.warehouseNo, line.itemNo, moveTypeOf(line.kind),
                       moveCaseOf(line.kind), line.note, in, inUnit, inPrice, out, outUnit, roundMoney(outPrice), balQty,
                       balUnit, roundMoney(balPrice), tax, workDate, number});
+    }
+
+    // What came back while a pair knew no unit cost goes at the unit cost
+    // of the first goods that enter after it (see the cost procedures):
+    // goods in (or taken away) at a position reprice the pair from the
+    // first row that came back since the goods in before. A pair appended
+    // to that knows a unit cost has nothing waiting for one.
+    void firstGoodsIn(PairState &ps, const proc::LedgerKey &at)
+    {
+        if (!ps.tail.exists || (opt.costType != 1 && opt.costType != 2))
+            return;
+        if (proc::compareLedgerPositions(ps.tail.key, at) < 0 && ps.tail.unit > 0)
+            return;
+        const std::optional<proc::LedgerKey> back = proc::comingBackSinceGoods(db, ps.wh, ps.item, at);
+        if (!back)
+            return;
+        if (proc::compareLedgerPositions(*back, ps.from) < 0)
+            ps.from = *back;
+        ps.inOrder = false;
+        if (opt.costType == 2)
+            ps.movingKnown = false;
     }
 
     void appendLedger(const QVariantList &row) { pendingLedger.append(row); }
@@ -1112,6 +1135,8 @@ void StockPosting::cancelAudit(const QList<DocumentLines> &documents)
                 ps.from = r.key;
             ps.hasRows = true;
             ps.inOrder = false;
+            if (!r.key.out && r.in > kLedgerEps)
+                d->firstGoodsIn(ps, r.key);
         }
         d->ledgerDeleteStmt().bind("A1", number).exec();
 

@@ -638,6 +638,66 @@ std::optional<double> lastReceiptUnit(const std::vector<LedgerRow> &rows)
     return std::nullopt;
 }
 
+// What comes back (a negative out row: a sales return, a count surplus)
+// while the pair knows no unit cost (0) comes back at the unit cost the
+// pair comes to know first: that of the first goods after it that enter
+// with a quantity, where those bring a value of their own (a receipt, a
+// stock-in, an opening). Where they are a transfer's or an assembly's
+// receiving row (another pair's value) or nothing enters after it, it
+// comes back at 0. rows[i] is the row, `unit` the unit cost before it;
+// nullopt where the rule does not apply. The unit cost to `places`
+// decimals.
+std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &rows, size_t i,
+                                   int places = CostState::kUnitPlaces)
+{
+    const LedgerRow &r = rows[i];
+    if (r.in || r.outQty >= -kEps || unit != 0)
+        return std::nullopt;
+    for (size_t k = i + 1; k < rows.size(); ++k) {
+        const LedgerRow &n = rows[k];
+        if (!n.in || n.inQty <= kEps)
+            continue;
+        if (n.moveCase == kTransferIn || n.moveCase == kAssemblyIn)
+            return std::nullopt;
+        const std::optional<double> u = amountOf(n.inPrice).per(n.inQty, places);
+        if (!u || *u == 0)
+            return std::nullopt;
+        return u;
+    }
+    return std::nullopt;
+}
+
+// An in row that sets the value of the goods on hand rather than bringing
+// goods: a return to a supplier (a negative quantity, or none, at the
+// refund) or a cost adjustment (no quantity).
+bool setsValue(const LedgerRow &r) { return r.in && r.inQty <= kEps; }
+
+// The moving average's state after a row as the procedure leaves it: a
+// value that a return or an adjustment leaves on no stock is booked at
+// once (a row of its own, which the walks read past), so the empty stock
+// is worth 0.
+void settleNoStock(CostState &s, const LedgerRow &r)
+{
+    if (setsValue(r) && std::fabs(s.qty) <= kEps)
+        s.worth = Money();
+}
+
+// The moving average of rows in ledger order from a state.
+void walkMoving(CostState &s, const std::vector<LedgerRow> &rows)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const LedgerRow &r = rows[i];
+        if (r.in) {
+            s.receive(r.inQty, amountOf(r.inPrice));
+        } else {
+            if (const std::optional<double> u = comeBackUnit(s.unit, rows, i))
+                s.unit = *u;
+            s.issue(r.outQty);
+        }
+        settleNoStock(s, r);
+    }
+}
+
 enum class Method { Moving, Monthly, Fixed };
 
 // The ledger of one warehouse and item, for GetAverPrice.
@@ -1029,16 +1089,26 @@ public:
     {
     }
 
-    // What the stock held before (an opening).
-    void opening(double qty, double unit, Money worth, bool had)
+    // What the stock held before (an opening). With unitHeld (the moving
+    // average) the unit cost the balance carries is an average of goods
+    // that entered as much as its value a unit is: the two differ by the
+    // rounding of every issue before, and an issue of the last pieces and
+    // beyond goes at a mix of the two, so both bound it.
+    void opening(double qty, double unit, Money worth, bool had, bool unitHeld = false)
     {
         if (!had)
             return;
-        if (qty > kEps)
+        if (qty > kEps) {
             enter(unitsOf(worth) / exactQuantity(qty));  // what it holds, a unit
-        else if (unit != 0)
+            if (unitHeld && unit > 0)
+                enter(mpq_class(unit) * 10000);
+        } else if (unit != 0) {
             enter(mpq_class(unit) * 10000);  // the last known unit cost, of goods that entered before
+        }
     }
+    // The unit cost of goods that enter the pair later, taken now (what
+    // comes back while nothing is known: see comeBackUnit).
+    void known(double unit) { enter(mpq_class(unit) * 10000); }
     // Goods that came in: a positive quantity at its amount.
     void entered(double qty, Money amount)
     {
@@ -1077,21 +1147,6 @@ private:
     bool m_any = false;
     mpq_class m_lo, m_hi;
 };
-
-// An in row that sets the value of the goods on hand rather than bringing
-// goods: a return to a supplier (a negative quantity, or none, at the
-// refund) or a cost adjustment (no quantity).
-bool setsValue(const LedgerRow &r) { return r.in && r.inQty <= kEps; }
-
-// The moving average's state after a row as the procedure leaves it: a
-// value that a return or an adjustment leaves on no stock is booked at
-// once (a row of its own, which the walks read past), so the empty stock
-// is worth 0.
-void settleNoStock(CostState &s, const LedgerRow &r)
-{
-    if (setsValue(r) && std::fabs(s.qty) <= kEps)
-        s.worth = Money();
-}
 
 // An out row whose cost a value left on no stock may correct: goods gone
 // for good (deliveries, other issues, counts), not a transfer or an
@@ -1313,13 +1368,7 @@ private:
                 // The window is the whole ledger of the pair: its moving
                 // average is known.
                 CostState s;
-                for (const LedgerRow &row : r.rows) {
-                    if (row.in)
-                        s.receive(row.inQty, row.inPrice);
-                    else
-                        s.issue(row.outQty);
-                    settleNoStock(s, row);
-                }
+                walkMoving(s, r.rows);
                 writeCost(j, s, r.rows, r.rows.empty());
             }
         }
@@ -1432,7 +1481,7 @@ private:
     {
         CostState s = start;
         LineBounds bounds(j.item, j.wh, rows.size() + 2);
-        bounds.opening(s.qty, s.unit, s.worth, hadStart);
+        bounds.opening(s.qty, s.unit, s.worth, hadStart, true);
         // The rows that owe what the window starts below zero with, named
         // after the window's rows (refs from rows.size() on).
         std::vector<std::pair<QString, int>> names;
@@ -1502,6 +1551,13 @@ private:
                 adjusted = s.receive(r.inQty, amount, int(i));
                 bounds.entered(r.inQty, amount);
             } else {
+                if (r.outQty < -kEps && s.unit == 0) {
+                    // Goods that come back while nothing is known enter at
+                    // what they come back at (0 where nothing of its own
+                    // value enters after them).
+                    s.unit = comeBackUnit(s.unit, rows, i).value_or(0.0);
+                    bounds.known(s.unit);
+                }
                 outUnit = s.unit;
                 outPrice = s.issue(r.outQty, int(i), &adjusted);
                 bounds.line(r.outQty, outPrice);
@@ -2353,6 +2409,8 @@ private:
                 const LedgerRow &r = s.rows[k];
                 walk.reach(r.date);
                 if (!r.in) {
+                    if (const std::optional<double> u = comeBackUnit(c.unit, s.rows, k))
+                        c.unit = *u;
                     c.issue(r.outQty);
                     continue;
                 }
@@ -2489,6 +2547,10 @@ private:
         // Cost adjustments booked at once (no stock when they came): row,
         // what is booked.
         std::vector<std::pair<size_t, BookedAdjustment>> immediate;
+        // Priced apart while it knows no unit cost and takes goods back:
+        // those goods enter it at what they come back at (the unit cost it
+        // comes to know later, else 0).
+        std::optional<double> aheadUnit;
     };
 
     // The tax of a pair's in rows of a month, by row number.
@@ -2587,6 +2649,29 @@ private:
                     s.a = s.unitCost;
                     break;
                 }
+            }
+        }
+    }
+
+    // A side priced apart that still knows no unit cost and takes goods
+    // back in the month goes at the unit cost it comes to know first (see
+    // comeBackUnit: the first goods after the first that came back), to
+    // the unit-price places as a receipt's unit cost is taken. A closed
+    // month keeps what it was closed with: it looks at no later month.
+    void takeComingBackUnits(int places, bool closed)
+    {
+        for (Side &s : m_sides) {
+            s.aheadUnit.reset();
+            if (closed || s.system || s.unitCost != 0)
+                continue;
+            for (size_t k = s.at; k < s.end; ++k) {
+                if (s.rows[k].in || s.rows[k].outQty >= -kEps)
+                    continue;
+                const std::optional<double> u = comeBackUnit(0.0, s.rows, k, places);
+                s.unitCost = u.value_or(0.0);
+                s.a = s.unitCost;
+                s.aheadUnit = s.unitCost;
+                break;
             }
         }
     }
@@ -2757,6 +2842,7 @@ private:
                 s.a = s.unitCost;
             }
         takeSendersUnits();
+        takeComingBackUnits(places, closed != nullptr);
         findPassing();
         if (!solveSystem()) {
             // No single answer (what came in from outside cancels out):
@@ -2768,6 +2854,7 @@ private:
                     s.a = s.unitCost;
                 }
             takeSendersUnits();
+            takeComingBackUnits(places, closed != nullptr);
             findPassing();
         }
         // A of a side in the system: its exact average to the unit-price
@@ -3436,6 +3523,8 @@ private:
         const double startQty = s.owedQty > kEps ? -s.owedQty : s.qty;
         const Money startValue = s.owedQty > kEps ? s.owedWorth : s.value;
         b.opening(startQty, s.history ? s.unit : 0.0, startValue, s.history || startValue != Money());
+        if (s.aheadUnit)
+            b.known(*s.aheadUnit);
         for (size_t k = s.at; k < s.end; ++k) {
             if (s.rows[k].in)
                 b.entered(s.rows[k].inQty, s.inAmount[k - s.at]);
@@ -4088,13 +4177,7 @@ std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QStr
     if (!hadStart && rows.empty())
         return std::nullopt;
     CostState s = CostState::at(qty, unit, value);
-    for (const LedgerRow &r : rows) {
-        if (r.in)
-            s.receive(r.inQty, amountOf(r.inPrice));
-        else
-            s.issue(r.outQty);
-        settleNoStock(s, r);
-    }
+    walkMoving(s, rows);
     if (state)
         *state = s;
     AverPrice out;
@@ -4104,6 +4187,37 @@ std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QStr
 }
 
 }  // namespace
+
+std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &warehouseNo, const QString &itemNo,
+                                              const LedgerKey &at)
+{
+    Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
+                               QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                              "ItemMoveDate <= :d ORDER BY ") +
+                               ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 100 OFFSET :o"));
+    std::optional<LedgerKey> first;
+    bool goods = false;
+    for (int offset = 0; !goods; offset += 100) {
+        QSqlQuery &r = q.bind("w", warehouseNo).bind("i", itemNo).bind("d", at.date).bind("o", offset).exec();
+        int read = 0;
+        while (r.next()) {
+            ++read;
+            if (goods)
+                continue;
+            const LedgerRow row = readLedgerRow(r, 0);
+            if (compareLedgerPositions(row.order, at) >= 0)
+                continue;
+            if (row.in && row.inQty > kEps)
+                goods = true;
+            else if (!row.in && row.outQty < -kEps)
+                first = row.order;
+        }
+        q.finish();
+        if (read < 100)
+            break;
+    }
+    return first;
+}
 
 int compareLedgerPositions(const LedgerKey &a, const LedgerKey &b)
 {

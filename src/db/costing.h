@@ -111,6 +111,16 @@ struct LedgerTail {
     double value = 0;
 };
 
+// The first row that came back (a negative out row) after the last goods
+// that entered the pair with a quantity (an in row of a positive quantity)
+// before the position `at` (its itm and direction not used), read
+// backwards from there; nullopt where none came back since. What comes
+// back while a pair knows no unit cost goes at the unit cost of the first
+// goods after it (see the moving average below): goods in at `at` reprice
+// the pair from that row.
+std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &warehouseNo, const QString &itemNo,
+                                              const LedgerKey &at);
+
 // ---- Averages --------------------------------------------------------------
 
 // Moving weighted average, the one rule shared by ComputeMoveArea, the
@@ -128,7 +138,16 @@ struct LedgerTail {
 //    and leaves the unit cost as it is; the issue of the last piece takes
 //    all that is left (and any quantity beyond it at the unit cost).
 //    Negative outgoing rows (sales returns, count surpluses) come back at
-//    the unit cost.
+//    the unit cost. One that comes back while the unit cost is 0 (nothing
+//    known) comes back at the unit cost the pair comes to know first: that
+//    of the first goods after it that enter with a quantity, where those
+//    bring a value of their own (a receipt, a stock-in, an opening), which
+//    is then the unit cost; where they are a transfer's or an assembly's
+//    receiving row, or nothing enters after it, at 0. So goods that come
+//    back before anything entered do not lower the average below what
+//    entered; for the line bounds below they are goods that entered at the
+//    unit cost they came back at (0 included). The procedures' walks of
+//    the ledger look ahead for it and set `unit` before the issue.
 //  - the shortfall: what goes out beyond the stock on hand goes at the last
 //    known unit cost (0 before anything ever came in) and is owed by the
 //    rows that took it (the queue `shortfall`, oldest first). Goods that
@@ -498,17 +517,20 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //  - A cost adjustment that comes when the warehouse holds nothing (its
 //    quantity before it, in ledger order, 0) enters no average: it is
 //    booked at once, as under the moving average (see the line bounds).
-//  - One that starts below zero and receives
-//    nothing, or whose start plus everything in is not a positive
+//  - One that starts below zero and receives nothing and takes
+//    nothing back, or whose start plus everything in is not a positive
 //    quantity, does not take its average from the system: its issues and
 //    transfers out go at its last known unit cost (the unit cost of its
 //    balance before the month, which is the previous month's A; without an
 //    earlier row, or where that was 0, the unit cost of the month's
 //    receipts from outside, else that of what it received from another
-//    warehouse so priced, else, where it sends no transfer on, A of the
-//    first warehouse of the system that sent it goods, else 0). Warehouses that only pass stock round
-//    among themselves, with nothing from outside, keep their last known
-//    unit cost the same way.
+//    warehouse so priced; where it knows none and takes goods back in the
+//    month, the unit cost it comes to know first, as under the moving
+//    average, to the unit-price places, unless the month is closed (it
+//    keeps what it was closed with); else, where it sends no transfer on,
+//    A of the first warehouse of the system that sent it goods, else 0).
+//    Warehouses that only pass stock round among themselves, with nothing
+//    from outside, keep their last known unit cost the same way.
 //  - A, the unit cost stored and shown, is a rounded to the unit-price
 //    places (the month's closing choice, else the company's).
 //  - Amounts are quantity × a, exact, rounded once to the ten-thousandth,

@@ -469,6 +469,7 @@ inline Result recompute(db::Database &db, const Settings &s)
             for (Work &wk : ws) {
                 bool cameIn = false;
                 for (const Row *r : wk.rows) {
+                    // Goods in, or goods that come back (a customer's return).
                     cameIn = cameIn || (!r->out && r->qIn > 0) || (r->out && r->qOut < 0);
                     wk.receipts = wk.receipts || (!r->out && r->qIn > 0 && r->moveCase != QStringLiteral("调拨入库"));
                 }
@@ -557,6 +558,30 @@ inline Result recompute(db::Database &db, const Settings &s)
                         }
                     }
                 }
+            }
+            // One that still knows none and takes goods back in the month
+            // goes at the unit cost it comes to know first: that of the
+            // first goods after the first that came back, where they bring
+            // their own value (not a transfer's or an assembly's receiving
+            // row), at the unit-price places; else 0. Not in a closed
+            // month: it keeps what it was closed with.
+            for (Work &wk : ws) {
+                if (s.closed.contains(month) || wk.inSystem || wk.cost != 0)
+                    continue;
+                const auto back = std::find_if(wk.rows.begin(), wk.rows.end(),
+                                               [](const Row *r) { return r->out && r->qOut < 0; });
+                if (back == wk.rows.end())
+                    continue;
+                std::vector<const Row *> after(back + 1, wk.rows.end());
+                const auto &byMonth = byWh[wk.wh];
+                for (auto m = byMonth.upperBound(month); m != byMonth.end(); ++m)
+                    after.insert(after.end(), m->begin(), m->end());
+                const auto first = std::find_if(after.begin(), after.end(), [](const Row *r) { return !r->out && r->qIn > 0; });
+                if (first == after.end() || (*first)->moveCase == QStringLiteral("调拨入库") ||
+                    (*first)->moveCase == QStringLiteral("拆组入库"))
+                    continue;
+                wk.cost = roundDiv(Wide((*first)->aIn) * pow10w(s.unitPlaces), Wide((*first)->qIn) * 100);
+                wk.x = Cost{wk.cost * unitScale, 1};
             }
             // A warehouse at a fixed cost that ends the month on no stock,
             // with no issue of a positive quantity but transfers out, sends
@@ -1190,8 +1215,24 @@ inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
         bool any = false;
     };
     QMap<QString, Moving> pairs;
-    for (const Row &r : all) {
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Row &r = all[i];
         Moving &m = pairs[r.wh + QLatin1Char('/') + r.item];
+        if (r.out && r.qOut < 0 && m.unitNum == 0) {
+            // What comes back while no unit cost is known goes at that of
+            // the first goods of the pair after it, where they bring their
+            // own value.
+            for (size_t k = i + 1; k < all.size(); ++k) {
+                const Row &n = all[k];
+                if (n.wh != r.wh || n.item != r.item || n.out || n.qIn <= 0)
+                    continue;
+                if (n.moveCase != QStringLiteral("调拨入库") && n.moveCase != QStringLiteral("拆组入库")) {
+                    m.unitNum = n.aIn;
+                    m.unitDen = n.qIn;
+                }
+                break;
+            }
+        }
         if (m.any && m.q <= 0)
             m.ranOut = true;
         m.any = true;
