@@ -1085,7 +1085,7 @@ class LineBounds {
 public:
     // rows: the rows whose rounding may have moved a line's amount.
     LineBounds(const QString &item, const QString &wh, size_t rows)
-        : m_item(item), m_wh(wh), m_slack(static_cast<long>(rows))
+        : m_item(item), m_wh(wh), m_slack(static_cast<long>(rows)), m_slackD(double(rows))
     {
     }
 
@@ -1123,6 +1123,14 @@ public:
     {
         if (qty <= kEps)
             return;
+        // Most lines lie well inside their bounds: doubles see that (with
+        // a margin far above their rounding), and only a line near a bound
+        // is compared exactly.
+        const double cd = double(cost.units());
+        const double margin = 1e-9 * (std::fabs(cd) + std::fabs(m_hiD * qty) + std::fabs(m_loD * qty)) + 1;
+        if (cd >= -m_slackD + margin &&
+            (!m_any || (cd >= m_loD * qty - m_slackD + margin && cd <= m_hiD * qty + m_slackD - margin)))
+            return;
         const mpq_class c = unitsOf(cost), q = exactQuantity(qty);
         if (c < -m_slack || (m_any && (c < m_lo * q - m_slack || c > m_hi * q + m_slack)))
             throw CostRefused(lineBoundText(m_item, m_wh), m_item, m_wh);
@@ -1136,16 +1144,22 @@ public:
 private:
     void enter(const mpq_class &u)
     {
-        if (!m_any || u < m_lo)
+        if (!m_any || u < m_lo) {
             m_lo = u;
-        if (!m_any || u > m_hi)
+            m_loD = m_lo.get_d();
+        }
+        if (!m_any || u > m_hi) {
             m_hi = u;
+            m_hiD = m_hi.get_d();
+        }
         m_any = true;
     }
     QString m_item, m_wh;
     mpq_class m_slack;
+    double m_slackD = 0;
     bool m_any = false;
     mpq_class m_lo, m_hi;
+    double m_loD = 0, m_hiD = 0;
 };
 
 // An out row whose cost a value left on no stock may correct: goods gone
@@ -3042,6 +3056,8 @@ private:
     std::vector<mpq_class> heldAfterSetting(const Side &s, const std::function<mpq_class(size_t)> &valueOf) const
     {
         std::vector<mpq_class> out;
+        if (!setsAValue(s))
+            return out;
         mpq_class qty = exactQuantity(s.qty), value = unitsOf(s.value);
         const LedgerRow *setter = nullptr;
         for (size_t k = s.at; k < s.end; ++k) {
@@ -3744,12 +3760,16 @@ void writeMovingCost(Database &db, const StockPair &p)
     CostRow row;
     if (from || !rows.empty()) {
         MonthWalk walk(p, from);
-        for (const LedgerRow &r : rows) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const LedgerRow &r = rows[i];
             walk.reach(r.date);
-            if (r.in)
+            if (r.in) {
                 walk.state.receive(r.inQty, amountOf(r.inPrice));
-            else
+            } else {
+                if (const std::optional<double> u = comeBackUnit(walk.state.unit, rows, i))
+                    walk.state.unit = *u;
                 walk.state.issue(r.outQty);
+            }
             settleNoStock(walk.state, r);
         }
         row.area = walk.state.unit;
