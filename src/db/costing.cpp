@@ -1112,8 +1112,17 @@ public:
     // Goods that came in: a positive quantity at its amount.
     void entered(double qty, Money amount)
     {
-        if (qty > kEps)
-            enter(unitsOf(amount) / exactQuantity(qty));
+        if (qty <= kEps)
+            return;
+        // A unit cost well inside the lowest and highest known moves
+        // neither: doubles see that, with a margin far above their rounding.
+        if (m_any) {
+            const double u = double(amount.units()) / qty;
+            const double margin = 1e-9 * (std::fabs(m_loD) + std::fabs(m_hiD)) + 1e-6;
+            if (u > m_loD + margin && u < m_hiD - margin)
+                return;
+        }
+        enter(unitsOf(amount) / exactQuantity(qty));
     }
     // The stock on hand after a return to a supplier or a cost adjustment,
     // worth what the firm set (ten-thousandths a unit).
@@ -3110,13 +3119,30 @@ private:
     void checkBounds() const
     {
         mpq_class lo, hi;
+        double loD = 0, hiD = 0;
         bool any = false;
         const auto enter = [&](const mpq_class &unit) {
-            if (!any || unit < lo)
+            if (!any || unit < lo) {
                 lo = unit;
-            if (!any || unit > hi)
+                loD = lo.get_d();
+            }
+            if (!any || unit > hi) {
                 hi = unit;
+                hiD = hi.get_d();
+            }
             any = true;
+        };
+        // An amount in over its quantity: one well inside the lowest and
+        // highest known moves neither (doubles see that, with a margin far
+        // above their rounding); any other is taken exactly.
+        const auto enterAmount = [&](Money amount, double qty) {
+            if (any) {
+                const double u = double(amount.units()) / qty;
+                const double margin = 1e-9 * (std::fabs(loD) + std::fabs(hiD)) + 1e-6;
+                if (u > loD + margin && u < hiD - margin)
+                    return;
+            }
+            enter(unitsOf(amount) / exactQuantity(qty));
         };
         const auto enterHeld = [&](const Side &p) {
             const auto valueOf = [&](size_t k) {
@@ -3148,7 +3174,7 @@ private:
                     continue;
                 const int j = p.sender[k - p.at];
                 if (j < 0) {
-                    enter(unitsOf(p.inAmount[k - p.at]) / exactQuantity(r.inQty));
+                    enterAmount(p.inAmount[k - p.at], r.inQty);
                     continue;
                 }
                 const Side &from = m_sides[size_t(j)];
@@ -3179,7 +3205,7 @@ private:
                         enter(broughtValue(s, k) / exactQuantity(r.inQty));
                     continue;
                 }
-                enter(unitsOf(s.inAmount[k - s.at]) / exactQuantity(r.inQty));
+                enterAmount(s.inAmount[k - s.at], r.inQty);
             }
         }
         if (!any)
