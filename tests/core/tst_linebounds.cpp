@@ -118,7 +118,10 @@ struct LRow {
 
 // Every row of every pair against the rule, stated afresh from the row
 // before it (its balance as stored): the moving average's issue at the
-// unit cost, the last piece all that is left; goods that cover a shortfall
+// unit cost, the last piece all that is left; what comes back while no
+// unit cost is known at that of the first goods after it that enter with a
+// quantity and bring their own value (at 0 where those are a transfer's or
+// an assembly's, or none come); goods that cover a shortfall
 // worth their own cost after it, the difference from what the shortfall
 // was priced at in the adjustment rows that follow, which name the rows
 // they correct; the line bounds in every row, nothing lifting them (what
@@ -230,6 +233,21 @@ QStringList brokenMovingRules(db::Database &db)
             }
             const bool in = r.type == "入库";
             const double up = in ? r.qIn : -r.qOut;  // what the row adds to the quantity
+            if (!in && r.qOut < -1e-9 && unit == 0) {
+                // What comes back while no unit cost is known: at the unit
+                // cost of the first goods after it that enter with a
+                // quantity, where those are goods of their own value; it
+                // enters at that.
+                const auto at = std::find_if(&r + 1, rows.constData() + rows.size(),
+                                             [](const LRow &n) { return n.type == "入库" && n.qIn > 1e-9; });
+                if (at != rows.constData() + rows.size() && at->moveCase != "调拨入库" && at->moveCase != "拆组入库")
+                    unit = at->aIn / at->qIn;
+                // At 0 where the first goods after it bring another
+                // pair's value, or none come.
+                lo = entered ? std::min(lo, unit) : unit;
+                hi = entered ? std::max(hi, unit) : unit;
+                entered = true;
+            }
             // What the stock is worth by the rule: the balance before, less
             // the adjustments of its document not yet booked.
             const double eff = worth - (sameDocument ? sum(owedAdjust) - sum(booked) : 0);
@@ -546,18 +564,6 @@ QList<BStep> boundsSteps(quint32 seed, Mix mix = Mix::Adjustments)
         s.item = owing && pick(0, 5) > 0 ? items[0] : items[pick(0, 1)];
         s.qty = pick(1, 9);
         s.day = pick(1, 84);  // three months, in any order
-        if (owing && s.kind == BStep::Return) {
-            // Sales come back after the pair's first receipt, at a unit
-            // cost goods gave it, never at the nothing of a pair that
-            // never held any.
-            const auto receipt = std::find_if(steps.begin(), steps.end(), [&](const BStep &o) {
-                return o.kind == BStep::Receive && o.wh == s.wh && o.item == s.item;
-            });
-            if (receipt == steps.end())
-                s.kind = BStep::Deliver;
-            else
-                s.day = std::max(s.day, receipt->day);
-        }
         if (s.kind == BStep::Receive || s.kind == BStep::SendBack)
             s.amount = Money::fromUnits(std::int64_t(s.qty) * pick(1, 400) * 1000 + pick(0, 9) * 100);
         if (s.kind == BStep::Adjust)  // either sign: on stock, on none, below zero
@@ -898,6 +904,60 @@ private slots:
         QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
         if (costType == 1)
             QCOMPARE(brokenMovingRules(db), QStringList());
+    }
+
+    // Goods that come back before anything entered the pair: W2 takes back
+    // 9 A from a customer (nothing known of A there), then receives 8 at
+    // 77.64 (9.705 a piece) and issues 5 on 04-20. The 9 come back at the
+    // unit cost W2 comes to know first, 9.705 (-87.35), so that the 17 are
+    // worth 164.985 and the issue of 5 costs 48.53, within what entered;
+    // at 0 they would lower the average to 4.57. Under the monthly
+    // average, in one month the same; across two (the receipt in April)
+    // March prices the return apart at the receipt's unit cost to the
+    // unit-price places, 9.71 (-87.39), and April's average is 165.03 / 17
+    // (the issue 48.54). Posted in date order or the return back-dated.
+    void comesBackBeforeAnythingEntered_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QString>("receiptDay");
+        QTest::addColumn<bool>("returnLast");
+        QTest::addColumn<QStringList>("figures");  // the return, the issue, the end
+        const QStringList same{"-87.35", "48.53", "12|116.46"};
+        for (const int costType : {1, 2})
+            for (const char *day : {"2026-03-02", "2026-04-09"})
+                for (const bool last : {false, true})
+                    QTest::addRow("%s, receipt %s%s", costType == 1 ? "moving average" : "monthly average", day,
+                                  last ? ", the return back-dated" : "")
+                        << costType << QString::fromLatin1(day) << last
+                        << (costType == 2 && QByteArray(day) == "2026-04-09" ? QStringList{"-87.39", "48.54", "12|116.49"}
+                                                                              : same);
+    }
+    void comesBackBeforeAnythingEntered()
+    {
+        QFETCH(int, costType);
+        QFETCH(QString, receiptDay);
+        QFETCH(bool, returnLast);
+        QFETCH(QStringList, figures);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        const auto comeBack = [&] {
+            postCostDocument(db, costType, "ST1", "2026-03-01", 1, {costLine(MoveKind::SalesReturn, "W2", "A", 9, Money())});
+        };
+        if (!returnLast)
+            comeBack();
+        postCostDocument(db, costType, "CR1", receiptDay, 2, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 8, Money::of(77.64))});
+        if (returnLast)
+            comeBack();
+        postCostDocument(db, costType, "XC1", "2026-04-20", 3, {costLine(MoveKind::SalesDelivery, "W2", "A", 5, Money())});
+        QCOMPARE((QStringList{costOf(db, "ST1", "W2", "出库"), costOf(db, "XC1", "W2", "出库"), endOf(db, "W2", "A")}),
+                 figures);
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+        if (costType == 1)
+            QCOMPARE(brokenMovingRules(db), QStringList());
+        else
+            QCOMPARE(brokenMonthlyRules(db), QStringList());
     }
 
     // W3 never received B; it issues 8 B on 03-27 (at 0, nothing known). In

@@ -77,10 +77,65 @@ struct HistoryStep {
     }
 };
 
+// A step as text() prints it (a failing sequence's steps, taken back as a
+// fixed case); without its "#number" it takes `id`.
+HistoryStep historyStep(const QString &text, int id)
+{
+    HistoryStep s;
+    s.id = id;
+    if (text == QStringLiteral("forget the states")) {
+        s.kind = HistoryStep::Forget;
+        return s;
+    }
+    static const QRegularExpression cancel(QStringLiteral("^cancel #(\\d+)$"));
+    static const QRegularExpression forgetMonth(QStringLiteral("^forget the states of (\\d{4}-\\d{2})$"));
+    static const QRegularExpression shape(QStringLiteral(
+        "^(?:#(\\d+) )?(\\d{4}-\\d{2}-\\d{2}) (?:(\\w+)->(\\w+) (\\w+) (\\d+)|(\\w+)/(\\w+) (sent back |returned )?([+-])(\\d+)(?: for ([0-9.]+))?)$"));
+    const auto dayOf = [](const QString &date) {
+        return int(QDate(2024, 1, 1).daysTo(QDate::fromString(date, QStringLiteral("yyyy-MM-dd"))));
+    };
+    if (const QRegularExpressionMatch m = cancel.match(text); m.hasMatch()) {
+        s.kind = HistoryStep::Cancel;
+        s.target = m.captured(1).toInt();
+        return s;
+    }
+    if (const QRegularExpressionMatch m = forgetMonth.match(text); m.hasMatch()) {
+        s.kind = HistoryStep::ForgetMonth;
+        s.day = dayOf(m.captured(1) + QStringLiteral("-01"));
+        return s;
+    }
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
+        qFatal("not a history step: %s", qPrintable(text));
+    if (!m.captured(1).isEmpty())
+        s.id = m.captured(1).toInt();
+    s.day = dayOf(m.captured(2));
+    if (!m.captured(3).isEmpty()) {
+        s.kind = HistoryStep::Transfer;
+        s.wh = m.captured(3);
+        s.to = m.captured(4);
+        s.item = m.captured(5);
+        s.qty = m.captured(6).toInt();
+        return s;
+    }
+    s.wh = m.captured(7);
+    s.to = kWarehouses[1 - kWarehouses.indexOf(s.wh)];
+    s.item = m.captured(8);
+    s.qty = m.captured(11).toInt();
+    s.amount = Money::parse(m.captured(12)).value_or(Money());
+    if (m.captured(9) == QStringLiteral("sent back "))
+        s.kind = HistoryStep::SendBack;
+    else if (m.captured(9) == QStringLiteral("returned "))
+        s.kind = HistoryStep::Return;
+    else
+        s.kind = m.captured(10) == QStringLiteral("+") ? HistoryStep::Receive : HistoryStep::Sell;
+    return s;
+}
+
 // `months` months of history in date order, then as many documents again,
 // each either dated back into the history or after everything before it.
 // With `returns` goods go back to the supplier (at unit costs of their own,
-// below zero too) and sales come back, after the pair's first receipt.
+// below zero too) and sales come back, before the pair's first receipt too.
 QList<HistoryStep> historySteps(quint32 seed, int months, bool returns = false)
 {
     std::mt19937 rng(seed);
@@ -116,17 +171,6 @@ QList<HistoryStep> historySteps(quint32 seed, int months, bool returns = false)
         s.qty = pick(1, 12);
         if (s.kind == HistoryStep::Receive || s.kind == HistoryStep::SendBack)
             s.amount = Money::fromUnits(std::int64_t(s.qty) * pick(500, 3000) * 100 + pick(0, 99) * 100);
-        if (s.kind == HistoryStep::Return) {
-            // Goods that come back at 0 before anything entered are a
-            // matter of the line bounds: after the pair's first receipt.
-            const auto receipt = std::find_if(steps.begin(), steps.end(), [&](const HistoryStep &o) {
-                return o.kind == HistoryStep::Receive && o.wh == s.wh && o.item == s.item;
-            });
-            if (receipt == steps.end())
-                s.kind = HistoryStep::Sell;
-            else
-                s.day = std::max(s.day, receipt->day);
-        }
         return s;
     };
     const int days = months * 30;
@@ -273,25 +317,46 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
 // `before` where given), walked here in ledger order. A value that a return
 // to a supplier or a cost adjustment (an in row of no positive quantity)
 // leaves on no stock is booked at once by a row of its own: the empty stock
-// is worth 0 after it.
+// is worth 0 after it. What comes back while no unit cost is known goes at
+// that of the first goods after it that enter with a quantity (dated before
+// `before` or not), where they bring a value of their own; else at 0.
 std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item,
                                          const QString &before = "9999-12-31")
 {
-    QSqlQuery q = db.exec("SELECT MoveType, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity FROM ItemMoveTable "
-                          "WHERE WarehouseNo = :w AND ItemNo = :i AND ItemMoveDate < :b ORDER BY " +
+    QSqlQuery q = db.exec("SELECT MoveType, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity, MoveCase, "
+                          "CASE WHEN ItemMoveDate < :b THEN 1 ELSE 0 END FROM ItemMoveTable WHERE WarehouseNo = :w "
+                          "AND ItemNo = :i ORDER BY " +
                               proc::ledgerOrderSql(db, false),
                           {{"w", wh}, {"i", item}, {"b", before}});
+    struct Row {
+        bool in;
+        double inQty, inPrice, outQty;
+        QString moveCase;
+        bool walked;
+    };
+    QList<Row> rows;
+    while (q.next())
+        rows.append({q.value(0).toString() == QStringLiteral("入库"), q.value(1).toDouble(), q.value(2).toDouble(),
+                     q.value(3).toDouble(), q.value(4).toString(), q.value(5).toInt() == 1});
+    q.finish();
     bool any = false;
     proc::CostState s;
-    while (q.next()) {
+    for (qsizetype i = 0; i < rows.size() && rows[i].walked; ++i) {
+        const Row &r = rows[i];
         any = true;
-        if (q.value(0).toString() == QStringLiteral("入库")) {
-            s.receive(q.value(1).toDouble(), q.value(2).toDouble());
-            if (q.value(1).toDouble() <= 0 && std::fabs(s.qty) < 1e-9)
+        if (r.in) {
+            s.receive(r.inQty, r.inPrice);
+            if (r.inQty <= 0 && std::fabs(s.qty) < 1e-9)
                 s.worth = Money();
-        } else {
-            s.issue(q.value(3).toDouble());
+            continue;
         }
+        if (r.outQty < 0 && s.unit == 0) {
+            const auto next = std::find_if(rows.begin() + i + 1, rows.end(), [](const Row &n) { return n.in && n.inQty > 0; });
+            if (next != rows.end() && next->moveCase != QStringLiteral("调拨入库") &&
+                next->moveCase != QStringLiteral("拆组入库") && next->inPrice != 0)
+                s.unit = Money::of(next->inPrice).per(next->inQty, proc::CostState::kUnitPlaces).value_or(0.0);
+        }
+        s.issue(r.outQty);
     }
     return any ? std::optional<proc::CostState>(s) : std::nullopt;
 }
@@ -370,6 +435,35 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType)
     db.rollback();
     out += test::rowChanges(ledger, wholeLedger);
     return out;
+}
+
+// What a sequence posted from an empty ledger breaks: a posting refused
+// (where `refused` is null; else one refused for its cost that stored
+// nothing is noted there), or (after every step where checkOften, else at
+// the end) a ledger, a cost row or a kept state that differs from the whole
+// recompute. `failedAfter` is set to the step after which it was checked
+// last.
+QString historyFailure(db::Database &db, int costType, const QList<HistoryStep> &steps, bool checkOften,
+                       QStringList *refused = nullptr, qsizetype *failedAfter = nullptr)
+{
+    db.exec("DELETE FROM ItemMoveTable");
+    db.exec("DELETE FROM StocksTable");
+    db.exec("DELETE FROM StockinUnitPriceTable");
+    db.exec("DELETE FROM MonthMovingState");
+    db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
+    PostedDocuments posted;
+    try {
+        for (qsizetype from = 0; from < steps.size(); from += checkOften ? 1 : steps.size()) {
+            runHistorySteps(db, costType, steps.mid(from, checkOften ? 1 : steps.size()), posted, int(from), refused);
+            if (failedAfter)
+                *failedAfter = checkOften ? from : steps.size() - 1;
+            if (const QStringList d = differsFromWholeRecompute(db, costType); !d.isEmpty())
+                return d.mid(0, 6).join("; ");
+        }
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
 }
 
 // A one-line document of W1/H1.
@@ -482,27 +576,9 @@ private slots:
         addHistoryItems(db);
         QStringList costRefused;  // of the sequences as generated
         qsizetype failedAfter = 0;  // the step after which the last failure was found
+        QStringList ignored;
         const auto failure = [&](const QList<HistoryStep> &steps, bool checkOften, QStringList *refused) {
-            QStringList ignored;
-            if (!refused)
-                refused = &ignored;
-            db.exec("DELETE FROM ItemMoveTable");
-            db.exec("DELETE FROM StocksTable");
-            db.exec("DELETE FROM StockinUnitPriceTable");
-            db.exec("DELETE FROM MonthMovingState");
-            db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
-            PostedDocuments posted;
-            try {
-                for (qsizetype from = 0; from < steps.size(); from += checkOften ? 1 : steps.size()) {
-                    runHistorySteps(db, costType, steps.mid(from, checkOften ? 1 : steps.size()), posted, int(from), refused);
-                    failedAfter = checkOften ? from : steps.size() - 1;
-                    if (const QStringList d = differsFromWholeRecompute(db, costType); !d.isEmpty())
-                        return d.mid(0, 6).join("; ");
-                }
-            } catch (const std::exception &e) {
-                return QString::fromUtf8(e.what());
-            }
-            return QString();
+            return historyFailure(db, costType, steps, checkOften, refused ? refused : &ignored, &failedAfter);
         };
         int documents = 0;
         for (int i = 0; i < count; ++i) {
@@ -536,6 +612,75 @@ private slots:
         // The sequences are posted, not refused: a refusal for the cost is
         // the exception.
         QVERIFY2(costRefused.size() * 10 < documents, qPrintable(costRefused.join("; ")));
+    }
+
+    // Sequences the generator once found, kept as fixed cases: every
+    // posting accepted, checked after each step, the ledger, the cost rows
+    // and the kept states what the whole recompute gives (goods that come
+    // back while a pair knows no unit cost go at the unit cost it comes to
+    // know first).
+    //  - moving average: goods taken below zero by a transfer whose last
+    //    pieces go beyond the stock, back-dated receipts and issues before
+    //    it;
+    //  - monthly average: a month that starts below zero and takes back
+    //    just what it owes by a sales return, with no receipt: the return
+    //    covers the owed pieces (as goods coming in do) and the empty
+    //    stock is worth 0.
+    void knownSequences_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("moving average, a transfer beyond the stock")
+            << 1
+            << QStringList{"2024-01-09 W1/H2 +2 for 32.92", "2024-01-09 W1/H2 +3 for 77.80", "2024-01-25 W1/H2 -3",
+                           "2024-04-01 W1/H2 +2 for 29.06", "2024-04-25 W1/H2 +10 for 284.44",
+                           "2024-05-13 W1/H2 +2 for 17.42", "2024-06-06 W1/H2 +12 for 99.59", "2024-12-24 W1/H2 -9",
+                           "2024-12-31 W1/H2 -4", "2025-01-22 W1->W2 H2 10", "2025-01-25 W1/H2 -6",
+                           "2024-01-24 W1/H2 +8 for 51.67", "2024-10-03 W1/H2 -5", "2025-01-31 W1->W2 H2 12"};
+        // Sales come back to W2 before anything entered it, the first goods
+        // after them a transfer's: they come back at 0, goods that entered
+        // at 0, and the issue after the transfer is within what entered.
+        const QStringList backBeforeTransfer{"2024-01-10 W1/H1 +8 for 190.96", "2024-05-01 W1->W2 H1 8",
+                                             "2024-12-17 W2/H1 -3", "2024-04-14 W2/H1 returned +8"};
+        QTest::newRow("moving average, sales come back before a transfer") << 1 << backBeforeTransfer;
+        QTest::newRow("monthly average, sales come back before a transfer") << 2 << backBeforeTransfer;
+        // Sales come back to W1 after a transfer in at 0 (W2 knew nothing),
+        // before W1's first receipt: they come back at its unit cost, and
+        // the receipt posted after them reprices them.
+        QTest::newRow("monthly average, sales come back after a transfer at 0")
+            << 2
+            << QStringList{"2024-01-09 W2/H1 -8", "2024-01-25 W2->W1 H2 3", "2024-03-31 W1/H2 returned +11",
+                           "2024-04-14 W1/H2 +10 for 145.14"};
+        // Sales come back to W2 in January before anything entered it and
+        // leave by a transfer: they and the transfer go at the unit cost of
+        // June's receipt, W1's average takes it.
+        QTest::newRow("monthly average, sales come back and pass on by a transfer")
+            << 2 << QStringList{"2024-01-04 W2/H1 returned +5", "2024-01-22 W2->W1 H1 8", "2024-06-07 W2/H1 +9 for 47.59"};
+        QTest::newRow("monthly average, a sales return covers what was owed")
+            << 2
+            << QStringList{"2024-01-18 W2/H2 -12", "2024-02-02 W2/H2 +6 for 71.67", "2024-04-14 W2/H2 +6 for 120.29",
+                           "2024-06-15 W2/H2 returned +3", "2024-02-24 W2->W1 H2 3"};
+        // Sales come back in February, seven months before the pair's first
+        // receipt: they go at its unit cost, and so does every moving
+        // average kept at the month starts between (the cancel of a
+        // document never posted changes nothing).
+        const QStringList backLongBefore{"#3 2024-02-05 W2/H2 returned +1", "cancel #0",
+                                         "#16 2024-09-13 W2/H2 +2 for 14.40"};
+        QTest::newRow("moving average, sales come back months before the first receipt") << 1 << backLongBefore;
+        QTest::newRow("monthly average, sales come back months before the first receipt") << 2 << backLongBefore;
+    }
+    void knownSequences()
+    {
+        QFETCH(int, costType);
+        QFETCH(QStringList, steps);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seedWrites(db);
+        addHistoryItems(db);
+        QList<HistoryStep> parsed;
+        for (const QString &text : steps)
+            parsed << historyStep(text, 100 + int(parsed.size()));
+        QCOMPARE(historyFailure(db, costType, parsed, true), QString());
     }
 
     // A posting that appends reads nothing of the months before the one it
