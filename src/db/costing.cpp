@@ -1072,6 +1072,30 @@ QString negativeHeldText(const QString &item, const QString &wh, const QString &
 // A value in ten-thousandths, exact.
 mpq_class unitsOf(Money m) { return mpq_class(mpz_class(static_cast<long>(m.units()))); }
 
+// Whether amount ÷ qty (ten-thousandths a unit; qty above zero) lies
+// within [lo, hi], exactly. A quantity of whole ten-thousandths and bounds
+// whose parts fit 63 bits are compared by 128-bit products (no rational
+// is made); any other by rationals.
+bool unitWithin(Money amount, double qty, const mpq_class &lo, const mpq_class &hi)
+{
+    const std::optional<Money> q = Money::fromDouble(qty);
+    // Within these sizes every product stays below 2^125.
+    const bool small = amount.units() > -(std::int64_t(1) << 48) && amount.units() < (std::int64_t(1) << 48);
+    if (small && q && q->toDouble() == qty && q->units() > 0 && lo.get_num().fits_slong_p() &&
+        lo.get_den().fits_slong_p() && hi.get_num().fits_slong_p() && hi.get_den().fits_slong_p()) {
+        // amount / (q / 10000) against n / d: amount × 10000 × d against n × q.
+        const __int128 a = static_cast<__int128>(amount.units()) * 10000;
+        const auto side = [&](const mpq_class &b) {
+            const __int128 l = a * static_cast<__int128>(b.get_den().get_si());
+            const __int128 r = static_cast<__int128>(b.get_num().get_si()) * q->units();
+            return l < r ? -1 : l > r ? 1 : 0;
+        };
+        return side(lo) >= 0 && side(hi) <= 0;
+    }
+    const mpq_class u = unitsOf(amount) / exactQuantity(qty);
+    return u >= lo && u <= hi;
+}
+
 // The bounds every out line keeps: it costs no less than zero and, a unit,
 // no less than the lowest and no more than the highest unit cost of the
 // goods that entered its item and warehouse (receipts, openings, transfers
@@ -1119,7 +1143,7 @@ public:
         if (m_any) {
             const double u = double(amount.units()) / qty;
             const double margin = 1e-9 * (std::fabs(m_loD) + std::fabs(m_hiD)) + 1e-6;
-            if (u > m_loD + margin && u < m_hiD - margin)
+            if ((u > m_loD + margin && u < m_hiD - margin) || unitWithin(amount, qty, m_lo, m_hi))
                 return;
         }
         enter(unitsOf(amount) / exactQuantity(qty));
@@ -3139,7 +3163,7 @@ private:
             if (any) {
                 const double u = double(amount.units()) / qty;
                 const double margin = 1e-9 * (std::fabs(loD) + std::fabs(hiD)) + 1e-6;
-                if (u > loD + margin && u < hiD - margin)
+                if ((u > loD + margin && u < hiD - margin) || unitWithin(amount, qty, lo, hi))
                     return;
             }
             enter(unitsOf(amount) / exactQuantity(qty));
