@@ -1096,6 +1096,41 @@ bool unitWithin(Money amount, double qty, const mpq_class &lo, const mpq_class &
     return u >= lo && u <= hi;
 }
 
+// The lowest and highest unit cost that entered (ten-thousandths a unit),
+// exact, with their doubles beside them: a unit cost well inside the two
+// is seen by doubles (with a margin far above their rounding), one at a
+// bound by 128-bit products, and only one that moves a bound is made a
+// rational.
+struct UnitRange {
+    bool any = false;
+    mpq_class lo, hi;
+    double loD = 0, hiD = 0;
+
+    void enter(const mpq_class &u)
+    {
+        if (!any || u < lo) {
+            lo = u;
+            loD = lo.get_d();
+        }
+        if (!any || u > hi) {
+            hi = u;
+            hiD = hi.get_d();
+        }
+        any = true;
+    }
+    // An amount over its quantity (above zero).
+    void enter(Money amount, double qty)
+    {
+        if (any) {
+            const double u = double(amount.units()) / qty;
+            const double margin = 1e-9 * (std::fabs(loD) + std::fabs(hiD)) + 1e-6;
+            if ((u > loD + margin && u < hiD - margin) || unitWithin(amount, qty, lo, hi))
+                return;
+        }
+        enter(unitsOf(amount) / exactQuantity(qty));
+    }
+};
+
 // The bounds every out line keeps: it costs no less than zero and, a unit,
 // no less than the lowest and no more than the highest unit cost of the
 // goods that entered its item and warehouse (receipts, openings, transfers
@@ -1136,17 +1171,8 @@ public:
     // Goods that came in: a positive quantity at its amount.
     void entered(double qty, Money amount)
     {
-        if (qty <= kEps)
-            return;
-        // A unit cost well inside the lowest and highest known moves
-        // neither: doubles see that, with a margin far above their rounding.
-        if (m_any) {
-            const double u = double(amount.units()) / qty;
-            const double margin = 1e-9 * (std::fabs(m_loD) + std::fabs(m_hiD)) + 1e-6;
-            if ((u > m_loD + margin && u < m_hiD - margin) || unitWithin(amount, qty, m_lo, m_hi))
-                return;
-        }
-        enter(unitsOf(amount) / exactQuantity(qty));
+        if (qty > kEps)
+            m_range.enter(amount, qty);
     }
     // The stock on hand after a return to a supplier or a cost adjustment,
     // worth what the firm set (ten-thousandths a unit).
@@ -1159,13 +1185,14 @@ public:
         // Most lines lie well inside their bounds: doubles see that (with
         // a margin far above their rounding), and only a line near a bound
         // is compared exactly.
+        const UnitRange &r = m_range;
         const double cd = double(cost.units());
-        const double margin = 1e-9 * (std::fabs(cd) + std::fabs(m_hiD * qty) + std::fabs(m_loD * qty)) + 1;
+        const double margin = 1e-9 * (std::fabs(cd) + std::fabs(r.hiD * qty) + std::fabs(r.loD * qty)) + 1;
         if (cd >= -m_slackD + margin &&
-            (!m_any || (cd >= m_loD * qty - m_slackD + margin && cd <= m_hiD * qty + m_slackD - margin)))
+            (!r.any || (cd >= r.loD * qty - m_slackD + margin && cd <= r.hiD * qty + m_slackD - margin)))
             return;
         const mpq_class c = unitsOf(cost), q = exactQuantity(qty);
-        if (c < -m_slack || (m_any && (c < m_lo * q - m_slack || c > m_hi * q + m_slack)))
+        if (c < -m_slack || (r.any && (c < r.lo * q - m_slack || c > r.hi * q + m_slack)))
             throw CostRefused(lineBoundText(m_item, m_wh), m_item, m_wh);
     }
     void balance(double qty, Money worth) const
@@ -1175,24 +1202,11 @@ public:
     }
 
 private:
-    void enter(const mpq_class &u)
-    {
-        if (!m_any || u < m_lo) {
-            m_lo = u;
-            m_loD = m_lo.get_d();
-        }
-        if (!m_any || u > m_hi) {
-            m_hi = u;
-            m_hiD = m_hi.get_d();
-        }
-        m_any = true;
-    }
+    void enter(const mpq_class &u) { m_range.enter(u); }
     QString m_item, m_wh;
     mpq_class m_slack;
     double m_slackD = 0;
-    bool m_any = false;
-    mpq_class m_lo, m_hi;
-    double m_loD = 0, m_hiD = 0;
+    UnitRange m_range;
 };
 
 // An out row whose cost a value left on no stock may correct: goods gone
@@ -3142,32 +3156,9 @@ private:
     // priced, the averages as solved.
     void checkBounds() const
     {
-        mpq_class lo, hi;
-        double loD = 0, hiD = 0;
-        bool any = false;
-        const auto enter = [&](const mpq_class &unit) {
-            if (!any || unit < lo) {
-                lo = unit;
-                loD = lo.get_d();
-            }
-            if (!any || unit > hi) {
-                hi = unit;
-                hiD = hi.get_d();
-            }
-            any = true;
-        };
-        // An amount in over its quantity: one well inside the lowest and
-        // highest known moves neither (doubles see that, with a margin far
-        // above their rounding); any other is taken exactly.
-        const auto enterAmount = [&](Money amount, double qty) {
-            if (any) {
-                const double u = double(amount.units()) / qty;
-                const double margin = 1e-9 * (std::fabs(loD) + std::fabs(hiD)) + 1e-6;
-                if ((u > loD + margin && u < hiD - margin) || unitWithin(amount, qty, lo, hi))
-                    return;
-            }
-            enter(unitsOf(amount) / exactQuantity(qty));
-        };
+        UnitRange range;
+        const auto enter = [&](const mpq_class &unit) { range.enter(unit); };
+        const auto enterAmount = [&](Money amount, double qty) { range.enter(amount, qty); };
         const auto enterHeld = [&](const Side &p) {
             const auto valueOf = [&](size_t k) {
                 const LedgerRow &r = p.rows[k];
@@ -3232,10 +3223,10 @@ private:
                 enterAmount(s.inAmount[k - s.at], r.inQty);
             }
         }
-        if (!any)
+        if (!range.any)
             return;
         for (const Side &s : m_sides)
-            if (s.system && (s.average < lo || s.average > hi))
+            if (s.system && (s.average < range.lo || s.average > range.hi))
                 throw CostRefused(
                     QStringLiteral("编号为[%1]的商品在仓库[%2]中的月加权平均成本超出其进货成本的范围").arg(m_item, s.wh),
                     m_item, s.wh);

@@ -810,6 +810,15 @@ QStringList salesCostDiffers(db::Database &db, int costType)
 
 }  // namespace
 
+// What the ledger breaks under its method: the whole recompute and the
+// rule's own statement row by row.
+QStringList brokenRules(db::Database &db, int costType)
+{
+    QStringList why = differsFromFullRecompute(db, costType);
+    why += costType == 1 ? brokenMovingRules(db) : brokenMonthlyRules(db);
+    return why;
+}
+
 class TestLineBounds : public QObject {
     Q_OBJECT
 
@@ -953,11 +962,7 @@ private slots:
         postCostDocument(db, costType, "XC1", "2026-04-20", 3, {costLine(MoveKind::SalesDelivery, "W2", "A", 5, Money())});
         QCOMPARE((QStringList{costOf(db, "ST1", "W2", "出库"), costOf(db, "XC1", "W2", "出库"), endOf(db, "W2", "A")}),
                  figures);
-        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
-        if (costType == 1)
-            QCOMPARE(brokenMovingRules(db), QStringList());
-        else
-            QCOMPARE(brokenMonthlyRules(db), QStringList());
+        QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
     // W3 never received B; it issues 8 B on 03-27 (at 0, nothing known). In
@@ -1148,11 +1153,7 @@ private slots:
         QCOMPARE(adjustmentsOf(db, "W1", "A"), adjustments);
         QCOMPARE(costOf(db, "XC1", "W1", "出库"), lastOut);
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
-        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
-        if (costType == 1)
-            QCOMPARE(brokenMovingRules(db), QStringList());
-        else
-            QCOMPARE(brokenMonthlyRules(db), QStringList());
+        QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
     // Under the monthly average a warehouse that starts a month below zero
@@ -1358,11 +1359,7 @@ private slots:
         QCOMPARE(costOf(db, "XC2", "W1", "出库"), QStringLiteral("30.00"));
         QCOMPARE(endOf(db, "W1", "A"), end);
         QCOMPARE(adjustmentsOf(db, "W1", "A"), adjustments);
-        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
-        if (costType == 1)
-            QCOMPARE(brokenMovingRules(db), QStringList());
-        else
-            QCOMPARE(brokenMonthlyRules(db), QStringList());
+        QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
     // Seeded sequences under the monthly average (the same documents:
