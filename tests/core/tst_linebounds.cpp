@@ -116,6 +116,30 @@ struct LRow {
     bool adjustment() const { return type == "出库" && moveCase == "成本调整"; }
 };
 
+// Every ledger row in ledger order: its pair ("warehouse/item"), its month
+// ("yyyy-MM") and the row.
+QList<std::tuple<QString, QString, LRow>> ledgerRows(db::Database &db)
+{
+    QList<std::tuple<QString, QString, LRow>> out;
+    QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, RelationNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, "
+                          "ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveDate FROM ItemMoveTable ORDER BY "
+                          "ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm, MoveType = '出库'");
+    while (q.next()) {
+        LRow r{q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
+        r.qIn = q.value(6).toDouble();
+        r.aIn = q.value(7).toDouble();
+        r.qOut = q.value(8).toDouble();
+        r.aOut = q.value(9).toDouble();
+        r.balQ = q.value(10).toDouble();
+        r.balU = q.value(11).toDouble();
+        r.balV = q.value(12).toDouble();
+        out.append({q.value(0).toString() + "/" + q.value(1).toString(), q.value(13).toString().left(7), r});
+    }
+    q.finish();
+    return out;
+}
+
 // Every row of every pair against the rule, stated afresh from the row
 // before it (its balance as stored): the moving average's issue at the
 // unit cost, the last piece all that is left; what comes back while no
@@ -144,22 +168,8 @@ QStringList brokenMovingRules(db::Database &db)
 {
     QStringList broken;
     QMap<QString, QList<LRow>> pairs;
-    QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, RelationNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, "
-                          "ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutPrice, ItemMoveStocksQuantity, "
-                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM ItemMoveTable ORDER BY ItemMoveDate, "
-                          "ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm, MoveType = '出库'");
-    while (q.next()) {
-        LRow r{q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
-        r.qIn = q.value(6).toDouble();
-        r.aIn = q.value(7).toDouble();
-        r.qOut = q.value(8).toDouble();
-        r.aOut = q.value(9).toDouble();
-        r.balQ = q.value(10).toDouble();
-        r.balU = q.value(11).toDouble();
-        r.balV = q.value(12).toDouble();
-        pairs[q.value(0).toString() + "/" + q.value(1).toString()].append(r);
-    }
-    q.finish();
+    for (const auto &[pair, month, r] : ledgerRows(db))
+        pairs[pair].append(r);
     const auto off = [](double a, double b, double by) { return std::fabs(a - b) > by + 1e-9; };
     const auto sum = [](const QMap<QString, double> &m) {
         double t = 0;
@@ -387,22 +397,8 @@ QStringList brokenMonthlyRules(db::Database &db)
     const QVariant places = db.scalar("SELECT UnitPrice FROM CompanyTable LIMIT 1");
     const double half = 0.5 * std::pow(10.0, -(places.isNull() ? 2 : places.toInt()));
     QMap<QString, QList<std::pair<QString, LRow>>> pairs;  // by pair: month, row
-    QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, RelationNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, "
-                          "ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutPrice, ItemMoveStocksQuantity, "
-                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveDate FROM ItemMoveTable ORDER BY "
-                          "ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm, MoveType = '出库'");
-    while (q.next()) {
-        LRow r{q.value(2).toString(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString()};
-        r.qIn = q.value(6).toDouble();
-        r.aIn = q.value(7).toDouble();
-        r.qOut = q.value(8).toDouble();
-        r.aOut = q.value(9).toDouble();
-        r.balQ = q.value(10).toDouble();
-        r.balU = q.value(11).toDouble();
-        r.balV = q.value(12).toDouble();
-        pairs[q.value(0).toString() + "/" + q.value(1).toString()].append({q.value(13).toString().left(7), r});
-    }
-    q.finish();
+    for (const auto &[pair, month, r] : ledgerRows(db))
+        pairs[pair].append({month, r});
     for (auto it = pairs.constBegin(); it != pairs.constEnd(); ++it) {
         const auto &rows = it.value();
         double startQty = 0, startUnit = 0;
