@@ -875,9 +875,7 @@ private slots:
         QCOMPARE(costOf(db, "XC2", "W3", "出库"), QStringLiteral("10.00"));
         QCOMPARE(adjustmentsOf(db, "W3", "A"), adjustments);
         QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
-        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
-        if (costType == 1)
-            QCOMPARE(brokenMovingRules(db), QStringList());
+        QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
     // The same, the last line a transfer W3 → W1, where W1 holds 20 A at 10
@@ -906,9 +904,7 @@ private slots:
         QCOMPARE(costOf(db, "DB1", "W1", "入库"), QStringLiteral("10.00"));
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("22|210.00"));
         QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
-        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
-        if (costType == 1)
-            QCOMPARE(brokenMovingRules(db), QStringList());
+        QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
     // Goods that come back before anything entered the pair: W2 takes back
@@ -1002,9 +998,7 @@ private slots:
         QCOMPARE(costOf(db, "CZ1", "W3", "入库"), parts);
         QCOMPARE(adjustmentsOf(db, "W3", "B"), adjustments);
         QCOMPARE(endOf(db, "W3", "B"), QStringLiteral("0|0.00"));
-        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
-        if (costType == 1)
-            QCOMPARE(brokenMovingRules(db), QStringList());
+        QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
     // 1 A in at 10 and 6 out in March (the 5 beyond at 10: 50), 4 in at 20
@@ -1034,9 +1028,7 @@ private slots:
                                                             "CR3-XC1|10.00|欠库出库【XC1】第1项的成本调整"}));
         QCOMPARE(costOf(db, "XC2", "W1", "出库"), QStringLiteral("40.00"));
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
-        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
-        if (costType == 1)
-            QCOMPARE(brokenMovingRules(db), QStringList());
+        QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
     // Under the monthly average a warehouse that ends the month at nothing
