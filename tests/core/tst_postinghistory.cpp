@@ -496,6 +496,16 @@ void appendOne(db::Database &db, int costType, const QString &no, const QDate &d
     runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
 }
 
+// The history items and a first quarter of H1 in W1: 10 in at 10 in
+// January, 4 out in February, 6 in at 15 in March (12 left worth 150).
+void firstQuarter(db::Database &db, int costType)
+{
+    addHistoryItems(db);
+    appendOne(db, costType, "CR1", QDate(2024, 1, 10), MoveKind::PurchaseReceipt, 10, Money::of(100));
+    appendOne(db, costType, "XC1", QDate(2024, 2, 10), MoveKind::SalesDelivery, 4, Money());
+    appendOne(db, costType, "CR2", QDate(2024, 3, 10), MoveKind::PurchaseReceipt, 6, Money::of(90));
+}
+
 // Changes ledger rows as no program does: behind the ledger's triggers too.
 void changeBehindTheLedger(db::Database &db, const QString &sql)
 {
@@ -528,6 +538,14 @@ double areaUnitPrice(db::Database &db)
 }}  // namespace KELVO_TEST_SCOPE
 Q_DECLARE_METATYPE(QList<KELVO_TEST_SCOPE::HistoryStep>)
 namespace { namespace KELVO_TEST_SCOPE {
+
+// The rows of a test under each method, the moving average first.
+void bothMethods()
+{
+    QTest::addColumn<int>("costType");
+    QTest::newRow("moving average") << 1;
+    QTest::newRow("monthly average") << 2;
+}
 
 class TestPostingHistory : public QObject {
     Q_OBJECT
@@ -690,9 +708,7 @@ private slots:
     // its stored state), where a walk of the whole ledger would see it.
     void appendingReadsNoEarlierMonth_data()
     {
-        QTest::addColumn<int>("costType");
-        QTest::newRow("moving average") << 1;
-        QTest::newRow("monthly average") << 2;
+        bothMethods();
     }
     void appendingReadsNoEarlierMonth()
     {
@@ -700,10 +716,7 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seedWrites(db);
-        addHistoryItems(db);
-        appendOne(db, costType, "CR1", QDate(2024, 1, 10), MoveKind::PurchaseReceipt, 10, Money::of(100));
-        appendOne(db, costType, "XC1", QDate(2024, 2, 10), MoveKind::SalesDelivery, 4, Money());
-        appendOne(db, costType, "CR2", QDate(2024, 3, 10), MoveKind::PurchaseReceipt, 6, Money::of(90));
+        firstQuarter(db, costType);
         // 6 left at 10 (60) and 6 at 15 (90): 12.50.
         QCOMPARE(proc::GetAverPrice(db, "W1", "H1")->AreaPrice, 12.5);
         db.exec("UPDATE ItemMoveTable SET ItemMoveInPrice = 400 WHERE RelationNo = 'CR1'");
@@ -962,9 +975,7 @@ private slots:
     // ledger would see it.
     void backDatedReadsNoEarlierMonth_data()
     {
-        QTest::addColumn<int>("costType");
-        QTest::newRow("moving average") << 1;
-        QTest::newRow("monthly average") << 2;
+        bothMethods();
     }
     void backDatedReadsNoEarlierMonth()
     {
@@ -972,10 +983,7 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seedWrites(db);
-        addHistoryItems(db);
-        appendOne(db, costType, "CR1", QDate(2024, 1, 10), MoveKind::PurchaseReceipt, 10, Money::of(100));
-        appendOne(db, costType, "XC1", QDate(2024, 2, 10), MoveKind::SalesDelivery, 4, Money());
-        appendOne(db, costType, "CR2", QDate(2024, 3, 10), MoveKind::PurchaseReceipt, 6, Money::of(90));
+        firstQuarter(db, costType);
         appendOne(db, costType, "CR3", QDate(2024, 4, 10), MoveKind::PurchaseReceipt, 4, Money::of(70));
         QCOMPARE(areaUnitPrice(db), 13.75);  // (60 + 90 + 70) / 16
         changeBehindTheLedger(db, "UPDATE ItemMoveTable SET ItemMoveInPrice = 400 WHERE RelationNo = 'CR1'");
