@@ -883,9 +883,7 @@ private slots:
     // bought at 5), and W1 then holds 22 worth 210.00.
     void shortfallThenTransfer_data()
     {
-        QTest::addColumn<int>("costType");
-        QTest::newRow("monthly average") << 2;
-        QTest::newRow("moving average") << 1;
+        test::costMethodRows();
     }
     void shortfallThenTransfer()
     {
@@ -1007,9 +1005,7 @@ private slots:
     // June's 2 cost 40.00, 20 a piece, under both methods.
     void shortfallCoveredOverMonths_data()
     {
-        QTest::addColumn<int>("costType");
-        QTest::newRow("monthly average") << 2;
-        QTest::newRow("moving average") << 1;
+        test::costMethodRows();
     }
     void shortfallCoveredOverMonths()
     {

@@ -12,6 +12,7 @@
 #include "db/database.h"
 #include "fixtures.h"
 #include "testdb.h"
+#include "costlines.h"
 #include "dropsteps.h"
 #include <QtTest>
 #include <cmath>
@@ -539,14 +540,6 @@ double areaUnitPrice(db::Database &db)
 Q_DECLARE_METATYPE(QList<KELVO_TEST_SCOPE::HistoryStep>)
 namespace { namespace KELVO_TEST_SCOPE {
 
-// The rows of a test under each method, the moving average first.
-void bothMethods()
-{
-    QTest::addColumn<int>("costType");
-    QTest::newRow("moving average") << 1;
-    QTest::newRow("monthly average") << 2;
-}
-
 class TestPostingHistory : public QObject {
     Q_OBJECT
 
@@ -708,7 +701,7 @@ private slots:
     // its stored state), where a walk of the whole ledger would see it.
     void appendingReadsNoEarlierMonth_data()
     {
-        bothMethods();
+        test::costMethodRows();
     }
     void appendingReadsNoEarlierMonth()
     {
@@ -975,7 +968,7 @@ private slots:
     // ledger would see it.
     void backDatedReadsNoEarlierMonth_data()
     {
-        bothMethods();
+        test::costMethodRows();
     }
     void backDatedReadsNoEarlierMonth()
     {

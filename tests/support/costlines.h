@@ -8,9 +8,19 @@
 #include "db/database.h"
 
 #include <QDate>
+#include <QTest>
 #include <QDateTime>
 
 namespace kelvo::test {
+
+// The rows of a data-driven cost test: a column "costType", one row for
+// each average (1 moving, 2 monthly).
+inline void costMethodRows()
+{
+    QTest::addColumn<int>("costType");
+    QTest::newRow("moving average") << 1;
+    QTest::newRow("monthly average") << 2;
+}
 
 inline void addCostItem(db::Database &db, const QString &no)
 {
