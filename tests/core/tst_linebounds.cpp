@@ -1245,13 +1245,10 @@ private:
             if (why.isEmpty())
                 continue;
             test::dropWhileFailing(steps, why, [&](const QList<BStep> &fewer) { return movingFailure(fewer, zeroStock, nullptr); });
-            QStringList texts;
-            for (const BStep &s : steps)
-                texts << s.text();
             return QStringLiteral("seed %1%2: %3 after %4")
                 .arg(seed)
                 .arg(zeroStock ? QStringLiteral(", negative stock refused") : QString())
-                .arg(why, texts.join(", "));
+                .arg(why, test::stepsText(steps));
         }
         return {};
     }
@@ -1395,10 +1392,7 @@ private slots:
             if (why.isEmpty())
                 continue;
             test::dropWhileFailing(steps, why, failure);
-            QStringList texts;
-            for (const BStep &s : steps)
-                texts << s.text();
-            QFAIL(qPrintable(QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, texts.join(", "))));
+            QFAIL(qPrintable(QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, test::stepsText(steps))));
         }
         qInfo() << count << "sequences," << writtenOff << "booked a value left on no stock," << costRefused
                 << "postings refused for their cost";
@@ -1519,13 +1513,10 @@ private slots:
                 if (why.isEmpty())
                     continue;
                 test::dropWhileFailing(steps, why, [&](const QList<BStep> &fewer) { return failure(fewer, false); });
-                QStringList texts;
-                for (const BStep &s : steps)
-                    texts << s.text();
                 QFAIL(qPrintable(QStringLiteral("seed %1, cost method %2: %3 after %4")
                                      .arg(seed)
                                      .arg(costType)
-                                     .arg(why, texts.join(", "))));
+                                     .arg(why, test::stepsText(steps))));
             }
         }
         QVERIFY2(adjusted >= count / 2, qPrintable(QStringLiteral("%1 sequences with adjustments against deliveries").arg(adjusted)));

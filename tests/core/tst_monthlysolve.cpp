@@ -670,10 +670,7 @@ private slots:
             if (why.isEmpty())
                 continue;
             test::dropWhileFailing(steps, why, failure);
-            QStringList texts;
-            for (const SolveStep &s : steps)
-                texts << s.text();
-            QFAIL(qPrintable(QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, texts.join(", "))));
+            QFAIL(qPrintable(QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, test::stepsText(steps))));
         }
     }
 };

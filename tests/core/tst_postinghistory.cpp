@@ -610,13 +610,10 @@ private slots:
             } else {
                 test::dropWhileFailing(steps, why, [&](const QList<HistoryStep> &fewer) { return failure(fewer, false, nullptr); });
             }
-            QStringList texts;
-            for (const HistoryStep &s : steps)
-                texts << s.text();
             QFAIL(qPrintable(QStringLiteral("cost type %1, seed %2: %3 after %4")
                                  .arg(costType)
                                  .arg(seed)
-                                 .arg(why, texts.join(", "))));
+                                 .arg(why, test::stepsText(steps))));
         }
         qInfo() << count << "sequences of" << documents << "steps," << costRefused.size() << "refused for their cost:"
                 << costRefused.mid(0, 3);

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace kelvo::test {
 
@@ -20,6 +21,16 @@ void dropWhileFailing(QList<Step> &steps, QString &why, const Failure &failure)
             why = w;
         }
     }
+}
+
+// The steps as a failure prints them: each step's text, in order.
+template <typename Step>
+QString stepsText(const QList<Step> &steps)
+{
+    QStringList texts;
+    for (const Step &s : steps)
+        texts << s.text();
+    return texts.join(QStringLiteral(", "));
 }
 
 }  // namespace kelvo::test
