@@ -683,19 +683,25 @@ void settleNoStock(CostState &s, const LedgerRow &r)
 }
 
 // The moving average of rows in ledger order from a state.
+// One row of that walk; amountIn, where given, is what an in row now
+// brings in place of its stored amount.
+void stepMoving(CostState &s, const std::vector<LedgerRow> &rows, size_t i, const Money *amountIn = nullptr)
+{
+    const LedgerRow &r = rows[i];
+    if (r.in) {
+        s.receive(r.inQty, amountIn ? *amountIn : amountOf(r.inPrice));
+    } else {
+        if (const std::optional<double> u = comeBackUnit(s.unit, rows, i))
+            s.unit = *u;
+        s.issue(r.outQty);
+    }
+    settleNoStock(s, r);
+}
+
 void walkMoving(CostState &s, const std::vector<LedgerRow> &rows)
 {
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const LedgerRow &r = rows[i];
-        if (r.in) {
-            s.receive(r.inQty, amountOf(r.inPrice));
-        } else {
-            if (const std::optional<double> u = comeBackUnit(s.unit, rows, i))
-                s.unit = *u;
-            s.issue(r.outQty);
-        }
-        settleNoStock(s, r);
-    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        stepMoving(s, rows, i);
 }
 
 enum class Method { Moving, Monthly, Fixed };
@@ -2469,17 +2475,11 @@ private:
             for (size_t k = 0; k < s.rows.size(); ++k) {
                 const LedgerRow &r = s.rows[k];
                 walk.reach(r.date);
-                if (!r.in) {
-                    if (const std::optional<double> u = comeBackUnit(c.unit, s.rows, k))
-                        c.unit = *u;
-                    c.issue(r.outQty);
-                    continue;
-                }
-                const auto changed = s.newIn.constFind(qint64(k));
-                c.receive(r.inQty, changed != s.newIn.constEnd() ? changed->first : amountOf(r.inPrice));
-                settleNoStock(c, r);
-                if (r.inQty > kEps)
-                    near = changed != s.newIn.constEnd() ? changed->second : r.inUnit;
+                const auto changed = r.in ? s.newIn.constFind(qint64(k)) : s.newIn.constEnd();
+                const bool moved = changed != s.newIn.constEnd();
+                stepMoving(c, s.rows, k, moved ? &changed->first : nullptr);
+                if (r.in && r.inQty > kEps)
+                    near = moved ? changed->second : r.inUnit;
             }
             m_states.first += walk.pairs;
             m_states.second += walk.states;
@@ -3802,16 +3802,8 @@ void writeMovingCost(Database &db, const StockPair &p)
     if (from || !rows.empty()) {
         MonthWalk walk(p, from);
         for (size_t i = 0; i < rows.size(); ++i) {
-            const LedgerRow &r = rows[i];
-            walk.reach(r.date);
-            if (r.in) {
-                walk.state.receive(r.inQty, amountOf(r.inPrice));
-            } else {
-                if (const std::optional<double> u = comeBackUnit(walk.state.unit, rows, i))
-                    walk.state.unit = *u;
-                walk.state.issue(r.outQty);
-            }
-            settleNoStock(walk.state, r);
+            walk.reach(rows[i].date);
+            stepMoving(walk.state, rows, i);
         }
         row.area = walk.state.unit;
         row.nearIn = ledger.nearPrice(p.warehouseNo, p.itemNo);
