@@ -65,7 +65,7 @@ int rebuildItemMoves(db::Database &db, const posting::PostingOptions &options)
         // The cost rows' moving averages were walked over the ledger that
         // goes: their states are not known for the new one (the next
         // posting on a pair walks its ledger again).
-        db.exec(QStringLiteral("UPDATE StockinUnitPriceTable SET AreaStocksQuantity = NULL, AreaStocksPrice = NULL"));
+        db.exec(QStringLiteral("UPDATE StockinUnitPriceTable SET AreaStocksQuantity = NULL, AreaStocksPrice = NULL, AreaStocksOwed = NULL"));
         posting::StockPosting ledger(db, options);
         for (const GoodsAuditKind *k : kinds()) {
             const DocumentDescription &d = *k->doc;

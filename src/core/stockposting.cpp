@@ -177,6 +177,13 @@ struct PairState {
     // rows where it is known (the state at the start of a month that the
     // document opens after the pair's last row).
     std::optional<proc::CostState> opening;
+    // The rows that `moving`'s (and `opening`'s) shortfall entries owe, by
+    // ref: the cost row's, then this document's lines as they come.
+    proc::OwedNames owed;
+    // The cost row's state is the balance the ledger ends on before this
+    // document (its entries named): under the moving average the cost
+    // procedure takes it as the state before this document's rows.
+    bool costAtTail = false;
     std::optional<double> nearIn;  // unit cost of the latest receipt among them
     bool costWritten = false;      // its cost row written with the document's rows
     // Changes of the stock quantity, in posting order, written when the
@@ -229,7 +236,7 @@ struct StockPosting::Impl {
     {
         // A service keeps no ledger: no moving average's state either.
         return use("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n, AreaStocksQuantity = "
-                   "NULL, AreaStocksPrice = NULL WHERE ItemNo = :i AND WarehouseNo = :w");
+                   "NULL, AreaStocksPrice = NULL, AreaStocksOwed = NULL WHERE ItemNo = :i AND WarehouseNo = :w");
     }
 
     const ItemInfo &itemInfo(const QString &itemNo)
@@ -411,6 +418,21 @@ struct StockPosting::Impl {
         if (opt.costType == 1) {
             tails = pairRows.lockWithTails(fresh, readDate ? &computeDate : nullptr, number);
             costs.resize(fresh.size());
+            // Below zero the ledger's last row does not tell which rows owe
+            // the shortfall, nor what each one's pieces went at: the cost
+            // row keeps them (read for those pairs only).
+            QList<proc::StockPair> below;
+            QList<int> at;
+            for (int i = 0; i < fresh.size(); ++i)
+                if (tails[i].exists && tails[i].qty < -kLedgerEps) {
+                    below.append(fresh[i]);
+                    at.append(i);
+                }
+            if (!below.isEmpty()) {
+                const QList<proc::CostRow> read = pairRows.lockCostRows(below, true);
+                for (int k = 0; k < at.size(); ++k)
+                    costs[at[k]] = read[k];
+            }
         } else {
             costs = pairRows.lockCostRows(fresh, true);
             tails = pairRows.tails(fresh, readDate ? &computeDate : nullptr, number);
@@ -562,8 +584,18 @@ struct StockPosting::Impl {
             if (ps.tail.exists)
                 ps.ledger = proc::CostState::at(ps.tail.qty, ps.tail.unit, ps.tail.value);
             ps.movingKnown = opt.costType == 1;
+            ps.costAtTail = ps.tail.exists && ps.cost.state &&
+                            std::fabs(ps.cost.state->qty - ps.tail.qty) <=
+                                kLedgerEps * std::max(1.0, std::fabs(ps.tail.qty)) &&
+                            ps.cost.state->worth == ps.ledger.worth;
             if (opt.costType == 1) {
                 ps.moving = ps.ledger;
+                if (ps.costAtTail && ps.ledger.qty < -kLedgerEps) {
+                    // What each owing row's pieces went at, as the cost row
+                    // keeps it.
+                    ps.moving.shortfall = ps.cost.state->shortfall;
+                    ps.owed = ps.cost.owed;
+                }
             } else if (opt.costType == 2 && !ps.tail.exists) {
                 // Nothing before: the average starts from nothing.
                 ps.moving = proc::CostState();
@@ -574,6 +606,7 @@ struct StockPosting::Impl {
                 // ledger ends on (a state the ledger has moved away from is
                 // not taken).
                 ps.moving = *ps.cost.state;
+                ps.owed = ps.cost.owed;
                 ps.movingKnown = true;
                 ps.opening = ps.moving;
             } else {
@@ -608,14 +641,16 @@ struct StockPosting::Impl {
         // booked at once): the cost procedure prices it.
         if (opt.costType == 1 && incoming && in <= kLedgerEps)
             ps.inOrder = false;
+        ps.owed.push_back({doc.number.trimmed(), line.itm});
+        const int owing = int(ps.owed.size() - 1);
         if (incoming) {
-            ps.moving.receive(in, inPrice);
+            ps.moving.receive(in, inPrice, owing);
             if (in > kLedgerEps)
                 ps.nearIn = inUnit;
             if (in <= kLedgerEps && std::fabs(ps.moving.qty) <= kLedgerEps)
                 ps.moving.worth = Money();  // what it left on no stock is booked
         } else {
-            ps.moving.issue(out);
+            ps.moving.issue(out, owing);
         }
         double balQty = 0, balUnit = 0, balPrice = 0;
         if (ps.inOrder && opt.costType == 1) {
@@ -722,8 +757,10 @@ struct StockPosting::Impl {
     {
         proc::CostRow row{ps.moving.unit, ps.nearIn.value_or(ps.cost.nearIn)};
         row.keepNearIn = !ps.nearIn && opt.costType == 1;
-        if (ps.movingKnown)
+        if (ps.movingKnown) {
             row.state = ps.moving;
+            row.owed = ps.owed;
+        }
         return row;
     }
 
@@ -829,6 +866,11 @@ struct StockPosting::Impl {
                 proc::StalePair stalePair{ps.wh, ps.item, ps.from, std::nullopt};
                 if (opt.costType == 2 && ps.inOrder && ps.movingKnown && !ps.costWritten)
                     stalePair.keptCost = appendedCost(ps);
+                // Appended under the moving average: the state the rows go
+                // on from, so that a cover prices what was owed by the cost
+                // row's entries instead of reading them back.
+                if (opt.costType == 1 && ps.costAtTail && proc::compareLedgerPositions(ps.tail.key, ps.from) < 0)
+                    stalePair.before = ps.cost;
                 scope.pairs.append(stalePair);
                 recomputed.insert(k);
             }
@@ -881,6 +923,7 @@ struct StockPosting::Impl {
         QList<proc::StockPair> statePairs;
         QStringList months;
         QList<proc::CostState> states;
+        QList<proc::OwedNames> owed;
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
             if (!ps.hasRows || !ps.opening || !ps.tail.exists)
@@ -891,9 +934,10 @@ struct StockPosting::Impl {
             statePairs.append({ps.wh, ps.item});
             months << month;
             states.append(*ps.opening);
+            owed.append(ps.owed);
         }
         if (!statePairs.isEmpty())
-            proc::keepMonthStates(db, statePairs, months, states);
+            proc::keepMonthStates(db, statePairs, months, states, owed);
     }
 
     void reset()

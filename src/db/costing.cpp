@@ -11,6 +11,9 @@
 #include "db/sqlitestatements.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -122,19 +125,31 @@ QString orderColumn(const Database &db, const QString &alias, const char *column
 QString notNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // A cost row's moving-average state as its columns hold it: known where
-// both AreaStocksQuantity and AreaStocksPrice are set and the quantity is
-// not below zero. Below zero the columns hold only the sum of what the
-// owed pieces went at, not what each owing row's pieces went at, which a
-// later cover needs: the state is then taken as not known (a posting
-// walks the pair's ledger for it).
-std::optional<CostState> storedState(bool qtyNull, double qty, bool valueNull, double value, double unit)
+// both AreaStocksQuantity and AreaStocksPrice are set and, below zero,
+// the entries kept beside them (AreaStocksOwed) hold it: the quantity and
+// the value alone do not tell what each owing row's pieces went at, which
+// a later cover needs. Otherwise the state is taken as not known (a
+// posting walks the pair's ledger for it).
+std::optional<CostState> storedState(bool qtyNull, double qty, bool valueNull, double value, double unit,
+                                     const QString &owed, OwedNames &names)
 {
-    if (qtyNull || valueNull || snapQuantity(qty) < -kEps)
+    names.clear();
+    if (qtyNull || valueNull)
         return std::nullopt;
-    return CostState::at(qty, unit, value);
+    CostState s = CostState::at(qty, unit, value);
+    if (s.qty < -kEps && !readOwed(owed, s, names))
+        return std::nullopt;
+    return s;
 }
 QVariant stateQuantity(const CostRow &r) { return r.state ? QVariant(r.state->qty) : QVariant(); }
 QVariant stateValue(const CostRow &r) { return r.state ? QVariant(r.state->value()) : QVariant(); }
+// Its entries below zero (AreaStocksOwed), NULL where none or not known.
+QString owedOf(const CostRow &r) { return r.state ? owedText(*r.state, r.owed) : QString(); }
+QVariant stateOwed(const CostRow &r)
+{
+    const QString t = owedOf(r);
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
 
 // PostgreSQL array literals, bound as one value: a statement takes any
 // number of rows with one text a column. Texts are quoted and escaped;
@@ -685,15 +700,18 @@ void settleNoStock(CostState &s, const LedgerRow &r)
 // The moving average of rows in ledger order from a state.
 // One row of that walk; amountIn, where given, is what an in row now
 // brings in place of its stored amount.
-void stepMoving(CostState &s, const std::vector<LedgerRow> &rows, size_t i, const Money *amountIn = nullptr)
+// ref numbers the entry the row owes (int(i) where not given).
+void stepMoving(CostState &s, const std::vector<LedgerRow> &rows, size_t i, const Money *amountIn = nullptr,
+                std::optional<int> ref = std::nullopt)
 {
     const LedgerRow &r = rows[i];
+    const int owing = ref.value_or(int(i));
     if (r.in) {
-        s.receive(r.inQty, amountIn ? *amountIn : amountOf(r.inPrice));
+        s.receive(r.inQty, amountIn ? *amountIn : amountOf(r.inPrice), owing);
     } else {
         if (const std::optional<double> u = comeBackUnit(s.unit, rows, i))
             s.unit = *u;
-        s.issue(r.outQty);
+        s.issue(r.outQty, owing);
     }
     settleNoStock(s, r);
 }
@@ -958,7 +976,7 @@ private:
     {
         QList<Part> out;
         if (!m_costPairs.isEmpty()) {
-            ArrayLiteral ci, cw, ca, cn, cq, cv;
+            ArrayLiteral ci, cw, ca, cn, cq, cv, co;
             for (qsizetype i = 0; i < m_costPairs.size(); ++i) {
                 ci.text(m_costPairs[i].itemNo);
                 cw.text(m_costPairs[i].warehouseNo);
@@ -974,20 +992,25 @@ private:
                     cq.null();
                     cv.null();
                 }
+                if (const QString o = owedOf(m_costRows[i]); !o.isEmpty())
+                    co.text(o);
+                else
+                    co.null();
             }
             out.append({QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = p.a, NearInUnitPrice = "
                                        "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice), AreaStocksQuantity = "
-                                       "p.sq, AreaStocksPrice = p.sv FROM unnest(CAST(:ci AS "
+                                       "p.sq, AreaStocksPrice = p.sv, AreaStocksOwed = p.so FROM unnest(CAST(:ci AS "
                                        "citext[]), CAST(:cw AS citext[]), CAST(:ca AS DOUBLE PRECISION[]), CAST(:cn AS "
                                        "DOUBLE PRECISION[]), CAST(:cq AS DOUBLE PRECISION[]), CAST(:cv AS DOUBLE "
-                                       "PRECISION[])) AS p(i, w, a, near, sq, sv) WHERE StockinUnitPriceTable.ItemNo = "
-                                       "p.i AND StockinUnitPriceTable.WarehouseNo = p.w"),
+                                       "PRECISION[]), CAST(:co AS text[])) AS p(i, w, a, near, sq, sv, so) WHERE "
+                                       "StockinUnitPriceTable.ItemNo = p.i AND StockinUnitPriceTable.WarehouseNo = p.w"),
                         {{"ci", ci.value()},
                          {"cw", cw.value()},
                          {"ca", ca.value()},
                          {"cn", cn.value()},
                          {"cq", cq.value()},
-                         {"cv", cv.value()}}});
+                         {"cv", cv.value()},
+                         {"co", co.value()}}});
         }
         out += m_parts;
         m_costPairs.clear();
@@ -1339,7 +1362,11 @@ public:
     }
 
     // Queues a pair, stale from a position on.
-    void pair(const QString &wh, const QString &item, LedgerKey from, bool writeCost)
+    // before: under the moving average, the state just before `from` with
+    // its entries named (a cost row's, all of whose rows stand before it),
+    // taken where it is the balance the window starts from.
+    void pair(const QString &wh, const QString &item, LedgerKey from, bool writeCost,
+              const std::optional<CostRow> &before = std::nullopt)
     {
         if (m_method == Method::Monthly) {
             // A month's average moves with each of its rows: the month is
@@ -1349,7 +1376,7 @@ public:
             from.postNo = 0;
             from.relationNo.clear();
         }
-        m_jobs.push_back({wh, item, from, writeCost});
+        m_jobs.push_back({wh, item, from, writeCost, before});
         // PostgreSQL reads the pairs of a document by one statement; SQLite
         // fifty pairs a statement.
         if (int(m_jobs.size()) == (m_db.isPostgres() ? 2000 : WindowReader::kBatch))
@@ -1401,6 +1428,7 @@ private:
         QString wh, item;
         LedgerKey from;
         bool writeCost;
+        std::optional<CostRow> before;
     };
 
     void runJobs()
@@ -1420,9 +1448,18 @@ private:
             const double v0 = r.hadStart ? r.start.balPrice : 0.0;
             switch (m_method) {
             case Method::Moving: {
-                const CostState s = moving(r.rows, CostState::at(q0, u0, v0), j, r.hadStart);
+                CostState start = CostState::at(q0, u0, v0);
+                OwedNames startNames;
+                if (j.before && j.before->state && r.hadStart && start.qty < -kEps &&
+                    !differs(j.before->state->qty, start.qty) && j.before->state->worth == start.worth &&
+                    !j.before->owed.empty()) {
+                    start.shortfall = j.before->state->shortfall;
+                    startNames = j.before->owed;
+                }
+                OwedNames endNames;
+                const CostState s = moving(r.rows, start, j, r.hadStart, startNames, endNames);
                 if (j.writeCost)
-                    writeCost(j, s, r.rows, !r.hadStart && r.rows.empty());
+                    writeCost(j, s, r.rows, !r.hadStart && r.rows.empty(), endNames);
                 break;
             }
             case Method::Monthly:
@@ -1436,7 +1473,11 @@ private:
                 // average is known.
                 CostState s;
                 walkMoving(s, r.rows);
-                writeCost(j, s, r.rows, r.rows.empty());
+                OwedNames names;
+                nameOwed(s, names, [&r](int k) -> std::pair<QString, int> {
+                    return {r.rows[size_t(k)].order.relationNo, r.rows[size_t(k)].order.itm};
+                });
+                writeCost(j, s, r.rows, r.rows.empty(), names);
             }
         }
         m_jobs.clear();
@@ -1448,12 +1489,15 @@ private:
     // else read for all such pairs at once; written together.
     // A pair without a ledger row keeps no state (a posting starts such a
     // pair from nothing).
-    void writeCost(const Job &j, const CostState &moving, const std::vector<LedgerRow> &rows, bool noLedger)
+    void writeCost(const Job &j, const CostState &moving, const std::vector<LedgerRow> &rows, bool noLedger,
+                   const OwedNames &owed)
     {
         const std::optional<double> near = lastReceiptUnit(rows);
         CostRow row{moving.unit, near.value_or(0.0)};
-        if (!noLedger)
+        if (!noLedger) {
             row.state = moving;
+            row.owed = owed;
+        }
         m_costs.push_back({StockPair{j.wh, j.item}, row, !near.has_value()});
     }
 
@@ -1544,7 +1588,11 @@ private:
         before = bal;
     }
 
-    CostState moving(const std::vector<LedgerRow> &rows, const CostState &start, const Job &j, bool hadStart)
+    // startNames: the rows the start's entries name, where it holds them
+    // (else they are read back from the ledger where a cover needs them);
+    // endNames: those the returned state's entries name.
+    CostState moving(const std::vector<LedgerRow> &rows, const CostState &start, const Job &j, bool hadStart,
+                     const OwedNames &startNames, OwedNames &endNames)
     {
         CostState s = start;
         LineBounds bounds(j.item, j.wh, rows.size() + 2);
@@ -1552,7 +1600,12 @@ private:
         // The rows that owe what the window starts below zero with, named
         // after the window's rows (refs from rows.size() on).
         std::vector<std::pair<QString, int>> names;
-        if (s.qty < -kEps) {
+        if (s.qty < -kEps && !startNames.empty()) {
+            names = startNames;
+            for (CostState::Shortfall &f : s.shortfall)
+                if (f.ref >= 0)
+                    f.ref += int(rows.size());
+        } else if (s.qty < -kEps) {
             const bool covered = std::any_of(rows.begin(), rows.end(), [](const LedgerRow &r) {
                 return r.in ? r.inQty > kEps : r.outQty < -kEps;
             });
@@ -1654,6 +1707,7 @@ private:
             bounds.balance(s.qty, s.worth);
         }
         bookPending();
+        nameOwed(s, endNames, nameOf);  // its entries' refs now index endNames
         return s;
     }
 
@@ -2062,7 +2116,15 @@ Money storedAmount(double stored, const QString &item, const QString &wh)
 struct MonthStart {
     QString month;
     CostState state;
+    OwedNames owed;  // the rows state.shortfall's refs name
 };
+
+// Whether a month start's state is kept: one at no stock or more, or one
+// below zero whose entries all name their rows.
+bool keepsState(const MonthStart &m)
+{
+    return m.state.qty >= 0 ? m.state.shortfall.empty() : !owedText(m.state, m.owed).isEmpty();
+}
 
 // The month after a month's first day, as its first day.
 QString nextMonthStart(const QString &monthStart)
@@ -2081,14 +2143,17 @@ public:
         std::vector<std::optional<MonthStart>> out(pairs.size());
         if (pairs.empty())
             return out;
-        const auto place = [&](size_t k, const QString &month, double qty, double unit, Money worth) {
+        const auto place = [&](size_t k, const QString &month, double qty, double unit, Money worth,
+                               const QString &owed) {
             CostState c;
             c.qty = snapQuantity(qty);
             c.unit = unit;
             c.worth = worth;
-            // Only states at no stock or more are kept; anything else is not trusted.
-            if (c.qty >= 0)
-                out[k] = MonthStart{month, c};
+            // A state below zero only with the entries that hold it;
+            // anything else is not trusted.
+            OwedNames names;
+            if (c.qty >= 0 || readOwed(owed, c, names))
+                out[k] = MonthStart{month, c, std::move(names)};
         };
         if (m_db.isPostgres()) {
             ArrayLiteral w, i, m;
@@ -2099,7 +2164,7 @@ public:
             }
             const std::shared_ptr<const PgRows> rows = m_db.runPg(
                 QStringLiteral("SELECT p.n - 1, CAST(s.Month AS TEXT), CAST(s.StateQuantity AS TEXT), "
-                               "CAST(s.StateUnitPrice AS TEXT), CAST(s.StatePrice AS TEXT) FROM unnest(CAST(:w AS "
+                               "CAST(s.StateUnitPrice AS TEXT), CAST(s.StatePrice AS TEXT), s.StateOwed FROM unnest(CAST(:w AS "
                                "citext[]), CAST(:i AS citext[]), CAST(:m AS citext[])) WITH ORDINALITY AS p(w, i, m, n) "
                                "CROSS JOIN LATERAL (SELECT * FROM MonthMovingState x WHERE x.WarehouseNo = p.w AND "
                                "x.ItemNo = p.i AND x.Month <= p.m ORDER BY x.Month DESC LIMIT 1) AS s"),
@@ -2110,18 +2175,18 @@ public:
                 if (k < 0 || k >= qint64(pairs.size()) || !worth)
                     continue;
                 place(size_t(k), rows->value(r, 1).toString(), rows->value(r, 2).toString().toDouble(),
-                      rows->value(r, 3).toString().toDouble(), *worth);
+                      rows->value(r, 3).toString().toDouble(), *worth, rows->value(r, 5).toString());
             }
             return out;
         }
-        LiteStatement &q = liteStatement(m_db, QStringLiteral("SELECT Month, StateQuantity, StateUnitPrice, StatePrice FROM "
-                                                              "MonthMovingState WHERE WarehouseNo = ?1 AND ItemNo = ?2 AND "
+        LiteStatement &q = liteStatement(m_db, QStringLiteral("SELECT Month, StateQuantity, StateUnitPrice, StatePrice, "
+                                                              "StateOwed FROM MonthMovingState WHERE WarehouseNo = ?1 AND ItemNo = ?2 AND "
                                                               "Month <= ?3 ORDER BY Month DESC LIMIT 1"));
         for (size_t k = 0; k < pairs.size(); ++k) {
             LiteUse use(q);
             q.bind(1, pairs[k].warehouseNo).bind(2, pairs[k].itemNo).bind(3, months[k]);
             if (q.next())
-                place(k, q.text(0), q.real(1), q.real(2), amountOf(q.real(3)));
+                place(k, q.text(0), q.real(1), q.real(2), amountOf(q.real(3)), q.isNull(4) ? QString() : q.text(4));
         }
         return out;
     }
@@ -2132,7 +2197,7 @@ public:
     {
         QHash<QString, qsizetype> last;
         for (qsizetype k = 0; k < pairs.size(); ++k)
-            if (states[k].state.qty >= 0 && states[k].state.shortfall.empty())
+            if (keepsState(states[k]))
                 last.insert(pairKey(pairs[k].warehouseNo, pairs[k].itemNo) + QChar(0x1f) + states[k].month, k);
         if (last.isEmpty())
             return;
@@ -2140,10 +2205,14 @@ public:
         std::sort(chosen.begin(), chosen.end());
         const QString upsert = QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo, Month) DO UPDATE SET StateQuantity = "
                                               "excluded.StateQuantity, StateUnitPrice = excluded.StateUnitPrice, "
-                                              "StatePrice = excluded.StatePrice");
+                                              "StatePrice = excluded.StatePrice, StateOwed = excluded.StateOwed");
         if (m_db.isPostgres()) {
-            ArrayLiteral w, i, m, q, u, v;
+            ArrayLiteral w, i, m, q, u, v, o;
             for (const qsizetype k : chosen) {
+                if (const QString t = owedText(states[k].state, states[k].owed); !t.isEmpty())
+                    o.text(t);
+                else
+                    o.null();
                 w.text(pairs[k].warehouseNo);
                 i.text(pairs[k].itemNo);
                 m.text(states[k].month);
@@ -2152,26 +2221,32 @@ public:
                 v.text(states[k].state.worth.toString(Money::kPlaces));
             }
             m_db.queuePg(QStringLiteral("INSERT INTO MonthMovingState (WarehouseNo, ItemNo, Month, StateQuantity, "
-                                        "StateUnitPrice, StatePrice) SELECT * FROM unnest(CAST(:w AS citext[]), CAST(:i "
-                                        "AS citext[]), CAST(:m AS citext[]), CAST(:q AS DOUBLE PRECISION[]), CAST(:u AS "
-                                        "DOUBLE PRECISION[]), CAST(:v AS numeric[]))") +
+                                        "StateUnitPrice, StatePrice, StateOwed) SELECT * FROM unnest(CAST(:w AS citext[]), "
+                                        "CAST(:i AS citext[]), CAST(:m AS citext[]), CAST(:q AS DOUBLE PRECISION[]), CAST(:u "
+                                        "AS DOUBLE PRECISION[]), CAST(:v AS numeric[]), CAST(:o AS text[]))") +
                              upsert,
                          Params{{QStringLiteral("w"), w.value()},
                                 {QStringLiteral("i"), i.value()},
                                 {QStringLiteral("m"), m.value()},
                                 {QStringLiteral("q"), q.value()},
                                 {QStringLiteral("u"), u.value()},
-                                {QStringLiteral("v"), v.value()}});
+                                {QStringLiteral("v"), v.value()},
+                                {QStringLiteral("o"), o.value()}});
             return;
         }
         LiteStatement &s = liteStatement(m_db, QStringLiteral("INSERT INTO MonthMovingState (WarehouseNo, ItemNo, Month, "
-                                                              "StateQuantity, StateUnitPrice, StatePrice) VALUES (?1, ?2, "
-                                                              "?3, ?4, ?5, ?6)") +
+                                                              "StateQuantity, StateUnitPrice, StatePrice, StateOwed) "
+                                                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)") +
                                                    upsert);
         for (const qsizetype k : chosen) {
             LiteUse use(s);
             s.bind(1, pairs[k].warehouseNo).bind(2, pairs[k].itemNo).bind(3, states[k].month);
-            s.bind(4, states[k].state.qty).bind(5, states[k].state.unit).bind(6, states[k].state.worth.toDouble()).run();
+            s.bind(4, states[k].state.qty).bind(5, states[k].state.unit).bind(6, states[k].state.worth.toDouble());
+            if (const QString t = owedText(states[k].state, states[k].owed); !t.isEmpty())
+                s.bind(7, t);
+            else
+                s.bindNull(7);
+            s.run();
         }
     }
 
@@ -2182,14 +2257,35 @@ private:
 // A walk of the moving average over a pair's rows in ledger order that
 // notes its state at each month start it passes after the one it started
 // from (every month up to that of its last row).
+// The entries of the state below zero are numbered: those it started with
+// first (named as kept), then each row's as its index in `rows` after
+// them (ref()), so that a state noted below zero names its owing rows.
 class MonthWalk {
 public:
-    MonthWalk(const StockPair &pair, const std::optional<MonthStart> &from) : m_pair(pair)
+    MonthWalk(const StockPair &pair, const std::optional<MonthStart> &from, const std::vector<LedgerRow> &rows)
+        : m_pair(pair), m_rows(rows)
     {
         if (from) {
             state = from->state;
             m_month = from->month;
+            m_startNames = from->owed;
         }
+    }
+    // The ref of rows[k]'s entry.
+    int ref(size_t k) const { return int(m_startNames.size() + k); }
+    // The state with its entries named.
+    MonthStart named(const QString &month) const
+    {
+        MonthStart m{month, state, {}};
+        nameOwed(m.state, m.owed, [this](int r) -> std::pair<QString, int> {
+            const size_t k = size_t(r);
+            if (k < m_startNames.size())
+                return m_startNames[k];
+            if (k - m_startNames.size() < m_rows.size())
+                return {m_rows[k - m_startNames.size()].order.relationNo, m_rows[k - m_startNames.size()].order.itm};
+            return {};
+        });
+        return m;
     }
     // Before the row of that date is walked.
     void reach(const QString &date)
@@ -2201,9 +2297,10 @@ public:
         }
         while (m_month < month) {
             m_month = nextMonthStart(m_month);
-            if (state.qty >= 0 && state.shortfall.empty()) {
+            const MonthStart m = named(m_month);
+            if (keepsState(m)) {
                 pairs.append(m_pair);
-                states.append({m_month, state});
+                states.append(m);
             }
         }
     }
@@ -2214,6 +2311,8 @@ public:
 
 private:
     StockPair m_pair;
+    const std::vector<LedgerRow> &m_rows;
+    OwedNames m_startNames;
     QString m_month;
 };
 
@@ -2469,7 +2568,7 @@ private:
         for (const Side &s : m_sides) {
             if (!s.whole)
                 continue;
-            MonthWalk walk({s.wh, item}, s.walkFrom);
+            MonthWalk walk({s.wh, item}, s.walkFrom, s.rows);
             CostState &c = walk.state;
             std::optional<double> near;
             for (size_t k = 0; k < s.rows.size(); ++k) {
@@ -2477,7 +2576,7 @@ private:
                 walk.reach(r.date);
                 const auto changed = r.in ? s.newIn.constFind(qint64(k)) : s.newIn.constEnd();
                 const bool moved = changed != s.newIn.constEnd();
-                stepMoving(c, s.rows, k, moved ? &changed->first : nullptr);
+                stepMoving(c, s.rows, k, moved ? &changed->first : nullptr, walk.ref(k));
                 if (r.in && r.inQty > kEps)
                     near = moved ? changed->second : r.inUnit;
             }
@@ -2488,8 +2587,11 @@ private:
                 near = NearPriceReader(m_db).read(s.wh, item);
             pairs.append({s.wh, item});
             CostRow row{c.unit, near.value_or(0.0)};
-            if (!s.rows.empty() || s.walkFrom)
-                row.state = c;
+            if (!s.rows.empty() || s.walkFrom) {
+                MonthStart end = walk.named(QString());
+                row.state = std::move(end.state);
+                row.owed = std::move(end.owed);
+            }
             rows.append(row);
             m_whole.insert(pairKey(s.wh, item));
             m_costsWritten.append({s.wh, item});
@@ -3800,14 +3902,16 @@ void writeMovingCost(Database &db, const StockPair &p)
     ledger.window(p.warehouseNo, p.itemNo, from ? from->month : QString(), rows, qty, unit, value);
     CostRow row;
     if (from || !rows.empty()) {
-        MonthWalk walk(p, from);
+        MonthWalk walk(p, from, rows);
         for (size_t i = 0; i < rows.size(); ++i) {
             walk.reach(rows[i].date);
-            stepMoving(walk.state, rows, i);
+            stepMoving(walk.state, rows, i, nullptr, walk.ref(i));
         }
         row.area = walk.state.unit;
         row.nearIn = ledger.nearPrice(p.warehouseNo, p.itemNo);
-        row.state = walk.state;
+        MonthStart end = walk.named(QString());
+        row.state = std::move(end.state);
+        row.owed = std::move(end.owed);
         MonthStates(db).keep(walk.pairs, walk.states);
     }
     PairRows(db).writeCostRows({p}, {row});
@@ -3919,6 +4023,7 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         StockPair pair;
         LedgerKey from;
         bool writeCost;
+        std::optional<CostRow> before;  // the state just before `from`, where the posting knows it
     };
     // Pairs to recompute and the position from which each is stale.
     QHash<QString, Work> work;
@@ -3930,8 +4035,10 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
             work.insert(k, {StockPair{wh, item}, from, writeCost});
             order << k;
         } else {
-            if (compareLedgerPositions(from, it->from) < 0)
+            if (compareLedgerPositions(from, it->from) < 0) {
                 it->from = from;
+                it->before.reset();
+            }
             it->writeCost = it->writeCost || writeCost;
         }
     };
@@ -3950,6 +4057,11 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
     if (scope) {
         for (const StalePair &p : scope->pairs) {
             add(p.warehouseNo, p.itemNo, p.from, true);
+            if (p.before && method == Method::Moving) {
+                Work &w = work[pairKey(p.warehouseNo, p.itemNo)];
+                if (compareLedgerPositions(w.from, p.from) == 0)
+                    w.before = p.before;
+            }
             held.insert(pairKey(p.warehouseNo, p.itemNo));
         }
     }
@@ -4111,7 +4223,7 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
     const auto recomputeWork = [&](Recomputer &r) {
         for (const QString &k : order) {
             const Work &w = work[k];
-            r.pair(w.pair.warehouseNo, w.pair.itemNo, w.from, w.writeCost);
+            r.pair(w.pair.warehouseNo, w.pair.itemNo, w.from, w.writeCost, w.before);
         }
         r.finish();
         if (db.isSqlite())
@@ -4444,11 +4556,13 @@ QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVarian
 }
 
 // A cost row read by a statement whose columns from the third on are
-// AreaUnitPrice, NearInUnitPrice, AreaStocksQuantity and AreaStocksPrice.
+// AreaUnitPrice, NearInUnitPrice, AreaStocksQuantity, AreaStocksPrice and
+// AreaStocksOwed.
 static CostRow readCostRow(const QSqlQuery &q)
 {
     CostRow r{q.value(2).toDouble(), q.value(3).toDouble()};
-    r.state = storedState(q.value(4).isNull(), q.value(4).toDouble(), q.value(5).isNull(), q.value(5).toDouble(), r.area);
+    r.state = storedState(q.value(4).isNull(), q.value(4).toDouble(), q.value(5).isNull(), q.value(5).toDouble(), r.area,
+                          q.value(6).toString(), r.owed);
     return r;
 }
 
@@ -4471,13 +4585,14 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
         if (!read)
             return out;
         LiteStatement &row = liteStatement(d->db, QStringLiteral("SELECT AreaUnitPrice, NearInUnitPrice, "
-                                                                 "AreaStocksQuantity, AreaStocksPrice FROM "
+                                                                 "AreaStocksQuantity, AreaStocksPrice, AreaStocksOwed FROM "
                                                                  "StockinUnitPriceTable WHERE ItemNo = ?1 AND WarehouseNo = ?2"));
         for (int i = 0; i < given.size(); ++i) {
             LiteUse use(row);
             if (row.bind(1, given[i].itemNo).bind(2, given[i].warehouseNo).next()) {
                 out[i] = CostRow{row.real(0), row.real(1)};
-                out[i].state = storedState(row.isNull(2), row.real(2), row.isNull(3), row.real(3), row.real(0));
+                out[i].state = storedState(row.isNull(2), row.real(2), row.isNull(3), row.real(3), row.real(0),
+                                           row.isNull(4) ? QString() : row.text(4), out[i].owed);
             }
         }
         return out;
@@ -4497,7 +4612,7 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
         if (read) {
             Prepared &rows = d->db.statement(
                 QStringLiteral("SELECT c.WarehouseNo, c.ItemNo, c.AreaUnitPrice, c.NearInUnitPrice, "
-                               "c.AreaStocksQuantity, c.AreaStocksPrice FROM ") +
+                               "c.AreaStocksQuantity, c.AreaStocksPrice, c.AreaStocksOwed FROM ") +
                 Impl::pairArraysSql() +
                 QStringLiteral(" JOIN StockinUnitPriceTable c ON c.ItemNo = p.i AND c.WarehouseNo = p.w"));
             Impl::bindPairArrays(rows, pairs);
@@ -4528,7 +4643,7 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
             continue;
         Prepared &rows = d->statement("lockCostRows.rows", n, [](int n) {
             return QStringLiteral("SELECT WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice, AreaStocksQuantity, "
-                                  "AreaStocksPrice FROM StockinUnitPriceTable WHERE ") +
+                                  "AreaStocksPrice, AreaStocksOwed FROM StockinUnitPriceTable WHERE ") +
                    Impl::anyPair(n);
         });
         Impl::bindPairs(rows, pairs, from, n);
@@ -4657,12 +4772,12 @@ PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> 
         for (int i = 0; i < k; ++i)
             values += QStringLiteral("%1(CAST(:ci%2 AS citext), CAST(:cw%2 AS citext), CAST(:ca%2 AS DOUBLE PRECISION), "
                                      "CAST(:cn%2 AS DOUBLE PRECISION), CAST(:cq%2 AS DOUBLE PRECISION), CAST(:cv%2 AS "
-                                     "DOUBLE PRECISION))")
+                                     "DOUBLE PRECISION), CAST(:co%2 AS text))")
                           .arg(i ? QStringLiteral(", ") : QString())
                           .arg(i);
         sql += QStringLiteral(", c AS (UPDATE StockinUnitPriceTable SET AreaUnitPrice = v.column3, NearInUnitPrice = "
                               "COALESCE(v.column4, StockinUnitPriceTable.NearInUnitPrice), AreaStocksQuantity = "
-                              "v.column5, AreaStocksPrice = v.column6 FROM (VALUES ") +
+                              "v.column5, AreaStocksPrice = v.column6, AreaStocksOwed = v.column7 FROM (VALUES ") +
                values +
                QStringLiteral(") AS v WHERE StockinUnitPriceTable.ItemNo = v.column1 "
                               "AND StockinUnitPriceTable.WarehouseNo = v.column2)");
@@ -4675,13 +4790,13 @@ PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> 
                           "RETURNING WarehouseNo, ItemNo, StocksQuantity");
     // By position, in the order the placeholders stand.
     QVariantList values;
-    values.reserve(n * width + 6 * k + 3 * m);
+    values.reserve(n * width + 7 * k + 3 * m);
     for (const QVariantList &row : ledgerRows)
         values += row;
     for (int i = 0; i < k; ++i)
         values << costPairs[i].itemNo << costPairs[i].warehouseNo << costRows[i].area
                << (costRows[i].keepNearIn ? QVariant() : QVariant(costRows[i].nearIn)) << stateQuantity(costRows[i])
-               << stateValue(costRows[i]);
+               << stateValue(costRows[i]) << stateOwed(costRows[i]);
     int rounds = 1;
     for (int i = 0; i < m; ++i) {
         values << stockPairs[i].warehouseNo << stockPairs[i].itemNo << deltas[i].first();
@@ -4891,8 +5006,12 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
 {
     Database &db = d->db;
     if (asArrays(db, pairs.size())) {
-        ArrayLiteral area, nearIn, stateQty, stateVal;
+        ArrayLiteral area, nearIn, stateQty, stateVal, stateOwe;
         for (const CostRow &r : rows) {
+            if (const QString o = owedOf(r); !o.isEmpty())
+                stateOwe.text(o);
+            else
+                stateOwe.null();
             area.number(r.area);
             if (r.keepNearIn)
                 nearIn.null();
@@ -4909,16 +5028,17 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
         Prepared &stmt = db.statement(
             QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = p.a, NearInUnitPrice = "
                            "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice), AreaStocksQuantity = p.sq, "
-                           "AreaStocksPrice = p.sv FROM ") +
+                           "AreaStocksPrice = p.sv, AreaStocksOwed = p.so FROM ") +
             Impl::pairArraysSql(QStringLiteral("CAST(:a AS DOUBLE PRECISION[]), CAST(:near AS DOUBLE PRECISION[]), "
-                                               "CAST(:sq AS DOUBLE PRECISION[]), CAST(:sv AS DOUBLE PRECISION[])|a, "
-                                               "near, sq, sv")) +
+                                               "CAST(:sq AS DOUBLE PRECISION[]), CAST(:sv AS DOUBLE PRECISION[]), "
+                                               "CAST(:so AS text[])|a, near, sq, sv, so")) +
             QStringLiteral(" WHERE StockinUnitPriceTable.ItemNo = p.i AND StockinUnitPriceTable.WarehouseNo = p.w"));
         Impl::bindPairArrays(stmt, pairs);
         stmt.bind("a", area.value())
             .bind("near", nearIn.value())
             .bind("sq", stateQty.value())
             .bind("sv", stateVal.value())
+            .bind("so", stateOwe.value())
             .exec();
         return;
     }
@@ -4926,8 +5046,8 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
         // One statement kept on the connection, run for each pair.
         LiteStatement &s = liteStatement(
             db, QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = ?1, NearInUnitPrice = "
-                               "COALESCE(?2, NearInUnitPrice), AreaStocksQuantity = ?5, AreaStocksPrice = ?6 "
-                               "WHERE ItemNo = ?3 AND WarehouseNo = ?4"));
+                               "COALESCE(?2, NearInUnitPrice), AreaStocksQuantity = ?5, AreaStocksPrice = ?6, "
+                               "AreaStocksOwed = ?7 WHERE ItemNo = ?3 AND WarehouseNo = ?4"));
         for (int i = 0; i < pairs.size(); ++i) {
             LiteUse use(s);
             s.bind(1, rows[i].area);
@@ -4939,6 +5059,10 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
                 s.bind(5, rows[i].state->qty).bind(6, rows[i].state->value());
             else
                 s.bindNull(5).bindNull(6);
+            if (const QString o = owedOf(rows[i]); !o.isEmpty())
+                s.bind(7, o);
+            else
+                s.bindNull(7);
             s.bind(3, pairs[i].itemNo).bind(4, pairs[i].warehouseNo).run();
         }
         return;
@@ -4949,21 +5073,22 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
             const QString values = pairValues(db, n,
                                               QStringLiteral("CAST(:a%1 AS DOUBLE PRECISION), CAST(:n%1 AS DOUBLE "
                                                              "PRECISION), CAST(:q%1 AS DOUBLE PRECISION), CAST(:v%1 AS "
-                                                             "DOUBLE PRECISION)"));
+                                                             "DOUBLE PRECISION), CAST(:o%1 AS text)"));
             return QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = v.column3, NearInUnitPrice = "
                                   "COALESCE(v.column4, StockinUnitPriceTable.NearInUnitPrice), AreaStocksQuantity = "
-                                  "v.column5, AreaStocksPrice = v.column6 FROM (VALUES ") +
+                                  "v.column5, AreaStocksPrice = v.column6, AreaStocksOwed = v.column7 FROM (VALUES ") +
                    values +
                    QStringLiteral(") AS v WHERE StockinUnitPriceTable.ItemNo = v.column1 "
                                   "AND StockinUnitPriceTable.WarehouseNo = v.column2");
         });
         for (int i = 0; i < n; ++i) {
-            stmt.query().bindValue(6 * i, pairs[from + i].itemNo);
-            stmt.query().bindValue(6 * i + 1, pairs[from + i].warehouseNo);
-            stmt.query().bindValue(6 * i + 2, rows[from + i].area);
-            stmt.query().bindValue(6 * i + 3, rows[from + i].keepNearIn ? QVariant() : QVariant(rows[from + i].nearIn));
-            stmt.query().bindValue(6 * i + 4, stateQuantity(rows[from + i]));
-            stmt.query().bindValue(6 * i + 5, stateValue(rows[from + i]));
+            stmt.query().bindValue(7 * i, pairs[from + i].itemNo);
+            stmt.query().bindValue(7 * i + 1, pairs[from + i].warehouseNo);
+            stmt.query().bindValue(7 * i + 2, rows[from + i].area);
+            stmt.query().bindValue(7 * i + 3, rows[from + i].keepNearIn ? QVariant() : QVariant(rows[from + i].nearIn));
+            stmt.query().bindValue(7 * i + 4, stateQuantity(rows[from + i]));
+            stmt.query().bindValue(7 * i + 5, stateValue(rows[from + i]));
+            stmt.query().bindValue(7 * i + 6, stateOwed(rows[from + i]));
         }
         stmt.exec();
     }
@@ -5019,6 +5144,65 @@ CostState CostState::at(double qty, double unit, double value)
     if (s.qty < 0)
         s.shortfall.push_back({-s.qty, -1, -s.worth});
     return s;
+}
+
+QString owedText(const CostState &s, const OwedNames &names)
+{
+    if (s.qty >= -kEps || s.shortfall.empty())
+        return QString();
+    QJsonArray entries;
+    for (const CostState::Shortfall &f : s.shortfall) {
+        if (f.ref < 0 || size_t(f.ref) >= names.size() || names[size_t(f.ref)].first.isEmpty())
+            return QString();
+        const auto &[no, itm] = names[size_t(f.ref)];
+        entries.append(QJsonArray{QString::number(f.qty, 'g', QLocale::FloatingPointShortest),
+                                  f.value.toString(Money::kPlaces), no, itm});
+    }
+    return QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact));
+}
+
+bool readOwed(const QString &text, CostState &s, OwedNames &names)
+{
+    if (text.isEmpty() || s.qty >= -kEps)
+        return false;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().isEmpty())
+        return false;
+    std::vector<CostState::Shortfall> entries;
+    OwedNames named;
+    double qty = 0;
+    Money value;
+    for (const QJsonValue &v : doc.array()) {
+        const QJsonArray e = v.toArray();
+        if (e.size() != 4 || !e[0].isString() || !e[1].isString() || !e[2].isString() || !e[3].isDouble())
+            return false;
+        bool ok = false;
+        const double q = e[0].toString().toDouble(&ok);
+        const std::optional<Money> m = Money::parse(e[1].toString());
+        const double line = e[3].toDouble();
+        if (!ok || !std::isfinite(q) || q <= kEps || !m || e[2].toString().isEmpty() || line != std::floor(line) ||
+            std::fabs(line) > 2147483647.0)
+            return false;
+        qty += q;
+        value = plus(value, *m);
+        named.push_back({e[2].toString(), int(line)});
+        entries.push_back({q, int(named.size() - 1), *m});
+    }
+    if (std::fabs(qty + s.qty) > kEps * std::max(1.0, std::fabs(s.qty)) || value != -s.worth)
+        return false;
+    s.shortfall = std::move(entries);
+    names = std::move(named);
+    return true;
+}
+
+void nameOwed(CostState &s, OwedNames &names, const std::function<std::pair<QString, int>(int)> &nameOf)
+{
+    names.clear();
+    for (CostState::Shortfall &f : s.shortfall) {
+        names.push_back(f.ref >= 0 ? nameOf(f.ref) : std::pair<QString, int>{});
+        f.ref = int(names.size() - 1);
+    }
 }
 
 void CostState::settle(double owedQty, int ref)
@@ -5249,11 +5433,11 @@ double GetCostPrice(Database &db, const QString &warehouseNo, const QString &ite
 }
 
 void keepMonthStates(Database &db, const QList<StockPair> &pairs, const QStringList &months,
-                     const QList<CostState> &states)
+                     const QList<CostState> &states, const QList<OwedNames> &owed)
 {
     QList<MonthStart> kept;
     for (qsizetype k = 0; k < pairs.size(); ++k)
-        kept.append({months[k], states[k]});
+        kept.append({months[k], states[k], k < owed.size() ? owed[k] : OwedNames()});
     MonthStates(db).keep(pairs, kept);
 }
 

@@ -39,6 +39,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -215,6 +216,31 @@ private:
 // away from zero.
 Money costOf(double qty, double unit);
 
+// The rows that owe a state's shortfall entries, each named as the
+// adjustment rows name it (document number, line); an entry's ref is its
+// index here.
+using OwedNames = std::vector<std::pair<QString, int>>;
+// The entries of a state below zero as kept beside it (the cost row's
+// AreaStocksOwed, a month start's StateOwed): a JSON array, oldest first,
+// of ["<quantity>", "<value>", "<document number>", <line>], the quantity
+// as the shortest decimal that reads back as the same double (a quantity
+// of up to ten places is that decimal), the value in four places. A null
+// text where the state is not below zero, or where an entry's row is not
+// known (its ref names no row of `names`, or one without a number): such
+// a state is kept without its entries, as not known.
+QString owedText(const CostState &s, const OwedNames &names);
+// The entries of a state below zero (qty and worth set) read back from
+// owedText into s.shortfall, refs 0, 1, ... naming the rows in `names`.
+// False, and s and names as they were, where the text is null, does not
+// parse, or its entries do not hold the state exactly (positive
+// quantities that add up to -qty, values that add up to -worth): a text
+// that is not the state's own is never trusted.
+bool readOwed(const QString &text, CostState &s, OwedNames &names);
+// The entries' refs renumbered 0, 1, ... and their rows named by nameOf
+// (given a ref as the caller numbers rows; an empty number where not
+// known) into `names`.
+void nameOwed(CostState &s, OwedNames &names, const std::function<std::pair<QString, int>(int)> &nameOf);
+
 struct AverPrice {
     double AreaPrice = 0;  // moving average unit cost of what the ledger holds
     double NearPrice = 0;  // unit cost of the latest receipt
@@ -271,13 +297,16 @@ struct CostRow {
     bool keepNearIn = false;  // written: NearInUnitPrice stays as it is
     // The moving average's whole state at the end of the pair's ledger
     // (its unit is `area`), as a walk of the whole ledger leaves it: read
-    // where AreaStocksQuantity and AreaStocksPrice are set and the
-    // quantity is not below zero (the columns do not hold what each owing
-    // row's pieces went at, which a later cover prices by); written as
+    // where AreaStocksQuantity and AreaStocksPrice are set; written as
     // given, NULL when not given (a writer that does not know it must not
     // leave an older state beside a new unit cost). A pair without a
-    // ledger row keeps none: a posting starts it from nothing.
+    // ledger row keeps none: a posting starts it from nothing. Below zero
+    // its shortfall entries are kept beside it (AreaStocksOwed), their
+    // refs naming the rows of `owed`: read where they are kept and hold
+    // the state (readOwed), else the state is taken as not known; written
+    // where every entry's row is named (owedText), else without them.
     std::optional<CostState> state;
+    OwedNames owed;
 };
 
 // What a posting reads and locks of its pairs, fifty pairs a statement,
@@ -368,6 +397,12 @@ struct StalePair {
     // start at or before that month (keepMonthStates; from the pair's first
     // row where none is kept), and the pair is read from there.
     std::optional<CostRow> keptCost;
+    // Under the moving average: the state just before `from`, as the
+    // caller's cost row holds it (every row of the pair stands before
+    // `from`), with the rows that owe its shortfall. Where it is the
+    // balance the pair's ledger stands at there, a cover prices what was
+    // owed by it instead of reading the owing rows back from the ledger.
+    std::optional<CostRow> before;
 };
 
 // What a posting knows of the stale rows: ComputeDate as it stood when the
@@ -409,12 +444,14 @@ struct RecomputeScope {
 // before that day: kept (MonthMovingState) so that a posting under the
 // monthly average dated back into that month, or the cancel of one, walks
 // its cost row's moving average on from there instead of from the pair's
-// first row. A state below zero is not kept. Every ledger row written,
+// first row. A state below zero is kept with its entries, their refs
+// naming the rows of owed[k] (owedText); one whose entries do not all name
+// their rows is not kept. Every ledger row written,
 // removed or changed in what the walk reads removes its pair's states
 // after the row's date (the ledger's triggers, whoever writes it): a state
 // that is kept holds for the ledger as it stands.
 void keepMonthStates(Database &db, const QList<StockPair> &pairs, const QStringList &months,
-                     const QList<CostState> &states);
+                     const QList<CostState> &states, const QList<OwedNames> &owed = {});
 
 // A cost that cannot be recorded, refused before anything is stored: an
 // amount beyond the range of money, a line or a monthly average outside

@@ -14,6 +14,8 @@
 #include "testdb.h"
 #include "costlines.h"
 #include "dropsteps.h"
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 #include <cmath>
 #include <functional>
@@ -44,9 +46,11 @@ void addHistoryItems(db::Database &db)
 // (the step numbered `target`); "forget" makes every cost row's
 // moving-average state unknown (as in a database from before the state was
 // kept), "forget month" drops the moving averages kept at the start of the
-// month of its day.
+// month of its day, "forget owing" the rows that owe the states below zero
+// (the cost rows keep their states without them, the month starts below
+// zero go).
 struct HistoryStep {
-    enum Kind { Receive, Sell, SendBack, Return, Transfer, Forget, Cancel, ForgetMonth } kind = Receive;
+    enum Kind { Receive, Sell, SendBack, Return, Transfer, Forget, Cancel, ForgetMonth, ForgetOwing } kind = Receive;
     int id = 0;
     int target = -1;
     int day = 0;
@@ -73,6 +77,8 @@ struct HistoryStep {
             return QStringLiteral("#%6 %1 %2->%3 %4 %5").arg(d, wh, to, item).arg(qty).arg(id);
         case Forget:
             return QStringLiteral("forget the states");
+        case ForgetOwing:
+            return QStringLiteral("forget the owing rows");
         }
         return {};
     }
@@ -86,6 +92,10 @@ HistoryStep historyStep(const QString &text, int id)
     s.id = id;
     if (text == QStringLiteral("forget the states")) {
         s.kind = HistoryStep::Forget;
+        return s;
+    }
+    if (text == QStringLiteral("forget the owing rows")) {
+        s.kind = HistoryStep::ForgetOwing;
         return s;
     }
     static const QRegularExpression cancel(QStringLiteral("^cancel #(\\d+)$"));
@@ -137,7 +147,10 @@ HistoryStep historyStep(const QString &text, int id)
 // each either dated back into the history or after everything before it.
 // With `returns` goods go back to the supplier (at unit costs of their own,
 // below zero too) and sales come back, before the pair's first receipt too.
-QList<HistoryStep> historySteps(quint32 seed, int months, bool returns = false)
+// With `owing` as well, more goes out than comes in, so that the pairs stand
+// below zero at their cost rows and at month starts, owed by rows of both
+// kinds, and the rows that owe are forgotten now and then.
+QList<HistoryStep> historySteps(quint32 seed, int months, bool returns = false, bool owing = false)
 {
     std::mt19937 rng(seed);
     const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -146,7 +159,17 @@ QList<HistoryStep> historySteps(quint32 seed, int months, bool returns = false)
     const auto document = [&](int day) {
         HistoryStep s;
         const int k = pick(0, 22);
-        if (returns)
+        if (owing)
+            s.kind = k < 6    ? HistoryStep::Receive
+                     : k < 12 ? HistoryStep::Sell
+                     : k < 14 ? HistoryStep::SendBack
+                     : k < 15 ? HistoryStep::Return
+                     : k < 17 ? HistoryStep::Transfer
+                     : k < 19 ? HistoryStep::Cancel
+                     : k < 21 ? HistoryStep::ForgetOwing
+                     : k < 22 ? HistoryStep::Forget
+                              : HistoryStep::ForgetMonth;
+        else if (returns)
             s.kind = k < 7    ? HistoryStep::Receive
                      : k < 12 ? HistoryStep::Sell
                      : k < 15 ? HistoryStep::SendBack
@@ -255,6 +278,11 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
             db.exec("UPDATE StockinUnitPriceTable SET AreaStocksQuantity = NULL, AreaStocksPrice = NULL");
             continue;
         }
+        if (s.kind == HistoryStep::ForgetOwing) {
+            db.exec("UPDATE StockinUnitPriceTable SET AreaStocksOwed = NULL");
+            db.exec("DELETE FROM MonthMovingState WHERE StateQuantity < 0");
+            continue;
+        }
         if (s.kind == HistoryStep::ForgetMonth) {
             db.exec("DELETE FROM MonthMovingState WHERE Month = :m",
                     {{"m", QDate(2024, 1, 1).addDays(s.day).toString("yyyy-MM-01")}});
@@ -321,12 +349,21 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
 // is worth 0 after it. What comes back while no unit cost is known goes at
 // that of the first goods after it that enter with a quantity (dated before
 // `before` or not), where they bring a value of their own; else at 0.
+// Below zero, `owed` (where given) takes the rows that owe the state's
+// shortfall entries, oldest first, each with what its pieces went at.
+struct OwedEntry {
+    double qty = 0;
+    Money value;
+    QString relationNo;
+    int itm = 0;
+    bool operator==(const OwedEntry &) const = default;
+};
 std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item,
-                                         const QString &before = "9999-12-31")
+                                         const QString &before = "9999-12-31", QList<OwedEntry> *owed = nullptr)
 {
     QSqlQuery q = db.exec("SELECT MoveType, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity, MoveCase, "
-                          "CASE WHEN ItemMoveDate < :b THEN 1 ELSE 0 END FROM ItemMoveTable WHERE WarehouseNo = :w "
-                          "AND ItemNo = :i ORDER BY " +
+                          "CASE WHEN ItemMoveDate < :b THEN 1 ELSE 0 END, RelationNo, Itm FROM ItemMoveTable WHERE "
+                          "WarehouseNo = :w AND ItemNo = :i ORDER BY " +
                               proc::ledgerOrderSql(db, false),
                           {{"w", wh}, {"i", item}, {"b", before}});
     struct Row {
@@ -334,11 +371,14 @@ std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, co
         double inQty, inPrice, outQty;
         QString moveCase;
         bool walked;
+        QString relationNo;
+        int itm;
     };
     QList<Row> rows;
     while (q.next())
         rows.append({q.value(0).toString() == QStringLiteral("入库"), q.value(1).toDouble(), q.value(2).toDouble(),
-                     q.value(3).toDouble(), q.value(4).toString(), q.value(5).toInt() == 1});
+                     q.value(3).toDouble(), q.value(4).toString(), q.value(5).toInt() == 1, q.value(6).toString(),
+                     q.value(7).toInt()});
     q.finish();
     bool any = false;
     proc::CostState s;
@@ -346,7 +386,7 @@ std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, co
         const Row &r = rows[i];
         any = true;
         if (r.in) {
-            s.receive(r.inQty, r.inPrice);
+            s.receive(r.inQty, r.inPrice, int(i));
             if (r.inQty <= 0 && std::fabs(s.qty) < 1e-9)
                 s.worth = Money();
             continue;
@@ -357,34 +397,90 @@ std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, co
                 next->moveCase != QStringLiteral("拆组入库") && next->inPrice != 0)
                 s.unit = Money::of(next->inPrice).per(next->inQty, proc::CostState::kUnitPlaces).value_or(0.0);
         }
-        s.issue(r.outQty);
+        s.issue(r.outQty, int(i));
+    }
+    if (owed) {
+        owed->clear();
+        for (const proc::CostState::Shortfall &f : s.shortfall)
+            owed->append({f.qty, f.value, f.ref >= 0 ? rows[f.ref].relationNo : QString(), f.ref >= 0 ? rows[f.ref].itm : 0});
     }
     return any ? std::optional<proc::CostState>(s) : std::nullopt;
 }
 
+// The shortfall entries kept beside a state (a JSON array of [quantity,
+// value, document, line], the numbers as text), read here apart from the
+// program; nullopt where the text is not of that form.
+std::optional<QList<OwedEntry>> keptEntries(const QString &text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isArray())
+        return std::nullopt;
+    QList<OwedEntry> out;
+    for (const QJsonValue &v : doc.array()) {
+        const QJsonArray e = v.toArray();
+        const std::optional<Money> value = Money::parse(e[1].toString());
+        if (e.size() != 4 || !value)
+            return std::nullopt;
+        out.append({e[0].toString().toDouble(), *value, e[2].toString(), e[3].toInt()});
+    }
+    return out;
+}
+
+QString entriesText(const QList<OwedEntry> &entries)
+{
+    QStringList out;
+    for (const OwedEntry &e : entries)
+        out << QStringLiteral("%1 %2 of %3/%4").arg(e.qty, 0, 'g', 17).arg(e.value.toString(4), e.relationNo).arg(e.itm);
+    return "[" + out.join(", ") + "]";
+}
+
+// How many states below zero a check found kept with their entries.
+struct BelowZeroKept {
+    int costRows = 0;
+    int monthStarts = 0;
+};
+
 // What differs from a recompute of the whole ledger (run and rolled back):
 // the ledger's rows, and each cost row's moving average (the unit cost, the
-// latest receipt's, and the state where it is known) against a walk of the
-// pair's whole ledger, all exactly.
-QStringList differsFromWholeRecompute(db::Database &db, int costType)
+// latest receipt's, and the state where it is known, below zero with the
+// rows that owe it) against a walk of the pair's whole ledger, all
+// exactly.
+QStringList differsFromWholeRecompute(db::Database &db, int costType, BelowZeroKept *seen = nullptr)
 {
     QStringList out;
     const QStringList ledger = test::tablesRows(db, {"ItemMoveTable"}, 10);
     QSqlQuery c = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice, AreaStocksQuantity, "
-                          "AreaStocksPrice FROM StockinUnitPriceTable");
+                          "AreaStocksPrice, AreaStocksOwed FROM StockinUnitPriceTable");
     struct Row {
         QString wh, item;
         double area, near;
-        QVariant qty, value;
+        QVariant qty, value, owed;
     };
     QList<Row> rows;
     while (c.next())
         rows.append({c.value(0).toString(), c.value(1).toString(), c.value(2).toDouble(), c.value(3).toDouble(),
-                     c.value(4), c.value(5)});
+                     c.value(4), c.value(5), c.value(6)});
     c.finish();
+    // The entries kept beside a state: none at no stock or more; below
+    // zero (where kept) those of the walk.
+    const auto wrongEntries = [&](const QString &where, const QVariant &text, const QList<OwedEntry> &walked,
+                                  double qty, bool required) -> bool {
+        if (qty >= 0 || (text.isNull() && !required)) {
+            if (!text.isNull())
+                out << QStringLiteral("%1 keeps entries %2 at %3").arg(where, text.toString()).arg(qty);
+            return false;
+        }
+        const std::optional<QList<OwedEntry>> kept = text.isNull() ? std::nullopt : keptEntries(text.toString());
+        if (kept && *kept == walked)
+            return true;
+        out << QStringLiteral("%1 below zero keeps %2, the walk owes %3")
+                   .arg(where, text.isNull() ? QStringLiteral("no entries") : text.toString(), entriesText(walked));
+        return false;
+    };
     for (const Row &r : rows) {
         const auto a = proc::GetAverPrice(db, r.wh, r.item);
-        const auto walk = wholeWalk(db, r.wh, r.item);
+        QList<OwedEntry> owed;
+        const auto walk = wholeWalk(db, r.wh, r.item, "9999-12-31", &owed);
         const QString pair = r.wh + "/" + r.item;
         if (r.area != (a ? a->AreaPrice : 0.0))
             out << QStringLiteral("%1 AreaUnitPrice %2, whole ledger %3")
@@ -406,20 +502,25 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType)
                        .arg(Money::of(r.value.toDouble()).toString(4))
                        .arg(q, 0, 'g', 17)
                        .arg(v.toString(4));
+        else if (wrongEntries(pair, r.owed, owed, q, false) && seen)
+            ++seen->costRows;
     }
     // Every moving average kept at a month start is the walk of the rows
-    // dated before it, and none is below zero.
-    QSqlQuery m = db.exec("SELECT WarehouseNo, ItemNo, CAST(Month AS TEXT), StateQuantity, StateUnitPrice, StatePrice "
-                          "FROM MonthMovingState");
+    // dated before it, one below zero with the rows that owe it.
+    QSqlQuery m = db.exec("SELECT WarehouseNo, ItemNo, CAST(Month AS TEXT), StateQuantity, StateUnitPrice, StatePrice, "
+                          "StateOwed FROM MonthMovingState");
     QList<QVariantList> states;
     while (m.next())
-        states.append({m.value(0), m.value(1), m.value(2), m.value(3), m.value(4), m.value(5)});
+        states.append({m.value(0), m.value(1), m.value(2), m.value(3), m.value(4), m.value(5), m.value(6)});
     m.finish();
     for (const QVariantList &r : states) {
-        const auto walk = wholeWalk(db, r[0].toString(), r[1].toString(), r[2].toString());
+        QList<OwedEntry> owed;
+        const auto walk = wholeWalk(db, r[0].toString(), r[1].toString(), r[2].toString(), &owed);
         const proc::CostState w = walk.value_or(proc::CostState());
-        if (r[3].toDouble() != w.qty || r[4].toDouble() != w.unit ||
-            Money::of(r[5].toDouble()) != w.worth || r[3].toDouble() < 0)
+        const QString where = QStringLiteral("%1/%2 at %3").arg(r[0].toString(), r[1].toString(), r[2].toString());
+        if (r[3].toDouble() == w.qty && wrongEntries(where, r[6], owed, w.qty, true) && seen)
+            ++seen->monthStarts;
+        if (r[3].toDouble() != w.qty || r[4].toDouble() != w.unit || Money::of(r[5].toDouble()) != w.worth)
             out << QStringLiteral("%1/%2 at %3 kept %4 at %5 worth %6, the rows before %7 at %8 worth %9")
                        .arg(r[0].toString(), r[1].toString(), r[2].toString())
                        .arg(r[3].toDouble(), 0, 'g', 17)
@@ -445,7 +546,7 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType)
 // recompute. `failedAfter` is set to the step after which it was checked
 // last.
 QString historyFailure(db::Database &db, int costType, const QList<HistoryStep> &steps, bool checkOften,
-                       QStringList *refused = nullptr, qsizetype *failedAfter = nullptr)
+                       QStringList *refused = nullptr, qsizetype *failedAfter = nullptr, BelowZeroKept *seen = nullptr)
 {
     db.exec("DELETE FROM ItemMoveTable");
     db.exec("DELETE FROM StocksTable");
@@ -458,7 +559,7 @@ QString historyFailure(db::Database &db, int costType, const QList<HistoryStep> 
             runHistorySteps(db, costType, steps.mid(from, checkOften ? 1 : steps.size()), posted, int(from), refused);
             if (failedAfter)
                 *failedAfter = checkOften ? from : steps.size() - 1;
-            if (const QStringList d = differsFromWholeRecompute(db, costType); !d.isEmpty())
+            if (const QStringList d = differsFromWholeRecompute(db, costType, seen); !d.isEmpty())
                 return d.mid(0, 6).join("; ");
         }
     } catch (const std::exception &e) {
@@ -538,6 +639,7 @@ double areaUnitPrice(db::Database &db)
 
 }}  // namespace KELVO_TEST_SCOPE
 Q_DECLARE_METATYPE(QList<KELVO_TEST_SCOPE::HistoryStep>)
+Q_DECLARE_METATYPE(QList<KELVO_TEST_SCOPE::OwedEntry>)
 namespace { namespace KELVO_TEST_SCOPE {
 
 class TestPostingHistory : public QObject {
@@ -560,20 +662,28 @@ private slots:
     // its cost (goods sent back that would leave stock on hand worth less
     // than zero, or any other cost the program refuses to record) passes
     // only where it stored nothing; the comparison goes on after it.
+    // Below zero: more goes out than comes in, so that postings go on from
+    // states below zero kept at the cost rows and at month starts with the
+    // rows that owe them (each entry checked against the walk's), and from
+    // states whose owing rows were forgotten (read from the ledger then).
     void generatedHistoryEqualsWholeRecompute_data()
     {
         QTest::addColumn<int>("costType");
         QTest::addColumn<bool>("returns");
+        QTest::addColumn<bool>("owing");
         QTest::addColumn<quint32>("firstSeed");
-        QTest::newRow("moving average") << 1 << false << 7700u;
-        QTest::newRow("monthly average") << 2 << false << 7700u;
-        QTest::newRow("moving average, with returns") << 1 << true << 7800u;
-        QTest::newRow("monthly average, with returns") << 2 << true << 7800u;
+        QTest::newRow("moving average") << 1 << false << false << 7700u;
+        QTest::newRow("monthly average") << 2 << false << false << 7700u;
+        QTest::newRow("moving average, with returns") << 1 << true << false << 7800u;
+        QTest::newRow("monthly average, with returns") << 2 << true << false << 7800u;
+        QTest::newRow("moving average, below zero") << 1 << true << true << 7900u;
+        QTest::newRow("monthly average, below zero") << 2 << true << true << 7900u;
     }
     void generatedHistoryEqualsWholeRecompute()
     {
         QFETCH(int, costType);
         QFETCH(bool, returns);
+        QFETCH(bool, owing);
         QFETCH(quint32, firstSeed);
         const int count = qEnvironmentVariableIntValue("KELVO_HISTORY_SEQUENCES") > 0
                               ? qEnvironmentVariableIntValue("KELVO_HISTORY_SEQUENCES")
@@ -588,15 +698,17 @@ private slots:
         QStringList costRefused;  // of the sequences as generated
         qsizetype failedAfter = 0;  // the step after which the last failure was found
         QStringList ignored;
-        const auto failure = [&](const QList<HistoryStep> &steps, bool checkOften, QStringList *refused) {
-            return historyFailure(db, costType, steps, checkOften, refused ? refused : &ignored, &failedAfter);
+        BelowZeroKept seen;
+        const auto failure = [&](const QList<HistoryStep> &steps, bool checkOften, QStringList *refused,
+                                 BelowZeroKept *kept = nullptr) {
+            return historyFailure(db, costType, steps, checkOften, refused ? refused : &ignored, &failedAfter, kept);
         };
         int documents = 0;
         for (int i = 0; i < count; ++i) {
             const quint32 seed = firstSeed + quint32(i);
-            QList<HistoryStep> steps = historySteps(seed, months, returns);
+            QList<HistoryStep> steps = historySteps(seed, months, returns, owing);
             documents += int(steps.size());
-            QString why = failure(steps, true, &costRefused);
+            QString why = failure(steps, true, &costRefused, &seen);
             if (why.isEmpty())
                 continue;
             // The smallest sequence that still fails (checked at its end):
@@ -616,7 +728,15 @@ private slots:
                                  .arg(why, test::stepsText(steps))));
         }
         qInfo() << count << "sequences of" << documents << "steps," << costRefused.size() << "refused for their cost:"
-                << costRefused.mid(0, 3);
+                << costRefused.mid(0, 3) << "; states below zero kept with their owing rows:" << seen.costRows
+                << "cost rows," << seen.monthStarts << "month starts";
+        // The frame reaches what it is for: states below zero kept with the
+        // rows that owe them, which the postings after go on from.
+        if (owing) {
+            QVERIFY(seen.costRows > 0);
+            if (costType == 2)
+                QVERIFY(seen.monthStarts > 0);
+        }
         // The sequences are posted, not refused: a refusal for the cost is
         // the exception.
         QVERIFY2(costRefused.size() * 10 < documents, qPrintable(costRefused.join("; ")));
@@ -988,6 +1108,161 @@ private slots:
         runDocumentTransaction(db, [&] { StockPosting(db, o).cancelAudit(d, lines); });
         QCOMPARE(areaUnitPrice(db), 13.75);
         QCOMPARE(proc::GetAverPrice(db, "W1", "H1")->AreaPrice, 25.0);
+    }
+
+    // A pair below zero at its state reads no earlier history either: W1/H1
+    // takes 10 in at 10 in January, delivers 14 in February (4 owed at 10)
+    // and sends 2 back for 30 in March (2 owed at 15): -6 worth -70, the
+    // cost row keeping both owing rows with what their pieces went at.
+    // Changed behind the program's back after that: January's amount (the
+    // monthly average's cost row would see it by a walk of the whole
+    // ledger) and the balance after the delivery (the moving average would
+    // see it by reading the owing rows back: the delivery's pieces then
+    // 50). One piece in at 12 in April covers one of the delivery's pieces
+    // from the kept entries: +2 against it, -5 left owed worth -60. Under
+    // the monthly average a receipt dated back to April 5 (one piece at 15,
+    // +5) goes on from the state kept at April's start, -70 with its
+    // entries: -4 worth -50; its cancel leaves -60 again. Entries that do
+    // not hold the state (or do not parse) are not trusted: the posting
+    // reads the ledger as it would without them.
+    void belowZeroReadsNoEarlierHistory_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QString>("entries");  // what replaces the cost row's entries before April; empty: kept
+        for (const int costType : {1, 2}) {
+            const char *method = costType == 1 ? "moving average" : "monthly average";
+            QTest::addRow("%s, entries kept", method) << costType << QString();
+            QTest::addRow("%s, entries that do not add up", method) << costType << R"([["4","40.0000","XC1",1]])";
+            QTest::addRow("%s, entries that do not parse", method) << costType << R"([["4","40.0000","XC1",1],)";
+        }
+    }
+    void belowZeroReadsNoEarlierHistory()
+    {
+        QFETCH(int, costType);
+        QFETCH(QString, entries);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seedWrites(db);
+        addHistoryItems(db);
+        appendOne(db, costType, "CR1", QDate(2024, 1, 10), MoveKind::PurchaseReceipt, 10, Money::of(100));
+        appendOne(db, costType, "XC1", QDate(2024, 2, 10), MoveKind::SalesDelivery, 14, Money());
+        appendOne(db, costType, "CT1", QDate(2024, 3, 10), MoveKind::PurchaseReturn, 2, Money::of(30));
+        const auto state = [&db] {
+            QSqlQuery q = db.exec("SELECT AreaStocksQuantity, AreaStocksPrice, AreaStocksOwed FROM StockinUnitPriceTable "
+                                  "WHERE WarehouseNo = 'W1' AND ItemNo = 'H1'");
+            q.next();
+            const QString text = QStringLiteral("%1 worth %2").arg(q.value(0).toDouble()).arg(Money::of(q.value(1).toDouble()).toString(2));
+            return std::pair{text, keptEntries(q.value(2).toString()).value_or(QList<OwedEntry>())};
+        };
+        const QList<OwedEntry> owedInMarch{{4, Money::of(40), "XC1", 1}, {2, Money::of(30), "CT1", 1}};
+        QCOMPARE(state(), std::pair(QStringLiteral("-6 worth -70.00"), owedInMarch));
+        QCOMPARE(differsFromWholeRecompute(db, costType), QStringList());
+        changeBehindTheLedger(db, "UPDATE ItemMoveTable SET ItemMoveInPrice = 400 WHERE RelationNo = 'CR1'");
+        changeBehindTheLedger(db, "UPDATE ItemMoveTable SET ItemMoveStocksPrice = -50 WHERE RelationNo = 'XC1'");
+        if (!entries.isEmpty()) {
+            db.exec("UPDATE StockinUnitPriceTable SET AreaStocksOwed = :e", {{"e", entries}});
+            db.exec("DELETE FROM MonthMovingState");
+        }
+        appendOne(db, costType, "CR3", QDate(2024, 4, 10), MoveKind::PurchaseReceipt, 1, Money::of(12));
+        const QVariant adjusted = db.scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = 'CR3-XC1'");
+        if (!entries.isEmpty()) {
+            // Read from the ledger: under the moving average the delivery's
+            // pieces at 50 there (12 - 12.50), under the monthly average
+            // the whole walk with January at 400.
+            if (costType == 1)
+                QCOMPARE(Money::of(adjusted.toDouble()), Money::of(-0.5));
+            else
+                QCOMPARE(state().first, QStringLiteral("-5 worth -150.00"));
+            return;
+        }
+        if (costType == 1)
+            QCOMPARE(Money::of(adjusted.toDouble()), Money::of(2));
+        const QList<OwedEntry> owedInApril{{3, Money::of(30), "XC1", 1}, {2, Money::of(30), "CT1", 1}};
+        QCOMPARE(state(), std::pair(QStringLiteral("-5 worth -60.00"), owedInApril));
+        // A walk of the whole ledger as it now stands says otherwise.
+        QVERIFY(wholeWalk(db, "W1", "H1")->worth != Money::of(-60));
+        if (costType != 2)
+            return;
+        QCOMPARE(db.scalar("SELECT StateQuantity FROM MonthMovingState WHERE WarehouseNo = 'W1' AND ItemNo = 'H1' "
+                           "AND Month = '2024-04-01'")
+                     .toDouble(),
+                 -6.0);
+        PostingOptions o;
+        o.costType = costType;
+        const auto [d, lines] = oneLine("CR4", QDate(2024, 4, 5), MoveKind::PurchaseReceipt, 1, Money::of(15));
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+        const QList<OwedEntry> owedAfterBoth{{2, Money::of(20), "XC1", 1}, {2, Money::of(30), "CT1", 1}};
+        QCOMPARE(state(), std::pair(QStringLiteral("-4 worth -50.00"), owedAfterBoth));
+        runDocumentTransaction(db, [&] { StockPosting(db, o).cancelAudit(d, lines); });
+        QCOMPARE(state(), std::pair(QStringLiteral("-5 worth -60.00"), owedInApril));
+    }
+
+    // The entries kept beside a state below zero read back as they were:
+    // document numbers of any characters, quantities of ten places, values
+    // at the end of the range of money; a text that does not hold the state
+    // is never taken.
+    void owedTextRoundTrip_data()
+    {
+        QTest::addColumn<QList<OwedEntry>>("entries");
+        const Money nearLimit = Money::fromUnits(Money::kMaxUnits - 1);
+        QTest::newRow("one entry") << QList<OwedEntry>{{4, Money::of(40), "XC1", 1}};
+        QTest::newRow("odd document numbers") << QList<OwedEntry>{
+            {1, Money::of(3), QStringLiteral("a\"b\\c,d]"), 2},
+            {2, Money::of(-7.5), QStringLiteral("单据【一】\n\t"), 3},
+            {0.5, Money::fromUnits(1), QStringLiteral("CR0005-XC0002"), 2147483647}};
+        QTest::newRow("ten places") << QList<OwedEntry>{{0.0000000123, Money::fromUnits(1), "A", 1},
+                                                        {1234567.1234567891, Money::of(0.3333), "B", 1},
+                                                        {0.1 + 0.2, Money::of(1), "C", 1}};
+        QTest::newRow("near the limit of money")
+            << QList<OwedEntry>{{1, nearLimit, "A", 1}, {1, -nearLimit, "B", 1}, {3, Money::fromUnits(-1), "C", 1}};
+    }
+    void owedTextRoundTrip()
+    {
+        QFETCH(QList<OwedEntry>, entries);
+        proc::CostState s;
+        proc::OwedNames names;
+        double qty = 0;
+        Money value;
+        for (const OwedEntry &e : entries) {
+            names.push_back({e.relationNo, e.itm});
+            s.shortfall.push_back({e.qty, int(names.size() - 1), e.value});
+            qty += e.qty;
+            value = value + e.value;
+        }
+        s.qty = -qty;
+        s.worth = -value;
+        const QString text = proc::owedText(s, names);
+        QVERIFY(!text.isEmpty());
+        QCOMPARE(keptEntries(text).value_or(QList<OwedEntry>()), entries);
+        const auto readBack = [&](const QString &t, double q, Money w) -> std::optional<QList<OwedEntry>> {
+            proc::CostState r;
+            r.qty = q;
+            r.worth = w;
+            proc::OwedNames n;
+            if (!proc::readOwed(t, r, n))
+                return std::nullopt;
+            QList<OwedEntry> out;
+            for (const proc::CostState::Shortfall &f : r.shortfall)
+                out.append({f.qty, f.value, n[size_t(f.ref)].first, n[size_t(f.ref)].second});
+            return out;
+        };
+        QCOMPARE(readBack(text, s.qty, s.worth).value_or(QList<OwedEntry>()), entries);
+        // Not the state's own: another quantity or value, a cut text, an
+        // entry of another shape, no entries, a state not below zero.
+        QVERIFY(!readBack(text, s.qty - 1, s.worth));
+        QVERIFY(!readBack(text, s.qty, s.worth - Money::fromUnits(1)));
+        QVERIFY(!readBack(text.chopped(1), s.qty, s.worth));
+        QVERIFY(!readBack(QString(text).replace(QStringLiteral("\",\""), QStringLiteral("\",1,\"")), s.qty, s.worth));
+        QVERIFY(!readBack(QStringLiteral("[]"), s.qty, s.worth));
+        QVERIFY(!readBack(QString(), s.qty, s.worth));
+        QVERIFY(!readBack(text, 0, Money()));
+        // An entry whose row is not known is not written: the state is kept
+        // without its entries.
+        s.shortfall.front().ref = -1;
+        QCOMPARE(proc::owedText(s, names), QString());
+        s.shortfall.front().ref = 0;
+        names.front().first.clear();
+        QCOMPARE(proc::owedText(s, names), QString());
     }
 };
 
