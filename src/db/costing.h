@@ -26,11 +26,14 @@
 // reports), NearInUnitPrice the unit cost of its latest receipt; 0 and 0
 // when the pair has no ledger row. AreaStocksQuantity and AreaStocksPrice
 // hold the rest of that moving average's state (the quantity and the value
-// on hand) where the writer knew it, NULL where not: a posting under the
-// monthly average, whose ledger balances are the month's, carries the
-// moving average on from them and its own rows (see CostRow::state); one
-// dated back into a month carries it on from the state kept at that
-// month's start (keepMonthStates).
+// on hand) where the writer knew it, NULL where not, and AreaStocksOwed,
+// below zero, the rows that owe its shortfall with what each one's pieces
+// went at (owedText): a posting under the monthly average, whose ledger
+// balances are the month's, carries the moving average on from them and
+// its own rows (see CostRow::state); one dated back into a month carries it
+// on from the state kept at that month's start (keepMonthStates). Under the
+// moving average a posting whose goods cover a shortfall prices what was
+// owed by the cost row's entries (StalePair::before).
 
 #include "base/money.h"
 #include "db/database.h"

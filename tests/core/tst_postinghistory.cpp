@@ -1045,29 +1045,56 @@ private slots:
     // A restore brings back the moving averages kept at month starts as the
     // backup held them, or none: whichever, every state there holds for the
     // restored ledger, and a posting dated back after it costs what a walk
-    // of the whole ledger gives.
+    // of the whole ledger gives. The states below zero (W2/H1, 3 owed by a
+    // delivery and 1 by goods sent back) come back with the rows that owe
+    // them, on the cost row and at the month starts.
     void restoreLeavesStatesThatHold()
     {
         test::TestDatabase t;
         db::Database &db = t.db();
         addHistoryItems(db);
-        const auto post = [&](const QString &no, const QDate &date, MoveKind kind, double qty, Money amount) {
+        const auto post = [&](const QString &no, const QDate &date, MoveKind kind, double qty, Money amount,
+                              const QString &wh = "W1") {
             const test::SeedWrites seedWrites(db);
-            appendOne(db, 2, no, date, kind, qty, amount);
+            auto [d, lines] = oneLine(no, date, kind, qty, amount);
+            lines[0].warehouseNo = wh;
+            PostingOptions o;
+            o.costType = 2;
+            runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
         };
         post("CR1", QDate(2024, 1, 10), MoveKind::PurchaseReceipt, 10, Money::of(100));
         post("XC1", QDate(2024, 2, 10), MoveKind::SalesDelivery, 4, Money());
         post("CR2", QDate(2024, 3, 10), MoveKind::PurchaseReceipt, 6, Money::of(90));
+        post("CR5", QDate(2024, 1, 12), MoveKind::PurchaseReceipt, 2, Money::of(20), "W2");
+        post("XC5", QDate(2024, 2, 12), MoveKind::SalesDelivery, 5, Money(), "W2");
+        post("CT5", QDate(2024, 3, 12), MoveKind::PurchaseReturn, 1, Money::of(13), "W2");
         post("CR3", QDate(2024, 4, 10), MoveKind::PurchaseReceipt, 4, Money::of(70));
+        post("XC6", QDate(2024, 4, 12), MoveKind::SalesDelivery, 1, Money(), "W2");
         const int kept = db.scalar("SELECT COUNT(*) FROM MonthMovingState").toInt();
         QVERIFY(kept >= 3);
+        const QString owedAtApril = R"([["3","30.0000","XC5",1],["1","13.0000","CT5",1]])";
+        const QString owedNow = R"([["3","30.0000","XC5",1],["1","13.0000","CT5",1],["1","10.0000","XC6",1]])";
+        const auto owed = [&db] {
+            return std::pair{db.scalar("SELECT StateOwed FROM MonthMovingState WHERE WarehouseNo = 'W2' AND Month = "
+                                       "'2024-04-01'")
+                                 .toString(),
+                             db.scalar("SELECT AreaStocksOwed FROM StockinUnitPriceTable WHERE WarehouseNo = 'W2'")
+                                 .toString()};
+        };
+        QCOMPARE(owed(), std::pair(owedAtApril, owedNow));
         QTemporaryDir dir;
         const QString file = db::backup::backupFileName(dir.path());
         db::backup::backupDatabase(db, file);
         // Later work moves the states: a receipt dated back into January.
         post("CR4", QDate(2024, 1, 20), MoveKind::PurchaseReceipt, 5, Money::of(200));
+        post("CR6", QDate(2024, 1, 20), MoveKind::PurchaseReceipt, 5, Money::of(200), "W2");
+        QCOMPARE(owed(), std::pair(QString(), QString()));
         db::backup::restoreDatabase(db, file);
         QVERIFY(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = 'CR4'").toInt() == 0);
+        if (db.scalar("SELECT COUNT(*) FROM MonthMovingState WHERE WarehouseNo = 'W2'").toInt() > 0)
+            QCOMPARE(owed(), std::pair(owedAtApril, owedNow));
+        else
+            QCOMPARE(owed().second, owedNow);
         {
             const test::SeedWrites seedWrites(db);
             QCOMPARE(differsFromWholeRecompute(db, 2), QStringList());
@@ -1247,6 +1274,26 @@ private slots:
             return out;
         };
         QCOMPARE(readBack(text, s.qty, s.worth).value_or(QList<OwedEntry>()), entries);
+        {
+            // Through the database as well: the cost row's state and the
+            // state kept at a month start.
+            test::TestDatabase t;
+            db::Database &db = t.db();
+            addHistoryItems(db);
+            proc::CostRow row{10, 10};
+            row.state = s;
+            row.owed = names;
+            db.begin();
+            proc::PairRows rows(db);
+            rows.lockCostRows({{"W1", "H1"}}, false);
+            rows.writeCostRows({{"W1", "H1"}}, {row});
+            proc::keepMonthStates(db, {{"W1", "H1"}}, {"2024-03-01"}, {s}, {names});
+            const proc::CostRow read = rows.lockCostRows({{"W1", "H1"}}, true).value(0);
+            QVERIFY(read.state);
+            QCOMPARE(proc::owedText(*read.state, read.owed), text);
+            QCOMPARE(db.scalar("SELECT StateOwed FROM MonthMovingState").toString(), text);
+            db.rollback();
+        }
         // Not the state's own: another quantity or value, a cut text, an
         // entry of another shape, no entries, a state not below zero.
         QVERIFY(!readBack(text, s.qty - 1, s.worth));
