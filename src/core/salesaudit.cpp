@@ -397,6 +397,25 @@ void writeAssemblies(QueuedWrites &rows, const ClaimedDocument &c, QList<Assembl
             rows.exec(QStringLiteral("UPDATE ItemMoveTable SET RelationNo = :n WHERE RelationNo = :p"), renamed);
             rows.exec(QStringLiteral("UPDATE InOutStocksInTable SET InOutStocksNo = :n WHERE InOutStocksNo = :p"),
                       renamed);
+            // Cost rows that keep its rows among those owing a shortfall
+            // name them by the number they take (a JSON string of the
+            // number, which neither number needs to escape). The states
+            // kept at later month starts went with the ledger rows' new
+            // number.
+            QSet<QString> pairs;
+            for (const posting::StockLine &l : a.posted.lines) {
+                const QString k = l.warehouseNo.toLower() + QChar(0x1f) + l.itemNo.toLower();
+                if (pairs.contains(k))
+                    continue;
+                pairs.insert(k);
+                rows.exec(QStringLiteral("UPDATE StockinUnitPriceTable SET AreaStocksOwed = REPLACE(AreaStocksOwed, "
+                                         "'\"' || :p || '\"', '\"' || :n || '\"') WHERE ItemNo = :i AND "
+                                         "WarehouseNo = :w AND AreaStocksOwed IS NOT NULL"),
+                          {{QStringLiteral("n"), number},
+                           {QStringLiteral("p"), a.posted.doc.number},
+                           {QStringLiteral("i"), l.itemNo},
+                           {QStringLiteral("w"), l.warehouseNo}});
+            }
         }
         const posting::StockLine &in = a.posted.lines.first();
         double outQty = 0;

@@ -1609,7 +1609,9 @@ private:
             const bool covered = std::any_of(rows.begin(), rows.end(), [](const LedgerRow &r) {
                 return r.in ? r.inQty > kEps : r.outQty < -kEps;
             });
-            if (covered) {
+            // Read back where a cover prices by them, or where the cost
+            // row keeps them (a state below zero is kept with its entries).
+            if (covered || j.writeCost) {
                 owedBefore(m_db, j.wh, j.item, j.from, s, names);
                 for (CostState::Shortfall &f : s.shortfall)
                     if (f.ref >= 0)

@@ -234,7 +234,7 @@ private slots:
         for (const QString &c : test::rowChanges(before, postingTables(f.db))) {
             const bool master = c.contains("StockinMasterTable:");
             const bool emptyStock = c.startsWith("+ StocksTable:") && c.endsWith("|0.0000");
-            const bool emptyCost = c.startsWith("+ StockinUnitPriceTable:") && c.endsWith("|0.0000|0.0000|0.0000|NULL|NULL");
+            const bool emptyCost = c.startsWith("+ StockinUnitPriceTable:") && c.endsWith("|0.0000|0.0000|0.0000|NULL|NULL|NULL");
             QVERIFY2(master || emptyStock || emptyCost, qPrintable(c));
         }
     }

@@ -48,7 +48,7 @@ void verifyTakenBack(const QStringList &before, const QStringList &after)
     for (const QString &c : test::rowChanges(before, after)) {
         const bool master = c.contains("SalesMasterTable:");
         const bool emptyStock = c.startsWith("+ StocksTable:") && c.endsWith("|0.0000");
-        const bool emptyCost = c.startsWith("+ StockinUnitPriceTable:") && c.endsWith("|0.0000|0.0000|0.0000|NULL|NULL");
+        const bool emptyCost = c.startsWith("+ StockinUnitPriceTable:") && c.endsWith("|0.0000|0.0000|0.0000|NULL|NULL|NULL");
         QVERIFY2(master || emptyStock || emptyCost, qPrintable(c));
     }
 }
