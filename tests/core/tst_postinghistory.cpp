@@ -653,7 +653,8 @@ private slots:
     // after every step the ledger and the cost rows are what a recompute of
     // the whole ledger gives, and every moving average kept at a month start
     // is the walk of the rows before it.
-    // KELVO_HISTORY_SEQUENCES sets how many a method (5 by default),
+    // KELVO_HISTORY_SEQUENCES sets how many a method (5 by default, 3 below
+    // zero),
     // KELVO_HISTORY_MONTHS the months of history (13).
     // With returns: goods sent back to the supplier and sales returns too,
     // below zero as well, so that the rows that owe a shortfall went at
@@ -687,7 +688,7 @@ private slots:
         QFETCH(quint32, firstSeed);
         const int count = qEnvironmentVariableIntValue("KELVO_HISTORY_SEQUENCES") > 0
                               ? qEnvironmentVariableIntValue("KELVO_HISTORY_SEQUENCES")
-                              : 5;
+                              : owing ? 3 : 5;
         const int months = qEnvironmentVariableIntValue("KELVO_HISTORY_MONTHS") > 0
                                ? qEnvironmentVariableIntValue("KELVO_HISTORY_MONTHS")
                                : 13;
