@@ -644,9 +644,12 @@ std::optional<double> lastReceiptUnit(const std::vector<LedgerRow> &rows)
 // with a quantity, where those bring a value of their own (a receipt, a
 // stock-in, an opening). Where they are a transfer's or an assembly's
 // receiving row (another pair's value) or nothing enters after it, it
-// comes back at 0. rows[i] is the row, `unit` the unit cost before it;
+// comes back at 0; so too where another pair's value comes first: the
+// twin of a cover's difference that a transfer or an assembly passed on
+// (isPassedOnTwin). rows[i] is the row, `unit` the unit cost before it;
 // nullopt where the rule does not apply. The unit cost to `places`
 // decimals.
+bool isPassedOnTwin(const LedgerRow &r);
 std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &rows, size_t i,
                                    int places = CostState::kUnitPlaces)
 {
@@ -655,6 +658,8 @@ std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &ro
         return std::nullopt;
     for (size_t k = i + 1; k < rows.size(); ++k) {
         const LedgerRow &n = rows[k];
+        if (isPassedOnTwin(n))
+            return std::nullopt;
         if (!n.in || n.inQty <= kEps)
             continue;
         if (n.moveCase == kTransferIn || n.moveCase == kAssemblyIn)
@@ -1015,6 +1020,15 @@ const QString kCostAdjust = QStringLiteral("成本调整");
 // the row that took the stock below zero. Cost adjustments that users post
 // are 入库 rows.
 bool isShortfallAdjustment(const LedgerRow &r) { return !r.in && r.moveCase == kCostAdjust; }
+
+// What a cover booked against a transfer or an assembly part, at the pair
+// the goods went to (passOn): 入库 成本调整 numbered "<covering>-<issue>".
+// The walks read it as a value of its own (a cost adjustment); only the
+// issuing pair's walk writes or removes it.
+bool isPassedOnTwin(const LedgerRow &r)
+{
+    return r.in && r.moveCase == kCostAdjust && !shortfallCorrectedNumber(r.order.relationNo).isEmpty();
+}
 
 // Its document number: that of the goods that covered the shortfall, then
 // that of the row it corrects ("CR0005-XC0002"): it stands right after the
@@ -1602,12 +1616,25 @@ private:
         // all its rows.
         std::vector<CostState::Adjustment> pending;
         std::vector<BookedAdjustment> writtenOff;
+        // The owing rows that pass goods on whose pieces the position
+        // covered (a difference of 0 too: their receiving pairs book it, so
+        // that where such a row stands depends on quantities alone).
+        std::vector<int> coveredPassing;
         Money pendingTotal;
         const LedgerRow *coverRow = nullptr;
         const auto bookPending = [&] {
-            if (coverRow && (!pending.empty() || !writtenOff.empty())) {
+            if (coverRow && (!pending.empty() || !writtenOff.empty() || !coveredPassing.empty())) {
                 Money before = plus(s.worth, pendingTotal);
                 std::vector<BookedAdjustment> booked = bookedInOrder(pending, nameOf);
+                // A transfer's or a part's covered pieces book their row
+                // (and its twin) even where what covered them is what they
+                // went at: the pair of rows stands wherever the cover does.
+                for (const int ref : coveredPassing) {
+                    const auto [no, itm] = nameOf(ref);
+                    if (std::none_of(booked.begin(), booked.end(),
+                                     [&](const BookedAdjustment &b) { return compareText(b.no, no) == 0; }))
+                        booked.push_back({no, itm, Money(), QString()});
+                }
                 for (const BookedAdjustment &w : writtenOff) {
                     const auto same = std::find_if(booked.begin(), booked.end(), [&](const BookedAdjustment &b) {
                         return compareText(b.no, w.no) == 0;
@@ -1637,12 +1664,18 @@ private:
                     else
                         passed.push_back({coverRow->order, no, itm, moveCase, a.amount});
                 }
+                for (const int ref : coveredPassing) {
+                    const auto [no, itm] = nameOf(ref);
+                    if (std::none_of(passed.begin(), passed.end(),
+                                     [&](const PassedOn &p) { return compareText(p.corrected, no) == 0; }))
+                        passed.push_back({coverRow->order, no, itm, caseOf(ref), Money()});
+                }
                 for (PassedOn &p : passed)
-                    if (p.amount != Money())
-                        m_passedOn.push_back(std::move(p));
+                    m_passedOn.push_back(std::move(p));
             }
             pending.clear();
             writtenOff.clear();
+            coveredPassing.clear();
             pendingTotal = Money();
             coverRow = nullptr;
         };
@@ -1659,6 +1692,12 @@ private:
             std::vector<CostState::Adjustment> adjusted;
             double outUnit = r.outUnit;
             Money outPrice = amountOf(r.outPrice);
+            // The pieces owed by rows that pass goods on, before the row.
+            std::vector<std::pair<int, double>> passingOwed;
+            if (s.qty < -kEps && (r.in ? r.inQty > kEps : r.outQty < -kEps))
+                for (const CostState::Shortfall &f : s.shortfall)
+                    if (f.ref >= 0 && passesValueOn(caseOf(f.ref)))
+                        passingOwed.push_back({f.ref, f.qty});
             if (r.in) {
                 const Money amount = amountOf(r.inPrice);
                 adjusted = s.receive(r.inQty, amount, int(i));
@@ -1680,6 +1719,13 @@ private:
                 pending.push_back(a);
                 pendingTotal = plus(pendingTotal, a.amount);
             }
+            for (const auto &[ref, owedQty] : passingOwed) {
+                const auto still = std::find_if(s.shortfall.begin(), s.shortfall.end(),
+                                                [ref = ref](const CostState::Shortfall &f) { return f.ref == ref; });
+                if ((still == s.shortfall.end() || still->qty < owedQty - kEps) &&
+                    std::find(coveredPassing.begin(), coveredPassing.end(), ref) == coveredPassing.end())
+                    coveredPassing.push_back(ref);
+            }
             if (setsValue(r)) {
                 if (s.qty > kEps) {
                     // The firm set what the goods on hand are worth: a
@@ -1694,7 +1740,7 @@ private:
                     s.worth = Money();
                 }
             }
-            if ((!pending.empty() || !writtenOff.empty()) && !coverRow)
+            if ((!pending.empty() || !writtenOff.empty() || !coveredPassing.empty()) && !coverRow)
                 coverRow = &r;
             store(r, outUnit, outPrice, s.qty, s.unit, plus(s.worth, pendingTotal));
             bounds.balance(s.qty, s.worth);
@@ -2188,12 +2234,17 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
                compareText(a.at.relationNo, b.at.relationNo) == 0 && a.at.itm == b.at.itm &&
                compareLedgerPositions(a.at, b.at) == 0;
     };
-    // The position a receiving pair is stale from: the covering document's.
-    const auto staleFrom = [](const Twin &t) {
+    // The position a receiving pair is stale from: the covering document's,
+    // or what came back before it while the pair knew no unit cost (the
+    // twin decides what that comes back at, see comeBackUnit).
+    const auto staleFrom = [&db](const Twin &t) {
         LedgerKey from = t.at;
         const qsizetype dash = from.relationNo.indexOf(QLatin1Char('-'));
         if (dash > 0)
             from.relationNo = from.relationNo.left(dash);
+        if (const std::optional<LedgerKey> back = comingBackSinceGoods(db, t.pair.warehouseNo, t.pair.itemNo, from))
+            if (compareLedgerPositions(*back, from) < 0)
+                from = *back;
         return from;
     };
     for (Twin &t : now) {

@@ -256,6 +256,7 @@ QStringList brokenMovingRules(db::Database &db)
     struct Owed {
         QString no;
         double qty = 0, value = 0;
+        bool passing = false;  // a transfer's issue or an assembly part
     };
     for (auto it = pairs.constBegin(); it != pairs.constEnd(); ++it) {
         const QList<LRow> &rows = it.value();
@@ -323,9 +324,14 @@ QStringList brokenMovingRules(db::Database &db)
                 // cost of the first goods after it that enter with a
                 // quantity, where those are goods of their own value; it
                 // enters at that.
-                const auto at = std::find_if(&r + 1, rows.constData() + rows.size(),
-                                             [](const LRow &n) { return n.type == "入库" && n.qIn > 1e-9; });
-                if (at != rows.constData() + rows.size() && at->moveCase != "调拨入库" && at->moveCase != "拆组入库")
+                // Another pair's value first (a cover's difference a
+                // transfer or an assembly passed on) is as a transfer in.
+                const auto twin = [](const LRow &n) { return n.type == "入库" && n.moveCase == "成本调整" && n.no.contains('-'); };
+                const auto at = std::find_if(&r + 1, rows.constData() + rows.size(), [&](const LRow &n) {
+                    return (n.type == "入库" && n.qIn > 1e-9) || twin(n);
+                });
+                if (at != rows.constData() + rows.size() && at->moveCase != "调拨入库" && at->moveCase != "拆组入库" &&
+                    !twin(*at))
                     unit = at->aIn / at->qIn;
                 // At 0 where the first goods after it bring another
                 // pair's value, or none come.
@@ -374,7 +380,11 @@ QStringList brokenMovingRules(db::Database &db)
                     const double priced = f.value * take / f.qty;
                     const double covered = amountUp * take / up;
                     owedAdjust[f.no] += covered - priced;
-                    inCover = inCover || std::fabs(covered - priced) >= 0.00005;
+                    inCover = inCover || std::fabs(covered - priced) >= 0.00005 || f.passing;
+                    // The goods went on: the row stands (its twin with
+                    // them), whatever the difference.
+                    if (f.passing && !expected.contains(r.no + "-" + f.no))
+                        expected << r.no + "-" + f.no;
                     f.qty -= take;
                     f.value -= priced;
                     left -= take;
@@ -390,7 +400,8 @@ QStringList brokenMovingRules(db::Database &db)
                 const double belowBefore = qty < -1e-9 ? -eff : 0;
                 const double belowAfter = -(eff + amountUp);
                 if (up < -1e-9)
-                    owed.append({r.no, std::min(-up, -after), belowAfter - belowBefore});
+                    owed.append({r.no, std::min(-up, -after), belowAfter - belowBefore,
+                                 r.moveCase == "调拨出库" || r.moveCase == "拆组出库"});
                 else if (!owed.isEmpty() && up < 1e-9)
                     owed.first().value += belowAfter - belowBefore;  // a value on no quantity
             } else {

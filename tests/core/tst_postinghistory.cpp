@@ -320,12 +320,14 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
 // leaves on no stock is booked at once by a row of its own: the empty stock
 // is worth 0 after it. What comes back while no unit cost is known goes at
 // that of the first goods after it that enter with a quantity (dated before
-// `before` or not), where they bring a value of their own; else at 0.
+// `before` or not), where they bring a value of their own; else at 0 (so
+// too where a cover's difference that a transfer or an assembly passed on,
+// 入库 成本调整 "<covering>-<issue>", comes before them).
 std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item,
                                          const QString &before = "9999-12-31")
 {
     QSqlQuery q = db.exec("SELECT MoveType, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity, MoveCase, "
-                          "CASE WHEN ItemMoveDate < :b THEN 1 ELSE 0 END FROM ItemMoveTable WHERE WarehouseNo = :w "
+                          "CASE WHEN ItemMoveDate < :b THEN 1 ELSE 0 END, RelationNo FROM ItemMoveTable WHERE WarehouseNo = :w "
                           "AND ItemNo = :i ORDER BY " +
                               proc::ledgerOrderSql(db, false),
                           {{"w", wh}, {"i", item}, {"b", before}});
@@ -334,11 +336,15 @@ std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, co
         double inQty, inPrice, outQty;
         QString moveCase;
         bool walked;
+        bool twin;
     };
     QList<Row> rows;
-    while (q.next())
-        rows.append({q.value(0).toString() == QStringLiteral("入库"), q.value(1).toDouble(), q.value(2).toDouble(),
-                     q.value(3).toDouble(), q.value(4).toString(), q.value(5).toInt() == 1});
+    while (q.next()) {
+        const bool in = q.value(0).toString() == QStringLiteral("入库");
+        rows.append({in, q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(), q.value(4).toString(),
+                     q.value(5).toInt() == 1,
+                     in && q.value(4).toString() == QStringLiteral("成本调整") && q.value(6).toString().contains('-')});
+    }
     q.finish();
     bool any = false;
     proc::CostState s;
@@ -352,8 +358,9 @@ std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, co
             continue;
         }
         if (r.outQty < 0 && s.unit == 0) {
-            const auto next = std::find_if(rows.begin() + i + 1, rows.end(), [](const Row &n) { return n.in && n.inQty > 0; });
-            if (next != rows.end() && next->moveCase != QStringLiteral("调拨入库") &&
+            const auto next = std::find_if(rows.begin() + i + 1, rows.end(),
+                                           [](const Row &n) { return (n.in && n.inQty > 0) || n.twin; });
+            if (next != rows.end() && !next->twin && next->moveCase != QStringLiteral("调拨入库") &&
                 next->moveCase != QStringLiteral("拆组入库") && next->inPrice != 0)
                 s.unit = Money::of(next->inPrice).per(next->inQty, proc::CostState::kUnitPlaces).value_or(0.0);
         }
@@ -675,6 +682,21 @@ private slots:
         const QStringList backLongBefore{"#3 2024-02-05 W2/H2 returned +1", "cancel #0",
                                          "#16 2024-09-13 W2/H2 +2 for 14.40"};
         QTest::newRow("moving average, sales come back months before the first receipt") << 1 << backLongBefore;
+        // W2 (empty) sends 4 to W1 at 0, W1 takes 2 back from a customer
+        // (no unit cost known), W2's receipt in March covers the transfer's
+        // pieces: the difference goes on to W1, before W1's first receipt,
+        // so the return comes back at 0 (another pair's value came first),
+        // appended postings and the whole recompute alike.
+        QTest::newRow("moving average, a cover's difference passed on after a return")
+            << 1
+            << QStringList{"2024-01-16 W2->W1 H1 4", "2024-01-25 W1/H1 returned +2", "2024-03-21 W2/H1 +8 for 205.32",
+                           "2024-11-02 W1/H1 +8 for 100.03"};
+        // The same with the receipt at W1 first and the cover back-dated
+        // before it, and a transfer on from W1 to W2 and back.
+        QTest::newRow("moving average, a cover's difference passed on, back-dated")
+            << 1
+            << QStringList{"2024-01-16 W2->W1 H1 4", "2024-01-25 W1/H1 returned +2", "2024-11-02 W1/H1 +8 for 100.03",
+                           "2024-12-02 W1->W2 H1 9", "2024-03-21 W2/H1 +8 for 205.32", "2024-12-09 W2/H1 -3"};
         QTest::newRow("monthly average, sales come back months before the first receipt") << 2 << backLongBefore;
     }
     void knownSequences()
