@@ -153,8 +153,9 @@ QString correctedBy(const QString &no)
 // on with the goods: every such row (出库 成本调整 naming a transfer or an
 // assembly) has its twin, 入库 成本调整 of the same number and amount, at
 // the transfer's receiving pair or the assembly's products (their shares
-// adding up to it); no twin stands without its row; and each transfer
-// goes out and comes in at the same value, its adjustments included.
+// adding up to it), a difference of 0 too; no twin stands without its row;
+// and each transfer goes out and comes in at the same value, its
+// adjustments included.
 QStringList brokenPassingOn(db::Database &db)
 {
     QStringList broken;
@@ -205,7 +206,9 @@ QStringList brokenPassingOn(db::Database &db)
     QStringList nos = booked.keys() + twins.keys();
     nos.removeDuplicates();
     for (const QString &no : std::as_const(nos))
-        if (Money::of(booked.value(no)) != Money::of(twins.value(no)))
+        if (!booked.contains(no) || !twins.contains(no))
+            broken << "adjustment " + no + (booked.contains(no) ? ": no twin at the receiving pairs" : ": a twin without its row");
+        else if (Money::of(booked.value(no)) != Money::of(twins.value(no)))
             broken << QString("adjustment %1: %2 booked against the issue, %3 at the receiving pairs")
                           .arg(no, Money::of(booked.value(no)).toString(4), Money::of(twins.value(no)).toString(4));
     for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
@@ -1058,6 +1061,34 @@ private slots:
         QCOMPARE(endOf(db, receiver.section('/', 0, 0), receiver.section('/', 1)),
                  QString(assembly ? "0|0.00" : "2|20.00"));
         QCOMPARE(brokenRules(db, costType), QStringList());
+    }
+
+    // The twin on no stock: W3 (empty) sends 4 A to W1 on 03-10 (at 0), W1
+    // delivers all 4 on 03-20 (at 0), W3 receives 4 at 10 on 04-05. W1 holds
+    // nothing when the 40.00 comes: it is booked at once against W1's last
+    // issue, the delivery, numbered after the twin ("CR1-DB1-XC1"), and the
+    // cost of sales counts it in April (the 4 pieces cost 40.00 in all).
+    void passedOnToNoStock()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, 1, "DB1", "2026-03-10", 1,
+                {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
+        postCostDocument(db, 1, "XC1", "2026-03-20", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
+        addSalesMaster(db, "XC1", "2026-03-20", false, "A", 4);
+        postCostDocument(db, 1, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-DB1|40.00|欠库出库【DB1】第1项的成本调整"});
+        QCOMPARE(adjustmentsOf(db, "W1", "A"),
+                 QStringList{"CR1-DB1-XC1|40.00|成本调整【CR1-DB1】第1项对已出库【XC1】第1项的成本更正"});
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
+        const QStringList got{kelvo::proc::companyProfit(db, "2026-03-01", "2026-03-31", 1).cost.toString(2),
+                              kelvo::proc::companyProfit(db, "2026-04-01", "2026-04-30", 1).cost.toString(2)};
+        QCOMPARE(got, (QStringList{"0.00", "40.00"}));
+        QCOMPARE(salesCostDiffers(db, 1), QStringList());
+        QCOMPARE(brokenRules(db, 1), QStringList());
     }
 
     // Goods that come back before anything entered the pair: W2 takes back
