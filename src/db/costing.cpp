@@ -683,8 +683,14 @@ bool setsValue(const LedgerRow &r) { return r.in && r.inQty <= kEps; }
 // is worth 0.
 void settleNoStock(CostState &s, const LedgerRow &r)
 {
-    if (setsValue(r) && std::fabs(s.qty) <= kEps)
+    if (setsValue(r) && std::fabs(s.qty) <= kEps) {
         s.worth = Money();
+    } else if (s.qty > kEps && s.worth.units() < 0 && isPassedOnTwin(r)) {
+        // A difference passed on beyond what the goods on hand are worth:
+        // they are worth 0, the rest is booked at once.
+        s.worth = Money();
+        s.unit = 0;
+    }
 }
 
 // The moving average of rows in ledger order from a state.
@@ -1727,7 +1733,16 @@ private:
                     coveredPassing.push_back(ref);
             }
             if (setsValue(r)) {
-                if (s.qty > kEps) {
+                if (s.qty > kEps && s.worth.units() < 0 && isPassedOnTwin(r)) {
+                    // A difference passed on that the goods on hand cannot
+                    // take: they are worth 0, the rest is booked at once
+                    // against the goods already gone (as on no stock).
+                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth));
+                    pendingTotal = plus(pendingTotal, s.worth);
+                    s.worth = Money();
+                    s.unit = 0;
+                    bounds.holding(mpq_class(0));
+                } else if (s.qty > kEps) {
                     // The firm set what the goods on hand are worth: a
                     // unit cost that entered, never below zero.
                     if (s.worth.units() < 0)

@@ -186,7 +186,11 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    so where they stand depends on quantities alone. At the receiving
 //    pair the twin acts as any cost adjustment: goods on hand take it, on
 //    no stock it is booked at once against the pair's last issue, below
-//    zero it goes to the oldest entry; goods that came back there while
+//    zero it goes to the oldest entry; only, where it would leave goods
+//    on hand worth less than zero, they are worth 0 and the rest is booked
+//    at once as on no stock (a twin is never refused: no clerk posted it;
+//    such a row is numbered after the twin, "<covering>-<issue>-
+//    <corrected>"); goods that came back there while
 //    nothing was known and are followed by a twin before any goods of
 //    their own value come back at 0, as before a transfer's receiving
 //    row. The issuing pair's walk writes and removes the twins (passOn);

@@ -425,7 +425,20 @@ QStringList brokenMovingRules(db::Database &db)
                 // value is booked at once, a return's against itself, an
                 // adjustment's against the last goods gone (else itself).
                 const double held = eff + r.aIn;
-                if (qty > 0) {
+                const bool twin = r.moveCase == "成本调整" && r.no.contains('-');
+                if (qty > 0 && twin && held < -0.00005) {
+                    // A difference passed on beyond what the goods on hand
+                    // are worth: they are worth 0, the rest booked at once
+                    // against the last goods gone (else the twin itself).
+                    const QString against = !lastGone.isEmpty() ? lastGone : r.no;
+                    owedAdjust[against] += held;
+                    inCover = true;
+                    coverNo = r.no;
+                    expected << r.no + "-" + against;
+                    lo = entered ? std::min(lo, 0.0) : 0.0;
+                    hi = entered ? std::max(hi, 0.0) : 0.0;
+                    entered = true;
+                } else if (qty > 0) {
                     if (held < -slack)
                         broken << where(r) + QString(": leaves %1 on hand worth %2").arg(qty).arg(held, 0, 'f', 4);
                     const double u = held / qty;
@@ -792,6 +805,11 @@ bool heldRefusal(db::Database &db, int costType, const BStep &s, int serial, con
 {
     if (!message.contains(QStringLiteral("尚有库存而成本金额小于零")))
         return false;
+    // A difference passed on with the goods is never refused: what the
+    // goods on hand cannot take is booked at once.
+    static const QRegularExpression twin(QStringLiteral("【[A-Za-z0-9]+-[A-Za-z0-9-]+】"));
+    if (twin.match(message).hasMatch())
+        return false;
     const QString no = QStringLiteral("G%1").arg(serial, 4, 10, QLatin1Char('0'));
     if (!message.contains(QStringLiteral("【") + no + QStringLiteral("】")))
         return true;
@@ -1088,6 +1106,34 @@ private slots:
                               kelvo::proc::companyProfit(db, "2026-04-01", "2026-04-30", 1).cost.toString(2)};
         QCOMPARE(got, (QStringList{"0.00", "40.00"}));
         QCOMPARE(salesCostDiffers(db, 1), QStringList());
+        QCOMPARE(brokenRules(db, 1), QStringList());
+    }
+
+    // A difference passed on beyond what the goods on hand are worth: W3
+    // knows 10 a piece (1 in and out in March), sends 4 A it does not hold
+    // to W1 on 03-10 (at 10: 40.00), W1 delivers 3 (30.00), and W3's 4 at
+    // 1 on 04-05 cover the transfer's pieces: -36.00 at W3 and at W1,
+    // whose 1 piece worth 10.00 cannot take it. The piece is worth 0, the
+    // rest, -26.00, is booked at once against W1's delivery; the receipt is
+    // posted, not refused.
+    void passedOnBeyondTheGoods()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, 1, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 1, Money::of(10))});
+        postCostDocument(db, 1, "XC0", "2026-03-02", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 1, Money())});
+        postCostDocument(db, 1, "DB1", "2026-03-10", 3,
+                {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
+        postCostDocument(db, 1, "XC1", "2026-03-20", 4, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
+        postCostDocument(db, 1, "CR1", "2026-04-05", 5, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(4))});
+        QCOMPARE(costOf(db, "DB1", "W1", "入库"), QStringLiteral("40.00"));
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-DB1|-36.00|欠库出库【DB1】第1项的成本调整"});
+        QCOMPARE(adjustmentsOf(db, "W1", "A"),
+                 QStringList{"CR1-DB1-XC1|-26.00|成本调整【CR1-DB1】第1项对已出库【XC1】第1项的成本更正"});
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("1|0.00"));
+        QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(brokenRules(db, 1), QStringList());
     }
 

@@ -355,6 +355,12 @@ std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, co
             s.receive(r.inQty, r.inPrice);
             if (r.inQty <= 0 && std::fabs(s.qty) < 1e-9)
                 s.worth = Money();
+            // A difference passed on beyond what the goods on hand are
+            // worth: they are worth 0 (the rest is booked at once).
+            if (r.twin && s.qty > 1e-9 && s.worth < Money()) {
+                s.worth = Money();
+                s.unit = 0;
+            }
             continue;
         }
         if (r.outQty < 0 && s.unit == 0) {
