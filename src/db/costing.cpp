@@ -659,9 +659,12 @@ std::optional<double> lastReceiptUnit(const std::vector<LedgerRow> &rows)
 // with a quantity, where those bring a value of their own (a receipt, a
 // stock-in, an opening). Where they are a transfer's or an assembly's
 // receiving row (another pair's value) or nothing enters after it, it
-// comes back at 0. rows[i] is the row, `unit` the unit cost before it;
+// comes back at 0; so too where another pair's value comes first: the
+// twin of a cover's difference that a transfer or an assembly passed on
+// (isPassedOnTwin). rows[i] is the row, `unit` the unit cost before it;
 // nullopt where the rule does not apply. The unit cost to `places`
 // decimals.
+bool isPassedOnTwin(const LedgerRow &r);
 std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &rows, size_t i,
                                    int places = CostState::kUnitPlaces)
 {
@@ -670,6 +673,8 @@ std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &ro
         return std::nullopt;
     for (size_t k = i + 1; k < rows.size(); ++k) {
         const LedgerRow &n = rows[k];
+        if (isPassedOnTwin(n))
+            return std::nullopt;
         if (!n.in || n.inQty <= kEps)
             continue;
         if (n.moveCase == kTransferIn || n.moveCase == kAssemblyIn)
@@ -693,8 +698,14 @@ bool setsValue(const LedgerRow &r) { return r.in && r.inQty <= kEps; }
 // is worth 0.
 void settleNoStock(CostState &s, const LedgerRow &r)
 {
-    if (setsValue(r) && std::fabs(s.qty) <= kEps)
+    if (setsValue(r) && std::fabs(s.qty) <= kEps) {
         s.worth = Money();
+    } else if (s.qty > kEps && s.worth.units() < 0 && isPassedOnTwin(r)) {
+        // A difference passed on beyond what the goods on hand are worth:
+        // they are worth 0, the rest is booked at once.
+        s.worth = Money();
+        s.unit = 0;
+    }
 }
 
 // The moving average of rows in ledger order from a state.
@@ -1039,6 +1050,15 @@ const QString kCostAdjust = QStringLiteral("成本调整");
 // are 入库 rows.
 bool isShortfallAdjustment(const LedgerRow &r) { return !r.in && r.moveCase == kCostAdjust; }
 
+// What a cover booked against a transfer or an assembly part, at the pair
+// the goods went to (passOn): 入库 成本调整 numbered "<covering>-<issue>".
+// The walks read it as a value of its own (a cost adjustment); only the
+// issuing pair's walk writes or removes it.
+bool isPassedOnTwin(const LedgerRow &r)
+{
+    return r.in && r.moveCase == kCostAdjust && !shortfallCorrectedNumber(r.order.relationNo).isEmpty();
+}
+
 // Its document number: that of the goods that covered the shortfall, then
 // that of the row it corrects ("CR0005-XC0002"): it stands right after the
 // covering document's rows in the ledger order, and a document's own rows
@@ -1286,6 +1306,23 @@ std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QStri
     }
 }
 
+// The MoveCase of each owing row named (its out row of that document and
+// line in the pair), empty where none stands.
+std::vector<QString> owedCases(Database &db, const QString &wh, const QString &item,
+                               const std::vector<std::pair<QString, int>> &names)
+{
+    Prepared &q = db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE RelationNo = :r AND Itm = :t "
+                                              "AND WarehouseNo = :w AND ItemNo = :i AND MoveType = :o"));
+    std::vector<QString> cases;
+    cases.reserve(names.size());
+    for (const auto &[no, itm] : names) {
+        QSqlQuery &r = q.bind("r", no).bind("t", itm).bind("w", wh).bind("i", item).bind("o", kOut).exec();
+        cases.push_back(r.next() ? r.value(0).toString() : QString());
+        q.finish();
+    }
+    return cases;
+}
+
 // The rows that owe the shortfall a pair stands at before a position
 // (s.qty below zero, s.worth the value there), oldest first, named in
 // `names` (refs are indexes there): under the rule of CostState the pieces
@@ -1296,8 +1333,9 @@ std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QStri
 // own change of the value (the balance before it less the balance after
 // it); the oldest holds the rest of the value below zero (-worth less the
 // others), whatever covers and value changes came since.
+// `cases`, where given, takes each named row's MoveCase.
 void owedBefore(Database &db, const QString &wh, const QString &item, const LedgerKey &from, CostState &s,
-                std::vector<std::pair<QString, int>> &names)
+                std::vector<std::pair<QString, int>> &names, std::vector<QString> *cases = nullptr)
 {
     Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
                                QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
@@ -1330,6 +1368,8 @@ void owedBefore(Database &db, const QString &wh, const QString &item, const Ledg
             const double take = std::min(down, left);
             left = snapQuantity(left - take);
             names.push_back({row.order.relationNo, row.order.itm});
+            if (cases)
+                cases->push_back(row.moveCase);
             newestFirst.push_back({take, int(names.size() - 1), Money()});
             if (left > kEps)
                 waitingAfter = amountOf(row.balPrice);
@@ -1408,6 +1448,20 @@ public:
     const std::vector<OutRow> &assemblyOuts() const { return m_assemblyOuts; }
     const std::vector<OutRow> &deliveryCosts() const { return m_deliveryCosts; }
     const std::vector<OutRow> &returnCosts() const { return m_returnCosts; }
+    // What a cover booked against a transfer's issue or an assembly part
+    // (the moving average): the goods carry the difference on, so their
+    // receiving pair books it too (passOn). `at` is the covering row.
+    struct PassedOn {
+        LedgerKey at;
+        QString corrected;  // the transfer's or the assembly's document
+        int itm = 0;        // its first line the cover corrected
+        QString moveCase;   // 调拨出库 or 拆组出库
+        Money amount;       // added to the issue's cost
+    };
+    const std::vector<PassedOn> &passedOn() const { return m_passedOn; }
+    // The shortfall adjustments the walks removed (and booked anew where
+    // the cover still falls): their receiving twins are looked at again.
+    const std::vector<LedgerKey> &removedAdjustments() const { return m_removedAdjustments; }
 
     // The lines to write: a line named twice takes its last cost, as if
     // written in turn (keyed as the columns compare, citext on PostgreSQL).
@@ -1600,11 +1654,17 @@ private:
         // The rows that owe what the window starts below zero with, named
         // after the window's rows (refs from rows.size() on).
         std::vector<std::pair<QString, int>> names;
+        std::vector<QString> cases;
         if (s.qty < -kEps && !startNames.empty()) {
             names = startNames;
             for (CostState::Shortfall &f : s.shortfall)
                 if (f.ref >= 0)
                     f.ref += int(rows.size());
+            // A cover asks which of them passed goods on.
+            if (std::any_of(rows.begin(), rows.end(), [](const LedgerRow &r) {
+                    return r.in ? r.inQty > kEps : r.outQty < -kEps;
+                }))
+                cases = owedCases(m_db, j.wh, j.item, names);
         } else if (s.qty < -kEps) {
             const bool covered = std::any_of(rows.begin(), rows.end(), [](const LedgerRow &r) {
                 return r.in ? r.inQty > kEps : r.outQty < -kEps;
@@ -1612,7 +1672,7 @@ private:
             // Read back where a cover prices by them, or where the cost
             // row keeps them (a state below zero is kept with its entries).
             if (covered || j.writeCost) {
-                owedBefore(m_db, j.wh, j.item, j.from, s, names);
+                owedBefore(m_db, j.wh, j.item, j.from, s, names, &cases);
                 for (CostState::Shortfall &f : s.shortfall)
                     if (f.ref >= 0)
                         f.ref += int(rows.size());
@@ -1626,17 +1686,38 @@ private:
                 return names[k - rows.size()];
             return {QString(), 0};
         };
+        const auto caseOf = [&](int ref) -> QString {
+            const size_t k = size_t(ref);
+            if (ref >= 0 && k < rows.size())
+                return rows[k].moveCase;
+            if (ref >= 0 && k - rows.size() < cases.size())
+                return cases[k - rows.size()];
+            return QString();
+        };
         // What a position books (a cover's adjustments, a value left on no
         // stock) waits for the last row of the position: it stands after
         // all its rows.
         std::vector<CostState::Adjustment> pending;
         std::vector<BookedAdjustment> writtenOff;
+        // The owing rows that pass goods on whose pieces the position
+        // covered (a difference of 0 too: their receiving pairs book it, so
+        // that where such a row stands depends on quantities alone).
+        std::vector<int> coveredPassing;
         Money pendingTotal;
         const LedgerRow *coverRow = nullptr;
         const auto bookPending = [&] {
-            if (coverRow && (!pending.empty() || !writtenOff.empty())) {
+            if (coverRow && (!pending.empty() || !writtenOff.empty() || !coveredPassing.empty())) {
                 Money before = plus(s.worth, pendingTotal);
                 std::vector<BookedAdjustment> booked = bookedInOrder(pending, nameOf);
+                // A transfer's or a part's covered pieces book their row
+                // (and its twin) even where what covered them is what they
+                // went at: the pair of rows stands wherever the cover does.
+                for (const int ref : coveredPassing) {
+                    const auto [no, itm] = nameOf(ref);
+                    if (std::none_of(booked.begin(), booked.end(),
+                                     [&](const BookedAdjustment &b) { return compareText(b.no, no) == 0; }))
+                        booked.push_back({no, itm, Money(), QString()});
+                }
                 for (const BookedAdjustment &w : writtenOff) {
                     const auto same = std::find_if(booked.begin(), booked.end(), [&](const BookedAdjustment &b) {
                         return compareText(b.no, w.no) == 0;
@@ -1650,9 +1731,34 @@ private:
                     return compareText(x.no, y.no) < 0;
                 });
                 book(*coverRow, s, booked, before);
+                // The pieces a transfer or a part owed went on with the
+                // goods: their receiving pair takes the same difference.
+                std::vector<PassedOn> passed;
+                for (const CostState::Adjustment &a : pending) {
+                    const QString moveCase = caseOf(a.ref);
+                    if (!passesValueOn(moveCase))
+                        continue;
+                    const auto [no, itm] = nameOf(a.ref);
+                    const auto same = std::find_if(passed.begin(), passed.end(), [&](const PassedOn &p) {
+                        return compareText(p.corrected, no) == 0;
+                    });
+                    if (same != passed.end())
+                        same->amount = plus(same->amount, a.amount);
+                    else
+                        passed.push_back({coverRow->order, no, itm, moveCase, a.amount});
+                }
+                for (const int ref : coveredPassing) {
+                    const auto [no, itm] = nameOf(ref);
+                    if (std::none_of(passed.begin(), passed.end(),
+                                     [&](const PassedOn &p) { return compareText(p.corrected, no) == 0; }))
+                        passed.push_back({coverRow->order, no, itm, caseOf(ref), Money()});
+                }
+                for (PassedOn &p : passed)
+                    m_passedOn.push_back(std::move(p));
             }
             pending.clear();
             writtenOff.clear();
+            coveredPassing.clear();
             pendingTotal = Money();
             coverRow = nullptr;
         };
@@ -1661,6 +1767,7 @@ private:
             if (isShortfallAdjustment(r)) {
                 // Booked anew below, where the cover now falls.
                 m_writer.remove(r.key);
+                m_removedAdjustments.push_back(r.order);
                 continue;
             }
             if (coverRow && compareLedgerPositions(r.order, coverRow->order) != 0)
@@ -1668,6 +1775,12 @@ private:
             std::vector<CostState::Adjustment> adjusted;
             double outUnit = r.outUnit;
             Money outPrice = amountOf(r.outPrice);
+            // The pieces owed by rows that pass goods on, before the row.
+            std::vector<std::pair<int, double>> passingOwed;
+            if (s.qty < -kEps && (r.in ? r.inQty > kEps : r.outQty < -kEps))
+                for (const CostState::Shortfall &f : s.shortfall)
+                    if (f.ref >= 0 && passesValueOn(caseOf(f.ref)))
+                        passingOwed.push_back({f.ref, f.qty});
             if (r.in) {
                 const Money amount = amountOf(r.inPrice);
                 adjusted = s.receive(r.inQty, amount, int(i));
@@ -1689,8 +1802,24 @@ private:
                 pending.push_back(a);
                 pendingTotal = plus(pendingTotal, a.amount);
             }
+            for (const auto &[ref, owedQty] : passingOwed) {
+                const auto still = std::find_if(s.shortfall.begin(), s.shortfall.end(),
+                                                [ref = ref](const CostState::Shortfall &f) { return f.ref == ref; });
+                if ((still == s.shortfall.end() || still->qty < owedQty - kEps) &&
+                    std::find(coveredPassing.begin(), coveredPassing.end(), ref) == coveredPassing.end())
+                    coveredPassing.push_back(ref);
+            }
             if (setsValue(r)) {
-                if (s.qty > kEps) {
+                if (s.qty > kEps && s.worth.units() < 0 && isPassedOnTwin(r)) {
+                    // A difference passed on that the goods on hand cannot
+                    // take: they are worth 0, the rest is booked at once
+                    // against the goods already gone (as on no stock).
+                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth));
+                    pendingTotal = plus(pendingTotal, s.worth);
+                    s.worth = Money();
+                    s.unit = 0;
+                    bounds.holding(mpq_class(0));
+                } else if (s.qty > kEps) {
                     // The firm set what the goods on hand are worth: a
                     // unit cost that entered, never below zero.
                     if (s.worth.units() < 0)
@@ -1703,7 +1832,7 @@ private:
                     s.worth = Money();
                 }
             }
-            if ((!pending.empty() || !writtenOff.empty()) && !coverRow)
+            if ((!pending.empty() || !writtenOff.empty() || !coveredPassing.empty()) && !coverRow)
                 coverRow = &r;
             store(r, outUnit, outPrice, s.qty, s.unit, plus(s.worth, pendingTotal));
             bounds.balance(s.qty, s.worth);
@@ -1767,6 +1896,8 @@ private:
     std::vector<PendingCost> m_costs;
     std::vector<Job> m_jobs;
     std::vector<OutRow> m_transferOuts, m_assemblyOuts, m_deliveryCosts, m_returnCosts;
+    std::vector<PassedOn> m_passedOn;
+    std::vector<LedgerKey> m_removedAdjustments;
     StockPair m_pair;  // the pair being recomputed
 };
 
@@ -2070,6 +2201,198 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
         for (size_t i = 0; i < unpriced.size() && qsizetype(i) < shares.size(); ++i)
             if (unpriced[i]->amount != shares[qsizetype(i)])
                 rows.take(*unpriced[i], shares[qsizetype(i)], decimals, mayChange, out);
+    }
+    return out;
+}
+
+// What a cover books against a transfer's issue or an assembly part
+// follows the goods (the moving average): the receiving pair books the
+// same difference as a value of its own, a row 入库 成本调整 with no
+// quantity at the covering row's position, numbered as the issuing pair's
+// row ("<covering>-<corrected>", the covering row's line), so that a
+// transfer goes out and comes in at the same value, its adjustments
+// included. A transfer's receiving row's pair takes it; an assembly's
+// products without a price take it as they take their parts' value, by
+// their quantities (with every product priced, the parts' value reaches
+// none and the issuing pair's row stands alone). The issuing pair's walk
+// removes and books its rows anew (removed, wanted): the twins of the rows
+// it removed that it no longer books as they stand go, the new ones come,
+// where mayChange allows; each receiving pair whose twin changed follows,
+// stale from the covering row's position.
+std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedOn> &wanted,
+                             const std::vector<LedgerKey> &removed,
+                             const std::function<bool(const StockPair &)> &mayChange)
+{
+    std::vector<FollowUp> out;
+    if (wanted.empty() && removed.empty())
+        return out;
+    struct Twin {
+        StockPair pair;
+        LedgerKey at;  // relationNo the twin's number
+        Money amount;
+        QString note;
+        bool keep = false;
+    };
+    // The twins that stand for the rows removed.
+    std::vector<Twin> standing;
+    {
+        Prepared find(db, QStringLiteral("SELECT WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, "
+                                         "ItemMoveInPrice FROM ItemMoveTable WHERE RelationNo = :r AND Itm = :i AND "
+                                         "MoveType = :t AND MoveCase = :c"));
+        QSet<QString> seen;
+        for (const LedgerKey &k : removed) {
+            const QString id = k.relationNo.toLower() + QChar(0x1f) + QString::number(k.itm);
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            QSqlQuery &q = find.bind("r", k.relationNo).bind("i", k.itm).bind("t", kIn).bind("c", kCostAdjust).exec();
+            while (q.next()) {
+                Twin t;
+                t.pair = {q.value(0).toString(), q.value(1).toString()};
+                t.at.date = q.value(2).toString();
+                t.at.workTime = q.value(3).toString();
+                t.at.postNo = q.value(4).toLongLong();
+                t.at.relationNo = k.relationNo;
+                t.at.itm = k.itm;
+                t.amount = amountOf(q.value(5).toDouble());
+                standing.push_back(t);
+            }
+            find.finish();
+        }
+    }
+    // The twins the walks book now.
+    std::vector<Twin> now;
+    {
+        Prepared transferIn(db, QStringLiteral("SELECT WarehouseNo, ItemNo FROM ItemMoveTable WHERE RelationNo = :r AND "
+                                               "Itm = :i AND MoveCase = :c"));
+        Prepared given(db, QStringLiteral("SELECT Itm, ItemUnitPrice, InOutStocksInPrice FROM InOutStocksInTable WHERE "
+                                          "InOutStocksNo = :r"));
+        ReceivingRows products(db, true);
+        for (const Recomputer::PassedOn &p : wanted) {
+            Twin t;
+            t.at = p.at;
+            t.at.relationNo = shortfallNumber(p.at.relationNo, p.corrected);
+            t.at.out = false;
+            t.note = QStringLiteral("%1【%2】第%3项欠库部分由【%4】补足的成本差额，随货品转入")
+                         .arg(p.moveCase, p.corrected, QString::number(p.itm), p.at.relationNo);
+            if (p.moveCase == kTransferOut) {
+                QSqlQuery &q = transferIn.bind("r", p.corrected).bind("i", p.itm).bind("c", kTransferIn).exec();
+                if (q.next()) {
+                    t.pair = {q.value(0).toString(), q.value(1).toString()};
+                    t.amount = p.amount;
+                    now.push_back(t);
+                }
+                transferIn.finish();
+                continue;
+            }
+            QSet<int> priced;
+            QSqlQuery &g = given.bind("r", p.corrected).exec();
+            while (g.next())
+                if (g.value(1).toDouble() != 0 || g.value(2).toDouble() != 0)
+                    priced.insert(g.value(0).toInt());
+            given.finish();
+            std::vector<ReceivingRows::Row> unpriced;
+            QList<double> byQuantity;
+            for (const ReceivingRows::Row &rc : products.of(p.corrected, kAssemblyIn)) {
+                if (priced.contains(rc.at.itm))
+                    continue;
+                unpriced.push_back(rc);
+                byQuantity.append(std::fabs(rc.qty));
+            }
+            if (unpriced.empty())
+                continue;
+            if (!std::any_of(byQuantity.begin(), byQuantity.end(), [](double q) { return q > kEps; }))
+                byQuantity[0] = 1;
+            const QList<Money> shares = Money::split(p.amount, byQuantity, Money::kPlaces).value_or(QList<Money>());
+            // One row a product pair (a pair named twice takes both shares).
+            for (qsizetype i = 0; i < shares.size(); ++i) {
+                const ReceivingRows::Row &rc = unpriced[size_t(i)];
+                const auto same = std::find_if(now.begin(), now.end(), [&](const Twin &o) {
+                    return compareText(o.at.relationNo, t.at.relationNo) == 0 && o.at.itm == t.at.itm &&
+                           pairKey(o.pair.warehouseNo, o.pair.itemNo) == pairKey(rc.pair.warehouseNo, rc.pair.itemNo);
+                });
+                if (same != now.end()) {
+                    same->amount = plus(same->amount, shares[i]);
+                    continue;
+                }
+                Twin share = t;
+                share.pair = rc.pair;
+                share.amount = shares[i];
+                now.push_back(share);
+            }
+        }
+    }
+    const auto samePlace = [](const Twin &a, const Twin &b) {
+        return pairKey(a.pair.warehouseNo, a.pair.itemNo) == pairKey(b.pair.warehouseNo, b.pair.itemNo) &&
+               compareText(a.at.relationNo, b.at.relationNo) == 0 && a.at.itm == b.at.itm &&
+               compareLedgerPositions(a.at, b.at) == 0;
+    };
+    // The position a receiving pair is stale from: the covering document's,
+    // or what came back before it while the pair knew no unit cost (the
+    // twin decides what that comes back at, see comeBackUnit).
+    const auto staleFrom = [&db](const Twin &t) {
+        LedgerKey from = t.at;
+        const qsizetype dash = from.relationNo.indexOf(QLatin1Char('-'));
+        if (dash > 0)
+            from.relationNo = from.relationNo.left(dash);
+        if (const std::optional<LedgerKey> back = comingBackSinceGoods(db, t.pair.warehouseNo, t.pair.itemNo, from))
+            if (compareLedgerPositions(*back, from) < 0)
+                from = *back;
+        return from;
+    };
+    for (Twin &t : now) {
+        const auto kept = std::find_if(standing.begin(), standing.end(), [&](const Twin &o) {
+            return !o.keep && samePlace(o, t) && o.amount == t.amount;
+        });
+        if (kept != standing.end()) {
+            kept->keep = true;
+            t.keep = true;
+        }
+    }
+    Prepared drop(db, QStringLiteral("DELETE FROM ItemMoveTable WHERE RelationNo = :r AND Itm = :i AND WarehouseNo = :w "
+                                     "AND ItemNo = :m AND MoveType = :t AND MoveCase = :c"));
+    for (const Twin &t : standing) {
+        if (t.keep)
+            continue;
+        if (!mayChange(t.pair)) {
+            out.push_back({t.pair, staleFrom(t), false});
+            continue;
+        }
+        drop.bind("r", t.at.relationNo)
+            .bind("i", t.at.itm)
+            .bind("w", t.pair.warehouseNo)
+            .bind("m", t.pair.itemNo)
+            .bind("t", kIn)
+            .bind("c", kCostAdjust)
+            .exec();
+        out.push_back({t.pair, staleFrom(t), true});
+    }
+    Prepared add(db, QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, "
+                                    "MoveType, MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, "
+                                    "ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, "
+                                    "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice, "
+                                    "ItemMoveInTaxPrice, ItemMoveWorkDate, ItemMovePostNo) VALUES (:d, :r, :i, :w, :m, "
+                                    ":t, :c, :n, 0, 0, :a, 0, 0, 0, 0, 0, 0, 0, :k, :p)"));
+    for (const Twin &t : now) {
+        if (t.keep)
+            continue;
+        if (!mayChange(t.pair)) {
+            out.push_back({t.pair, staleFrom(t), false});
+            continue;
+        }
+        add.bind("d", t.at.date)
+            .bind("r", t.at.relationNo)
+            .bind("i", t.at.itm)
+            .bind("w", t.pair.warehouseNo)
+            .bind("m", t.pair.itemNo)
+            .bind("t", kIn)
+            .bind("c", kCostAdjust)
+            .bind("n", t.note)
+            .bind("a", t.amount.toDouble())
+            .bind("k", t.at.workTime)
+            .bind("p", t.at.postNo)
+            .exec();
+        out.push_back({t.pair, staleFrom(t), true});
     }
     return out;
 }
@@ -4267,6 +4590,8 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         std::vector<FollowUp> next = receiveTransfers(db, outsOf(r.transferOuts(), true), decimals, mayChange);
         for (FollowUp &f : receiveAssemblies(db, outsOf(r.assemblyOuts(), true), decimals, mayChange))
             next.push_back(std::move(f));
+        for (FollowUp &f : passOn(db, r.passedOn(), r.removedAdjustments(), mayChange))
+            next.push_back(std::move(f));
         if (!readUnheld.isEmpty()) {
             const auto compareOnly = [](const StockPair &) { return false; };
             std::vector<FollowUp> differ = receiveTransfers(db, outsOf(r.transferOuts(), false), decimals, compareOnly);
@@ -5476,16 +5801,29 @@ QString shortfallCorrectedNumber(const QString &relationNo)
         ++end;
     if (end == 0 || end + 1 >= no.size() || no.at(end) != QLatin1Char('-'))
         return {};
-    return no.mid(end + 1);
+    const QString rest = no.mid(end + 1);
+    // Booked after a receiving pair's twin ("<covering>-<issue>"): the
+    // corrected one follows the twin's number.
+    qsizetype twin = 0;
+    while (twin < rest.size() && numberCharacter(rest.at(twin)))
+        ++twin;
+    if (twin > 0 && twin + 1 < rest.size() && rest.at(twin) == QLatin1Char('-'))
+        return rest.mid(twin + 1);
+    return rest;
 }
 
 QString shortfallCorrectedSql(const QString &column, Sql &s)
 {
     // LTRIM by the number's characters leaves "-<corrected>" of an
-    // adjustment's number.
+    // adjustment's number (after a twin's number, "-<issue>-<corrected>",
+    // and LTRIM once more leaves "-<corrected>").
     const QString rest = QStringLiteral("LTRIM(TRIM(%1), %2)").arg(column, s.bind(kNumberCharacters));
-    return QStringLiteral("(CASE WHEN LENGTH(%1) < LENGTH(TRIM(%2)) AND SUBSTR(%1, 1, 1) = '-' THEN SUBSTR(%1, 2) ELSE '' END)")
-        .arg(rest, column);
+    const QString after = QStringLiteral("SUBSTR(%1, 2)").arg(rest);
+    const QString again = QStringLiteral("LTRIM(%1, %2)").arg(after, s.bind(kNumberCharacters));
+    return QStringLiteral("(CASE WHEN LENGTH(%1) < LENGTH(TRIM(%2)) AND SUBSTR(%1, 1, 1) = '-' THEN (CASE WHEN "
+                          "LENGTH(%4) > 1 AND LENGTH(%4) < LENGTH(%3) AND SUBSTR(%4, 1, 1) = '-' THEN SUBSTR(%4, 2) "
+                          "ELSE %3 END) ELSE '' END)")
+        .arg(rest, column, after, again);
 }
 
 bool passesValueOn(const QString &moveCase) { return moveCase == kTransferOut || moveCase == kAssemblyOut; }

@@ -147,7 +147,8 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    of the first goods after it that enter with a quantity, where those
 //    bring a value of their own (a receipt, a stock-in, an opening), which
 //    is then the unit cost; where they are a transfer's or an assembly's
-//    receiving row, or nothing enters after it, at 0. So goods that come
+//    receiving row (or a receiving pair's twin of a cover's difference,
+//    see below), or nothing enters after it, at 0. So goods that come
 //    back before anything entered do not lower the average below what
 //    entered; for the line bounds below they are goods that entered at the
 //    unit cost they came back at (0 included). The procedures' walks of
@@ -176,6 +177,29 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    oldest entry. Only the oldest entry is ever partly covered, so an
 //    entry newer than it holds all its row took, which its row's
 //    balances show (owedBefore reads them back that way).
+//  - what a transfer's issue or an assembly part owed follows the goods:
+//    the issuing pair books the cover's difference as for any row (so its
+//    own value on hand is what its own goods cost), and the pair the
+//    goods went to (the transfer's receiving row's; an assembly's
+//    products without a price, shared as they share the parts' value)
+//    books the same amount as a value of its own, 入库 成本调整 with no
+//    quantity at the cover's position, numbered and named as the issuing
+//    pair's row ("<covering>-<transfer or assembly>"), so that a transfer
+//    goes out and comes in at the same value, adjustments included. Both
+//    rows stand wherever such pieces are covered, a difference of 0 too,
+//    so where they stand depends on quantities alone. At the receiving
+//    pair the twin acts as any cost adjustment: goods on hand take it, on
+//    no stock it is booked at once against the pair's last issue, below
+//    zero it goes to the oldest entry; only, where it would leave goods
+//    on hand worth less than zero, they are worth 0 and the rest is booked
+//    at once as on no stock (a twin is never refused: no clerk posted it;
+//    such a row is numbered after the twin, "<covering>-<issue>-
+//    <corrected>"); goods that came back there while
+//    nothing was known and are followed by a twin before any goods of
+//    their own value come back at 0, as before a transfer's receiving
+//    row. The issuing pair's walk writes and removes the twins (passOn);
+//    the receiving pair's walk reads them and never removes them, and
+//    is recomputed from the cover's position.
 // Amounts are rounded by kelvo::Money, half away from zero.
 struct CostState {
     static constexpr int kUnitPlaces = 10;
@@ -512,6 +536,10 @@ private:
 //    the corrected document and line). It is never a part of a later line
 //    of other goods, nor of a transfer's or a part's amount. The procedures
 //    book these rows anew whenever they recompute the rows they follow.
+//    Under the moving average, where the corrected row is a transfer's
+//    issue or an assembly part, the goods' receiving pair books the same
+//    amount as a value of its own (see CostState); under the monthly
+//    average the difference stays with the issuing warehouse.
 //  - no value on no quantity, ever: where a return to a supplier or a cost
 //    adjustment leaves a value on a zero quantity (all sent back at a
 //    refund other than their value; an adjustment of a pair that holds
@@ -617,7 +645,10 @@ void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
 // RelationNo "<covering>-<corrected>" ("CR2603000002-XC2603000001"): a
 // document number is letters and digits, so the covering number ends at
 // the first character that is neither and the corrected one follows its
-// '-'. Empty for a number of any other form (a document's own number).
+// '-'. A row booked after a receiving pair's twin (a value it left on no
+// stock) is numbered after the twin, "<covering>-<issue>-<corrected>":
+// the corrected one follows the second '-'. Empty for a number of any
+// other form (a document's own number).
 QString shortfallCorrectedNumber(const QString &relationNo);
 // The same as an SQL expression over `column` (a text column of the
 // ledger), the same on both engines; its value is bound into s.

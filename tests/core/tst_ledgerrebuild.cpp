@@ -306,9 +306,12 @@ private slots:
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE ItemNo = 'SV'").toInt(), 0);
 
         // The documents' rows; the cost procedure books the adjustments of
-        // shortfalls (出库 成本调整) again after them.
+        // shortfalls (出库 成本调整) again after them, and the twins of
+        // those against transfers and parts at the pairs the goods went to
+        // (入库 成本调整 "<covering>-<issue>").
         const int documentRows =
-            f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE NOT (MoveType = '出库' AND MoveCase = '成本调整')")
+            f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE NOT (MoveCase = '成本调整' AND (MoveType = '出库' OR "
+                        "RelationNo LIKE '%-%'))")
                 .toInt();
         test::seedExec(f.db, "UPDATE ItemMoveTable SET ItemMoveStocksPrice = 0, MoveNote = 'x'");  // rebuilt, not kept
         QCOMPARE(rebuildItemMoves(f.db, f.posting()), documentRows);

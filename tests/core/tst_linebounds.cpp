@@ -140,6 +140,84 @@ QList<std::tuple<QString, QString, LRow>> ledgerRows(db::Database &db)
     return out;
 }
 
+// The document an adjustment row corrects, by its number: "<covering>-
+// <corrected>", or, booked after a receiving pair's twin (a value left on
+// no stock there), "<covering>-<issue>-<corrected>".
+QString correctedBy(const QString &no)
+{
+    const QStringList parts = no.split('-');
+    return parts.size() >= 3 ? parts.mid(2).join('-') : no.section('-', 1);
+}
+
+// What a cover books against a transfer's issue or an assembly part goes
+// on with the goods: every such row (出库 成本调整 naming a transfer or an
+// assembly) has its twin, 入库 成本调整 of the same number and amount, at
+// the transfer's receiving pair or the assembly's products (their shares
+// adding up to it), a difference of 0 too; no twin stands without its row;
+// and each transfer goes out and comes in at the same value, its
+// adjustments included.
+QStringList brokenPassingOn(db::Database &db)
+{
+    QStringList broken;
+    // The documents that pass goods on, with their receiving pairs.
+    QHash<QString, QSet<QString>> receivers;
+    QHash<QString, double> sent, received;  // by transfer document
+    QSqlQuery d = db.exec("SELECT RelationNo, MoveCase, WarehouseNo, ItemNo, ItemMoveOutPrice, ItemMoveInPrice FROM "
+                          "ItemMoveTable WHERE MoveCase IN ('调拨出库', '调拨入库', '拆组出库', '拆组入库')");
+    QSet<QString> passing;
+    while (d.next()) {
+        const QString no = d.value(0).toString(), moveCase = d.value(1).toString();
+        if (moveCase == "调拨出库" || moveCase == "拆组出库")
+            passing.insert(no);
+        if (moveCase == "调拨入库" || moveCase == "拆组入库")
+            receivers[no].insert(d.value(2).toString() + "/" + d.value(3).toString());
+        if (moveCase == "调拨出库")
+            sent[no] += d.value(4).toDouble();
+        if (moveCase == "调拨入库")
+            received[no] += d.value(5).toDouble();
+    }
+    d.finish();
+    QMap<QString, double> booked, twins;  // by the adjustment's number
+    QSqlQuery a = db.exec("SELECT RelationNo, MoveType, WarehouseNo, ItemNo, ItemMoveOutPrice, ItemMoveInPrice, "
+                          "ItemMoveInQuantity FROM ItemMoveTable WHERE MoveCase = '成本调整'");
+    while (a.next()) {
+        const QString no = a.value(0).toString();
+        if (!no.contains('-'))
+            continue;  // the firm's own adjustment
+        const QString corrected = correctedBy(no);
+        if (a.value(1).toString() == "出库") {
+            if (passing.contains(corrected)) {
+                booked[no] += a.value(4).toDouble();
+                sent[corrected] += a.value(4).toDouble();
+            }
+            continue;
+        }
+        const QString pair = a.value(2).toString() + "/" + a.value(3).toString();
+        twins[no] += a.value(5).toDouble();
+        received[corrected] += a.value(5).toDouble();
+        if (!passing.contains(corrected))
+            broken << "twin " + no + " at " + pair + ": corrects no transfer or assembly";
+        else if (!receivers.value(corrected).contains(pair))
+            broken << "twin " + no + " at " + pair + ": not a receiving pair of " + corrected;
+        if (a.value(6).toDouble() != 0)
+            broken << "twin " + no + " at " + pair + ": with a quantity";
+    }
+    a.finish();
+    QStringList nos = booked.keys() + twins.keys();
+    nos.removeDuplicates();
+    for (const QString &no : std::as_const(nos))
+        if (!booked.contains(no) || !twins.contains(no))
+            broken << "adjustment " + no + (booked.contains(no) ? ": no twin at the receiving pairs" : ": a twin without its row");
+        else if (Money::of(booked.value(no)) != Money::of(twins.value(no)))
+            broken << QString("adjustment %1: %2 booked against the issue, %3 at the receiving pairs")
+                          .arg(no, Money::of(booked.value(no)).toString(4), Money::of(twins.value(no)).toString(4));
+    for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
+        if (received.contains(it.key()) && Money::of(it.value()) != Money::of(received.value(it.key())))
+            broken << QString("transfer %1 with its adjustments: out %2, in %3")
+                          .arg(it.key(), Money::of(it.value()).toString(4), Money::of(received.value(it.key())).toString(4));
+    return broken;
+}
+
 // Every row of every pair against the rule, stated afresh from the row
 // before it (its balance as stored): the moving average's issue at the
 // unit cost, the last piece all that is left; what comes back while no
@@ -181,6 +259,7 @@ QStringList brokenMovingRules(db::Database &db)
     struct Owed {
         QString no;
         double qty = 0, value = 0;
+        bool passing = false;  // a transfer's issue or an assembly part
     };
     for (auto it = pairs.constBegin(); it != pairs.constEnd(); ++it) {
         const QList<LRow> &rows = it.value();
@@ -216,7 +295,7 @@ QStringList brokenMovingRules(db::Database &db)
             ++sinceStart;
             const double slack = 0.0001 * (sinceStart + 1);
             if (r.adjustment()) {
-                booked[r.no.section('-', 1)] += r.aOut;
+                booked[correctedBy(r.no)] += r.aOut;
                 seen << r.no;
                 if (!inCover)
                     broken << where(r) << ": an adjustment after no cover";
@@ -248,9 +327,14 @@ QStringList brokenMovingRules(db::Database &db)
                 // cost of the first goods after it that enter with a
                 // quantity, where those are goods of their own value; it
                 // enters at that.
-                const auto at = std::find_if(&r + 1, rows.constData() + rows.size(),
-                                             [](const LRow &n) { return n.type == "入库" && n.qIn > 1e-9; });
-                if (at != rows.constData() + rows.size() && at->moveCase != "调拨入库" && at->moveCase != "拆组入库")
+                // Another pair's value first (a cover's difference a
+                // transfer or an assembly passed on) is as a transfer in.
+                const auto twin = [](const LRow &n) { return n.type == "入库" && n.moveCase == "成本调整" && n.no.contains('-'); };
+                const auto at = std::find_if(&r + 1, rows.constData() + rows.size(), [&](const LRow &n) {
+                    return (n.type == "入库" && n.qIn > 1e-9) || twin(n);
+                });
+                if (at != rows.constData() + rows.size() && at->moveCase != "调拨入库" && at->moveCase != "拆组入库" &&
+                    !twin(*at))
                     unit = at->aIn / at->qIn;
                 // At 0 where the first goods after it bring another
                 // pair's value, or none come.
@@ -299,7 +383,11 @@ QStringList brokenMovingRules(db::Database &db)
                     const double priced = f.value * take / f.qty;
                     const double covered = amountUp * take / up;
                     owedAdjust[f.no] += covered - priced;
-                    inCover = inCover || std::fabs(covered - priced) >= 0.00005;
+                    inCover = inCover || std::fabs(covered - priced) >= 0.00005 || f.passing;
+                    // The goods went on: the row stands (its twin with
+                    // them), whatever the difference.
+                    if (f.passing && !expected.contains(r.no + "-" + f.no))
+                        expected << r.no + "-" + f.no;
                     f.qty -= take;
                     f.value -= priced;
                     left -= take;
@@ -315,7 +403,8 @@ QStringList brokenMovingRules(db::Database &db)
                 const double belowBefore = qty < -1e-9 ? -eff : 0;
                 const double belowAfter = -(eff + amountUp);
                 if (up < -1e-9)
-                    owed.append({r.no, std::min(-up, -after), belowAfter - belowBefore});
+                    owed.append({r.no, std::min(-up, -after), belowAfter - belowBefore,
+                                 r.moveCase == "调拨出库" || r.moveCase == "拆组出库"});
                 else if (!owed.isEmpty() && up < 1e-9)
                     owed.first().value += belowAfter - belowBefore;  // a value on no quantity
             } else {
@@ -336,7 +425,20 @@ QStringList brokenMovingRules(db::Database &db)
                 // value is booked at once, a return's against itself, an
                 // adjustment's against the last goods gone (else itself).
                 const double held = eff + r.aIn;
-                if (qty > 0) {
+                const bool twin = r.moveCase == "成本调整" && r.no.contains('-');
+                if (qty > 0 && twin && held < -0.00005) {
+                    // A difference passed on beyond what the goods on hand
+                    // are worth: they are worth 0, the rest booked at once
+                    // against the last goods gone (else the twin itself).
+                    const QString against = !lastGone.isEmpty() ? lastGone : r.no;
+                    owedAdjust[against] += held;
+                    inCover = true;
+                    coverNo = r.no;
+                    expected << r.no + "-" + against;
+                    lo = entered ? std::min(lo, 0.0) : 0.0;
+                    hi = entered ? std::max(hi, 0.0) : 0.0;
+                    entered = true;
+                } else if (qty > 0) {
                     if (held < -slack)
                         broken << where(r) + QString(": leaves %1 on hand worth %2").arg(qty).arg(held, 0, 'f', 4);
                     const double u = held / qty;
@@ -369,6 +471,7 @@ QStringList brokenMovingRules(db::Database &db)
     while (t.next())
         if (Money::of(t.value(1).toDouble()) != Money::of(t.value(2).toDouble()))
             broken << "transfer " + t.value(0).toString() + ": out " + t.value(1).toString() + ", in " + t.value(2).toString();
+    broken += brokenPassingOn(db);
     return broken;
 }
 
@@ -702,6 +805,11 @@ bool heldRefusal(db::Database &db, int costType, const BStep &s, int serial, con
 {
     if (!message.contains(QStringLiteral("尚有库存而成本金额小于零")))
         return false;
+    // A difference passed on with the goods is never refused: what the
+    // goods on hand cannot take is booked at once.
+    static const QRegularExpression twin(QStringLiteral("【[A-Za-z0-9]+-[A-Za-z0-9-]+】"));
+    if (twin.match(message).hasMatch())
+        return false;
     const QString no = QStringLiteral("G%1").arg(serial, 4, 10, QLatin1Char('0'));
     if (!message.contains(QStringLiteral("【") + no + QStringLiteral("】")))
         return true;
@@ -736,7 +844,8 @@ void addSalesMaster(db::Database &db, const QString &no, const QString &date, bo
 // from the statements: the out cost of the rows of the audited deliveries
 // and returns dated in the period, and of the shortfall adjustments (出库
 // 成本调整) whose rows stand in the period and correct an audited delivery
-// (their number: the covering document's, '-', the corrected one's).
+// (their number: the covering document's, '-', the corrected one's; after
+// a receiving pair's twin, the twin's number, '-', the corrected one's).
 Money salesCostOracle(db::Database &db, const QString &from, const QString &to)
 {
     QHash<QString, QString> deliveries, returns;
@@ -759,7 +868,7 @@ Money salesCostOracle(db::Database &db, const QString &from, const QString &to)
         else if (moveCase == "销售退货" && returns.contains(no) && within(returns[no]))
             cost += out;
         else if (type == "出库" && moveCase == "成本调整" && within(q.value(3).toString().left(10))) {
-            static const QRegularExpression shape(QStringLiteral("^[A-Za-z]*[0-9]+-(.+)$"));
+            static const QRegularExpression shape(QStringLiteral("^[A-Za-z]*[0-9]+-(?:[A-Za-z]*[0-9]+-)?(.+)$"));
             const QRegularExpressionMatch m = shape.match(no);
             if (m.hasMatch() && deliveries.contains(m.captured(1)))
                 cost += out;
@@ -903,6 +1012,129 @@ private slots:
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("22|210.00"));
         QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(brokenRules(db, costType), QStringList());
+    }
+
+    // A transfer or an assembly part that takes an empty warehouse below
+    // zero: W3 (empty) sends 4 A to W1 on 03-10 (at 0, nothing known), or
+    // an assembly there takes them as parts of one P; W3 receives 4 A at
+    // 10 on 04-05. The cover books 40.00 against the transfer (or the
+    // assembly) at W3, which then holds nothing worth 0, and the goods
+    // carry it on: W1's A (or W3's P) books the same 40.00 as a value of
+    // its own at 04-05, so that W1's issue of 2 A on 04-20 costs 20.00 (the
+    // P 40.00) and the transfer goes out and comes in at 40.00 with its
+    // adjustments. Posted in date order, or the receipt first and the
+    // transfer back-dated (the recompute of W3 books both rows).
+    void shortfallPassedOn_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("assembly");
+        QTest::addColumn<bool>("backDated");
+        for (const bool assembly : {false, true})
+            for (const bool backDated : {false, true})
+                QTest::addRow("moving average, %s%s", assembly ? "an assembly part" : "a transfer",
+                              backDated ? ", back-dated" : "")
+                    << 1 << assembly << backDated;
+    }
+    void shortfallPassedOn()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, assembly);
+        QFETCH(bool, backDated);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        const QString doc = assembly ? "CZ1" : "DB1";
+        const QString receiver = assembly ? "W3/P" : "W1/A";
+        const auto passOn = [&] {
+            if (assembly)
+                postCostDocument(db, costType, doc, "2026-03-10", 1,
+                        {costLine(MoveKind::AssemblyIn, "W3", "P", 1, Money(), 1), costLine(MoveKind::AssemblyOut, "W3", "A", 4, Money(), 2)});
+            else
+                postCostDocument(db, costType, doc, "2026-03-10", 1,
+                        {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
+        };
+        if (!backDated)
+            passOn();
+        postCostDocument(db, costType, "CR1", "2026-04-05", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
+        if (backDated)
+            passOn();
+        postCostDocument(db, costType, "XC1", "2026-04-20", 3,
+                {costLine(MoveKind::SalesDelivery, receiver.section('/', 0, 0), receiver.section('/', 1), assembly ? 1 : 2, Money())});
+        QCOMPARE(costOf(db, doc, "W3", "出库"), QStringLiteral("0.00"));
+        QCOMPARE(adjustmentsOf(db, "W3", "A"),
+                 QStringList{QStringLiteral("CR1-%1|40.00|欠库出库【%1】第%2项的成本调整").arg(doc, assembly ? "2" : "1")});
+        QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
+        // The twin at the receiving pair, at the cover's date.
+        QSqlQuery q = db.exec("SELECT WarehouseNo || '/' || ItemNo, ItemMoveDate, ItemMoveInQuantity, ItemMoveInPrice, "
+                              "MoveNote FROM ItemMoveTable WHERE MoveType = '入库' AND MoveCase = '成本调整'");
+        QStringList twins;
+        while (q.next())
+            twins << q.value(0).toString() + "|" + q.value(1).toString() + "|" + QString::number(q.value(2).toDouble()) + "|" +
+                         Money::of(q.value(3).toDouble()).toString(2) + "|" +
+                         QString::number(q.value(4).toString().contains(doc) && q.value(4).toString().contains("CR1"));
+        q.finish();
+        QCOMPARE(twins, QStringList{receiver + "|2026-04-05|0|40.00|1"});
+        QCOMPARE(costOf(db, "XC1", receiver.section('/', 0, 0), "出库"), QString(assembly ? "40.00" : "20.00"));
+        QCOMPARE(endOf(db, receiver.section('/', 0, 0), receiver.section('/', 1)),
+                 QString(assembly ? "0|0.00" : "2|20.00"));
+        QCOMPARE(brokenRules(db, costType), QStringList());
+    }
+
+    // The twin on no stock: W3 (empty) sends 4 A to W1 on 03-10 (at 0), W1
+    // delivers all 4 on 03-20 (at 0), W3 receives 4 at 10 on 04-05. W1 holds
+    // nothing when the 40.00 comes: it is booked at once against W1's last
+    // issue, the delivery, numbered after the twin ("CR1-DB1-XC1"), and the
+    // cost of sales counts it in April (the 4 pieces cost 40.00 in all).
+    void passedOnToNoStock()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, 1, "DB1", "2026-03-10", 1,
+                {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
+        postCostDocument(db, 1, "XC1", "2026-03-20", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
+        addSalesMaster(db, "XC1", "2026-03-20", false, "A", 4);
+        postCostDocument(db, 1, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-DB1|40.00|欠库出库【DB1】第1项的成本调整"});
+        QCOMPARE(adjustmentsOf(db, "W1", "A"),
+                 QStringList{"CR1-DB1-XC1|40.00|成本调整【CR1-DB1】第1项对已出库【XC1】第1项的成本更正"});
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
+        const QStringList got{kelvo::proc::companyProfit(db, "2026-03-01", "2026-03-31", 1).cost.toString(2),
+                              kelvo::proc::companyProfit(db, "2026-04-01", "2026-04-30", 1).cost.toString(2)};
+        QCOMPARE(got, (QStringList{"0.00", "40.00"}));
+        QCOMPARE(salesCostDiffers(db, 1), QStringList());
+        QCOMPARE(brokenRules(db, 1), QStringList());
+    }
+
+    // A difference passed on beyond what the goods on hand are worth: W3
+    // knows 10 a piece (1 in and out in March), sends 4 A it does not hold
+    // to W1 on 03-10 (at 10: 40.00), W1 delivers 3 (30.00), and W3's 4 at
+    // 1 on 04-05 cover the transfer's pieces: -36.00 at W3 and at W1,
+    // whose 1 piece worth 10.00 cannot take it. The piece is worth 0, the
+    // rest, -26.00, is booked at once against W1's delivery; the receipt is
+    // posted, not refused.
+    void passedOnBeyondTheGoods()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, 1, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 1, Money::of(10))});
+        postCostDocument(db, 1, "XC0", "2026-03-02", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 1, Money())});
+        postCostDocument(db, 1, "DB1", "2026-03-10", 3,
+                {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
+        postCostDocument(db, 1, "XC1", "2026-03-20", 4, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
+        postCostDocument(db, 1, "CR1", "2026-04-05", 5, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(4))});
+        QCOMPARE(costOf(db, "DB1", "W1", "入库"), QStringLiteral("40.00"));
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-DB1|-36.00|欠库出库【DB1】第1项的成本调整"});
+        QCOMPARE(adjustmentsOf(db, "W1", "A"),
+                 QStringList{"CR1-DB1-XC1|-26.00|成本调整【CR1-DB1】第1项对已出库【XC1】第1项的成本更正"});
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("1|0.00"));
+        QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(brokenRules(db, 1), QStringList());
     }
 
     // Goods that come back before anything entered the pair: W2 takes back
@@ -1418,6 +1650,10 @@ private slots:
         QTest::newRow("nothing corrected") << "CR2-" << "";
         QTest::newRow("not a number before the '-'") << "CR 2-XC1" << "";
         QTest::newRow("empty") << "" << "";
+        QTest::newRow("after a twin") << "CR2-DB1-XC1" << "XC1";
+        QTest::newRow("after a twin, numbered per month") << "CR2604000002-DB2603000001-XC2603000003" << "XC2603000003";
+        QTest::newRow("a twin against itself") << "CR2-DB1-CR2-DB1" << "CR2-DB1";
+        QTest::newRow("a twin, nothing after") << "CR2-DB1-" << "DB1-";
     }
     void correctedNumber()
     {

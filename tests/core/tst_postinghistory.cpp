@@ -348,7 +348,9 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
 // leaves on no stock is booked at once by a row of its own: the empty stock
 // is worth 0 after it. What comes back while no unit cost is known goes at
 // that of the first goods after it that enter with a quantity (dated before
-// `before` or not), where they bring a value of their own; else at 0.
+// `before` or not), where they bring a value of their own; else at 0 (so
+// too where a cover's difference that a transfer or an assembly passed on,
+// 入库 成本调整 "<covering>-<issue>", comes before them).
 // Below zero, `owed` (where given) takes the rows that owe the state's
 // shortfall entries, oldest first, each with what its pieces went at.
 struct OwedEntry {
@@ -373,12 +375,15 @@ std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, co
         bool walked;
         QString relationNo;
         int itm;
+        bool twin;
     };
     QList<Row> rows;
-    while (q.next())
-        rows.append({q.value(0).toString() == QStringLiteral("入库"), q.value(1).toDouble(), q.value(2).toDouble(),
-                     q.value(3).toDouble(), q.value(4).toString(), q.value(5).toInt() == 1, q.value(6).toString(),
-                     q.value(7).toInt()});
+    while (q.next()) {
+        const bool in = q.value(0).toString() == QStringLiteral("入库");
+        rows.append({in, q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(), q.value(4).toString(),
+                     q.value(5).toInt() == 1, q.value(6).toString(), q.value(7).toInt(),
+                     in && q.value(4).toString() == QStringLiteral("成本调整") && q.value(6).toString().contains('-')});
+    }
     q.finish();
     bool any = false;
     proc::CostState s;
@@ -389,11 +394,18 @@ std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, co
             s.receive(r.inQty, r.inPrice, int(i));
             if (r.inQty <= 0 && std::fabs(s.qty) < 1e-9)
                 s.worth = Money();
+            // A difference passed on beyond what the goods on hand are
+            // worth: they are worth 0 (the rest is booked at once).
+            if (r.twin && s.qty > 1e-9 && s.worth < Money()) {
+                s.worth = Money();
+                s.unit = 0;
+            }
             continue;
         }
         if (r.outQty < 0 && s.unit == 0) {
-            const auto next = std::find_if(rows.begin() + i + 1, rows.end(), [](const Row &n) { return n.in && n.inQty > 0; });
-            if (next != rows.end() && next->moveCase != QStringLiteral("调拨入库") &&
+            const auto next = std::find_if(rows.begin() + i + 1, rows.end(),
+                                           [](const Row &n) { return (n.in && n.inQty > 0) || n.twin; });
+            if (next != rows.end() && !next->twin && next->moveCase != QStringLiteral("调拨入库") &&
                 next->moveCase != QStringLiteral("拆组入库") && next->inPrice != 0)
                 s.unit = Money::of(next->inPrice).per(next->inQty, proc::CostState::kUnitPlaces).value_or(0.0);
         }
@@ -796,6 +808,39 @@ private slots:
         const QStringList backLongBefore{"#3 2024-02-05 W2/H2 returned +1", "cancel #0",
                                          "#16 2024-09-13 W2/H2 +2 for 14.40"};
         QTest::newRow("moving average, sales come back months before the first receipt") << 1 << backLongBefore;
+        // W2 (empty) sends 4 to W1 at 0, W1 takes 2 back from a customer
+        // (no unit cost known), W2's receipt in March covers the transfer's
+        // pieces: the difference goes on to W1, before W1's first receipt,
+        // so the return comes back at 0 (another pair's value came first),
+        // appended postings and the whole recompute alike.
+        QTest::newRow("moving average, a cover's difference passed on after a return")
+            << 1
+            << QStringList{"2024-01-16 W2->W1 H1 4", "2024-01-25 W1/H1 returned +2", "2024-03-21 W2/H1 +8 for 205.32",
+                           "2024-11-02 W1/H1 +8 for 100.03"};
+        // The same with the receipt at W1 first and the cover back-dated
+        // before it, and a transfer on from W1 to W2 and back.
+        QTest::newRow("moving average, a cover's difference passed on, back-dated")
+            << 1
+            << QStringList{"2024-01-16 W2->W1 H1 4", "2024-01-25 W1/H1 returned +2", "2024-11-02 W1/H1 +8 for 100.03",
+                           "2024-12-02 W1->W2 H1 9", "2024-03-21 W2/H1 +8 for 205.32", "2024-12-09 W2/H1 -3"};
+        // The covering receipt cancelled, or the transfer: the pair of
+        // rows goes at both ends.
+        QTest::newRow("moving average, a cover's difference passed on, the cover cancelled")
+            << 1
+            << QStringList{"#1 2024-01-16 W2->W1 H1 4", "#2 2024-03-21 W2/H1 +8 for 205.32", "#3 2024-04-02 W1/H1 -3",
+                           "cancel #2"};
+        QTest::newRow("moving average, a cover's difference passed on, the transfer cancelled")
+            << 1
+            << QStringList{"#1 2024-01-16 W2->W1 H1 4", "#2 2024-03-21 W2/H1 +8 for 205.32", "#3 2024-04-02 W1/H1 -3",
+                           "cancel #1"};
+        // Round a circle: W1 (empty) sends 1 to W2, W2 sends 10 back (its 1
+        // and what came back to it, 6 beyond its stock), which covers W1's
+        // piece: the difference goes to W2 and, when W2's receipts cover
+        // its 6, theirs to W1 (found by a generated sequence).
+        QTest::newRow("moving average, differences passed on round a circle")
+            << 1
+            << QStringList{"2024-01-05 W1->W2 H2 1", "2024-01-10 W2/H2 returned +3", "2024-02-08 W2->W1 H2 10",
+                           "2024-02-12 W2/H2 +5 for 59.77", "2024-02-19 W2/H2 +6 for 73.39"};
         QTest::newRow("monthly average, sales come back months before the first receipt") << 2 << backLongBefore;
     }
     void knownSequences()

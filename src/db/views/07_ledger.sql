@@ -179,7 +179,8 @@ LEFT JOIN UserTable cu ON cu.UserNo = r.CostCheckPerson;
 -- the difference between what the pieces it took beyond the stock were
 -- priced at and what covered them, part of its cost, dated as the
 -- adjustments), so that sums over a period give the net figures. The
--- corrected number is read as db::proc::shortfallCorrectedNumber reads it.
+-- corrected number is read as db::proc::shortfallCorrectedNumber reads it
+-- (after a receiving pair's twin, "<covering>-<issue>-<corrected>").
 CREATE VIEW SalesMasterCostView AS
 SELECT m.SalesNo AS SalesNo, m.SalesDate AS SalesDate, m.SalesStatus AS SalesStatus,
        m.SalesCustomerNo AS SalesCustomerNo, c.CustomerName AS CustomerName, m.SalesPerson AS SalesPerson,
@@ -210,7 +211,11 @@ FROM (SELECT l.ItemMoveDate AS AdjustDate,
              (CASE WHEN LENGTH(LTRIM(TRIM(l.RelationNo), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'))
                           < LENGTH(TRIM(l.RelationNo))
                         AND SUBSTR(LTRIM(TRIM(l.RelationNo), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'), 1, 1) = '-'
-                   THEN SUBSTR(LTRIM(TRIM(l.RelationNo), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'), 2)
+                   THEN (CASE WHEN LENGTH(LTRIM(SUBSTR(LTRIM(TRIM(l.RelationNo), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'), 2), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz')) > 1
+                                   AND LENGTH(LTRIM(SUBSTR(LTRIM(TRIM(l.RelationNo), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'), 2), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz')) < LENGTH(SUBSTR(LTRIM(TRIM(l.RelationNo), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'), 2))
+                                   AND SUBSTR(LTRIM(SUBSTR(LTRIM(TRIM(l.RelationNo), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'), 2), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'), 1, 1) = '-'
+                              THEN SUBSTR(LTRIM(SUBSTR(LTRIM(TRIM(l.RelationNo), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'), 2), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'), 2)
+                              ELSE SUBSTR(LTRIM(TRIM(l.RelationNo), '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'), 2) END)
                    ELSE '' END) AS CorrectedNo,
              $MSUM(l.ItemMoveOutPrice) AS AdjustPrice
       FROM ItemMoveTable l
