@@ -94,7 +94,13 @@ int compareText(const QString &a, const QString &b)
             return QChar::surrogateToUcs4(u, s[i++].unicode());
         return 0xFFFD;
     };
-    qsizetype i = 0, j = 0;
+    // The common start (texts of one day or one document differ late):
+    // equal units are equal code points, a pair split at the first
+    // difference read from its high half.
+    qsizetype i = std::mismatch(x, x + std::min(n, m), y, [](QChar c, QChar d) { return c == d; }).first - x;
+    if (i > 0 && x[i - 1].isHighSurrogate())
+        --i;
+    qsizetype j = i;
     while (i < n && j < m) {
         if (x[i] == y[j] && !x[i].isSurrogate()) {
             ++i;
@@ -502,6 +508,10 @@ private:
         for (size_t k = 0; k < parts.size(); ++k) {
             const Part &p = parts[k];
             Result &res = out[k];
+            // Room for a month of a busy pair of a posting's few pairs: a
+            // row is large to move.
+            if (parts.size() <= 8)
+                res.rows.reserve(64);
             for (LiteStatement *s : {&rows, &start}) {
                 LiteUse use(*s);
                 s->bind(1, p.wh).bind(2, p.item);
@@ -1078,49 +1088,30 @@ QString negativeHeldText(const QString &item, const QString &wh, const QString &
 // A value in ten-thousandths, exact.
 mpq_class unitsOf(Money m) { return mpq_class(mpz_class(static_cast<long>(m.units()))); }
 
-// Whether amount ÷ qty (ten-thousandths a unit; qty above zero) lies
-// within [lo, hi], exactly. A quantity of whole ten-thousandths and bounds
-// whose parts fit 63 bits are compared by 128-bit products (no rational
-// is made); any other by rationals.
-bool unitWithin(Money amount, double qty, const mpq_class &lo, const mpq_class &hi)
-{
-    const std::optional<Money> q = Money::fromDouble(qty);
-    // Within these sizes every product stays below 2^125.
-    const bool small = amount.units() > -(std::int64_t(1) << 48) && amount.units() < (std::int64_t(1) << 48);
-    if (small && q && q->toDouble() == qty && q->units() > 0 && lo.get_num().fits_slong_p() &&
-        lo.get_den().fits_slong_p() && hi.get_num().fits_slong_p() && hi.get_den().fits_slong_p()) {
-        // amount / (q / 10000) against n / d: amount × 10000 × d against n × q.
-        const __int128 a = static_cast<__int128>(amount.units()) * 10000;
-        const auto side = [&](const mpq_class &b) {
-            const __int128 l = a * static_cast<__int128>(b.get_den().get_si());
-            const __int128 r = static_cast<__int128>(b.get_num().get_si()) * q->units();
-            return l < r ? -1 : l > r ? 1 : 0;
-        };
-        return side(lo) >= 0 && side(hi) <= 0;
-    }
-    const mpq_class u = unitsOf(amount) / exactQuantity(qty);
-    return u >= lo && u <= hi;
-}
-
 // The lowest and highest unit cost that entered (ten-thousandths a unit),
 // exact, with their doubles beside them: a unit cost well inside the two
 // is seen by doubles (with a margin far above their rounding), one at a
-// bound by 128-bit products, and only one that moves a bound is made a
-// rational.
+// bound is compared exactly. A bound is kept as a fraction of two 64-bit
+// integers where it is one (an amount over a whole quantity, the usual
+// entry, or a rational whose parts fit), so that an entry at or beyond a
+// bound is compared by 128-bit products and no rational is made; the
+// rational of such a bound is made only when a caller asks for it.
 struct UnitRange {
     bool any = false;
-    mpq_class lo, hi;
     double loD = 0, hiD = 0;
+
+    const mpq_class &lo() const { return m_lo.exact(); }
+    const mpq_class &hi() const { return m_hi.exact(); }
 
     void enter(const mpq_class &u)
     {
-        if (!any || u < lo) {
-            lo = u;
-            loD = lo.get_d();
+        if (!any || compareRationals(u, lo()) < 0) {
+            m_lo.set(u);
+            loD = m_lo.approx();
         }
-        if (!any || u > hi) {
-            hi = u;
-            hiD = hi.get_d();
+        if (!any || compareRationals(u, hi()) > 0) {
+            m_hi.set(u);
+            hiD = m_hi.approx();
         }
         any = true;
     }
@@ -1130,11 +1121,100 @@ struct UnitRange {
         if (any) {
             const double u = double(amount.units()) / qty;
             const double margin = 1e-9 * (std::fabs(loD) + std::fabs(hiD)) + 1e-6;
-            if ((u > loD + margin && u < hiD - margin) || unitWithin(amount, qty, lo, hi))
+            if (u > loD + margin && u < hiD - margin)
                 return;
         }
+        // A whole quantity of fewer than 2^53 pieces is its own decimal
+        // (as exactQuantity reads it): the unit cost is amount / qty.
+        if (qty >= 1 && qty < 9007199254740992.0 && qty == std::trunc(qty)) {
+            const std::int64_t n = amount.units(), d = static_cast<std::int64_t>(qty);
+            if (!any || m_lo.compare(n, d) > 0) {
+                m_lo.set(n, d);
+                loD = m_lo.approx();
+            }
+            if (!any || m_hi.compare(n, d) < 0) {
+                m_hi.set(n, d);
+                hiD = m_hi.approx();
+            }
+            any = true;
+            return;
+        }
+        if (any && within(amount, qty))
+            return;
         enter(unitsOf(amount) / exactQuantity(qty));
     }
+
+private:
+    // Whether amount ÷ qty lies within [lo, hi], exactly: a quantity of
+    // whole ten-thousandths against bounds of 64-bit parts by 128-bit
+    // products (every product stays below 2^127), any other by rationals.
+    bool within(Money amount, double qty) const
+    {
+        const std::optional<Money> q = Money::fromDouble(qty);
+        if (q && q->toDouble() == qty && q->units() > 0 && m_lo.small && m_hi.small) {
+            // amount / (q / 10000) against n / d: amount × 10000 × d against n × q.
+            const auto side = [&](const Bound &b) {
+                const __int128 l = static_cast<__int128>(amount.units()) * 10000 * b.den;
+                const __int128 r = static_cast<__int128>(b.num) * q->units();
+                return l < r ? -1 : l > r ? 1 : 0;
+            };
+            if (amount.units() > -(std::int64_t(1) << 48) && amount.units() < (std::int64_t(1) << 48))
+                return side(m_lo) >= 0 && side(m_hi) <= 0;
+        }
+        const mpq_class u = unitsOf(amount) / exactQuantity(qty);
+        return u >= lo() && u <= hi();
+    }
+
+    // A bound: num / den (den above zero) where `small`, its rational made
+    // once asked for; else the rational alone.
+    struct Bound {
+        bool small = false;
+        std::int64_t num = 0, den = 1;
+        mutable bool made = false;
+        mutable mpq_class q;
+
+        void set(std::int64_t n, std::int64_t d)
+        {
+            small = true;
+            num = n;
+            den = d;
+            made = false;
+        }
+        void set(const mpq_class &u)
+        {
+            q = u;
+            made = true;
+            small = u.get_num().fits_slong_p() && u.get_den().fits_slong_p();
+            if (small) {
+                num = u.get_num().get_si();
+                den = u.get_den().get_si();
+            }
+        }
+        const mpq_class &exact() const
+        {
+            if (!made) {
+                mpq_set_si(q.get_mpq_t(), static_cast<long>(num), static_cast<unsigned long>(den));
+                q.canonicalize();
+                made = true;
+            }
+            return q;
+        }
+        double approx() const { return small && !made ? double(num) / double(den) : q.get_d(); }
+        // <0, 0 or >0 as this bound stands below, at or above n / d (d
+        // above zero).
+        int compare(std::int64_t n, std::int64_t d) const
+        {
+            if (!small) {
+                mpq_class u;
+                mpq_set_si(u.get_mpq_t(), static_cast<long>(n), static_cast<unsigned long>(d));
+                u.canonicalize();
+                return compareRationals(exact(), u);
+            }
+            const __int128 l = static_cast<__int128>(num) * d, r = static_cast<__int128>(n) * den;
+            return l < r ? -1 : l > r ? 1 : 0;
+        }
+    };
+    Bound m_lo, m_hi;
 };
 
 // The bounds every out line keeps: it costs no less than zero and, a unit,
@@ -1164,7 +1244,7 @@ public:
         if (!had)
             return;
         if (qty > kEps) {
-            enter(unitsOf(worth) / exactQuantity(qty));  // what it holds, a unit
+            m_range.enter(worth, qty);  // what it holds, a unit
             if (unitHeld && unit > 0)
                 enter(mpq_class(unit) * 10000);
         } else if (unit != 0) {
@@ -1198,7 +1278,7 @@ public:
             (!r.any || (cd >= r.loD * qty - m_slackD + margin && cd <= r.hiD * qty + m_slackD - margin)))
             return;
         const mpq_class c = unitsOf(cost), q = exactQuantity(qty);
-        if (c < -m_slack || (r.any && (c < r.lo * q - m_slack || c > r.hi * q + m_slack)))
+        if (c < -m_slack || (r.any && (c < r.lo() * q - m_slack || c > r.hi() * q + m_slack)))
             throw CostRefused(lineBoundText(m_item, m_wh), m_item, m_wh);
     }
     void balance(double qty, Money worth) const
@@ -2432,20 +2512,22 @@ private:
             }
             // The shortfall adjustments the procedure booked: those of the
             // months priced are booked anew, where the cover now falls.
-            std::vector<LedgerRow> kept;
-            kept.reserve(s.rows.size());
-            size_t at = 0;
-            for (size_t k = 0; k < s.rows.size(); ++k) {
-                if (!isShortfallAdjustment(s.rows[k])) {
-                    kept.push_back(std::move(s.rows[k]));
-                    if (k < s.at)
-                        ++at;
-                } else if (k >= s.at) {
-                    m_writer.remove(s.rows[k].key);
+            if (std::any_of(s.rows.begin(), s.rows.end(), isShortfallAdjustment)) {
+                std::vector<LedgerRow> kept;
+                kept.reserve(s.rows.size());
+                size_t at = 0;
+                for (size_t k = 0; k < s.rows.size(); ++k) {
+                    if (!isShortfallAdjustment(s.rows[k])) {
+                        kept.push_back(std::move(s.rows[k]));
+                        if (k < s.at)
+                            ++at;
+                    } else if (k >= s.at) {
+                        m_writer.remove(s.rows[k].key);
+                    }
                 }
+                s.rows = std::move(kept);
+                s.at = at;
             }
-            s.rows = std::move(kept);
-            s.at = at;
             m_sides.push_back(std::move(s));
         }
         m_item = item;
@@ -3177,7 +3259,7 @@ private:
         const std::function<void(int)> enterPassed = [&](int i) {
             const Side &p = m_sides[size_t(i)];
             if (p.qty > kEps)
-                enter(unitsOf(p.value) / exactQuantity(p.qty));
+                enterAmount(p.value, p.qty);
             enterHeld(p);
             for (size_t k = p.at; k < p.end; ++k) {
                 const LedgerRow &r = p.rows[k];
@@ -3205,7 +3287,7 @@ private:
             if (!s.system)
                 continue;
             if (s.qty > kEps)
-                enter(unitsOf(s.value) / exactQuantity(s.qty));
+                enterAmount(s.value, s.qty);
             enterHeld(s);
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
@@ -3226,7 +3308,7 @@ private:
         if (!range.any)
             return;
         for (const Side &s : m_sides)
-            if (s.system && (s.average < range.lo || s.average > range.hi))
+            if (s.system && (s.average < range.lo() || s.average > range.hi()))
                 throw CostRefused(
                     QStringLiteral("编号为[%1]的商品在仓库[%2]中的月加权平均成本超出其进货成本的范围").arg(m_item, s.wh),
                     m_item, s.wh);
