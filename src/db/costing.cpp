@@ -868,18 +868,65 @@ private:
                                         "v.column3, ItemMoveStocksQuantity = v.column4, ItemMoveStocksUnitPrice = "
                                         "v.column5, ItemMoveStocksPrice = v.column6 FROM ";
 
-    // SQLite: one statement kept on the connection, run for each row by
-    // its rowid.
+    // SQLite: two statements kept on the connection, the rows by their
+    // rowids: one that rewrites kLiteRows rows at a run, so that the engine
+    // sets the statement up once for them (for a row alone that costs more
+    // than the rewrite itself), and one for a row, for the rows left over
+    // (fewer do not gain by a statement of their own). A row that stands
+    // twice in what waits goes one at a time, in order (the last write
+    // stands).
+    static constexpr size_t kLiteRows = 16;
+
+    static const QString &liteSql(size_t rows)
+    {
+        static const std::array<QString, 2> texts = [] {
+            std::array<QString, 2> t;
+            t[0] = QStringLiteral("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = ?2, ItemMoveOutPrice = ?3, "
+                                  "ItemMoveStocksQuantity = ?4, ItemMoveStocksUnitPrice = ?5, ItemMoveStocksPrice = ?6 "
+                                  "WHERE rowid = ?1");
+            static const char *const columns[] = {"ItemMoveOutUnitPrice", "ItemMoveOutPrice", "ItemMoveStocksQuantity",
+                                                  "ItemMoveStocksUnitPrice", "ItemMoveStocksPrice"};
+            QString sql = QStringLiteral("UPDATE ItemMoveTable SET ");
+            for (size_t c = 0; c < 5; ++c) {
+                sql += (c ? QStringLiteral(", ") : QString()) + QLatin1String(columns[c]) + QStringLiteral(" = CASE rowid");
+                for (size_t r = 0; r < kLiteRows; ++r)
+                    sql += QStringLiteral(" WHEN ?%1 THEN ?%2").arg(6 * r + 1).arg(6 * r + 2 + c);
+                sql += QStringLiteral(" END");
+            }
+            sql += QStringLiteral(" WHERE rowid IN (");
+            for (size_t r = 0; r < kLiteRows; ++r)
+                sql += (r ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(6 * r + 1);
+            t[1] = sql + QLatin1Char(')');
+            return t;
+        }();
+        return texts[rows == 1 ? 0 : 1];
+    }
+
     void runLite()
     {
-        LiteStatement &s = liteStatement(
-            m_db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = ?1, ItemMoveOutPrice = ?2, "
-                                 "ItemMoveStocksQuantity = ?3, ItemMoveStocksUnitPrice = ?4, ItemMoveStocksPrice = ?5 "
-                                 "WHERE rowid = ?6"));
-        for (const Pending &p : m_pending) {
+        std::vector<qint64> keys;
+        keys.reserve(m_pending.size());
+        for (const Pending &p : m_pending)
+            keys.push_back(p.key.toLongLong());
+        std::vector<qint64> sorted = keys;
+        std::sort(sorted.begin(), sorted.end());
+        const bool twice = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+        for (size_t at = 0; at < m_pending.size();) {
+            const size_t n = !twice && m_pending.size() - at >= kLiteRows ? kLiteRows : 1;
+            // Looked up once a writer (a long text is long to hash).
+            LiteStatement *&kept = m_lite[n == 1 ? 0 : 1];
+            if (!kept)
+                kept = &liteStatement(m_db, liteSql(n));
+            LiteStatement &s = *kept;
             LiteUse use(s);
-            s.bind(1, p.ou).bind(2, p.op).bind(3, p.bq).bind(4, p.bu).bind(5, p.bp).bind(6, p.key.toLongLong());
+            for (size_t r = 0; r < n; ++r) {
+                const Pending &p = m_pending[at + r];
+                const int b = int(6 * r);
+                s.bind(b + 1, keys[at + r]).bind(b + 2, p.ou).bind(b + 3, p.op).bind(b + 4, p.bq).bind(b + 5, p.bu);
+                s.bind(b + 6, p.bp);
+            }
             s.run();
+            at += n;
         }
     }
 
@@ -1008,6 +1055,7 @@ private:
 
     Database &m_db;
     const int m_batch;
+    std::array<LiteStatement *, 2> m_lite{};
     std::vector<Pending> m_pending;
     std::vector<QVariant> m_removed;
     std::vector<QVariantList> m_inserted;
@@ -2402,11 +2450,23 @@ private:
         const size_t batch = m_db.isPostgres() ? jobs.size() : 50;
         for (size_t from = 0; from < jobs.size() || !m_setupRead; from += std::max<size_t>(batch, 1)) {
             const size_t n = std::min(batch, jobs.size() - std::min(from, jobs.size()));
-            QString sql = QStringLiteral("SELECT 0, CAST(m.ItemNo AS TEXT), CAST(m.WarehouseNo AS TEXT), CAST(NULL AS "
-                                         "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), "
-                                         "CAST(NULL AS INTEGER) FROM ");
+            // SQLite's texts, by the number of items and whether the setup
+            // is read with them, made once a thread.
+            thread_local QHash<qint64, QString> liteTexts;
+            const qint64 textKey = qint64(n) * 2 + (m_setupRead ? 1 : 0);
+            const auto known = m_db.isSqlite() ? liteTexts.constFind(textKey) : liteTexts.constEnd();
+            const bool made = known != liteTexts.constEnd();
+            QString sql = made ? *known
+                               : QStringLiteral("SELECT 0, CAST(m.ItemNo AS TEXT), CAST(m.WarehouseNo AS TEXT), CAST(NULL AS "
+                                                "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS "
+                                                "INTEGER), CAST(NULL AS INTEGER) FROM ");
             Params params;
-            if (m_db.isPostgres()) {
+            if (made) {
+                for (size_t j = from; j < from + n; ++j) {
+                    params.append({QString(), jobs[j].item});
+                    params.append({QString(), jobs[j].from});
+                }
+            } else if (m_db.isPostgres()) {
                 ArrayLiteral items, days;
                 for (size_t j = from; j < from + n; ++j) {
                     items.text(jobs[j].item);
@@ -2433,16 +2493,20 @@ private:
             }
             // Each pair's stock row, where its ledger has a row from the
             // day on (found by the ledger's index, not counted).
-            sql += QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ItemMoveTable l WHERE l.WarehouseNo = m.WarehouseNo AND "
-                                  "l.ItemNo = m.ItemNo AND l.ItemMoveDate >= v.d)");
-            if (!m_setupRead)
-                sql += QStringLiteral(" UNION ALL SELECT 1, CAST(NULL AS TEXT), CAST(UnitPrice AS TEXT), CAST(NULL AS "
-                                      "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), "
-                                      "CAST(NULL AS INTEGER) FROM (SELECT UnitPrice FROM CompanyTable LIMIT 1) c UNION ALL "
-                                      "SELECT 2, CAST(Year AS TEXT), CAST(Month AS TEXT), CAST(Untaxed AS INTEGER), "
-                                      "CAST(AdjustTail AS INTEGER), CAST(QuantityDecimals AS INTEGER), "
-                                      "CAST(PriceDecimals AS INTEGER), CAST(UnitPriceDecimals AS INTEGER) FROM "
-                                      "MonthCostTable");
+            if (!made) {
+                sql += QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ItemMoveTable l WHERE l.WarehouseNo = m.WarehouseNo "
+                                      "AND l.ItemNo = m.ItemNo AND l.ItemMoveDate >= v.d)");
+                if (!m_setupRead)
+                    sql += QStringLiteral(" UNION ALL SELECT 1, CAST(NULL AS TEXT), CAST(UnitPrice AS TEXT), CAST(NULL AS "
+                                          "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), "
+                                          "CAST(NULL AS INTEGER) FROM (SELECT UnitPrice FROM CompanyTable LIMIT 1) c UNION "
+                                          "ALL SELECT 2, CAST(Year AS TEXT), CAST(Month AS TEXT), CAST(Untaxed AS INTEGER), "
+                                          "CAST(AdjustTail AS INTEGER), CAST(QuantityDecimals AS INTEGER), "
+                                          "CAST(PriceDecimals AS INTEGER), CAST(UnitPriceDecimals AS INTEGER) FROM "
+                                          "MonthCostTable");
+                if (m_db.isSqlite() && n <= 50)
+                    liteTexts.insert(textKey, sql);
+            }
             // A row: its kind, two texts, five numbers.
             const auto take = [&](int kind, const QString &a, const QString &b, const auto &number) {
                 switch (kind) {
