@@ -97,7 +97,13 @@ int compareText(const QString &a, const QString &b)
             return QChar::surrogateToUcs4(u, s[i++].unicode());
         return 0xFFFD;
     };
-    qsizetype i = 0, j = 0;
+    // The common start (texts of one day or one document differ late):
+    // equal units are equal code points, a pair split at the first
+    // difference read from its high half.
+    qsizetype i = std::mismatch(x, x + std::min(n, m), y, [](QChar c, QChar d) { return c == d; }).first - x;
+    if (i > 0 && x[i - 1].isHighSurrogate())
+        --i;
+    qsizetype j = i;
     while (i < n && j < m) {
         if (x[i] == y[j] && !x[i].isSurrogate()) {
             ++i;
@@ -517,6 +523,10 @@ private:
         for (size_t k = 0; k < parts.size(); ++k) {
             const Part &p = parts[k];
             Result &res = out[k];
+            // Room for a month of a busy pair of a posting's few pairs: a
+            // row is large to move.
+            if (parts.size() <= 8)
+                res.rows.reserve(64);
             for (LiteStatement *s : {&rows, &start}) {
                 LiteUse use(*s);
                 s->bind(1, p.wh).bind(2, p.item);
@@ -887,18 +897,65 @@ private:
                                         "v.column3, ItemMoveStocksQuantity = v.column4, ItemMoveStocksUnitPrice = "
                                         "v.column5, ItemMoveStocksPrice = v.column6 FROM ";
 
-    // SQLite: one statement kept on the connection, run for each row by
-    // its rowid.
+    // SQLite: two statements kept on the connection, the rows by their
+    // rowids: one that rewrites kLiteRows rows at a run, so that the engine
+    // sets the statement up once for them (for a row alone that costs more
+    // than the rewrite itself), and one for a row, for the rows left over
+    // (fewer do not gain by a statement of their own). A row that stands
+    // twice in what waits goes one at a time, in order (the last write
+    // stands).
+    static constexpr size_t kLiteRows = 16;
+
+    static const QString &liteSql(size_t rows)
+    {
+        static const std::array<QString, 2> texts = [] {
+            std::array<QString, 2> t;
+            t[0] = QStringLiteral("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = ?2, ItemMoveOutPrice = ?3, "
+                                  "ItemMoveStocksQuantity = ?4, ItemMoveStocksUnitPrice = ?5, ItemMoveStocksPrice = ?6 "
+                                  "WHERE rowid = ?1");
+            static const char *const columns[] = {"ItemMoveOutUnitPrice", "ItemMoveOutPrice", "ItemMoveStocksQuantity",
+                                                  "ItemMoveStocksUnitPrice", "ItemMoveStocksPrice"};
+            QString sql = QStringLiteral("UPDATE ItemMoveTable SET ");
+            for (size_t c = 0; c < 5; ++c) {
+                sql += (c ? QStringLiteral(", ") : QString()) + QLatin1String(columns[c]) + QStringLiteral(" = CASE rowid");
+                for (size_t r = 0; r < kLiteRows; ++r)
+                    sql += QStringLiteral(" WHEN ?%1 THEN ?%2").arg(6 * r + 1).arg(6 * r + 2 + c);
+                sql += QStringLiteral(" END");
+            }
+            sql += QStringLiteral(" WHERE rowid IN (");
+            for (size_t r = 0; r < kLiteRows; ++r)
+                sql += (r ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(6 * r + 1);
+            t[1] = sql + QLatin1Char(')');
+            return t;
+        }();
+        return texts[rows == 1 ? 0 : 1];
+    }
+
     void runLite()
     {
-        LiteStatement &s = liteStatement(
-            m_db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = ?1, ItemMoveOutPrice = ?2, "
-                                 "ItemMoveStocksQuantity = ?3, ItemMoveStocksUnitPrice = ?4, ItemMoveStocksPrice = ?5 "
-                                 "WHERE rowid = ?6"));
-        for (const Pending &p : m_pending) {
+        std::vector<qint64> keys;
+        keys.reserve(m_pending.size());
+        for (const Pending &p : m_pending)
+            keys.push_back(p.key.toLongLong());
+        std::vector<qint64> sorted = keys;
+        std::sort(sorted.begin(), sorted.end());
+        const bool twice = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+        for (size_t at = 0; at < m_pending.size();) {
+            const size_t n = !twice && m_pending.size() - at >= kLiteRows ? kLiteRows : 1;
+            // Looked up once a writer (a long text is long to hash).
+            LiteStatement *&kept = m_lite[n == 1 ? 0 : 1];
+            if (!kept)
+                kept = &liteStatement(m_db, liteSql(n));
+            LiteStatement &s = *kept;
             LiteUse use(s);
-            s.bind(1, p.ou).bind(2, p.op).bind(3, p.bq).bind(4, p.bu).bind(5, p.bp).bind(6, p.key.toLongLong());
+            for (size_t r = 0; r < n; ++r) {
+                const Pending &p = m_pending[at + r];
+                const int b = int(6 * r);
+                s.bind(b + 1, keys[at + r]).bind(b + 2, p.ou).bind(b + 3, p.op).bind(b + 4, p.bq).bind(b + 5, p.bu);
+                s.bind(b + 6, p.bp);
+            }
             s.run();
+            at += n;
         }
     }
 
@@ -1032,6 +1089,7 @@ private:
 
     Database &m_db;
     const int m_batch;
+    std::array<LiteStatement *, 2> m_lite{};
     std::vector<Pending> m_pending;
     std::vector<QVariant> m_removed;
     std::vector<QVariantList> m_inserted;
@@ -1121,49 +1179,30 @@ QString negativeHeldText(const QString &item, const QString &wh, const QString &
 // A value in ten-thousandths, exact.
 mpq_class unitsOf(Money m) { return mpq_class(mpz_class(static_cast<long>(m.units()))); }
 
-// Whether amount ÷ qty (ten-thousandths a unit; qty above zero) lies
-// within [lo, hi], exactly. A quantity of whole ten-thousandths and bounds
-// whose parts fit 63 bits are compared by 128-bit products (no rational
-// is made); any other by rationals.
-bool unitWithin(Money amount, double qty, const mpq_class &lo, const mpq_class &hi)
-{
-    const std::optional<Money> q = Money::fromDouble(qty);
-    // Within these sizes every product stays below 2^125.
-    const bool small = amount.units() > -(std::int64_t(1) << 48) && amount.units() < (std::int64_t(1) << 48);
-    if (small && q && q->toDouble() == qty && q->units() > 0 && lo.get_num().fits_slong_p() &&
-        lo.get_den().fits_slong_p() && hi.get_num().fits_slong_p() && hi.get_den().fits_slong_p()) {
-        // amount / (q / 10000) against n / d: amount × 10000 × d against n × q.
-        const __int128 a = static_cast<__int128>(amount.units()) * 10000;
-        const auto side = [&](const mpq_class &b) {
-            const __int128 l = a * static_cast<__int128>(b.get_den().get_si());
-            const __int128 r = static_cast<__int128>(b.get_num().get_si()) * q->units();
-            return l < r ? -1 : l > r ? 1 : 0;
-        };
-        return side(lo) >= 0 && side(hi) <= 0;
-    }
-    const mpq_class u = unitsOf(amount) / exactQuantity(qty);
-    return u >= lo && u <= hi;
-}
-
 // The lowest and highest unit cost that entered (ten-thousandths a unit),
 // exact, with their doubles beside them: a unit cost well inside the two
 // is seen by doubles (with a margin far above their rounding), one at a
-// bound by 128-bit products, and only one that moves a bound is made a
-// rational.
+// bound is compared exactly. A bound is kept as a fraction of two 64-bit
+// integers where it is one (an amount over a whole quantity, the usual
+// entry, or a rational whose parts fit), so that an entry at or beyond a
+// bound is compared by 128-bit products and no rational is made; the
+// rational of such a bound is made only when a caller asks for it.
 struct UnitRange {
     bool any = false;
-    mpq_class lo, hi;
     double loD = 0, hiD = 0;
+
+    const mpq_class &lo() const { return m_lo.exact(); }
+    const mpq_class &hi() const { return m_hi.exact(); }
 
     void enter(const mpq_class &u)
     {
-        if (!any || u < lo) {
-            lo = u;
-            loD = lo.get_d();
+        if (!any || compareRationals(u, lo()) < 0) {
+            m_lo.set(u);
+            loD = m_lo.approx();
         }
-        if (!any || u > hi) {
-            hi = u;
-            hiD = hi.get_d();
+        if (!any || compareRationals(u, hi()) > 0) {
+            m_hi.set(u);
+            hiD = m_hi.approx();
         }
         any = true;
     }
@@ -1173,11 +1212,100 @@ struct UnitRange {
         if (any) {
             const double u = double(amount.units()) / qty;
             const double margin = 1e-9 * (std::fabs(loD) + std::fabs(hiD)) + 1e-6;
-            if ((u > loD + margin && u < hiD - margin) || unitWithin(amount, qty, lo, hi))
+            if (u > loD + margin && u < hiD - margin)
                 return;
         }
+        // A whole quantity of fewer than 2^53 pieces is its own decimal
+        // (as exactQuantity reads it): the unit cost is amount / qty.
+        if (qty >= 1 && qty < 9007199254740992.0 && qty == std::trunc(qty)) {
+            const std::int64_t n = amount.units(), d = static_cast<std::int64_t>(qty);
+            if (!any || m_lo.compare(n, d) > 0) {
+                m_lo.set(n, d);
+                loD = m_lo.approx();
+            }
+            if (!any || m_hi.compare(n, d) < 0) {
+                m_hi.set(n, d);
+                hiD = m_hi.approx();
+            }
+            any = true;
+            return;
+        }
+        if (any && within(amount, qty))
+            return;
         enter(unitsOf(amount) / exactQuantity(qty));
     }
+
+private:
+    // Whether amount ÷ qty lies within [lo, hi], exactly: a quantity of
+    // whole ten-thousandths against bounds of 64-bit parts by 128-bit
+    // products (every product stays below 2^127), any other by rationals.
+    bool within(Money amount, double qty) const
+    {
+        const std::optional<Money> q = Money::fromDouble(qty);
+        if (q && q->toDouble() == qty && q->units() > 0 && m_lo.small && m_hi.small) {
+            // amount / (q / 10000) against n / d: amount × 10000 × d against n × q.
+            const auto side = [&](const Bound &b) {
+                const __int128 l = static_cast<__int128>(amount.units()) * 10000 * b.den;
+                const __int128 r = static_cast<__int128>(b.num) * q->units();
+                return l < r ? -1 : l > r ? 1 : 0;
+            };
+            if (amount.units() > -(std::int64_t(1) << 48) && amount.units() < (std::int64_t(1) << 48))
+                return side(m_lo) >= 0 && side(m_hi) <= 0;
+        }
+        const mpq_class u = unitsOf(amount) / exactQuantity(qty);
+        return u >= lo() && u <= hi();
+    }
+
+    // A bound: num / den (den above zero) where `small`, its rational made
+    // once asked for; else the rational alone.
+    struct Bound {
+        bool small = false;
+        std::int64_t num = 0, den = 1;
+        mutable bool made = false;
+        mutable mpq_class q;
+
+        void set(std::int64_t n, std::int64_t d)
+        {
+            small = true;
+            num = n;
+            den = d;
+            made = false;
+        }
+        void set(const mpq_class &u)
+        {
+            q = u;
+            made = true;
+            small = u.get_num().fits_slong_p() && u.get_den().fits_slong_p();
+            if (small) {
+                num = u.get_num().get_si();
+                den = u.get_den().get_si();
+            }
+        }
+        const mpq_class &exact() const
+        {
+            if (!made) {
+                mpq_set_si(q.get_mpq_t(), static_cast<long>(num), static_cast<unsigned long>(den));
+                q.canonicalize();
+                made = true;
+            }
+            return q;
+        }
+        double approx() const { return small && !made ? double(num) / double(den) : q.get_d(); }
+        // <0, 0 or >0 as this bound stands below, at or above n / d (d
+        // above zero).
+        int compare(std::int64_t n, std::int64_t d) const
+        {
+            if (!small) {
+                mpq_class u;
+                mpq_set_si(u.get_mpq_t(), static_cast<long>(n), static_cast<unsigned long>(d));
+                u.canonicalize();
+                return compareRationals(exact(), u);
+            }
+            const __int128 l = static_cast<__int128>(num) * d, r = static_cast<__int128>(n) * den;
+            return l < r ? -1 : l > r ? 1 : 0;
+        }
+    };
+    Bound m_lo, m_hi;
 };
 
 // The bounds every out line keeps: it costs no less than zero and, a unit,
@@ -1207,7 +1335,7 @@ public:
         if (!had)
             return;
         if (qty > kEps) {
-            enter(unitsOf(worth) / exactQuantity(qty));  // what it holds, a unit
+            m_range.enter(worth, qty);  // what it holds, a unit
             if (unitHeld && unit > 0)
                 enter(mpq_class(unit) * 10000);
         } else if (unit != 0) {
@@ -1241,7 +1369,7 @@ public:
             (!r.any || (cd >= r.loD * qty - m_slackD + margin && cd <= r.hiD * qty + m_slackD - margin)))
             return;
         const mpq_class c = unitsOf(cost), q = exactQuantity(qty);
-        if (c < -m_slack || (r.any && (c < r.lo * q - m_slack || c > r.hi * q + m_slack)))
+        if (c < -m_slack || (r.any && (c < r.lo() * q - m_slack || c > r.hi() * q + m_slack)))
             throw CostRefused(lineBoundText(m_item, m_wh), m_item, m_wh);
     }
     void balance(double qty, Money worth) const
@@ -2746,11 +2874,23 @@ private:
         const size_t batch = m_db.isPostgres() ? jobs.size() : 50;
         for (size_t from = 0; from < jobs.size() || !m_setupRead; from += std::max<size_t>(batch, 1)) {
             const size_t n = std::min(batch, jobs.size() - std::min(from, jobs.size()));
-            QString sql = QStringLiteral("SELECT 0, CAST(m.ItemNo AS TEXT), CAST(m.WarehouseNo AS TEXT), CAST(NULL AS "
-                                         "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), "
-                                         "CAST(NULL AS INTEGER) FROM ");
+            // SQLite's texts, by the number of items and whether the setup
+            // is read with them, made once a thread.
+            thread_local QHash<qint64, QString> liteTexts;
+            const qint64 textKey = qint64(n) * 2 + (m_setupRead ? 1 : 0);
+            const auto known = m_db.isSqlite() ? liteTexts.constFind(textKey) : liteTexts.constEnd();
+            const bool made = known != liteTexts.constEnd();
+            QString sql = made ? *known
+                               : QStringLiteral("SELECT 0, CAST(m.ItemNo AS TEXT), CAST(m.WarehouseNo AS TEXT), CAST(NULL AS "
+                                                "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS "
+                                                "INTEGER), CAST(NULL AS INTEGER) FROM ");
             Params params;
-            if (m_db.isPostgres()) {
+            if (made) {
+                for (size_t j = from; j < from + n; ++j) {
+                    params.append({QString(), jobs[j].item});
+                    params.append({QString(), jobs[j].from});
+                }
+            } else if (m_db.isPostgres()) {
                 ArrayLiteral items, days;
                 for (size_t j = from; j < from + n; ++j) {
                     items.text(jobs[j].item);
@@ -2777,16 +2917,20 @@ private:
             }
             // Each pair's stock row, where its ledger has a row from the
             // day on (found by the ledger's index, not counted).
-            sql += QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ItemMoveTable l WHERE l.WarehouseNo = m.WarehouseNo AND "
-                                  "l.ItemNo = m.ItemNo AND l.ItemMoveDate >= v.d)");
-            if (!m_setupRead)
-                sql += QStringLiteral(" UNION ALL SELECT 1, CAST(NULL AS TEXT), CAST(UnitPrice AS TEXT), CAST(NULL AS "
-                                      "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), "
-                                      "CAST(NULL AS INTEGER) FROM (SELECT UnitPrice FROM CompanyTable LIMIT 1) c UNION ALL "
-                                      "SELECT 2, CAST(Year AS TEXT), CAST(Month AS TEXT), CAST(Untaxed AS INTEGER), "
-                                      "CAST(AdjustTail AS INTEGER), CAST(QuantityDecimals AS INTEGER), "
-                                      "CAST(PriceDecimals AS INTEGER), CAST(UnitPriceDecimals AS INTEGER) FROM "
-                                      "MonthCostTable");
+            if (!made) {
+                sql += QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ItemMoveTable l WHERE l.WarehouseNo = m.WarehouseNo "
+                                      "AND l.ItemNo = m.ItemNo AND l.ItemMoveDate >= v.d)");
+                if (!m_setupRead)
+                    sql += QStringLiteral(" UNION ALL SELECT 1, CAST(NULL AS TEXT), CAST(UnitPrice AS TEXT), CAST(NULL AS "
+                                          "INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), "
+                                          "CAST(NULL AS INTEGER) FROM (SELECT UnitPrice FROM CompanyTable LIMIT 1) c UNION "
+                                          "ALL SELECT 2, CAST(Year AS TEXT), CAST(Month AS TEXT), CAST(Untaxed AS INTEGER), "
+                                          "CAST(AdjustTail AS INTEGER), CAST(QuantityDecimals AS INTEGER), "
+                                          "CAST(PriceDecimals AS INTEGER), CAST(UnitPriceDecimals AS INTEGER) FROM "
+                                          "MonthCostTable");
+                if (m_db.isSqlite() && n <= 50)
+                    liteTexts.insert(textKey, sql);
+            }
             // A row: its kind, two texts, five numbers.
             const auto take = [&](int kind, const QString &a, const QString &b, const auto &number) {
                 switch (kind) {
@@ -2856,20 +3000,22 @@ private:
             }
             // The shortfall adjustments the procedure booked: those of the
             // months priced are booked anew, where the cover now falls.
-            std::vector<LedgerRow> kept;
-            kept.reserve(s.rows.size());
-            size_t at = 0;
-            for (size_t k = 0; k < s.rows.size(); ++k) {
-                if (!isShortfallAdjustment(s.rows[k])) {
-                    kept.push_back(std::move(s.rows[k]));
-                    if (k < s.at)
-                        ++at;
-                } else if (k >= s.at) {
-                    m_writer.remove(s.rows[k].key);
+            if (std::any_of(s.rows.begin(), s.rows.end(), isShortfallAdjustment)) {
+                std::vector<LedgerRow> kept;
+                kept.reserve(s.rows.size());
+                size_t at = 0;
+                for (size_t k = 0; k < s.rows.size(); ++k) {
+                    if (!isShortfallAdjustment(s.rows[k])) {
+                        kept.push_back(std::move(s.rows[k]));
+                        if (k < s.at)
+                            ++at;
+                    } else if (k >= s.at) {
+                        m_writer.remove(s.rows[k].key);
+                    }
                 }
+                s.rows = std::move(kept);
+                s.at = at;
             }
-            s.rows = std::move(kept);
-            s.at = at;
             m_sides.push_back(std::move(s));
         }
         m_item = item;
@@ -3604,7 +3750,7 @@ private:
         const std::function<void(int)> enterPassed = [&](int i) {
             const Side &p = m_sides[size_t(i)];
             if (p.qty > kEps)
-                enter(unitsOf(p.value) / exactQuantity(p.qty));
+                enterAmount(p.value, p.qty);
             enterHeld(p);
             for (size_t k = p.at; k < p.end; ++k) {
                 const LedgerRow &r = p.rows[k];
@@ -3632,7 +3778,7 @@ private:
             if (!s.system)
                 continue;
             if (s.qty > kEps)
-                enter(unitsOf(s.value) / exactQuantity(s.qty));
+                enterAmount(s.value, s.qty);
             enterHeld(s);
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
@@ -3653,7 +3799,7 @@ private:
         if (!range.any)
             return;
         for (const Side &s : m_sides)
-            if (s.system && (s.average < range.lo || s.average > range.hi))
+            if (s.system && (s.average < range.lo() || s.average > range.hi()))
                 throw CostRefused(
                     QStringLiteral("编号为[%1]的商品在仓库[%2]中的月加权平均成本超出其进货成本的范围").arg(m_item, s.wh),
                     m_item, s.wh);
