@@ -18,6 +18,7 @@
 
 #include "base/money.h"
 #include <gmpxx.h>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -26,6 +27,34 @@ namespace kelvo {
 
 // The decimals a stored quantity keeps.
 constexpr int kQuantityPlaces = 10;
+
+// A quantity at the ten decimals a stored quantity keeps: the double
+// nearest the decimal of ten places nearest q (half away from zero). Every
+// running quantity (a sum of stored quantities) is taken at this after
+// each step, so what binary sums leave over never adds up and the smallest
+// stored quantity, 0.0000000001, stays that. A quantity of 2^53
+// ten-thousand-millionths (about 900,719) or more is kept as it is: a
+// double holds no tenth decimal there. 0 is +0.
+inline double quantityAtTenPlaces(double q)
+{
+    constexpr double kScale = 1e10;  // 10^kQuantityPlaces, exact in a double
+    const double scaled = q * kScale;
+    if (!(std::fabs(scaled) < 9007199254740992.0))
+        return q;
+    const double whole = std::round(scaled);
+    return whole == 0 ? 0.0 : whole / kScale;
+}
+
+// Whether a quantity is nothing: zero at ten decimals. Anything from the
+// smallest stored quantity up, either way, is goods (or goods owed).
+inline bool quantityIsNothing(double q) { return quantityAtTenPlaces(q) == 0; }
+
+// -1, 0 or 1 as q is below nothing, nothing or above, at ten decimals.
+inline int quantitySign(double q)
+{
+    const double t = quantityAtTenPlaces(q);
+    return (t > 0) - (t < 0);
+}
 
 // The decimal a quantity stands for: a quantity is held as a double, the
 // nearest binary fraction of a decimal of at most ten places; it is taken
