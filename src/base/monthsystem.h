@@ -32,22 +32,30 @@ constexpr int kQuantityPlaces = 10;
 // nearest the decimal of ten places nearest q (half away from zero). Every
 // running quantity (a sum of stored quantities) is taken at this after
 // each step, so what binary sums leave over never adds up and the smallest
-// stored quantity, 0.0000000001, stays that. A quantity of 2^53
-// ten-thousand-millionths (about 900,719) or more is kept as it is: a
-// double holds no tenth decimal there. 0 is +0.
+// stored quantity, 0.0000000001, stays that: a sum of two quantities below
+// about 100,000 pieces is off by far less than half of it, so this gives
+// their exact decimal sum. The quantity is counted in whole
+// ten-thousand-millionths below 2^53 (exact in a double); from about
+// 900,719 pieces up a double holds no tenth decimal and q is kept as it
+// is. 0 is +0.
 inline double quantityAtTenPlaces(double q)
 {
     constexpr double kScale = 1e10;  // 10^kQuantityPlaces, exact in a double
-    const double scaled = q * kScale;
-    if (!(std::fabs(scaled) < 9007199254740992.0))
+    if (!(std::fabs(q) < 900719.0))
         return q;
-    const double whole = std::round(scaled);
-    return whole == 0 ? 0.0 : whole / kScale;
+    const double whole = std::trunc(q);
+    // Both exact: whole × 10^10 and the sum stay below 2^53.
+    const double n = whole * kScale + std::round((q - whole) * kScale);
+    return n == 0 ? 0.0 : n / kScale;
 }
 
 // Whether a quantity is nothing: zero at ten decimals. Anything from the
 // smallest stored quantity up, either way, is goods (or goods owed).
 inline bool quantityIsNothing(double q) { return quantityAtTenPlaces(q) == 0; }
+
+// The same test in a statement: a quantity q is nothing where
+// ABS(q) < kNothingBelow (half the smallest stored quantity).
+constexpr double kNothingBelow = 0.5e-10;
 
 // -1, 0 or 1 as q is below nothing, nothing or above, at ten decimals.
 inline int quantitySign(double q)
