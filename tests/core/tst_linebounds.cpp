@@ -102,15 +102,31 @@ QString endOf(db::Database &db, const QString &wh, const QString &item)
 
 QStringList ledgerText(db::Database &db) { return test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm, MoveType"); }
 
+// Every ledger row's quantities (in, out, balance) to ten places.
+QStringList ledgerQuantities(db::Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.exec("SELECT RelationNo, WarehouseNo, Itm, MoveType, ItemMoveInQuantity, ItemMoveOutQuantity, "
+                          "ItemMoveStocksQuantity FROM ItemMoveTable ORDER BY RelationNo, WarehouseNo, Itm, MoveType");
+    while (q.next())
+        out << QStringLiteral("%1|%2|%3|%4 quantities %5 %6 %7")
+                   .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString())
+                   .arg(q.value(4).toDouble(), 0, 'f', 10)
+                   .arg(q.value(5).toDouble(), 0, 'f', 10)
+                   .arg(q.value(6).toDouble(), 0, 'f', 10);
+    return out;
+}
+
 // The ledger as recomputing every cost from the beginning leaves it (run
-// and rolled back), against the ledger as the postings left it.
+// and rolled back), against the ledger as the postings left it: its
+// quantities to the tenth place too.
 QStringList differsFromFullRecompute(db::Database &db, int costType)
 {
-    const QStringList posted = ledgerText(db);
+    const QStringList posted = ledgerText(db) + ledgerQuantities(db);
     db.begin();
     db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
     proc::RunCostProcedure(db, costType);
-    const QStringList full = ledgerText(db);
+    const QStringList full = ledgerText(db) + ledgerQuantities(db);
     db.rollback();
     return test::rowChanges(posted, full);
 }
@@ -600,8 +616,8 @@ QList<BStep> tinySteps(quint32 seed, int places)
 {
     std::mt19937 rng(seed);
     const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const double smallest = std::pow(10.0, -places);
-    const auto at = [&](double q) { return std::round(q / smallest) * smallest; };
+    const double scale = std::pow(10.0, places), smallest = 1 / scale;
+    const auto at = [&](double q) { return std::round(q * scale) / scale; };  // the decimal's own double
     const QStringList whs{"W1", "W2", "W3"}, items{"A", "B"};
     QMap<QString, double> held;  // by warehouse and item, as generated
     QList<BStep> steps;
@@ -616,7 +632,7 @@ QList<BStep> tinySteps(quint32 seed, int places)
             s.kind = BStep::Deliver;
         s.wh = pick(0, 3) > 0 ? whs[0] : whs[pick(0, 2)];
         s.item = pick(0, 4) > 0 ? items[0] : items[pick(0, 1)];
-        const double few = pick(1, 3) * smallest;
+        const double few = pick(1, 3) / scale;
         const int shape = pick(0, 3);
         s.qty = shape == 0 ? few : shape == 1 ? at(pick(1, 5) + few) : pick(1, 5);
         const bool out = s.kind == BStep::Deliver || s.kind == BStep::SendBack || s.kind == BStep::Transfer ||
@@ -1401,9 +1417,10 @@ private:
         QStringList why = brokenMonthlyRules(db);
         why += differsFromFullRecompute(db, 2);
         // The independent recompute knows no goods sent back to a supplier
-        // beyond the stock.
-        if (reference && db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE MoveCase = '采购退货' AND "
-                                   "ItemMoveStocksQuantity < 0")
+        // beyond the stock, nor a value a return leaves on no stock.
+        if (reference && db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE (MoveCase = '采购退货' AND "
+                                   "ItemMoveStocksQuantity < 0) OR MoveNote LIKE '%退回后无库存%' OR MoveNote LIKE "
+                                   "'%成本更正%' OR MoveNote LIKE '%即时转出%'")
                                  .toInt() == 0) {
             test::monthref::Settings settings;
             const QVariant places = db.scalar("SELECT UnitPrice FROM CompanyTable LIMIT 1");
