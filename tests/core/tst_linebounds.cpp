@@ -1313,6 +1313,31 @@ private slots:
         QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
+    // Where negative stock is refused, an issue that would leave the stock
+    // 0.0000000001 below zero is refused, nothing stored; the same issue of
+    // all there is passes, and the stock ends at nothing.
+    void stockShortByTheSmallestQuantity_data() { test::costMethodRows(); }
+    void stockShortByTheSmallestQuantity()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, costType, "CR1", "2026-02-01", 1,
+                         {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1.0000000002, Money::of(10))}, true);
+        const QStringList before = ledgerText(db);
+        QVERIFY_THROWS_EXCEPTION(StockShortage,
+                                 postCostDocument(db, costType, "XC1", "2026-02-10", 2,
+                                                  {costLine(MoveKind::SalesDelivery, "W1", "A", 1.0000000003, Money())}, true));
+        QCOMPARE(ledgerText(db), before);
+        postCostDocument(db, costType, "XC1", "2026-02-10", 2,
+                         {costLine(MoveKind::SalesDelivery, "W1", "A", 1.0000000002, Money())}, true);
+        QCOMPARE(costOf(db, "XC1", "W1", "出库"), QStringLiteral("10.00"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(db.scalar("SELECT StocksQuantity FROM StocksTable WHERE WarehouseNo = 'W1' AND ItemNo = 'A'").toDouble(), 0.0);
+    }
+
 private:
     // What the sequences under the moving average reached: those that
     // booked a value left on no stock, and the postings refused for their
