@@ -41,6 +41,20 @@ bool differs(double a, double b) { return std::fabs(a - b) > kUnitEps * std::max
 // Quantities: whether they differ at ten decimals.
 bool quantityDiffers(double a, double b) { return quantityAtTenPlaces(a) != quantityAtTenPlaces(b); }
 
+// A pair's stock after a change as PostgreSQL writes it: the sum taken at
+// ten decimals as quantityAtTenPlaces takes it (whole pieces and the
+// fraction apart, both exact below 2^53 ten-thousand-millionths), so what
+// binary sums leave over never adds up in the stock a posting checks for
+// a shortage. NULL plus a change stays NULL.
+QString stockSumSql()
+{
+    const QString sum = QStringLiteral("(StocksTable.StocksQuantity + excluded.StocksQuantity)");
+    const QString scale = QStringLiteral("CAST(1e10 AS DOUBLE PRECISION)");
+    return QStringLiteral("CASE WHEN ABS(%1) < 900719 THEN (TRUNC(%1) * %2 + ROUND((%1 - TRUNC(%1)) * %2)) / %2 + 0 "
+                          "ELSE %1 END")
+        .arg(sum, scale);
+}
+
 
 // Values of stock gone far below zero can leave the range of money (an
 // average over a small remaining quantity): they stay at its end.
@@ -4556,13 +4570,14 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
 {
     if (d->db.isSqlite()) {
         // Statements kept on the connection, run for each pair: the row is
-        // read, then changed by the same sum as the upsert below computes
-        // (or made with the delta), so the quantity after is known without
-        // a result to return.
+        // read, then set to the same sum as the upsert below computes (or
+        // made with the delta), so the quantity after is known without a
+        // result to return.
         LiteStatement &read = liteStatement(
             d->db, QStringLiteral("SELECT rowid, StocksQuantity FROM StocksTable WHERE WarehouseNo = ?1 AND ItemNo = ?2"));
-        LiteStatement &add =
-            liteStatement(d->db, QStringLiteral("UPDATE StocksTable SET StocksQuantity = StocksQuantity + ?1 WHERE rowid = ?2"));
+        LiteStatement &add = liteStatement(
+            d->db, QStringLiteral("UPDATE StocksTable SET StocksQuantity = CASE WHEN StocksQuantity IS NULL THEN NULL ELSE "
+                                  "?1 END WHERE rowid = ?2"));
         LiteStatement &make = liteStatement(
             d->db, QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES (?1, ?2, ?3)"));
         QList<double> out;
@@ -4580,15 +4595,17 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
                     before = read.real(1);
                 }
             }
+            // The sum at ten decimals, as stockSumSql has it.
+            const double after = quantityAtTenPlaces(found ? before + deltas[i] : deltas[i]);
             if (found) {
                 LiteUse use(add);
-                add.bind(1, deltas[i]).bind(2, rowid).run();
+                add.bind(1, after).bind(2, rowid).run();
                 // NULL plus a delta stays NULL, read as 0.
-                out.append(wasNull ? 0.0 : before + deltas[i]);
+                out.append(wasNull ? 0.0 : after);
             } else {
                 LiteUse use(make);
-                make.bind(1, pairs[i].warehouseNo).bind(2, pairs[i].itemNo).bind(3, deltas[i]).run();
-                out.append(deltas[i]);
+                make.bind(1, pairs[i].warehouseNo).bind(2, pairs[i].itemNo).bind(3, after).run();
+                out.append(after);
             }
         }
         return out;
@@ -4602,9 +4619,8 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
         Prepared &stmt = d->db.statement(
             QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) SELECT p.w, p.i, p.q FROM ") +
             Impl::pairArraysSql(QStringLiteral("CAST(:q AS DOUBLE PRECISION[])|q")) +
-            QStringLiteral(" ORDER BY p.n ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
-                           "StocksTable.StocksQuantity + excluded.StocksQuantity "
-                           "RETURNING WarehouseNo, ItemNo, StocksQuantity"));
+            QStringLiteral(" ORDER BY p.n ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = ") +
+            stockSumSql() + QStringLiteral(" RETURNING WarehouseNo, ItemNo, StocksQuantity"));
         Impl::bindPairArrays(stmt, pairs);
         stmt.bind("q", q.value());
         QSqlQuery &r = stmt.exec();
@@ -4618,9 +4634,8 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
             QString sql = QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
             for (int i = 0; i < n; ++i)
                 sql += QStringLiteral("%1(:w%2, :i%2, :q%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
-            return sql + QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
-                                        "StocksTable.StocksQuantity + excluded.StocksQuantity "
-                                        "RETURNING WarehouseNo, ItemNo, StocksQuantity");
+            return sql + QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = ") +
+                   stockSumSql() + QStringLiteral(" RETURNING WarehouseNo, ItemNo, StocksQuantity");
         });
         for (int i = 0; i < n; ++i) {
             stmt.query().bindValue(3 * i, pairs[from + i].warehouseNo);
@@ -4679,9 +4694,8 @@ PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> 
     sql += QStringLiteral(" INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
     for (int i = 0; i < m; ++i)
         sql += QStringLiteral("%1(:sw%2, :si%2, :sq%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
-    sql += QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
-                          "StocksTable.StocksQuantity + excluded.StocksQuantity "
-                          "RETURNING WarehouseNo, ItemNo, StocksQuantity");
+    sql += QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = ") + stockSumSql() +
+           QStringLiteral(" RETURNING WarehouseNo, ItemNo, StocksQuantity");
     // By position, in the order the placeholders stand.
     QVariantList values;
     values.reserve(n * width + 6 * k + 3 * m);
@@ -4715,9 +4729,8 @@ PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> 
         QString add = QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
         for (int i = 0; i < more.size() / 3; ++i)
             add += QStringLiteral("%1(:w%2, :i%2, :q%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
-        send(add + QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
-                                  "StocksTable.StocksQuantity + excluded.StocksQuantity "
-                                  "RETURNING WarehouseNo, ItemNo, StocksQuantity"),
+        send(add + QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = ") + stockSumSql() +
+                 QStringLiteral(" RETURNING WarehouseNo, ItemNo, StocksQuantity"),
              more);
     }
     if (!needQuantities)

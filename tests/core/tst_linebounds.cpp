@@ -1338,6 +1338,31 @@ private slots:
         QCOMPARE(db.scalar("SELECT StocksQuantity FROM StocksTable WHERE WarehouseNo = 'W1' AND ItemNo = 'A'").toDouble(), 0.0);
     }
 
+    // The stock a posting checks is the decimal sum of what moved, to the
+    // tenth place: five receipts of weighed goods (76,711.93 + 70,426.36 +
+    // 15,762.77 + 78,239.96 + 63,198.37, whose sum in binary falls
+    // 0.0000000000582 short of 304,339.39) and a sale of all 304,339.39,
+    // negative stock refused: the sale passes and the stock is 0.
+    void weighedGoodsSoldOut_data() { test::costMethodRows(); }
+    void weighedGoodsSoldOut()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        const QList<double> weighed{76711.93, 70426.36, 15762.77, 78239.96, 63198.37};
+        for (int i = 0; i < weighed.size(); ++i)
+            postCostDocument(db, costType, QStringLiteral("CR%1").arg(i + 1), "2026-02-01", i + 1,
+                             {costLine(MoveKind::PurchaseReceipt, "W1", "A", weighed[i], Money::of(weighed[i]))}, true);
+        postCostDocument(db, costType, "XC1", "2026-02-10", 9,
+                         {costLine(MoveKind::SalesDelivery, "W1", "A", 304339.39, Money())}, true);
+        QCOMPARE(costOf(db, "XC1", "W1", "出库"), QStringLiteral("304339.39"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(db.scalar("SELECT StocksQuantity FROM StocksTable WHERE WarehouseNo = 'W1' AND ItemNo = 'A'").toDouble(), 0.0);
+        QCOMPARE(brokenRules(db, costType), QStringList());
+    }
+
 private:
     // What the sequences under the moving average reached: those that
     // booked a value left on no stock, and the postings refused for their
