@@ -702,6 +702,19 @@ private slots:
                                          .arg(want, 0, 'g', 17)));
             }
         }
+        // "Nothing" is what the quantity at ten decimals makes 0, around the
+        // half of the smallest quantity too.
+        std::mt19937_64 rng(8100);
+        for (int i = 0; i < 100000; ++i) {
+            const double q = std::ldexp(double(rng() >> 11), -53) * 2e-10 * ((rng() & 1) ? 1 : -1);
+            for (const double v : {q, std::nextafter(5e-11, 0.0), 5e-11, std::nextafter(5e-11, 1.0), -5e-11, 1 + q})
+                if (quantityIsNothing(v) != (quantityAtTenPlaces(v) == 0) ||
+                    quantitySign(v) != (quantityAtTenPlaces(v) > 0) - (quantityAtTenPlaces(v) < 0))
+                    QFAIL(qPrintable(QStringLiteral("%1: nothing %2, at ten places %3")
+                                         .arg(v, 0, 'g', 17)
+                                         .arg(quantityIsNothing(v))
+                                         .arg(quantityAtTenPlaces(v), 0, 'g', 17)));
+        }
         // Beyond what a double holds at ten decimals a quantity stays as it is.
         QCOMPARE(quantityAtTenPlaces(1e15 + 0.125), 1e15 + 0.125);
         QCOMPARE(quantityAtTenPlaces(-0.00000000004), 0.0);
