@@ -18,7 +18,9 @@
 
 #include "base/money.h"
 #include <gmpxx.h>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -26,6 +28,42 @@ namespace kelvo {
 
 // The decimals a stored quantity keeps.
 constexpr int kQuantityPlaces = 10;
+
+// A quantity at the ten decimals a stored quantity keeps: the double
+// nearest the decimal of ten places nearest q (half away from zero). Every
+// running quantity (a sum of stored quantities) is taken at this after
+// each step, so what binary sums leave over never adds up and the smallest
+// stored quantity, 0.0000000001, stays that: a sum of two quantities below
+// about 100,000 pieces is off by far less than half of it, so this gives
+// their exact decimal sum. The quantity is counted in whole
+// ten-thousand-millionths below 2^53 (exact in a double); from about
+// 900,719 pieces up a double holds no tenth decimal and q is kept as it
+// is. 0 is +0.
+inline double quantityAtTenPlaces(double q)
+{
+    constexpr double kScale = 1e10;  // 10^kQuantityPlaces, exact in a double
+    if (!(std::fabs(q) < 900719.0))
+        return q;
+    const double whole = double(static_cast<std::int64_t>(q));  // toward zero, exact
+    const double fraction = q - whole;                           // exact
+    if (fraction == 0)
+        return whole + 0.0;  // a whole quantity, the usual one (+0 for -0)
+    // Both exact: whole × 10^10 and the sum stay below 2^53.
+    const double n = whole * kScale + std::round(fraction * kScale);
+    return n == 0 ? 0.0 : n / kScale;
+}
+
+// Whether a quantity is nothing: zero at ten decimals (quantityAtTenPlaces
+// gives 0 exactly where this holds). Anything from the smallest stored
+// quantity up, either way, is goods (or goods owed).
+inline bool quantityIsNothing(double q) { return std::fabs(q * 1e10) < 0.5; }
+
+// The same test in a statement: a quantity q is nothing where
+// ABS(q) < kNothingBelow (half the smallest stored quantity).
+constexpr double kNothingBelow = 0.5e-10;
+
+// -1, 0 or 1 as q is below nothing, nothing or above, at ten decimals.
+inline int quantitySign(double q) { return quantityIsNothing(q) ? 0 : q > 0 ? 1 : -1; }
 
 // The decimal a quantity stands for: a quantity is held as a double, the
 // nearest binary fraction of a decimal of at most ten places; it is taken

@@ -1,4 +1,5 @@
 #include "core/stockledger.h"
+#include "base/monthsystem.h"
 #include "core/rightcheck.h"
 #include "core/docwords.h"
 
@@ -146,7 +147,7 @@ QHash<QString, PairMonth> scanMonth(db::Database &db, const QString &from, const
             p->inQty += qty;
             p->inValue += value;
             p->inTax += tax;
-            if (qty > kLedgerEps) {
+            if (quantitySign(qty) > 0) {
                 p->receiptQty += qty;
                 p->receiptValue += value;
                 p->receiptTax += tax;
@@ -276,11 +277,12 @@ void recordPeriod(db::Database &db, const Period &p)
     else
         db.exec(QStringLiteral("UPDATE CurrentAccountDateTable SET CurrentYear = :y, CurrentMonth = :m"), ym);
     // Rows without any quantity go, in every month (a sum that should be 0
-    // may come back a rounding error away from it).
+    // may come back a rounding error away from it): nothing at ten decimals,
+    // as quantityIsNothing has it; a few of the smallest quantities stay.
     db.exec(QStringLiteral("DELETE FROM MonthInOutStocksTable WHERE ABS(StartQuantity) < :e1 AND "
                            "ABS(CurrentInQuantity) < :e2 AND ABS(CurrentOutQuantity) < :e3 AND ABS(EndQuantity) < :e4"),
-            {{QStringLiteral("e1"), kLedgerEps}, {QStringLiteral("e2"), kLedgerEps}, {QStringLiteral("e3"), kLedgerEps},
-             {QStringLiteral("e4"), kLedgerEps}});
+            {{QStringLiteral("e1"), kNothingBelow}, {QStringLiteral("e2"), kNothingBelow},
+             {QStringLiteral("e3"), kNothingBelow}, {QStringLiteral("e4"), kNothingBelow}});
 }
 
 const QStringList kMonthColumns{QStringLiteral("InOutYear"),          QStringLiteral("InOutMonth"),
@@ -390,7 +392,7 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
         } else {
             f.eq = f.sq;
             f.ep = f.sp;
-            f.a = f.sq > kLedgerEps ? f.sp.per(f.sq, o.unitPriceDecimals).value_or(0.0) : b.unit;
+            f.a = quantitySign(f.sq) > 0 ? f.sp.per(f.sq, o.unitPriceDecimals).value_or(0.0) : b.unit;
         }
         figures.push_back(f);
     }

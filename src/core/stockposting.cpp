@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "base/money.h"
+#include "base/monthsystem.h"
 #include "db/pgrows.h"
 #include "db/prepared.h"
 #include "db/rowinsert.h"
@@ -424,7 +425,7 @@ struct StockPosting::Impl {
             QList<proc::StockPair> below;
             QList<int> at;
             for (int i = 0; i < fresh.size(); ++i)
-                if (tails[i].exists && tails[i].qty < -kLedgerEps) {
+                if (tails[i].exists && quantitySign(tails[i].qty) < 0) {
                     below.append(fresh[i]);
                     at.append(i);
                 }
@@ -585,12 +586,11 @@ struct StockPosting::Impl {
                 ps.ledger = proc::CostState::at(ps.tail.qty, ps.tail.unit, ps.tail.value);
             ps.movingKnown = opt.costType == 1;
             ps.costAtTail = ps.tail.exists && ps.cost.state &&
-                            std::fabs(ps.cost.state->qty - ps.tail.qty) <=
-                                kLedgerEps * std::max(1.0, std::fabs(ps.tail.qty)) &&
+                            quantityAtTenPlaces(ps.cost.state->qty) == quantityAtTenPlaces(ps.tail.qty) &&
                             ps.cost.state->worth == ps.ledger.worth;
             if (opt.costType == 1) {
                 ps.moving = ps.ledger;
-                if (ps.costAtTail && ps.ledger.qty < -kLedgerEps) {
+                if (ps.costAtTail && quantitySign(ps.ledger.qty) < 0) {
                     // What each owing row's pieces went at, as the cost row
                     // keeps it.
                     ps.moving.shortfall = ps.cost.state->shortfall;
@@ -601,7 +601,7 @@ struct StockPosting::Impl {
                 ps.moving = proc::CostState();
                 ps.movingKnown = true;
             } else if (opt.costType == 2 && ps.cost.state &&
-                       std::fabs(ps.cost.state->qty - ps.tail.qty) <= kLedgerEps * std::max(1.0, std::fabs(ps.tail.qty))) {
+                       quantityAtTenPlaces(ps.cost.state->qty) == quantityAtTenPlaces(ps.tail.qty)) {
                 // The cost row's state, where it stands at the quantity the
                 // ledger ends on (a state the ledger has moved away from is
                 // not taken).
@@ -623,7 +623,7 @@ struct StockPosting::Impl {
                 ps.inOrder = false;
         }
         ps.last = key;
-        if (incoming && in > kLedgerEps)
+        if (incoming && quantitySign(in) > 0)
             firstGoodsIn(ps, key);
         // A transfer's receiving row takes the amount its issuing row leaves
         // with, an assembly's products what its parts leave with: the cost
@@ -634,20 +634,21 @@ struct StockPosting::Impl {
         // Goods that cover a shortfall book its difference against the rows
         // that took the stock below zero, rows of their own: the cost
         // procedure writes them.
-        if (opt.costType == 1 && ps.ledger.qty < -kLedgerEps && (incoming ? in > kLedgerEps : out < -kLedgerEps))
+        if (opt.costType == 1 && quantitySign(ps.ledger.qty) < 0 &&
+            (incoming ? quantitySign(in) > 0 : quantitySign(out) < 0))
             ps.inOrder = false;
         // A return to a supplier or a cost adjustment sets what the goods
         // on hand are worth (its bounds, a value it leaves on no stock
         // booked at once): the cost procedure prices it.
-        if (opt.costType == 1 && incoming && in <= kLedgerEps)
+        if (opt.costType == 1 && incoming && quantitySign(in) <= 0)
             ps.inOrder = false;
         ps.owed.push_back({doc.number.trimmed(), line.itm});
         const int owing = int(ps.owed.size() - 1);
         if (incoming) {
             ps.moving.receive(in, inPrice, owing);
-            if (in > kLedgerEps)
+            if (quantitySign(in) > 0)
                 ps.nearIn = inUnit;
-            if (in <= kLedgerEps && std::fabs(ps.moving.qty) <= kLedgerEps)
+            if (quantitySign(in) <= 0 && quantityIsNothing(ps.moving.qty))
                 ps.moving.worth = Money();  // what it left on no stock is booked
         } else {
             ps.moving.issue(out, owing);
@@ -667,7 +668,7 @@ struct StockPosting::Impl {
             // Fixed cost: balances at the item's fixed cost; out rows keep
             // the cost written above, else the fixed cost.
             const double f = itemInfo(line.itemNo).fixedCost;
-            ps.ledger.qty += in - out;
+            ps.ledger.qty = quantityAtTenPlaces(ps.ledger.qty + in - out);
             if (!incoming && std::fabs(outUnit) <= kLedgerEps) {
                 outUnit = f;
                 outPrice = proc::costOf(out, f).toDouble();
@@ -826,7 +827,7 @@ struct StockPosting::Impl {
                          [](const CheckedLine &a, const CheckedLine &b) { return a.rank < b.rank; });
         for (const CheckedLine &c : checked) {
             const double qty = stockAfter.value(pairKey(c.warehouseNo, c.itemNo));
-            if (qty < -kLedgerEps)
+            if (quantitySign(qty) < 0)
                 throw StockShortage(shortageMessage(c.itemNo, c.kind, cancel), c.itemNo, c.warehouseNo, c.itm, c.kind,
                                     c.documentNo);
         }
@@ -1179,13 +1180,13 @@ void StockPosting::cancelAudit(const QList<DocumentLines> &documents)
                 ps.from = r.key;
             ps.hasRows = true;
             ps.inOrder = false;
-            if (!r.key.out && r.in > kLedgerEps)
+            if (!r.key.out && quantitySign(r.in) > 0)
                 d->firstGoodsIn(ps, r.key);
         }
         d->ledgerDeleteStmt().bind("A1", number).exec();
 
         for (const StoredRow &r : stored[i]) {
-            if (std::fabs(r.in) <= kLedgerEps && std::fabs(r.out) <= kLedgerEps)
+            if (quantityIsNothing(r.in) && quantityIsNothing(r.out))
                 continue;  // an amount only (a cost adjustment)
             d->addStock(r.pair.warehouseNo, r.pair.itemNo, r.out - r.in);
             const StockLine *line =

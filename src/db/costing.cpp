@@ -31,13 +31,33 @@ namespace kelvo::db::proc {
 
 namespace {
 
-constexpr double kEps = 1e-9;
+// Unit costs closer than this are the same (and a quantity shown at the
+// clerk's places is 0 below half a unit of the last place, less this).
+// Quantities are tested at ten decimals only (quantityAtTenPlaces,
+// quantityIsNothing, quantitySign in base/monthsystem.h): a stock of the
+// smallest stored quantity is goods, never a rounding remainder.
+constexpr double kUnitEps = 1e-9;
 
-// Quantities and unit costs (not amounts, which compare exactly as money).
-bool differs(double a, double b) { return std::fabs(a - b) > 1e-9 * std::max(1.0, std::fabs(a) + std::fabs(b)); }
+// Unit costs (not amounts, which compare exactly as money).
+bool differs(double a, double b) { return std::fabs(a - b) > kUnitEps * std::max(1.0, std::fabs(a) + std::fabs(b)); }
 
-// A quantity a rounding error away from 0 is 0.
-double snapQuantity(double q) { return std::fabs(q) <= kEps ? 0.0 : q; }
+// Quantities: whether they differ at ten decimals.
+bool quantityDiffers(double a, double b) { return quantityAtTenPlaces(a) != quantityAtTenPlaces(b); }
+
+// A pair's stock after a change as PostgreSQL writes it: the sum taken at
+// ten decimals as quantityAtTenPlaces takes it (whole pieces and the
+// fraction apart, both exact below 2^53 ten-thousand-millionths), so what
+// binary sums leave over never adds up in the stock a posting checks for
+// a shortage. NULL plus a change stays NULL.
+QString stockSumSql()
+{
+    const QString sum = QStringLiteral("(StocksTable.StocksQuantity + excluded.StocksQuantity)");
+    const QString scale = QStringLiteral("CAST(1e10 AS DOUBLE PRECISION)");
+    return QStringLiteral("CASE WHEN ABS(%1) < 900719 THEN (TRUNC(%1) * %2 + ROUND((%1 - TRUNC(%1)) * %2)) / %2 + 0 "
+                          "ELSE %1 END")
+        .arg(sum, scale);
+}
+
 
 // Values of stock gone far below zero can leave the range of money (an
 // average over a small remaining quantity): they stay at its end.
@@ -143,7 +163,7 @@ std::optional<CostState> storedState(bool qtyNull, double qty, bool valueNull, d
     if (qtyNull || valueNull)
         return std::nullopt;
     CostState s = CostState::at(qty, unit, value);
-    if (s.qty < -kEps && !readOwed(owed, s, names))
+    if (quantitySign(s.qty) < 0 && !readOwed(owed, s, names))
         return std::nullopt;
     return s;
 }
@@ -679,13 +699,13 @@ std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &ro
                                    int places = CostState::kUnitPlaces)
 {
     const LedgerRow &r = rows[i];
-    if (r.in || r.outQty >= -kEps || unit != 0)
+    if (r.in || quantitySign(r.outQty) >= 0 || unit != 0)
         return std::nullopt;
     for (size_t k = i + 1; k < rows.size(); ++k) {
         const LedgerRow &n = rows[k];
         if (isPassedOnTwin(n))
             return std::nullopt;
-        if (!n.in || n.inQty <= kEps)
+        if (!n.in || quantitySign(n.inQty) <= 0)
             continue;
         if (n.moveCase == kTransferIn || n.moveCase == kAssemblyIn)
             return std::nullopt;
@@ -700,7 +720,7 @@ std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &ro
 // An in row that sets the value of the goods on hand rather than bringing
 // goods: a return to a supplier (a negative quantity, or none, at the
 // refund) or a cost adjustment (no quantity).
-bool setsValue(const LedgerRow &r) { return r.in && r.inQty <= kEps; }
+bool setsValue(const LedgerRow &r) { return r.in && quantitySign(r.inQty) <= 0; }
 
 // The moving average's state after a row as the procedure leaves it: a
 // value that a return or an adjustment leaves on no stock is booked at
@@ -708,9 +728,9 @@ bool setsValue(const LedgerRow &r) { return r.in && r.inQty <= kEps; }
 // is worth 0.
 void settleNoStock(CostState &s, const LedgerRow &r)
 {
-    if (setsValue(r) && std::fabs(s.qty) <= kEps) {
+    if (setsValue(r) && quantityIsNothing(s.qty)) {
         s.worth = Money();
-    } else if (s.qty > kEps && s.worth.units() < 0 && isPassedOnTwin(r)) {
+    } else if (quantitySign(s.qty) > 0 && s.worth.units() < 0 && isPassedOnTwin(r)) {
         // A difference passed on beyond what the goods on hand are worth:
         // they are worth 0, the rest is booked at once.
         s.worth = Money();
@@ -1334,7 +1354,7 @@ public:
     {
         if (!had)
             return;
-        if (qty > kEps) {
+        if (quantitySign(qty) > 0) {
             m_range.enter(worth, qty);  // what it holds, a unit
             if (unitHeld && unit > 0)
                 enter(mpq_class(unit) * 10000);
@@ -1348,7 +1368,7 @@ public:
     // Goods that came in: a positive quantity at its amount.
     void entered(double qty, Money amount)
     {
-        if (qty > kEps)
+        if (quantitySign(qty) > 0)
             m_range.enter(amount, qty);
     }
     // The stock on hand after a return to a supplier or a cost adjustment,
@@ -1357,7 +1377,7 @@ public:
     // An out line of a positive quantity and its cost.
     void line(double qty, Money cost) const
     {
-        if (qty <= kEps)
+        if (quantitySign(qty) <= 0)
             return;
         // Most lines lie well inside their bounds: doubles see that (with
         // a margin far above their rounding), and only a line near a bound
@@ -1374,7 +1394,7 @@ public:
     }
     void balance(double qty, Money worth) const
     {
-        if (std::fabs(qty) <= kEps && worth.units() != 0)
+        if (quantityIsNothing(qty) && worth.units() != 0)
             throw CostRefused(emptyWorthText(m_item, m_wh), m_item, m_wh);
     }
 
@@ -1392,7 +1412,7 @@ private:
 // the procedure booked.
 bool takesWriteOff(const LedgerRow &r)
 {
-    return !r.in && r.outQty > kEps && !passesValueOn(r.moveCase) && !isShortfallAdjustment(r);
+    return !r.in && quantitySign(r.outQty) > 0 && !passesValueOn(r.moveCase) && !isShortfallAdjustment(r);
 }
 
 QString writeOffNote(const LedgerRow &setter, const QString &corrected, int itm)
@@ -1474,12 +1494,12 @@ void owedBefore(Database &db, const QString &wh, const QString &item, const Ledg
     // The balance after the latest entry's row, until the row before it
     // gives the balance before.
     std::optional<Money> waitingAfter;
-    for (int offset = 0; left > kEps || waitingAfter; offset += 100) {
+    for (int offset = 0; quantitySign(left) > 0 || waitingAfter; offset += 100) {
         QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("d", from.date).bind("o", offset).exec();
         int read = 0;
         while (r.next()) {
             ++read;
-            if (left <= kEps && !waitingAfter)
+            if (quantitySign(left) <= 0 && !waitingAfter)
                 continue;
             const LedgerRow row = readLedgerRow(r, 0);
             if (compareLedgerPositions(row.order, from) >= 0)
@@ -1488,18 +1508,18 @@ void owedBefore(Database &db, const QString &wh, const QString &item, const Ledg
                 newestFirst.back().value = minus(amountOf(row.balPrice), *waitingAfter);
                 waitingAfter.reset();
             }
-            if (left <= kEps || isShortfallAdjustment(row))
+            if (quantitySign(left) <= 0 || isShortfallAdjustment(row))
                 continue;
             const double down = row.in ? -row.inQty : row.outQty;
-            if (down <= kEps)
+            if (quantitySign(down) <= 0)
                 continue;
             const double take = std::min(down, left);
-            left = snapQuantity(left - take);
+            left = quantityAtTenPlaces(left - take);
             names.push_back({row.order.relationNo, row.order.itm});
             if (cases)
                 cases->push_back(row.moveCase);
             newestFirst.push_back({take, int(names.size() - 1), Money()});
-            if (left > kEps)
+            if (quantitySign(left) > 0)
                 waitingAfter = amountOf(row.balPrice);
         }
         q.finish();
@@ -1508,7 +1528,7 @@ void owedBefore(Database &db, const QString &wh, const QString &item, const Ledg
     }
     if (waitingAfter)  // the ledger's first row: nothing before it
         newestFirst.back().value = minus(Money(), *waitingAfter);
-    if (left > kEps)
+    if (quantitySign(left) > 0)
         newestFirst.push_back({left, -1, Money()});
     // The oldest takes the rest.
     Money rest = -s.worth;
@@ -1632,7 +1652,7 @@ private:
             case Method::Moving: {
                 CostState start = CostState::at(q0, u0, v0);
                 OwedNames startNames;
-                if (j.before && j.before->state && r.hadStart && start.qty < -kEps &&
+                if (j.before && j.before->state && r.hadStart && quantitySign(start.qty) < 0 &&
                     !differs(j.before->state->qty, start.qty) && j.before->state->worth == start.worth &&
                     !j.before->owed.empty()) {
                     start.shortfall = j.before->state->shortfall;
@@ -1749,7 +1769,7 @@ private:
     {
         if (!r.in)
             noteOut(r, outPrice);
-        if (!differs(r.outUnit, outUnit) && amountOf(r.outPrice) == outPrice && !differs(r.balQty, bq) &&
+        if (!differs(r.outUnit, outUnit) && amountOf(r.outPrice) == outPrice && !quantityDiffers(r.balQty, bq) &&
             !differs(r.balUnit, bu) && amountOf(r.balPrice) == bp)
             return;
         m_writer.add(r.key, outUnit, outPrice.toDouble(), bq, bu, bp.toDouble());
@@ -1783,19 +1803,19 @@ private:
         // after the window's rows (refs from rows.size() on).
         std::vector<std::pair<QString, int>> names;
         std::vector<QString> cases;
-        if (s.qty < -kEps && !startNames.empty()) {
+        if (quantitySign(s.qty) < 0 && !startNames.empty()) {
             names = startNames;
             for (CostState::Shortfall &f : s.shortfall)
                 if (f.ref >= 0)
                     f.ref += int(rows.size());
             // A cover asks which of them passed goods on.
             if (std::any_of(rows.begin(), rows.end(), [](const LedgerRow &r) {
-                    return r.in ? r.inQty > kEps : r.outQty < -kEps;
+                    return r.in ? quantitySign(r.inQty) > 0 : quantitySign(r.outQty) < 0;
                 }))
                 cases = owedCases(m_db, j.wh, j.item, names);
-        } else if (s.qty < -kEps) {
+        } else if (quantitySign(s.qty) < 0) {
             const bool covered = std::any_of(rows.begin(), rows.end(), [](const LedgerRow &r) {
-                return r.in ? r.inQty > kEps : r.outQty < -kEps;
+                return r.in ? quantitySign(r.inQty) > 0 : quantitySign(r.outQty) < 0;
             });
             // Read back where a cover prices by them, or where the cost
             // row keeps them (a state below zero is kept with its entries).
@@ -1905,7 +1925,7 @@ private:
             Money outPrice = amountOf(r.outPrice);
             // The pieces owed by rows that pass goods on, before the row.
             std::vector<std::pair<int, double>> passingOwed;
-            if (s.qty < -kEps && (r.in ? r.inQty > kEps : r.outQty < -kEps))
+            if (quantitySign(s.qty) < 0 && (r.in ? quantitySign(r.inQty) > 0 : quantitySign(r.outQty) < 0))
                 for (const CostState::Shortfall &f : s.shortfall)
                     if (f.ref >= 0 && passesValueOn(caseOf(f.ref)))
                         passingOwed.push_back({f.ref, f.qty});
@@ -1914,7 +1934,7 @@ private:
                 adjusted = s.receive(r.inQty, amount, int(i));
                 bounds.entered(r.inQty, amount);
             } else {
-                if (r.outQty < -kEps && s.unit == 0) {
+                if (quantitySign(r.outQty) < 0 && s.unit == 0) {
                     // Goods that come back while nothing is known enter at
                     // what they come back at (0 where nothing of its own
                     // value enters after them).
@@ -1933,12 +1953,12 @@ private:
             for (const auto &[ref, owedQty] : passingOwed) {
                 const auto still = std::find_if(s.shortfall.begin(), s.shortfall.end(),
                                                 [ref = ref](const CostState::Shortfall &f) { return f.ref == ref; });
-                if ((still == s.shortfall.end() || still->qty < owedQty - kEps) &&
+                if ((still == s.shortfall.end() || quantitySign(still->qty - owedQty) < 0) &&
                     std::find(coveredPassing.begin(), coveredPassing.end(), ref) == coveredPassing.end())
                     coveredPassing.push_back(ref);
             }
             if (setsValue(r)) {
-                if (s.qty > kEps && s.worth.units() < 0 && isPassedOnTwin(r)) {
+                if (quantitySign(s.qty) > 0 && s.worth.units() < 0 && isPassedOnTwin(r)) {
                     // A difference passed on that the goods on hand cannot
                     // take: they are worth 0, the rest is booked at once
                     // against the goods already gone (as on no stock).
@@ -1947,13 +1967,13 @@ private:
                     s.worth = Money();
                     s.unit = 0;
                     bounds.holding(mpq_class(0));
-                } else if (s.qty > kEps) {
+                } else if (quantitySign(s.qty) > 0) {
                     // The firm set what the goods on hand are worth: a
                     // unit cost that entered, never below zero.
                     if (s.worth.units() < 0)
                         throw CostRefused(negativeHeldText(j.item, j.wh, r.order.relationNo), j.item, j.wh);
                     bounds.holding(unitsOf(s.worth) / exactQuantity(s.qty));
-                } else if (s.qty >= -kEps && s.worth.units() != 0) {
+                } else if (quantitySign(s.qty) >= 0 && s.worth.units() != 0) {
                     // No value on no stock: it is booked at once.
                     writtenOff.push_back(writeOff(r, i, rows, j, s.worth));
                     pendingTotal = plus(pendingTotal, s.worth);
@@ -1999,11 +2019,11 @@ private:
         m_fixed->finish();
         for (const LedgerRow &r : rows) {
             if (r.in) {
-                qty = snapQuantity(qty + r.inQty);
+                qty = quantityAtTenPlaces(qty + r.inQty);
                 store(r, r.outUnit, amountOf(r.outPrice), qty, f, costOf(qty, f));
             } else {
-                qty = snapQuantity(qty - r.outQty);
-                if (std::fabs(r.outUnit) > kEps)
+                qty = quantityAtTenPlaces(qty - r.outQty);
+                if (std::fabs(r.outUnit) > kUnitEps)
                     store(r, r.outUnit, amountOf(r.outPrice), qty, f, costOf(qty, f));
                 else
                     store(r, f, costOf(r.outQty, f), qty, f, costOf(qty, f));
@@ -2140,7 +2160,7 @@ public:
         }
         if (decimals < 0)
             decimals = unitPriceDecimals(m_db);
-        const double unit = std::fabs(rc.qty) > kEps ? amount.per(rc.qty, decimals).value_or(0.0) : 0.0;
+        const double unit = !quantityIsNothing(rc.qty) ? amount.per(rc.qty, decimals).value_or(0.0) : 0.0;
         m_write.bind("p", amount.toDouble()).bind("u", unit).bind("k", rc.key);
         if (m_db.isPostgres())
             bindIdentity(m_write, rc);
@@ -2264,7 +2284,8 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
         if (unpriced.empty())
             continue;
         // Without quantities the first line takes it all.
-        const bool anyQuantity = std::any_of(byQuantity.begin(), byQuantity.end(), [](double q) { return q > kEps; });
+        const bool anyQuantity =
+            std::any_of(byQuantity.begin(), byQuantity.end(), [](double q) { return quantitySign(q) > 0; });
         if (!anyQuantity)
             byQuantity[0] = 1;
         // What the parts left with: every part row of the document, those
@@ -2429,7 +2450,7 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
             }
             if (unpriced.empty())
                 continue;
-            if (!std::any_of(byQuantity.begin(), byQuantity.end(), [](double q) { return q > kEps; }))
+            if (!std::any_of(byQuantity.begin(), byQuantity.end(), [](double q) { return quantitySign(q) > 0; }))
                 byQuantity[0] = 1;
             const QList<Money> shares = Money::split(p.amount, byQuantity, Money::kPlaces).value_or(QList<Money>());
             // One row a product pair (a pair named twice takes both shares).
@@ -2576,7 +2597,7 @@ struct MonthStart {
 // below zero whose entries all name their rows.
 bool keepsState(const MonthStart &m)
 {
-    return m.state.qty >= 0 ? m.state.shortfall.empty() : !owedText(m.state, m.owed).isEmpty();
+    return quantitySign(m.state.qty) >= 0 ? m.state.shortfall.empty() : !owedText(m.state, m.owed).isEmpty();
 }
 
 // The month after a month's first day, as its first day.
@@ -2599,7 +2620,7 @@ public:
         const auto place = [&](size_t k, const QString &month, double qty, double unit, Money worth,
                                const QString &owed) {
             CostState c;
-            c.qty = snapQuantity(qty);
+            c.qty = quantityAtTenPlaces(qty);
             c.unit = unit;
             c.worth = worth;
             // A state below zero only with the entries that hold it;
@@ -2994,7 +3015,7 @@ private:
             const LedgerRow *start = s.at > 0 ? &s.rows[s.at - 1] : res[i].hadStart ? &res[i].start : nullptr;
             if (start) {
                 s.history = true;
-                s.qty = snapQuantity(start->balQty);
+                s.qty = quantityAtTenPlaces(start->balQty);
                 s.value = storedAmount(start->balPrice, item, s.wh);
                 s.unit = start->balUnit;
             }
@@ -3048,7 +3069,7 @@ private:
                 const auto changed = r.in ? s.newIn.constFind(qint64(k)) : s.newIn.constEnd();
                 const bool moved = changed != s.newIn.constEnd();
                 stepMoving(c, s.rows, k, moved ? &changed->first : nullptr, walk.ref(k));
-                if (r.in && r.inQty > kEps)
+                if (r.in && quantitySign(r.inQty) > 0)
                     near = moved ? changed->second : r.inUnit;
             }
             m_states.first += walk.pairs;
@@ -3219,7 +3240,7 @@ private:
     {
         if (s.history && s.unit != 0)
             return s.unit;
-        if (s.receiptQty > kEps)
+        if (quantitySign(s.receiptQty) > 0)
             return s.receiptValue.per(s.receiptQty, places).value_or(0.0);
         return 0.0;
     }
@@ -3232,7 +3253,7 @@ private:
         for (bool changed = true; changed;) {
             changed = false;
             for (Side &s : m_sides) {
-                if (s.system || s.unitCost != 0 || (s.history && s.unit != 0) || s.receiptQty > kEps)
+                if (s.system || s.unitCost != 0 || (s.history && s.unit != 0) || quantitySign(s.receiptQty) > 0)
                     continue;
                 for (size_t k = 0; k < s.sender.size(); ++k) {
                     const int j = s.sender[k];
@@ -3269,7 +3290,7 @@ private:
     void takeSystemUnits()
     {
         for (Side &s : m_sides) {
-            if (s.system || s.unitCost != 0 || (s.history && s.unit != 0) || s.receiptQty > kEps)
+            if (s.system || s.unitCost != 0 || (s.history && s.unit != 0) || quantitySign(s.receiptQty) > 0)
                 continue;
             bool sends = false;
             for (size_t k = s.at; k < s.end && !sends; ++k)
@@ -3278,7 +3299,7 @@ private:
                 continue;
             for (size_t k = 0; k < s.sender.size(); ++k) {
                 const int j = s.sender[k];
-                if (j >= 0 && m_sides[size_t(j)].system && s.rows[s.at + k].inQty > kEps) {
+                if (j >= 0 && m_sides[size_t(j)].system && quantitySign(s.rows[s.at + k].inQty) > 0) {
                     s.unitCost = m_sides[size_t(j)].unitCost;
                     s.a = s.unitCost;
                     break;
@@ -3299,7 +3320,7 @@ private:
             if (closed || s.system || s.unitCost != 0)
                 continue;
             for (size_t k = s.at; k < s.end; ++k) {
-                if (s.rows[k].in || s.rows[k].outQty >= -kEps)
+                if (s.rows[k].in || quantitySign(s.rows[k].outQty) >= 0)
                     continue;
                 const std::optional<double> u = comeBackUnit(0.0, s.rows, k, places);
                 s.unitCost = u.value_or(0.0);
@@ -3379,9 +3400,9 @@ private:
             // surplus): they cover what the side owed at its start.
             double cameIn = 0;
             for (size_t k = s.at; k < s.end; ++k)
-                if (s.rows[k].in ? s.rows[k].inQty > kEps : s.rows[k].outQty < -kEps)
-                    cameIn += s.rows[k].in ? s.rows[k].inQty : -s.rows[k].outQty;
-            if (s.qty < -kEps && cameIn > kEps) {
+                if (s.rows[k].in ? quantitySign(s.rows[k].inQty) > 0 : quantitySign(s.rows[k].outQty) < 0)
+                    cameIn = quantityAtTenPlaces(cameIn + (s.rows[k].in ? s.rows[k].inQty : -s.rows[k].outQty));
+            if (quantitySign(s.qty) < 0 && quantitySign(cameIn) > 0) {
                 s.owedQty = -s.qty;
                 s.owedWorth = s.value;
                 s.qty = 0;
@@ -3405,22 +3426,22 @@ private:
             // booked at once, as under the moving average (writeOffTarget):
             // it enters no average.
             s.immediate.clear();
-            double running = s.owedQty > kEps ? -s.owedQty : s.qty;
+            double running = quantitySign(s.owedQty) > 0 ? -s.owedQty : s.qty;
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
-                if (r.in && r.moveCase == kCostAdjust && std::fabs(r.inQty) <= kEps && std::fabs(running) <= kEps &&
+                if (r.in && r.moveCase == kCostAdjust && quantityIsNothing(r.inQty) && quantityIsNothing(running) &&
                     amountOf(r.inPrice) != Money()) {
                     BookedAdjustment b = writeOffTarget(s, k);
                     b.amount = storedAmount(r.inPrice, m_item, s.wh);
                     s.immediate.push_back({k, b});
                 }
-                running = snapQuantity(running + (r.in ? r.inQty : -r.outQty));
+                running = quantityAtTenPlaces(running + (r.in ? r.inQty : -r.outQty));
             }
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
                 if (!r.in)
                     continue;
-                s.inQty += r.inQty;
+                s.inQty = quantityAtTenPlaces(s.inQty + r.inQty);
                 if (std::any_of(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }))
                     continue;
                 if (r.moveCase == kTransferIn) {
@@ -3436,16 +3457,16 @@ private:
                 if (!taxes.isEmpty())
                     amount = amount - taxes.value(rowNumber(r.key));
                 s.inAmount[k - s.at] = amount;
-                s.outsideQty += r.inQty;
+                s.outsideQty = quantityAtTenPlaces(s.outsideQty + r.inQty);
                 s.outsideValue = checkedPlus(s.outsideValue, amount, m_item, s.wh);
-                if (r.inQty > kEps) {
-                    s.receiptQty += r.inQty;
+                if (quantitySign(r.inQty) > 0) {
+                    s.receiptQty = quantityAtTenPlaces(s.receiptQty + r.inQty);
                     s.receiptValue = checkedPlus(s.receiptValue, amount, m_item, s.wh);
                 }
             }
             // A warehouse that starts below zero, or has no positive
             // quantity to average, goes at its last known unit cost.
-            s.system = s.end > s.at && s.qty >= -kEps && s.qty + s.inQty > kEps;
+            s.system = s.end > s.at && quantitySign(s.qty) >= 0 && quantitySign(s.qty + s.inQty) > 0;
         }
         // Warehouses that receive nothing from outside, directly or through
         // the transfers they receive, keep their last known unit cost.
@@ -3456,7 +3477,7 @@ private:
                 Side &s = m_sides[size_t(i)];
                 if (!s.system || grounded[size_t(i)])
                     continue;
-                bool g = s.outsideQty > kEps;
+                bool g = quantitySign(s.outsideQty) > 0;
                 for (size_t k = 0; k < s.sender.size() && !g; ++k) {
                     const int j = s.sender[k];
                     g = j >= 0 && (!m_sides[size_t(j)].system || grounded[size_t(j)]);
@@ -3536,13 +3557,13 @@ private:
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
                 if (r.in) {
-                    qty = snapQuantity(qty + r.inQty);
+                    qty = quantityAtTenPlaces(qty + r.inQty);
                     continue;
                 }
-                qty = snapQuantity(qty - r.outQty);
-                if (r.outQty > kEps && r.moveCase == kTransferOut)
+                qty = quantityAtTenPlaces(qty - r.outQty);
+                if (quantitySign(r.outQty) > 0 && r.moveCase == kTransferOut)
                     last = k;
-                else if (r.outQty > kEps)
+                else if (quantitySign(r.outQty) > 0)
                     other = true;
             }
             if (qty != 0 || other || !last || setsAValue(s))
@@ -3682,7 +3703,7 @@ private:
         const LedgerRow *setter = nullptr;
         for (size_t k = s.at; k < s.end; ++k) {
             const LedgerRow &r = s.rows[k];
-            if (!r.in && r.outQty >= -kEps)
+            if (!r.in && quantitySign(r.outQty) >= 0)
                 continue;
             qty += exactQuantity(r.in ? r.inQty : -r.outQty);
             value += valueOf(k);
@@ -3749,16 +3770,16 @@ private:
         // or passed on; what came from the system is the system's own).
         const std::function<void(int)> enterPassed = [&](int i) {
             const Side &p = m_sides[size_t(i)];
-            if (p.qty > kEps)
+            if (quantitySign(p.qty) > 0)
                 enterAmount(p.value, p.qty);
             enterHeld(p);
             for (size_t k = p.at; k < p.end; ++k) {
                 const LedgerRow &r = p.rows[k];
                 // Goods that came back (a sales return, a count's surplus)
                 // entered at the unit cost they came back at.
-                if (!r.in && r.outQty < -kEps)
+                if (!r.in && quantitySign(r.outQty) < 0)
                     enter(mpq_class(p.unitCost) * 10000);
-                if (!r.in || r.inQty <= kEps)
+                if (!r.in || quantitySign(r.inQty) <= 0)
                     continue;
                 const int j = p.sender[k - p.at];
                 if (j < 0) {
@@ -3777,12 +3798,12 @@ private:
         for (const Side &s : m_sides) {
             if (!s.system)
                 continue;
-            if (s.qty > kEps)
+            if (quantitySign(s.qty) > 0)
                 enterAmount(s.value, s.qty);
             enterHeld(s);
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
-                if (!r.in || r.inQty <= kEps)
+                if (!r.in || quantitySign(r.inQty) <= 0)
                     continue;
                 const int j = s.sender[k - s.at];
                 if (j >= 0) {
@@ -3882,13 +3903,13 @@ private:
                 const LedgerRow &r = s.rows[k];
                 if (r.in) {
                     total = checkedPlus(total, s.inAmount[k - s.at], m_item, s.wh);
-                    qty = snapQuantity(qty + r.inQty);
+                    qty = quantityAtTenPlaces(qty + r.inQty);
                 } else {
                     issued = checkedPlus(issued, o[k - s.at], m_item, s.wh);
-                    qty = snapQuantity(qty - r.outQty);
-                    if (r.outQty > kEps && !passesValueOn(r.moveCase))
+                    qty = quantityAtTenPlaces(qty - r.outQty);
+                    if (quantitySign(r.outQty) > 0 && !passesValueOn(r.moveCase))
                         lastIssue = k - s.at;
-                    if (r.outQty > kEps && r.moveCase != kTransferOut)
+                    if (quantitySign(r.outQty) > 0 && r.moveCase != kTransferOut)
                         lastNotTransfer = k - s.at;
                 }
             }
@@ -3906,18 +3927,18 @@ private:
                 // What rounding left, row (-1 the end).
                 std::vector<std::pair<const MonthAmount *, long>> takers;
                 takers.reserve(s.end - s.at + 1);
-                if (endQty > kEps)
+                if (quantitySign(endQty) > 0)
                     takers.push_back({&e, -1});
                 for (size_t k = s.end; k-- > s.at;) {
                     const LedgerRow &r = s.rows[k];
-                    if (!r.in && r.outQty > kEps && !passesValueOn(r.moveCase))
+                    if (!r.in && quantitySign(r.outQty) > 0 && !passesValueOn(r.moveCase))
                         takers.push_back({&*left[i][k - s.at], long(k - s.at)});
                 }
                 std::int64_t units = rest.units();
-                if (units != 0 && takers.empty() && std::fabs(endQty) <= kEps && pass == 0) {
+                if (units != 0 && takers.empty() && quantityIsNothing(endQty) && pass == 0) {
                     for (size_t k = s.end; k-- > s.at;) {
                         const LedgerRow &r = s.rows[k];
-                        if (!r.in && r.outQty > kEps && passesValueOn(r.moveCase)) {
+                        if (!r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase)) {
                             o[k - s.at] = checkedPlus(o[k - s.at], rest, m_item, s.wh);
                             issued = checkedPlus(issued, rest, m_item, s.wh);
                             units = 0;
@@ -3994,12 +4015,12 @@ private:
             if (checkedPlus(issued, end, m_item, s.wh) != total)
                 throw CostRefused(unbalancedText(m_item, s.wh), m_item, s.wh);
             double endQty2 = endQty;
-            if (s.owedQty > kEps)
+            if (quantitySign(s.owedQty) > 0)
                 settleOwed(s, end, endQty2, total);
             // The tail adjustment: a quantity shown as 0 is worth nothing.
             if (closed && closed->adjustTail && lastIssue) {
                 const auto shownAsNone = [&](double q) {
-                    return std::fabs(q) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kEps;
+                    return std::fabs(q) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kUnitEps;
                 };
                 if (shownAsNone(endQty2) && end.rounded(closed->priceDecimals) != Money()) {
                     s.tailTaker = *lastIssue;
@@ -4077,7 +4098,7 @@ private:
             s.writeOffRow = *setter;
             return true;
         }
-        if (s.qty >= -kEps || s.end == s.at)
+        if (quantitySign(s.qty) >= 0 || s.end == s.at)
             return false;
         CostState c;
         c.qty = s.qty;
@@ -4111,8 +4132,8 @@ private:
         // count surpluses).
         double up = s.inQty;
         for (size_t r = s.at; r < s.end; ++r)
-            if (!s.rows[r].in && s.rows[r].outQty < -kEps)
-                up -= s.rows[r].outQty;
+            if (!s.rows[r].in && quantitySign(s.rows[r].outQty) < 0)
+                up = quantityAtTenPlaces(up - s.rows[r].outQty);
         const double k = std::min(s.owedQty, up);
         s.owedNames.clear();
         CostState c;
@@ -4123,9 +4144,9 @@ private:
         m_writer.flush();  // the balances of the months before, as this pass wrote them
         owedBefore(m_db, s.wh, m_item, from, c, s.owedNames);
         Money covered;
-        if (std::fabs(endQty - s.owedQty) <= kEps && k >= s.owedQty - kEps)
+        if (quantityIsNothing(endQty - s.owedQty) && quantitySign(k - s.owedQty) >= 0)
             covered = end;  // the month ends at nothing: the cover takes all that is left
-        else if (k > kEps)
+        else if (quantitySign(k) > 0)
             covered = amountAt(s, k).amount;
         s.adjusted = c.receive(k, covered);
         Money adjustedTotal;
@@ -4133,13 +4154,13 @@ private:
             adjustedTotal = checkedPlus(adjustedTotal, a.amount, m_item, s.wh);
         double cum = 0;
         for (size_t r = s.at; r < s.end && !s.coverRow; ++r)
-            if (s.rows[r].in || s.rows[r].outQty < -kEps) {
-                cum += s.rows[r].in ? s.rows[r].inQty : -s.rows[r].outQty;
-                if (cum >= k - kEps)
+            if (s.rows[r].in || quantitySign(s.rows[r].outQty) < 0) {
+                cum = quantityAtTenPlaces(cum + (s.rows[r].in ? s.rows[r].inQty : -s.rows[r].outQty));
+                if (quantitySign(cum - k) >= 0)
                     s.coverRow = r;
             }
         end = checkedPlus(checkedPlus(end, s.owedWorth, m_item, s.wh), -adjustedTotal, m_item, s.wh);
-        endQty = snapQuantity(endQty - s.owedQty);
+        endQty = quantityAtTenPlaces(endQty - s.owedQty);
         total = checkedPlus(checkedPlus(total, s.owedWorth, m_item, s.wh), -adjustedTotal, m_item, s.wh);
     }
 
@@ -4150,8 +4171,8 @@ private:
                     const MonthChoice *closed) const
     {
         LineBounds b(m_item, s.wh, s.end - s.at + 2);
-        const double startQty = s.owedQty > kEps ? -s.owedQty : s.qty;
-        const Money startValue = s.owedQty > kEps ? s.owedWorth : s.value;
+        const double startQty = quantitySign(s.owedQty) > 0 ? -s.owedQty : s.qty;
+        const Money startValue = quantitySign(s.owedQty) > 0 ? s.owedWorth : s.value;
         b.opening(startQty, s.history ? s.unit : 0.0, startValue, s.history || startValue != Money());
         if (s.aheadUnit)
             b.known(*s.aheadUnit);
@@ -4187,17 +4208,19 @@ private:
         double qty = s.qty;
         const StockPair pair{s.wh, m_item};
         const bool tailAdjusted = closed && closed->adjustTail && end == Money() &&
-                                  std::fabs(endQty) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kEps;
+                                  std::fabs(endQty) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kUnitEps;
         const auto worth = [&](double q) {
-            if (q == 0 || (tailAdjusted && std::fabs(q) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kEps))
+            if (q == 0 || (tailAdjusted && std::fabs(q) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kUnitEps))
                 return Money();
             return worthAt(s, q);
         };
         // A side that started below zero: its balances hold the shortfall
         // it started with until the cover, then what the adjustments left.
         Money shift = s.owedWorth;
-        const auto shown = [&](double q) { return snapQuantity(q - s.owedQty); };
-        const auto held = [&](double q) { return s.owedQty > kEps ? checkedPlus(worth(q), shift, m_item, s.wh) : worth(q); };
+        const auto shown = [&](double q) { return quantityAtTenPlaces(q - s.owedQty); };
+        const auto held = [&](double q) {
+            return quantitySign(s.owedQty) > 0 ? checkedPlus(worth(q), shift, m_item, s.wh) : worth(q);
+        };
         // The adjustments stand after the last row of the covering
         // document's position.
         std::optional<size_t> bookAt;
@@ -4234,11 +4257,11 @@ private:
             if (r.in) {
                 // Untaxed, a row keeps its amount with tax.
                 const Money in = s.inAmount[k - s.at];
-                qty = snapQuantity(qty + r.inQty);
+                qty = quantityAtTenPlaces(qty + r.inQty);
                 const Money bal = last ? end : held(qty);
                 if (s.sender[k - s.at] >= 0 && in != amountOf(r.inPrice)) {
                     const double unit =
-                        std::fabs(r.inQty) > kEps ? in.per(r.inQty, places(closed)).value_or(0.0) : 0.0;
+                        !quantityIsNothing(r.inQty) ? in.per(r.inQty, places(closed)).value_or(0.0) : 0.0;
                     Prepared &w = m_db.statement(
                         QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u, "
                                        "ItemMoveStocksQuantity = :q, ItemMoveStocksUnitPrice = :c, ItemMoveStocksPrice = "
@@ -4260,7 +4283,7 @@ private:
                 }
             } else {
                 const Money cost = o[k - s.at];
-                qty = snapQuantity(qty - r.outQty);
+                qty = quantityAtTenPlaces(qty - r.outQty);
                 store(r, s.unitCost, cost, shown(qty), s.unitCost, last ? end : held(qty));
                 if (r.moveCase == kAssemblyOut)
                     m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, cost, pair});
@@ -4330,7 +4353,7 @@ private:
 
     void store(const LedgerRow &r, double outUnit, Money outPrice, double bq, double bu, Money bp)
     {
-        if (!differs(r.outUnit, outUnit) && amountOf(r.outPrice) == outPrice && !differs(r.balQty, bq) &&
+        if (!differs(r.outUnit, outUnit) && amountOf(r.outPrice) == outPrice && !quantityDiffers(r.balQty, bq) &&
             !differs(r.balUnit, bu) && amountOf(r.balPrice) == bp)
             return;
         m_writer.add(r.key, outUnit, outPrice.toDouble(), bq, bu, bp.toDouble());
@@ -4845,9 +4868,9 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
             const LedgerRow row = readLedgerRow(r, 0);
             if (compareLedgerPositions(row.order, at) >= 0)
                 continue;
-            if (row.in && row.inQty > kEps)
+            if (row.in && quantitySign(row.inQty) > 0)
                 goods = true;
-            else if (!row.in && row.outQty < -kEps)
+            else if (!row.in && quantitySign(row.outQty) < 0)
                 first = row.order;
         }
         q.finish();
@@ -5135,13 +5158,14 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
 {
     if (d->db.isSqlite()) {
         // Statements kept on the connection, run for each pair: the row is
-        // read, then changed by the same sum as the upsert below computes
-        // (or made with the delta), so the quantity after is known without
-        // a result to return.
+        // read, then set to the same sum as the upsert below computes (or
+        // made with the delta), so the quantity after is known without a
+        // result to return.
         LiteStatement &read = liteStatement(
             d->db, QStringLiteral("SELECT rowid, StocksQuantity FROM StocksTable WHERE WarehouseNo = ?1 AND ItemNo = ?2"));
-        LiteStatement &add =
-            liteStatement(d->db, QStringLiteral("UPDATE StocksTable SET StocksQuantity = StocksQuantity + ?1 WHERE rowid = ?2"));
+        LiteStatement &add = liteStatement(
+            d->db, QStringLiteral("UPDATE StocksTable SET StocksQuantity = CASE WHEN StocksQuantity IS NULL THEN NULL ELSE "
+                                  "?1 END WHERE rowid = ?2"));
         LiteStatement &make = liteStatement(
             d->db, QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES (?1, ?2, ?3)"));
         QList<double> out;
@@ -5159,15 +5183,17 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
                     before = read.real(1);
                 }
             }
+            // The sum at ten decimals, as stockSumSql has it.
+            const double after = quantityAtTenPlaces(found ? before + deltas[i] : deltas[i]);
             if (found) {
                 LiteUse use(add);
-                add.bind(1, deltas[i]).bind(2, rowid).run();
+                add.bind(1, after).bind(2, rowid).run();
                 // NULL plus a delta stays NULL, read as 0.
-                out.append(wasNull ? 0.0 : before + deltas[i]);
+                out.append(wasNull ? 0.0 : after);
             } else {
                 LiteUse use(make);
-                make.bind(1, pairs[i].warehouseNo).bind(2, pairs[i].itemNo).bind(3, deltas[i]).run();
-                out.append(deltas[i]);
+                make.bind(1, pairs[i].warehouseNo).bind(2, pairs[i].itemNo).bind(3, after).run();
+                out.append(after);
             }
         }
         return out;
@@ -5181,9 +5207,8 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
         Prepared &stmt = d->db.statement(
             QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) SELECT p.w, p.i, p.q FROM ") +
             Impl::pairArraysSql(QStringLiteral("CAST(:q AS DOUBLE PRECISION[])|q")) +
-            QStringLiteral(" ORDER BY p.n ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
-                           "StocksTable.StocksQuantity + excluded.StocksQuantity "
-                           "RETURNING WarehouseNo, ItemNo, StocksQuantity"));
+            QStringLiteral(" ORDER BY p.n ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = ") +
+            stockSumSql() + QStringLiteral(" RETURNING WarehouseNo, ItemNo, StocksQuantity"));
         Impl::bindPairArrays(stmt, pairs);
         stmt.bind("q", q.value());
         QSqlQuery &r = stmt.exec();
@@ -5197,9 +5222,8 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
             QString sql = QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
             for (int i = 0; i < n; ++i)
                 sql += QStringLiteral("%1(:w%2, :i%2, :q%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
-            return sql + QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
-                                        "StocksTable.StocksQuantity + excluded.StocksQuantity "
-                                        "RETURNING WarehouseNo, ItemNo, StocksQuantity");
+            return sql + QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = ") +
+                   stockSumSql() + QStringLiteral(" RETURNING WarehouseNo, ItemNo, StocksQuantity");
         });
         for (int i = 0; i < n; ++i) {
             stmt.query().bindValue(3 * i, pairs[from + i].warehouseNo);
@@ -5258,9 +5282,8 @@ PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> 
     sql += QStringLiteral(" INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
     for (int i = 0; i < m; ++i)
         sql += QStringLiteral("%1(:sw%2, :si%2, :sq%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
-    sql += QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
-                          "StocksTable.StocksQuantity + excluded.StocksQuantity "
-                          "RETURNING WarehouseNo, ItemNo, StocksQuantity");
+    sql += QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = ") + stockSumSql() +
+           QStringLiteral(" RETURNING WarehouseNo, ItemNo, StocksQuantity");
     // By position, in the order the placeholders stand.
     QVariantList values;
     values.reserve(n * width + 7 * k + 3 * m);
@@ -5294,9 +5317,8 @@ PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> 
         QString add = QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
         for (int i = 0; i < more.size() / 3; ++i)
             add += QStringLiteral("%1(:w%2, :i%2, :q%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
-        send(add + QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
-                                  "StocksTable.StocksQuantity + excluded.StocksQuantity "
-                                  "RETURNING WarehouseNo, ItemNo, StocksQuantity"),
+        send(add + QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = ") + stockSumSql() +
+                 QStringLiteral(" RETURNING WarehouseNo, ItemNo, StocksQuantity"),
              more);
     }
     if (!needQuantities)
@@ -5611,7 +5633,7 @@ QList<double> PairRows::stocks(const QList<StockPair> &pairs)
 CostState CostState::at(double qty, double unit, double value)
 {
     CostState s;
-    s.qty = snapQuantity(qty);
+    s.qty = quantityAtTenPlaces(qty);
     s.unit = unit;
     s.worth = amountOf(value);
     if (s.qty < 0)
@@ -5621,7 +5643,7 @@ CostState CostState::at(double qty, double unit, double value)
 
 QString owedText(const CostState &s, const OwedNames &names)
 {
-    if (s.qty >= -kEps || s.shortfall.empty())
+    if (quantitySign(s.qty) >= 0 || s.shortfall.empty())
         return QString();
     QJsonArray entries;
     for (const CostState::Shortfall &f : s.shortfall) {
@@ -5636,7 +5658,7 @@ QString owedText(const CostState &s, const OwedNames &names)
 
 bool readOwed(const QString &text, CostState &s, OwedNames &names)
 {
-    if (text.isEmpty() || s.qty >= -kEps)
+    if (text.isEmpty() || quantitySign(s.qty) >= 0)
         return false;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -5654,15 +5676,15 @@ bool readOwed(const QString &text, CostState &s, OwedNames &names)
         const double q = e[0].toString().toDouble(&ok);
         const std::optional<Money> m = Money::parse(e[1].toString());
         const double line = e[3].toDouble();
-        if (!ok || !std::isfinite(q) || q <= kEps || !m || e[2].toString().isEmpty() || line != std::floor(line) ||
+        if (!ok || !std::isfinite(q) || quantitySign(q) <= 0 || !m || e[2].toString().isEmpty() || line != std::floor(line) ||
             std::fabs(line) > 2147483647.0)
             return false;
-        qty += q;
+        qty = quantityAtTenPlaces(qty + q);
         value = plus(value, *m);
         named.push_back({e[2].toString(), int(line)});
         entries.push_back({q, int(named.size() - 1), *m});
     }
-    if (std::fabs(qty + s.qty) > kEps * std::max(1.0, std::fabs(s.qty)) || value != -s.worth)
+    if (quantityAtTenPlaces(qty) != quantityAtTenPlaces(-s.qty) || value != -s.worth)
         return false;
     s.shortfall = std::move(entries);
     names = std::move(named);
@@ -5680,7 +5702,7 @@ void nameOwed(CostState &s, OwedNames &names, const std::function<std::pair<QStr
 
 void CostState::settle(double owedQty, int ref)
 {
-    if (qty >= -kEps) {
+    if (quantitySign(qty) >= 0) {
         shortfall.clear();
         return;
     }
@@ -5691,7 +5713,7 @@ void CostState::settle(double owedQty, int ref)
         rest = minus(rest, f.value);
     // The pieces that go below zero are the last of the row.
     const double below = std::min(owedQty, -qty);
-    if (below > kEps)
+    if (quantitySign(below) > 0)
         shortfall.push_back({below, ref, rest});
     else if (!shortfall.empty())
         shortfall.front().value = plus(shortfall.front().value, rest);
@@ -5709,23 +5731,25 @@ std::vector<CostState::Adjustment> CostState::cover(double qtyUp, Money amountUp
     std::vector<Adjustment> out;
     const double owed = -qty;
     const double k = std::min(qtyUp, owed);
-    if (k <= kEps)
+    if (quantitySign(k) <= 0)
         return out;
-    const Money covered = k >= qtyUp - kEps ? amountUp : amountUp.tryShare(k, qtyUp, Money::kPlaces).value_or(Money());
-    const bool all = k >= owed - kEps;
+    const Money covered =
+        quantitySign(k - qtyUp) >= 0 ? amountUp : amountUp.tryShare(k, qtyUp, Money::kPlaces).value_or(Money());
+    const bool all = quantitySign(k - owed) >= 0;
     double left = k;
     Money coveredLeft = covered;
     Money difference;
-    while (left > kEps && !shortfall.empty()) {
+    while (quantitySign(left) > 0 && !shortfall.empty()) {
         Shortfall &f = shortfall.front();
         const bool last = shortfall.size() == 1;
         // The last entry takes what is left to cover when the cover is
         // whole (quantities that add up only to a rounding).
         const double take = last && all ? left : std::min(f.qty, left);
-        left = snapQuantity(left - take);
-        const bool whole = (last && all) || take >= f.qty - kEps;
+        left = quantityAtTenPlaces(left - take);
+        const bool whole = (last && all) || quantitySign(take - f.qty) >= 0;
         const Money priced = whole ? f.value : f.value.tryShare(take, f.qty, Money::kPlaces).value_or(Money());
-        const Money by = left <= kEps ? coveredLeft : covered.tryShare(take, k, Money::kPlaces).value_or(Money());
+        const Money by =
+            quantitySign(left) <= 0 ? coveredLeft : covered.tryShare(take, k, Money::kPlaces).value_or(Money());
         coveredLeft = minus(coveredLeft, by);
         const Money share = minus(by, priced);
         difference = plus(difference, share);
@@ -5738,7 +5762,7 @@ std::vector<CostState::Adjustment> CostState::cover(double qtyUp, Money amountUp
         if (whole) {
             shortfall.erase(shortfall.begin());
         } else {
-            f.qty = snapQuantity(f.qty - take);
+            f.qty = quantityAtTenPlaces(f.qty - take);
             f.value = minus(f.value, priced);
         }
     }
@@ -5754,15 +5778,15 @@ std::vector<CostState::Adjustment> CostState::cover(double qtyUp, Money amountUp
 std::vector<CostState::Adjustment> CostState::receive(double qtyIn, Money amountIn, int ref)
 {
     std::vector<Adjustment> adjusted;
-    if (qty < -kEps && qtyIn > kEps)
+    if (quantitySign(qty) < 0 && quantitySign(qtyIn) > 0)
         adjusted = cover(qtyIn, amountIn);
     worth = plus(worth, amountIn);
-    qty = snapQuantity(qty + qtyIn);
-    if (qty > kEps)
+    qty = quantityAtTenPlaces(qty + qtyIn);
+    if (quantitySign(qty) > 0)
         unit = worth.per(qty, kUnitPlaces).value_or(unit);
-    else if (qtyIn > kEps)
+    else if (quantitySign(qtyIn) > 0)
         unit = amountIn.per(qtyIn, kUnitPlaces).value_or(unit);
-    settle(qtyIn < -kEps ? -qtyIn : 0.0, ref);  // goods sent back below zero are owed like an issue
+    settle(quantitySign(qtyIn) < 0 ? -qtyIn : 0.0, ref);  // goods sent back below zero are owed like an issue
     return adjusted;
 }
 
@@ -5775,17 +5799,18 @@ Money CostState::issue(double qtyOut, int ref, std::vector<Adjustment> *adjusted
 {
     // The last piece takes all that is left, and anything beyond it the
     // unit cost.
-    const Money cost = qty > kEps && qtyOut >= qty - kEps ? plus(worth, costOf(snapQuantity(qtyOut - qty), unit))
-                                                          : costOf(qtyOut, unit);
-    if (qtyOut < -kEps && qty < -kEps) {
+    const Money cost = quantitySign(qty) > 0 && quantitySign(qtyOut - qty) >= 0
+                           ? plus(worth, costOf(quantityAtTenPlaces(qtyOut - qty), unit))
+                           : costOf(qtyOut, unit);
+    if (quantitySign(qtyOut) < 0 && quantitySign(qty) < 0) {
         // What comes back covers a shortfall as goods coming in do.
         std::vector<Adjustment> a = cover(-qtyOut, -cost);
         if (adjusted)
             adjusted->insert(adjusted->end(), a.begin(), a.end());
     }
     worth = minus(worth, cost);
-    qty = snapQuantity(qty - qtyOut);
-    settle(qtyOut > kEps ? qtyOut : 0.0, ref);  // the pieces beyond what was on hand
+    qty = quantityAtTenPlaces(qty - qtyOut);
+    settle(quantitySign(qtyOut) > 0 ? qtyOut : 0.0, ref);  // the pieces beyond what was on hand
     return cost;
 }
 

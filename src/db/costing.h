@@ -34,6 +34,14 @@
 // on from the state kept at that month's start (keepMonthStates). Under the
 // moving average a posting whose goods cover a shortfall prices what was
 // owed by the cost row's entries (StalePair::before).
+//
+// Quantities are exact at the ten decimals a stored quantity keeps: every
+// running quantity (a balance, what is owed, what came in) is taken at ten
+// decimals after each step, and a quantity is nothing only where it is
+// nothing at the tenth decimal (quantityAtTenPlaces, quantityIsNothing,
+// quantitySign in base/monthsystem.h). The smallest stored quantity,
+// 0.0000000001, is goods everywhere: on hand, owed, received, at a month's
+// start, in the stock a posting checks.
 
 #include "base/money.h"
 #include "db/database.h"

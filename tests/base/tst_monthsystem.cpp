@@ -651,6 +651,78 @@ private slots:
         }
     }
 
+    // A running quantity at ten decimals, step by step, is the decimal sum
+    // of the stored quantities it adds, and is nothing only where that sum
+    // is: generated runs of quantities of up to ten decimals (the smallest,
+    // a few of it, whole pieces with a few of it, any of ten places up to
+    // 10,000 pieces), both signs, against their sum counted in whole
+    // ten-thousand-millionths. A failure prints its seed and the run.
+    void runningQuantitiesAtTenPlaces()
+    {
+        const int count = qEnvironmentVariableIntValue("KELVO_MONTH_SYSTEMS") > 0
+                              ? 20 * qEnvironmentVariableIntValue("KELVO_MONTH_SYSTEMS")
+                              : 20000;
+        for (int i = 0; i < count; ++i) {
+            const quint64 seed = 8101u + quint64(i);
+            std::mt19937_64 rng(seed);
+            const auto pick = [&rng](std::int64_t lo, std::int64_t hi) {
+                return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+            };
+            constexpr std::int64_t kPiece = 10000000000;  // ten-thousand-millionths a piece
+            std::int64_t sum = 0;
+            double running = 0;
+            QStringList run;
+            const int n = int(pick(1, 12));
+            for (int k = 0; k < n; ++k) {
+                const int shape = int(pick(0, 3));
+                std::int64_t units = shape == 0   ? pick(1, 3)
+                                     : shape == 1 ? pick(1, 9) * kPiece + pick(1, 3)
+                                     : shape == 2 ? pick(1, 99) * kPiece / 100
+                                                  : pick(1, 10000 * kPiece);
+                // Now and then what takes the sum back to nothing or to a
+                // few of the smallest either way.
+                if (k > 0 && pick(0, 2) == 0)
+                    units = -sum + pick(-2, 2);
+                else if (pick(0, 1) == 0)
+                    units = -units;
+                if (units == 0)
+                    units = 1;
+                const double stored = double(units) / double(kPiece);  // the double nearest the decimal
+                sum += units;
+                running = quantityAtTenPlaces(running + stored);
+                run << QString::number(stored, 'g', 17);
+                const double want = double(sum) / double(kPiece);
+                const int sign = (sum > 0) - (sum < 0);
+                if (running != want || quantitySign(running) != sign || quantityIsNothing(running) != (sum == 0) ||
+                    (std::fabs(running) < kNothingBelow) != (sum == 0))
+                    QFAIL(qPrintable(QStringLiteral("seed %1: after %2 the running quantity is %3, the sum %4")
+                                         .arg(seed)
+                                         .arg(run.join(QStringLiteral(" + ")))
+                                         .arg(running, 0, 'g', 17)
+                                         .arg(want, 0, 'g', 17)));
+            }
+        }
+        // "Nothing" is what the quantity at ten decimals makes 0, around the
+        // half of the smallest quantity too.
+        std::mt19937_64 rng(8100);
+        for (int i = 0; i < 100000; ++i) {
+            const double q = std::ldexp(double(rng() >> 11), -53) * 2e-10 * ((rng() & 1) ? 1 : -1);
+            for (const double v : {q, std::nextafter(5e-11, 0.0), 5e-11, std::nextafter(5e-11, 1.0), -5e-11, 1 + q})
+                if (quantityIsNothing(v) != (quantityAtTenPlaces(v) == 0) ||
+                    quantitySign(v) != (quantityAtTenPlaces(v) > 0) - (quantityAtTenPlaces(v) < 0))
+                    QFAIL(qPrintable(QStringLiteral("%1: nothing %2, at ten places %3")
+                                         .arg(v, 0, 'g', 17)
+                                         .arg(quantityIsNothing(v))
+                                         .arg(quantityAtTenPlaces(v), 0, 'g', 17)));
+        }
+        // Beyond what a double holds at ten decimals a quantity stays as it is.
+        QCOMPARE(quantityAtTenPlaces(1e15 + 0.125), 1e15 + 0.125);
+        QCOMPARE(quantityAtTenPlaces(-0.00000000004), 0.0);
+        QVERIFY(!std::signbit(quantityAtTenPlaces(-0.00000000004)));
+        QCOMPARE(quantityAtTenPlaces(0.00000000006), 0.0000000001);
+        QCOMPARE(quantitySign(-0.0000000001), -1);
+    }
+
     // Generated months of three to six warehouses: every average, every
     // amount (issues, transfers, the end) and every unit cost equal to the
     // reference to the last place. KELVO_MONTH_SYSTEMS sets how many (1,000

@@ -37,6 +37,7 @@
 
 #include "costlines.h"
 #include "dropsteps.h"
+#include "monthcostreference.h"
 #include <QtTest>
 #include <cmath>
 #include <functional>
@@ -54,6 +55,13 @@ namespace {
 using test::addCostItem;
 using test::costLine;
 using test::postCostDocument;
+
+// Half the smallest stored quantity (ten decimals): a quantity that close
+// to 0 is none; anything from 0.0000000001 up, either way, is goods.
+constexpr double kNoQty = 0.5e-10;
+
+// A quantity as its shortest decimal (3.0000000001, not 3).
+QString qtyText(double q) { return QString::number(q, 'g', QLocale::FloatingPointShortest); }
 
 // A ledger row's cost (out rows) or amount (in rows), to four places.
 QString costOf(db::Database &db, const QString &no, const QString &wh, const QString &type)
@@ -94,15 +102,31 @@ QString endOf(db::Database &db, const QString &wh, const QString &item)
 
 QStringList ledgerText(db::Database &db) { return test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm, MoveType"); }
 
+// Every ledger row's quantities (in, out, balance) to ten places.
+QStringList ledgerQuantities(db::Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.exec("SELECT RelationNo, WarehouseNo, Itm, MoveType, ItemMoveInQuantity, ItemMoveOutQuantity, "
+                          "ItemMoveStocksQuantity FROM ItemMoveTable ORDER BY RelationNo, WarehouseNo, Itm, MoveType");
+    while (q.next())
+        out << QStringLiteral("%1|%2|%3|%4 quantities %5 %6 %7")
+                   .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString())
+                   .arg(q.value(4).toDouble(), 0, 'f', 10)
+                   .arg(q.value(5).toDouble(), 0, 'f', 10)
+                   .arg(q.value(6).toDouble(), 0, 'f', 10);
+    return out;
+}
+
 // The ledger as recomputing every cost from the beginning leaves it (run
-// and rolled back), against the ledger as the postings left it.
+// and rolled back), against the ledger as the postings left it: its
+// quantities to the tenth place too.
 QStringList differsFromFullRecompute(db::Database &db, int costType)
 {
-    const QStringList posted = ledgerText(db);
+    const QStringList posted = ledgerText(db) + ledgerQuantities(db);
     db.begin();
     db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
     proc::RunCostProcedure(db, costType);
-    const QStringList full = ledgerText(db);
+    const QStringList full = ledgerText(db) + ledgerQuantities(db);
     db.rollback();
     return test::rowChanges(posted, full);
 }
@@ -249,6 +273,7 @@ QStringList brokenMovingRules(db::Database &db)
     for (const auto &[pair, month, r] : ledgerRows(db))
         pairs[pair].append(r);
     const auto off = [](double a, double b, double by) { return std::fabs(a - b) > by + 1e-9; };
+    const auto offQty = [](double a, double b) { return std::fabs(a - b) >= kNoQty; };
     const auto sum = [](const QMap<QString, double> &m) {
         double t = 0;
         for (const double v : m)
@@ -304,9 +329,9 @@ QStringList brokenMovingRules(db::Database &db)
                 if (!r.note.contains("【") && !r.note.contains("欠库成本调整"))
                     broken << where(r) + ": names no row";
                 worth -= r.aOut;
-                if (off(r.balV, worth, slack) || off(r.balQ, qty, 1e-9))
+                if (off(r.balV, worth, slack) || offQty(r.balQ, qty))
                     broken << where(r) + QString(": balance %1 worth %2, the rule's %3 worth %4")
-                                             .arg(r.balQ).arg(r.balV, 0, 'f', 4).arg(qty).arg(worth, 0, 'f', 4);
+                                             .arg(qtyText(r.balQ)).arg(r.balV, 0, 'f', 4).arg(qtyText(qty)).arg(worth, 0, 'f', 4);
                 worth = r.balV;
                 continue;
             }
@@ -322,7 +347,7 @@ QStringList brokenMovingRules(db::Database &db)
             }
             const bool in = r.type == "入库";
             const double up = in ? r.qIn : -r.qOut;  // what the row adds to the quantity
-            if (!in && r.qOut < -1e-9 && unit == 0) {
+            if (!in && r.qOut < -kNoQty && unit == 0) {
                 // What comes back while no unit cost is known: at the unit
                 // cost of the first goods after it that enter with a
                 // quantity, where those are goods of their own value; it
@@ -331,7 +356,7 @@ QStringList brokenMovingRules(db::Database &db)
                 // transfer or an assembly passed on) is as a transfer in.
                 const auto twin = [](const LRow &n) { return n.type == "入库" && n.moveCase == "成本调整" && n.no.contains('-'); };
                 const auto at = std::find_if(&r + 1, rows.constData() + rows.size(), [&](const LRow &n) {
-                    return (n.type == "入库" && n.qIn > 1e-9) || twin(n);
+                    return (n.type == "入库" && n.qIn > kNoQty) || twin(n);
                 });
                 if (at != rows.constData() + rows.size() && at->moveCase != "调拨入库" && at->moveCase != "拆组入库" &&
                     !twin(*at))
@@ -347,37 +372,37 @@ QStringList brokenMovingRules(db::Database &db)
             const double eff = worth - (sameDocument ? sum(owedAdjust) - sum(booked) : 0);
             double cost = 0;
             if (!in) {
-                cost = qty > 1e-9 && r.qOut >= qty - 1e-9 ? eff + (r.qOut - qty) * unit : r.qOut * unit;
+                cost = qty > kNoQty && r.qOut >= qty - kNoQty ? eff + (r.qOut - qty) * unit : r.qOut * unit;
                 if (off(r.aOut, cost, slack))
                     broken << where(r) + QString(": out %1 costs %2, the rule's %3").arg(r.qOut).arg(r.aOut, 0, 'f', 4).arg(cost, 0, 'f', 4);
                 cost = r.aOut;
                 // The bounds of an out line of a positive quantity, in
                 // every row: nothing lifts them.
-                if (r.qOut > 1e-9) {
+                if (r.qOut > kNoQty) {
                     const double u = r.aOut / r.qOut, s = slack / r.qOut;
                     if (u < -s || (entered && (u < lo - s || u > hi + s)))
                         broken << where(r) + QString(": costs %1 a unit, what entered %2 to %3").arg(u).arg(lo).arg(hi);
                     if (r.moveCase != "调拨出库" && r.moveCase != "拆组出库")
                         lastGone = r.no;
-                } else if (r.qOut < -1e-9) {
+                } else if (r.qOut < -kNoQty) {
                     // Goods that came back entered at what they came back at.
                     const double u = r.aOut / r.qOut;
                     lo = entered ? std::min(lo, u) : u;
                     hi = entered ? std::max(hi, u) : u;
                     entered = true;
                 }
-            } else if (r.qIn > 1e-9) {
+            } else if (r.qIn > kNoQty) {
                 const double u = r.aIn / r.qIn;
                 lo = entered ? std::min(lo, u) : u;
                 hi = entered ? std::max(hi, u) : u;
                 entered = true;
             }
             const double amountUp = in ? r.aIn : -cost;  // what the row adds to the value
-            if (qty < -1e-9 && up > 1e-9) {
+            if (qty < -kNoQty && up > kNoQty) {
                 // The cover of the oldest pieces owed, each at what it
                 // went at.
                 double left = std::min(up, -qty);
-                while (left > 1e-9 && !owed.isEmpty()) {
+                while (left > kNoQty && !owed.isEmpty()) {
                     Owed &f = owed.first();
                     const double take = std::min(f.qty, left);
                     const double priced = f.value * take / f.qty;
@@ -391,21 +416,21 @@ QStringList brokenMovingRules(db::Database &db)
                     f.qty -= take;
                     f.value -= priced;
                     left -= take;
-                    if (f.qty <= 1e-9)
+                    if (f.qty <= kNoQty)
                         owed.removeFirst();
                 }
                 coverNo = r.no;
             }
             const double after = qty + up;
-            if (after < -1e-9) {
+            if (after < -kNoQty) {
                 // The value below zero: what was there before (if it was
                 // below zero) and what the row adds to it.
-                const double belowBefore = qty < -1e-9 ? -eff : 0;
+                const double belowBefore = qty < -kNoQty ? -eff : 0;
                 const double belowAfter = -(eff + amountUp);
-                if (up < -1e-9)
+                if (up < -kNoQty)
                     owed.append({r.no, std::min(-up, -after), belowAfter - belowBefore,
                                  r.moveCase == "调拨出库" || r.moveCase == "拆组出库"});
-                else if (!owed.isEmpty() && up < 1e-9)
+                else if (!owed.isEmpty() && up < kNoQty)
                     owed.first().value += belowAfter - belowBefore;  // a value on no quantity
             } else {
                 owed.clear();
@@ -413,12 +438,12 @@ QStringList brokenMovingRules(db::Database &db)
             // Until its adjustments, a row holds the value before them.
             worth += in ? r.aIn : -r.aOut;
             qty += up;
-            if (std::fabs(qty) < 1e-9)
+            if (std::fabs(qty) < kNoQty)
                 qty = 0;
-            if (off(r.balQ, qty, 1e-9) || off(r.balV, worth, slack))
+            if (offQty(r.balQ, qty) || off(r.balV, worth, slack))
                 broken << where(r) + QString(": balance %1 worth %2, the rule's %3 worth %4")
-                                         .arg(r.balQ).arg(r.balV, 0, 'f', 4).arg(qty).arg(worth, 0, 'f', 4);
-            if (in && r.qIn <= 1e-9 && qty > -1e-9) {
+                                         .arg(qtyText(r.balQ)).arg(r.balV, 0, 'f', 4).arg(qtyText(qty)).arg(worth, 0, 'f', 4);
+            if (in && r.qIn <= kNoQty && qty > -kNoQty) {
                 // A return to a supplier or a cost adjustment sets what the
                 // goods on hand are worth: on stock, a unit cost that
                 // entered (never below zero: refused); on no stock, the
@@ -522,15 +547,15 @@ QStringList brokenMonthlyRules(db::Database &db)
                 hi = any ? std::max(hi, u) : u;
                 any = true;
             };
-            if (startQty > 1e-9)
+            if (startQty > kNoQty)
                 enter(startValue.toDouble() / startQty);
             if (history && startUnit != 0)
                 enter(startUnit);
             bool cameIn = false;
             for (qsizetype k = from; k < to; ++k)
-                cameIn = cameIn || (rows[k].second.type == "入库" && rows[k].second.qIn > 1e-9);
-            double cumQty = startQty < -1e-9 && cameIn ? 0 : startQty;
-            double cumValue = startQty < -1e-9 && cameIn ? 0 : startValue.toDouble();
+                cameIn = cameIn || (rows[k].second.type == "入库" && rows[k].second.qIn > kNoQty);
+            double cumQty = startQty < -kNoQty && cameIn ? 0 : startQty;
+            double cumValue = startQty < -kNoQty && cameIn ? 0 : startValue.toDouble();
             QString setter;
             Money value = startValue;
             double running = startQty;  // the quantity before each row
@@ -542,13 +567,13 @@ QStringList brokenMonthlyRules(db::Database &db)
                     cumQty += r.qIn;
                     // An adjustment on no stock is booked at once: it
                     // enters nothing.
-                    if (!(r.moveCase == "成本调整" && std::fabs(before) < 1e-9))
+                    if (!(r.moveCase == "成本调整" && std::fabs(before) < kNoQty))
                         cumValue += r.aIn;
-                    if (r.qIn > 1e-9)
+                    if (r.qIn > kNoQty)
                         enter(r.aIn / r.qIn);
                     else
                         setter = r.no;
-                    if (!setter.isEmpty() && cumQty > 1e-9) {
+                    if (!setter.isEmpty() && cumQty > kNoQty) {
                         if (cumValue < -slack)
                             broken << at + QString(": %1 leaves %2 on hand worth %3").arg(setter).arg(cumQty).arg(cumValue, 0, 'f', 4);
                         enter(cumValue / cumQty);
@@ -556,11 +581,11 @@ QStringList brokenMonthlyRules(db::Database &db)
                     }
                 } else {
                     value -= Money::of(r.aOut);
-                    if (r.qOut < -1e-9) {
+                    if (r.qOut < -kNoQty) {
                         enter(r.aOut / r.qOut);  // goods that came back, at what they came back at
                         cumQty -= r.qOut;
                         cumValue -= r.aOut;
-                        if (!setter.isEmpty() && cumQty > 1e-9) {
+                        if (!setter.isEmpty() && cumQty > kNoQty) {
                             if (cumValue < -slack)
                                 broken << at + QString(": %1 leaves %2 on hand worth %3").arg(setter).arg(cumQty).arg(cumValue, 0, 'f', 4);
                             enter(cumValue / cumQty);
@@ -571,7 +596,7 @@ QStringList brokenMonthlyRules(db::Database &db)
             }
             for (qsizetype k = from; k < to; ++k) {
                 const LRow &r = rows[k].second;
-                if (r.type != "出库" || r.qOut <= 1e-9)
+                if (r.type != "出库" || r.qOut <= kNoQty)
                     continue;
                 const double u = r.aOut / r.qOut, s = slack / r.qOut;
                 if (u < -s || (any && (u < lo - half - s || u > hi + half + s)))
@@ -580,7 +605,7 @@ QStringList brokenMonthlyRules(db::Database &db)
             const LRow &last = rows[to - 1].second;
             if (value != Money::of(last.balV))
                 broken << at + QString(": start + in - out = %1, ends at %2").arg(value.toString(4)).arg(last.balV, 0, 'f', 4);
-            if (std::fabs(last.balQ) < 1e-9 && Money::of(last.balV) != Money())
+            if (std::fabs(last.balQ) < kNoQty && Money::of(last.balV) != Money())
                 broken << at + QString(": ends empty worth %1").arg(last.balV, 0, 'f', 4);
             startQty = last.balQ;
             startValue = Money::of(last.balV);
@@ -603,12 +628,13 @@ QStringList brokenMonthlyRules(db::Database &db)
 struct BStep {
     enum Kind { Receive, Deliver, Return, SendBack, Transfer, Assemble, Adjust } kind;
     QString wh, to, item;
-    int qty = 0;
+    double qty = 0;
     Money amount;
     int day = 1;
     QString text() const
     {
         const QString d = QStringLiteral("d%1 ").arg(day);
+        const QString qty = qtyText(this->qty);
         switch (kind) {
         case Receive:
             return d + QStringLiteral("%1 %2 +%3 for %4").arg(wh, item).arg(qty).arg(amount.toString(2));
@@ -677,8 +703,75 @@ QList<BStep> boundsSteps(quint32 seed, Mix mix = Mix::Adjustments)
     return steps;
 }
 
+// Sequences whose quantities have up to `places` decimals (ten, what a
+// stored quantity keeps; two, what a clerk enters at the shipped setting),
+// down to the smallest of them (0.0000000001, or 0.01): a few of the
+// smallest alone, whole pieces and a few of the smallest, whole pieces,
+// and out lines of what the pair holds (as generated, in the order of
+// generation) give or take one or two of the smallest, so that stocks end
+// at a few of the smallest, at nothing and below zero by a few. Mostly
+// one warehouse and item, mostly in date order, some documents
+// back-dated; receipts and goods sent back at a value of their own (a few
+// of the smallest pieces at a cent or more, or at nothing), sales returns,
+// transfers (out of empty warehouses too), assembly parts, and at ten
+// places cost adjustments of either sign.
+QList<BStep> tinySteps(quint32 seed, int places)
+{
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const double scale = std::pow(10.0, places), smallest = 1 / scale;
+    const auto at = [&](double q) { return std::round(q * scale) / scale; };  // the decimal's own double
+    const QStringList whs{"W1", "W2", "W3"}, items{"A", "B"};
+    QMap<QString, double> held;  // by warehouse and item, as generated
+    QList<BStep> steps;
+    const int n = pick(6, 16);
+    int day = 1;
+    for (int i = 0; i < n; ++i) {
+        BStep s;
+        const int k = pick(0, 99);
+        s.kind = k < 30 ? BStep::Receive : k < 58 ? BStep::Deliver : k < 66 ? BStep::Return : k < 76 ? BStep::SendBack
+                 : k < 88 ? BStep::Transfer : k < 94 ? BStep::Assemble : BStep::Adjust;
+        if (s.kind == BStep::Adjust && places < 10)
+            s.kind = BStep::Deliver;
+        s.wh = pick(0, 3) > 0 ? whs[0] : whs[pick(0, 2)];
+        s.item = pick(0, 4) > 0 ? items[0] : items[pick(0, 1)];
+        const double few = pick(1, 3) / scale;
+        const int shape = pick(0, 3);
+        s.qty = shape == 0 ? few : shape == 1 ? at(pick(1, 5) + few) : pick(1, 5);
+        const bool out = s.kind == BStep::Deliver || s.kind == BStep::SendBack || s.kind == BStep::Transfer ||
+                         s.kind == BStep::Assemble;
+        const QString pair = s.wh + "/" + s.item;
+        if (out && pick(0, 1) == 0) {
+            const double all = at(held.value(pair) + pick(-2, 2) * smallest);
+            if (all > 0)
+                s.qty = all;
+        }
+        // Three months, mostly in date order.
+        s.day = pick(0, 4) == 0 ? pick(1, 84) : (day = std::min(84, day + pick(0, 6)));
+        if (s.kind == BStep::Receive || s.kind == BStep::SendBack)
+            s.amount = Money::of(std::round(s.qty * pick(1, 400) * 100) / 100 + (s.qty < 1 ? pick(0, 3) * 0.01 : 0));
+        if (s.kind == BStep::Adjust)
+            s.amount = Money::fromUnits(std::int64_t(pick(1, 3000)) * 100 * (pick(0, 1) ? 1 : -1));
+        if (s.kind == BStep::Transfer) {
+            s.to = whs[pick(0, 2)];
+            if (s.to == s.wh)
+                s.to = whs[(whs.indexOf(s.wh) + 1) % 3];
+            held[s.to + "/" + s.item] = at(held.value(s.to + "/" + s.item) + s.qty);
+        }
+        const bool up = s.kind == BStep::Receive || s.kind == BStep::Return;
+        if (s.kind != BStep::Adjust)
+            held[pair] = at(held.value(pair) + (up ? s.qty : -s.qty));
+        steps << s;
+    }
+    return steps;
+}
+
 // Receipts of a fixed case: quantity and amount.
 using OwedReceipts = QList<std::pair<int, double>>;
+
+// A quantity as a clerk's document holds it: the decimal of ten places
+// nearest q.
+double atTenPlaces(double q) { return std::round(q * 1e10) / 1e10; }
 
 QString dayOf(int day) { return QDate(2026, 3, 1).addDays(day - 1).toString("yyyy-MM-dd"); }
 
@@ -688,12 +781,13 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
     const QString date = dayOf(s.day);
     switch (s.kind) {
     case BStep::Receive:
-        if (s.qty % 2 == 1 && s.qty > 1) {
+        if (s.qty > 1 && (s.qty != std::trunc(s.qty) || std::int64_t(s.qty) % 2 == 1)) {
             // Two lines of one pair: the cover's adjustments stand after both.
-            const Money first = Money::fromUnits(s.amount.units() / s.qty);
+            const Money first = s.qty == std::trunc(s.qty) ? Money::fromUnits(s.amount.units() / std::int64_t(s.qty))
+                                                           : Money::of(s.amount.toDouble() / s.qty);
             postCostDocument(db, costType, no, date, serial,
                     {costLine(MoveKind::PurchaseReceipt, s.wh, s.item, 1, first, 1),
-                     costLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty - 1, s.amount - first, 2)}, zeroStock);
+                     costLine(MoveKind::PurchaseReceipt, s.wh, s.item, atTenPlaces(s.qty - 1), s.amount - first, 2)}, zeroStock);
         } else {
             postCostDocument(db, costType, no, date, serial, {costLine(MoveKind::PurchaseReceipt, s.wh, s.item, s.qty, s.amount)}, zeroStock);
         }
@@ -751,7 +845,7 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
     if (costType == 1) {
         const auto [qty, value] = balanceBefore("(ItemMoveDate < :d OR (ItemMoveDate = :d AND ItemMoveWorkDate <= :t))",
                                                 {{"w", s.wh}, {"i", s.item}, {"d", day}, {"t", at}});
-        return qty + qtyIn > 1e-9 && value + amountIn < -0.00005;
+        return qty + qtyIn > kNoQty && value + amountIn < -0.00005;
     }
     const QString first = day.left(7) + "-01";
     const QString next = QDate::fromString(first, "yyyy-MM-dd").addMonths(1).toString("yyyy-MM-dd");
@@ -775,28 +869,28 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
         const bool back = q.value(6).toString() != "入库";
         ups.append({d < day || (d == day && t <= at), back, back ? -q.value(4).toDouble() : q.value(2).toDouble(),
                     back ? -q.value(5).toDouble() : q.value(3).toDouble()});
-        cameIn = cameIn || (back || q.value(2).toDouble() > 1e-9);
+        cameIn = cameIn || (back || q.value(2).toDouble() > kNoQty);
     }
     q.finish();
-    if (qty < -1e-9 && cameIn)
+    if (qty < -kNoQty && cameIn)
         qty = value = 0;
     double poolQ = qty + qtyIn, poolV = value + amountIn;
     for (const Up &u : ups)
         if (!u.back)
             poolQ += u.qty, poolV += u.amount;
-    const auto worth = [&](const Up &u) { return u.back && poolQ > 1e-9 ? u.qty * poolV / poolQ : u.amount; };
+    const auto worth = [&](const Up &u) { return u.back && poolQ > kNoQty ? u.qty * poolV / poolQ : u.amount; };
     for (const Up &u : ups)
         if (u.before)
             qty += u.qty, value += worth(u);
     qty += qtyIn;
     value += amountIn;
     for (const Up &u : ups) {
-        if (qty > 1e-9)
+        if (qty > kNoQty)
             break;
         if (!u.before)
             qty += u.qty, value += worth(u);
     }
-    return qty > 1e-9 && value < -0.00005;
+    return qty > kNoQty && value < -0.00005;
 }
 
 // A refusal for goods on hand left worth less than zero, as the rule has
@@ -821,7 +915,7 @@ bool heldRefusal(db::Database &db, int costType, const BStep &s, int serial, con
 // The master row and the line the profit figures read for a posted
 // delivery or return of one line: audited, of customer P1, dated as
 // posted; the line carries the cost of its ledger row.
-void addSalesMaster(db::Database &db, const QString &no, const QString &date, bool isReturn, const QString &item, int qty)
+void addSalesMaster(db::Database &db, const QString &no, const QString &date, bool isReturn, const QString &item, double qty)
 {
     if (isReturn) {
         db.exec("INSERT INTO SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutStatus, "
@@ -1398,12 +1492,116 @@ private slots:
         QCOMPARE(brokenMonthlyRules(db), QStringList());
     }
 
+    // A month that starts at 0.0000000005 pieces, under both methods: W1
+    // receives 1 A for 10.00 in February and sends 0.9999999995 back to
+    // the supplier for 5.00, which leaves 0.0000000005 on hand worth 5.00
+    // (goods, not a value on no stock to book at once); in March 1 for
+    // 20.00 comes in and an issue of all 1.0000000005 takes both values,
+    // 25.00; the stock ends at nothing worth 0, and nothing is adjusted.
+    void monthStartsAtTheSmallestQuantity_data() { test::costMethodRows(); }
+    void monthStartsAtTheSmallestQuantity()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
+        postCostDocument(db, costType, "CT1", "2026-02-10", 2,
+                         {costLine(MoveKind::PurchaseReturn, "W1", "A", 0.9999999995, Money::of(5))});
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("5e-10|5.00"));
+        postCostDocument(db, costType, "CR2", "2026-03-05", 3, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(20))});
+        postCostDocument(db, costType, "XC1", "2026-03-20", 4,
+                         {costLine(MoveKind::SalesDelivery, "W1", "A", 1.0000000005, Money())});
+        QCOMPARE(costOf(db, "XC1", "W1", "出库"), QStringLiteral("25.00"));
+        QCOMPARE(adjustmentsOf(db, "W1", "A"), QStringList());
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(brokenRules(db, costType), QStringList());
+    }
+
+    // A receipt of 0.0000000001 after the stock went below zero by as
+    // much, under both methods: W1 holds 1 A at 10 and issues 1.0000000001
+    // in February (10.00, the stock 0.0000000001 below zero worth 0); in
+    // March 0.0000000001 comes in for 0.01. It covers the piece owed: the
+    // issue is booked +0.01 (what covered its piece less the nothing it
+    // went at), and the stock ends at nothing worth 0.
+    void smallestQuantityCoversAShortfall_data() { test::costMethodRows(); }
+    void smallestQuantityCoversAShortfall()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
+        postCostDocument(db, costType, "XC1", "2026-02-10", 2,
+                         {costLine(MoveKind::SalesDelivery, "W1", "A", 1.0000000001, Money())});
+        QCOMPARE(costOf(db, "XC1", "W1", "出库"), QStringLiteral("10.00"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("-1e-10|0.00"));
+        postCostDocument(db, costType, "CR2", "2026-03-05", 3,
+                         {costLine(MoveKind::PurchaseReceipt, "W1", "A", 0.0000000001, Money::of(0.01))});
+        QCOMPARE(adjustmentsOf(db, "W1", "A"), QStringList{"CR2-XC1|0.01|欠库出库【XC1】第1项的成本调整"});
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(brokenRules(db, costType), QStringList());
+    }
+
+    // Where negative stock is refused, an issue that would leave the stock
+    // 0.0000000001 below zero is refused, nothing stored; the same issue of
+    // all there is passes, and the stock ends at nothing.
+    void stockShortByTheSmallestQuantity_data() { test::costMethodRows(); }
+    void stockShortByTheSmallestQuantity()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, costType, "CR1", "2026-02-01", 1,
+                         {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1.0000000002, Money::of(10))}, true);
+        const QStringList before = ledgerText(db);
+        QVERIFY_THROWS_EXCEPTION(StockShortage,
+                                 postCostDocument(db, costType, "XC1", "2026-02-10", 2,
+                                                  {costLine(MoveKind::SalesDelivery, "W1", "A", 1.0000000003, Money())}, true));
+        QCOMPARE(ledgerText(db), before);
+        postCostDocument(db, costType, "XC1", "2026-02-10", 2,
+                         {costLine(MoveKind::SalesDelivery, "W1", "A", 1.0000000002, Money())}, true);
+        QCOMPARE(costOf(db, "XC1", "W1", "出库"), QStringLiteral("10.00"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(db.scalar("SELECT StocksQuantity FROM StocksTable WHERE WarehouseNo = 'W1' AND ItemNo = 'A'").toDouble(), 0.0);
+    }
+
+    // The stock a posting checks is the decimal sum of what moved, to the
+    // tenth place: five receipts of weighed goods (76,711.93 + 70,426.36 +
+    // 15,762.77 + 78,239.96 + 63,198.37, whose sum in binary falls
+    // 0.0000000000582 short of 304,339.39) and a sale of all 304,339.39,
+    // negative stock refused: the sale passes and the stock is 0.
+    void weighedGoodsSoldOut_data() { test::costMethodRows(); }
+    void weighedGoodsSoldOut()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        const QList<double> weighed{76711.93, 70426.36, 15762.77, 78239.96, 63198.37};
+        for (int i = 0; i < weighed.size(); ++i)
+            postCostDocument(db, costType, QStringLiteral("CR%1").arg(i + 1), "2026-02-01", i + 1,
+                             {costLine(MoveKind::PurchaseReceipt, "W1", "A", weighed[i], Money::of(weighed[i]))}, true);
+        postCostDocument(db, costType, "XC1", "2026-02-10", 9,
+                         {costLine(MoveKind::SalesDelivery, "W1", "A", 304339.39, Money())}, true);
+        QCOMPARE(costOf(db, "XC1", "W1", "出库"), QStringLiteral("304339.39"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(db.scalar("SELECT StocksQuantity FROM StocksTable WHERE WarehouseNo = 'W1' AND ItemNo = 'A'").toDouble(), 0.0);
+        QCOMPARE(brokenRules(db, costType), QStringList());
+    }
+
 private:
     // What the sequences under the moving average reached: those that
     // booked a value left on no stock, and the postings refused for their
     // cost.
     struct Reached {
         int writtenOff = 0, costRefused = 0;
+        int smallestHeld = 0;  // sequences with a balance of a few of the smallest quantities, either way
     };
 
     // What a sequence posted under the moving average breaks: a posting
@@ -1441,6 +1639,10 @@ private:
                                  "LIKE '%成本更正%' OR MoveNote LIKE '%即时转出%'")
                                .toInt() > 0)
             ++reached->writtenOff;
+        if (reached && db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE ItemMoveStocksQuantity <> 0 AND "
+                                 "ABS(ItemMoveStocksQuantity) < 0.0000000004")
+                               .toInt() > 0)
+            ++reached->smallestHeld;
         QStringList why = brokenMovingRules(db);
         try {
             why += differsFromFullRecompute(db, 1);
@@ -1460,6 +1662,52 @@ private:
             const double want = a ? a->AreaPrice : 0.0;
             if (std::fabs(area - want) > 1e-6 * std::max(1.0, std::fabs(want)))
                 why << QStringLiteral("%1/%2 cost row %3, the ledger's %4").arg(wh, item).arg(area).arg(want);
+        }
+        return why.join("; ");
+    }
+
+    // What a sequence posted under the monthly average breaks: a posting
+    // refused but where a return or an adjustment would leave goods on hand
+    // worth less than zero, with nothing stored; every month of every pair
+    // against brokenMonthlyRules, the ledger against a full recompute, and
+    // where `reference` (quantities of two places at the most), against the
+    // independent monthly recompute.
+    QString monthlyFailure(const QList<BStep> &steps, bool reference, int *writtenOff, int *costRefused)
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        QStringList refused;
+        for (int i = 0; i < steps.size(); ++i) {
+            const QStringList before = ledgerText(db);
+            try {
+                postStep(db, 2, steps[i], i + 1, false);
+            } catch (const PostingRefused &e) {
+                if (!heldRefusal(db, 2, steps[i], i + 1, e.message()) || ledgerText(db) != before)
+                    refused << steps[i].text() + ": " + e.message();
+                else if (costRefused)
+                    ++*costRefused;
+            }
+        }
+        if (!refused.isEmpty())
+            return "refused " + refused.join("; ");
+        if (writtenOff && db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE MoveNote LIKE '%退回后无库存%' OR MoveNote "
+                                    "LIKE '%成本更正%' OR MoveNote LIKE '%即时转出%'")
+                                  .toInt() > 0)
+            ++*writtenOff;
+        QStringList why = brokenMonthlyRules(db);
+        why += differsFromFullRecompute(db, 2);
+        // The independent recompute knows no goods sent back to a supplier
+        // beyond the stock, nor a value a return leaves on no stock.
+        if (reference && db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE (MoveCase = '采购退货' AND "
+                                   "ItemMoveStocksQuantity < 0) OR MoveNote LIKE '%退回后无库存%' OR MoveNote LIKE "
+                                   "'%成本更正%' OR MoveNote LIKE '%即时转出%'")
+                                 .toInt() == 0) {
+            test::monthref::Settings settings;
+            const QVariant places = db.scalar("SELECT UnitPrice FROM CompanyTable LIMIT 1");
+            settings.unitPlaces = places.isNull() ? 2 : places.toInt();  // the firm's unit-price places
+            why += test::monthref::check(db, settings);
         }
         return why.join("; ");
     }
@@ -1590,33 +1838,7 @@ private slots:
                               ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
                               : 24;
         int writtenOff = 0, costRefused = 0;
-        const auto failure = [&](const QList<BStep> &steps) -> QString {
-            test::TestDatabase t;
-            db::Database &db = t.db();
-            const test::SeedWrites seed(db);
-            items(db);
-            QStringList refused;
-            for (int i = 0; i < steps.size(); ++i) {
-                const QStringList before = ledgerText(db);
-                try {
-                    postStep(db, 2, steps[i], i + 1, false);
-                } catch (const PostingRefused &e) {
-                    if (!heldRefusal(db, 2, steps[i], i + 1, e.message()) || ledgerText(db) != before)
-                        refused << steps[i].text() + ": " + e.message();
-                    else
-                        ++costRefused;
-                }
-            }
-            if (!refused.isEmpty())
-                return "refused " + refused.join("; ");
-            if (db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE MoveNote LIKE '%退回后无库存%' OR MoveNote LIKE "
-                          "'%成本更正%' OR MoveNote LIKE '%即时转出%'")
-                    .toInt() > 0)
-                ++writtenOff;
-            QStringList why = brokenMonthlyRules(db);
-            why += differsFromFullRecompute(db, 2);
-            return why.join("; ");
-        };
+        const auto failure = [&](const QList<BStep> &steps) { return monthlyFailure(steps, false, &writtenOff, &costRefused); };
         for (int i = 0; i < count; ++i) {
             const quint32 seed = 5001u + quint32(i);
             QList<BStep> steps = boundsSteps(seed);
@@ -1631,6 +1853,58 @@ private slots:
         QVERIFY2(writtenOff >= count / 8, qPrintable(QStringLiteral("%1 of %2 sequences booked a value left on no stock, "
                                                                     "%3 postings refused for their cost")
                                                           .arg(writtenOff).arg(count).arg(costRefused)));
+    }
+
+    // Quantities of up to ten decimals down to the smallest (tinySteps),
+    // at ten places and at the shipped two: stocks that end at a few of the
+    // smallest quantities or below zero by them, receipts, returns and
+    // issues of them. A quantity is nothing only at nothing to its last
+    // decimal: the smallest is goods everywhere. Under the moving average
+    // (negative stock allowed and, every other sequence, refused) and the
+    // monthly average, each sequence against the rule row by row
+    // (brokenMovingRules, brokenMonthlyRules), the full recompute and the
+    // cost rows; at two places the monthly average against the independent
+    // recompute too (it reads quantities in hundredths).
+    // KELVO_BOUNDS_SEQUENCES sets the number of sequences.
+    void generatedTinyQuantities_data()
+    {
+        QTest::addColumn<int>("places");
+        QTest::newRow("ten places") << 10;
+        QTest::newRow("two places, as shipped") << 2;
+    }
+    void generatedTinyQuantities()
+    {
+        QFETCH(int, places);
+        const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
+                              : 12;
+        const quint32 first = places == 10 ? 12001u : 14001u;
+        Reached reached;
+        for (int i = 0; i < count; ++i) {
+            const quint32 seed = first + quint32(i);
+            const bool zeroStock = i % 2 == 1;
+            for (const int costType : {1, 2}) {
+                const auto failure = [&](const QList<BStep> &steps) {
+                    return costType == 1 ? movingFailure(steps, zeroStock, nullptr)
+                                         : monthlyFailure(steps, places == 2, nullptr, nullptr);
+                };
+                QList<BStep> steps = tinySteps(seed, places);
+                QString why = costType == 1 ? movingFailure(steps, zeroStock, &reached) : failure(steps);
+                if (why.isEmpty())
+                    continue;
+                test::dropWhileFailing(steps, why, failure);
+                QFAIL(qPrintable(QStringLiteral("seed %1, %2%3: %4 after %5")
+                                     .arg(seed)
+                                     .arg(costType == 1 ? "moving average" : "monthly average")
+                                     .arg(costType == 1 && zeroStock ? ", negative stock refused" : "")
+                                     .arg(why, test::stepsText(steps))));
+            }
+        }
+        qInfo() << count << "sequences," << reached.smallestHeld << "held a few of the smallest quantities (at ten places),"
+                << reached.writtenOff << "booked a value left on no stock";
+        if (places == 10)
+            QVERIFY2(reached.smallestHeld >= count / 3, qPrintable(QStringLiteral("%1 of %2 sequences held a few of the smallest quantities")
+                                                                       .arg(reached.smallestHeld).arg(count)));
     }
 
     // The document an adjustment corrects, read from its number alike by
