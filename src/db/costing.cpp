@@ -49,15 +49,17 @@ bool quantityDiffers(double a, double b) { return quantityAtTenPlaces(a) != quan
 // fraction apart, both exact below 2^53 ten-thousand-millionths), so what
 // binary sums leave over never adds up in the stock a posting checks for
 // a shortage. NULL plus a change stays NULL.
-QString stockSumSql()
+const QString &stockSumSql()
 {
-    const QString sum = QStringLiteral("(StocksTable.StocksQuantity + excluded.StocksQuantity)");
-    const QString scale = QStringLiteral("CAST(1e10 AS DOUBLE PRECISION)");
-    return QStringLiteral("CASE WHEN ABS(%1) < 900719 THEN (TRUNC(%1) * %2 + ROUND((%1 - TRUNC(%1)) * %2)) / %2 + 0 "
-                          "ELSE %1 END")
-        .arg(sum, scale);
+    static const QString text = [] {
+        const QString sum = QStringLiteral("(StocksTable.StocksQuantity + excluded.StocksQuantity)");
+        const QString scale = QStringLiteral("CAST(1e10 AS DOUBLE PRECISION)");
+        return QStringLiteral("CASE WHEN ABS(%1) < 900719 THEN (TRUNC(%1) * %2 + ROUND((%1 - TRUNC(%1)) * %2)) / %2 + 0 "
+                              "ELSE %1 END")
+            .arg(sum, scale);
+    }();
+    return text;
 }
-
 
 // Values of stock gone far below zero can leave the range of money (an
 // average over a small remaining quantity): they stay at its end.
@@ -5241,21 +5243,10 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
     return out;
 }
 
-std::optional<QList<double>>
-PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> &ledgerRows,
-                        const QList<StockPair> &stockPairs, const QList<QList<double>> &deltas,
-                        const QList<StockPair> &costPairs, const QList<CostRow> &costRows, bool needQuantities)
+// The text of a small document's closing statement (see closeDocument):
+// n ledger rows of `width` columns, k cost rows, m stock pairs.
+static QString closingSql(const QString &ledgerColumns, int width, int n, int m, int k)
 {
-    Database &db = d->db;
-    if (!db.isPostgres() || ledgerRows.isEmpty() || ledgerRows.size() > kClosingRows || stockPairs.isEmpty() ||
-        stockPairs.size() > WindowReader::kBatch || costPairs.size() > WindowReader::kBatch)
-        return std::nullopt;
-    const int width = int(ledgerRows.first().size());
-    const int n = int(ledgerRows.size()), m = int(stockPairs.size()), k = int(costPairs.size());
-    // The ledger rows and the cost rows are written by the statement's
-    // parts, the stock by its main statement, whose rows it returns. Every
-    // part changes other rows, so the order in which they run does not
-    // matter.
     QString sql = QStringLiteral("WITH l AS (INSERT INTO ItemMoveTable (%1) VALUES ").arg(ledgerColumns);
     for (int r = 0; r < n; ++r) {
         sql += r ? QStringLiteral(", (") : QStringLiteral("(");
@@ -5284,6 +5275,42 @@ PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> 
         sql += QStringLiteral("%1(:sw%2, :si%2, :sq%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
     sql += QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = ") + stockSumSql() +
            QStringLiteral(" RETURNING WarehouseNo, ItemNo, StocksQuantity");
+    return sql;
+}
+
+std::optional<QList<double>>
+PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> &ledgerRows,
+                        const QList<StockPair> &stockPairs, const QList<QList<double>> &deltas,
+                        const QList<StockPair> &costPairs, const QList<CostRow> &costRows, bool needQuantities)
+{
+    Database &db = d->db;
+    if (!db.isPostgres() || ledgerRows.isEmpty() || ledgerRows.size() > kClosingRows || stockPairs.isEmpty() ||
+        stockPairs.size() > WindowReader::kBatch || costPairs.size() > WindowReader::kBatch)
+        return std::nullopt;
+    const int width = int(ledgerRows.first().size());
+    const int n = int(ledgerRows.size()), m = int(stockPairs.size()), k = int(costPairs.size());
+    // The ledger rows and the cost rows are written by the statement's
+    // parts, the stock by its main statement, whose rows it returns. Every
+    // part changes other rows, so the order in which they run does not
+    // matter.
+    // The text depends on the shape alone (columns, rows, pairs): made once
+    // a shape and thread, so that a posting's statement is not built anew.
+    struct Shape {
+        QString columns;
+        int width, n, m, k;
+        QString sql;
+    };
+    thread_local std::vector<Shape> shapes;
+    auto shape = std::find_if(shapes.begin(), shapes.end(), [&](const Shape &x) {
+        return x.width == width && x.n == n && x.m == m && x.k == k && x.columns == ledgerColumns;
+    });
+    if (shape == shapes.end()) {
+        if (shapes.size() >= 64)
+            shapes.erase(shapes.begin());
+        shapes.push_back({ledgerColumns, width, n, m, k, closingSql(ledgerColumns, width, n, m, k)});
+        shape = shapes.end() - 1;
+    }
+    const QString sql = shape->sql;
     // By position, in the order the placeholders stand.
     QVariantList values;
     values.reserve(n * width + 7 * k + 3 * m);
