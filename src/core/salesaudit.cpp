@@ -395,6 +395,13 @@ void writeAssemblies(QueuedWrites &rows, const ClaimedDocument &c, QList<Assembl
         if (a.posted.doc.number != number) {
             const db::Params renamed{{QStringLiteral("n"), number}, {QStringLiteral("p"), a.posted.doc.number}};
             rows.exec(QStringLiteral("UPDATE ItemMoveTable SET RelationNo = :n WHERE RelationNo = :p"), renamed);
+            // The rows the posting booked beside them (a cover's cost
+            // adjustments, named and noted after the covering and the
+            // corrected documents) take the number inside their own.
+            rows.exec(QStringLiteral("UPDATE ItemMoveTable SET RelationNo = REPLACE(RelationNo, :p, :n), MoveNote = "
+                                     "REPLACE(MoveNote, :p, :n) WHERE ItemMovePostNo IN (SELECT ItemMovePostNo FROM "
+                                     "ItemMoveTable WHERE RelationNo = :n) AND instr(RelationNo, :p) > 0"),
+                      renamed);
             rows.exec(QStringLiteral("UPDATE InOutStocksInTable SET InOutStocksNo = :n WHERE InOutStocksNo = :p"),
                       renamed);
             // Cost rows that keep its rows among those owing a shortfall

@@ -134,6 +134,29 @@ public:
         return saveNewSales(db, h, sl, {}, o);
     }
 
+    // 100 X at 5 and 100 Y at 4.50 come in the day before, so that parts
+    // leave with a cost.
+    void receiveParts(int costType)
+    {
+        const test::SeedWrites seed(db);  // the test's own rows
+        runDocumentTransaction(db, [&] {
+            QList<StockLine> in;
+            for (const auto &[item, price] : QList<std::pair<QString, double>>{{"X", 5}, {"Y", 4.5}}) {
+                StockLine l;
+                l.kind = MoveKind::OtherIn;
+                l.itm = int(in.size()) + 1;
+                l.warehouseNo = "W1";
+                l.itemNo = item;
+                l.unit = "个";
+                l.quantity = 100;
+                l.unitPrice = price;
+                l.amount = Money::of(100 * price);
+                in << l;
+            }
+            StockPosting(db, options(costType).postingOptions()).audit({"QR1", kDay, QDateTime(kDay.addDays(-1), QTime(0, 0))}, in);
+        });
+    }
+
     QString version(const QString &no) { return currentRowVersion(db, "SalesMasterTable", "SalesNo", no); }
 
     // An advance of the sales order `order` as its audit books it.
@@ -471,6 +494,37 @@ private slots:
         verifyTakenBack(before, postingTables(f.db));
         QCOMPARE(queryRows(f.db, "SELECT InOutStocksNo, InOutStocksOtherNo FROM InOutStocksMasterTable"),
                  QStringList({"CZ260600001|" + first}));
+    }
+
+    // An assembled product that covers what its warehouse owed books the
+    // difference under the assembly's drawn number, whatever number the
+    // rows were posted under before it was drawn.
+    void assemblyCoverNamedByItsNumber_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+    }
+    void assemblyCoverNamedByItsNumber()
+    {
+        QFETCH(int, costType);
+        Fixture f;
+        // The parts have a cost; the product has none and is sold short.
+        f.receiveParts(costType);
+        const QString first = f.save({{"P", "套", 7, 30}});
+        test::seedExec(f.db, "UPDATE SalesMasterTable SET SalesDate = :d WHERE SalesNo = :n",
+                       {{"d", kDay.addMonths(-1)}, {"n", first}});
+        f.audit(first, f.options(costType));
+        const QString no = f.save({{"P", "套", 3, 30, true}});
+        f.audit(no, f.options(costType));
+        const QString assembly =
+            f.db.scalar("SELECT SalesItemInOutNo FROM SalesDetailTable WHERE SalesNo = :n", {{"n", no}}).toString();
+        QVERIFY(!assembly.isEmpty());
+        QCOMPARE(queryRows(f.db, "SELECT RelationNo, MoveNote FROM ItemMoveTable WHERE RelationNo LIKE '%~%' "
+                                 "OR MoveNote LIKE '%~%'"),
+                 QStringList());
+        const QStringList covers = queryRows(f.db, "SELECT RelationNo FROM ItemMoveTable WHERE MoveCase = '成本调整'");
+        QVERIFY2(covers.contains(assembly + "-" + first), qPrintable(covers.join(", ")));
     }
 
     // Two deliveries entered in the same second assemble the same product:
@@ -846,25 +900,7 @@ private slots:
         // before the products, which stand an hour before the delivery's
         // entry at the server's time of day (on the day before when the
         // test runs in the first hour of a day).
-        {
-            const test::SeedWrites seed(f.db);  // the test's own rows
-            runDocumentTransaction(f.db, [&] {
-                QList<StockLine> in;
-                for (const auto &[item, price] : QList<std::pair<QString, double>>{{"X", 5}, {"Y", 4.5}}) {
-                    StockLine l;
-                    l.kind = MoveKind::OtherIn;
-                    l.itm = int(in.size()) + 1;
-                    l.warehouseNo = "W1";
-                    l.itemNo = item;
-                    l.unit = "个";
-                    l.quantity = 100;
-                    l.unitPrice = price;
-                    l.amount = Money::of(100 * price);
-                    in << l;
-                }
-                StockPosting(f.db, f.options(costType).postingOptions()).audit({"QR1", kDay, QDateTime(kDay.addDays(-1), QTime(0, 0))}, in);
-            });
-        }
+        f.receiveParts(costType);
         const QString first = f.save({{"P", "套", 1, 30, true}});
         f.audit(first, f.options(costType));
         QString no =
