@@ -2743,6 +2743,7 @@ private:
                         ++at;
                 } else if (k >= s.at) {
                     m_writer.remove(s.rows[k].key);
+                    m_removedAdjustments.push_back(s.rows[k].order);
                 }
             }
             s.rows = std::move(kept);
@@ -2822,6 +2823,11 @@ public:
     }
 
     std::vector<Recomputer::OutRow> takeAssemblyOuts() { return std::exchange(m_assemblyOuts, {}); }
+    // What covers booked against transfers' issues and assembly parts (the
+    // goods' receiving pairs book it too: passOn), and the shortfall
+    // adjustments removed, since taken.
+    std::vector<Recomputer::PassedOn> takePassedOn() { return std::exchange(m_passedOn, {}); }
+    std::vector<LedgerKey> takeRemovedAdjustments() { return std::exchange(m_removedAdjustments, {}); }
 
     // The pairs whose in rows changed (their cost rows follow the ledger).
     void noteChangedIn(const StockPair &p)
@@ -2906,6 +2912,11 @@ private:
         // the rows of writeOffRow's position (writeOffEnd).
         std::optional<size_t> writeOffRow;
         std::vector<BookedAdjustment> writtenOff;
+        // What the cover (after coverRow) and a value left on no stock by a
+        // start below zero (after writeOffRow) booked against transfers'
+        // issues and assembly parts: their goods' receiving pairs take it
+        // (the covering position is set when the rows are written).
+        std::vector<Recomputer::PassedOn> coverPassed, writeOffPassed;
         // Cost adjustments booked at once (no stock when they came): row,
         // what is booked.
         std::vector<std::pair<size_t, BookedAdjustment>> immediate;
@@ -3098,6 +3109,8 @@ private:
             s.owedQty = 0;
             s.owedWorth = Money();
             s.adjusted.clear();
+            s.coverPassed.clear();
+            s.writeOffPassed.clear();
             s.owedNames.clear();
             s.coverRow.reset();
             s.tailTaker.reset();
@@ -3782,6 +3795,49 @@ private:
         return {target->first, target->second, Money(), writeOffNote(r, target->first, target->second)};
     }
 
+    // What a cover booked against the transfers' issues and assembly parts
+    // among the owing rows (owed the queue before it, after the queue
+    // after it; names and cases of the rows by ref): the goods' receiving
+    // pairs take the same (passOn). A transfer's or a part's covered
+    // pieces book their row even where what covered them is what they went
+    // at (an adjustment of 0 is added for them), so that the row and its
+    // twin stand wherever such pieces are covered.
+    static std::vector<Recomputer::PassedOn> passedOf(const std::vector<CostState::Shortfall> &owed,
+                                                      const std::vector<CostState::Shortfall> &after,
+                                                      std::vector<CostState::Adjustment> &adjusted,
+                                                      const std::vector<std::pair<QString, int>> &names,
+                                                      const std::vector<QString> &cases)
+    {
+        const auto caseOf = [&](int ref) {
+            return ref >= 0 && size_t(ref) < cases.size() && size_t(ref) < names.size() ? cases[size_t(ref)] : QString();
+        };
+        for (const CostState::Shortfall &f : owed) {
+            if (!passesValueOn(caseOf(f.ref)))
+                continue;
+            const auto still = std::find_if(after.begin(), after.end(),
+                                            [&](const CostState::Shortfall &g) { return g.ref == f.ref; });
+            const bool covered = still == after.end() || still->qty < f.qty - kEps;
+            if (covered && std::none_of(adjusted.begin(), adjusted.end(),
+                                        [&](const CostState::Adjustment &a) { return a.ref == f.ref; }))
+                adjusted.push_back({f.ref, Money()});
+        }
+        std::vector<Recomputer::PassedOn> out;
+        for (const CostState::Adjustment &a : adjusted) {
+            const QString moveCase = caseOf(a.ref);
+            if (!passesValueOn(moveCase))
+                continue;
+            const auto &[no, itm] = names[size_t(a.ref)];
+            const auto same = std::find_if(out.begin(), out.end(), [&no = no](const Recomputer::PassedOn &p) {
+                return compareText(p.corrected, no) == 0;
+            });
+            if (same != out.end())
+                same->amount = plus(same->amount, a.amount);
+            else
+                out.push_back({LedgerKey(), no, itm, moveCase, a.amount});
+        }
+        return out;
+    }
+
     // A side priced apart whose month ends at no stock with a value that no
     // issue of the month takes: the value is booked at once, a row of its
     // own (出库 成本调整, no quantity). Left by a return to a supplier (the
@@ -3793,6 +3849,7 @@ private:
     bool writeOffEnd(Side &s, Money amount)
     {
         s.writtenOff.clear();
+        s.writeOffPassed.clear();
         s.writeOffRow.reset();
         std::optional<size_t> setter;
         for (size_t k = s.at; k < s.end; ++k)
@@ -3811,10 +3868,13 @@ private:
         c.qty = s.qty;
         c.worth = s.value;
         std::vector<std::pair<QString, int>> names;
+        std::vector<QString> cases;
         LedgerKey from;
         from.date = s.rows[s.at].date.left(7) + QStringLiteral("-01");
-        owedBefore(m_db, s.wh, m_item, from, c, names);
-        const std::vector<CostState::Adjustment> adjusted = c.receive(-s.qty, checkedPlus(-s.value, amount, m_item, s.wh));
+        owedBefore(m_db, s.wh, m_item, from, c, names, &cases);
+        const std::vector<CostState::Shortfall> owed = c.shortfall;
+        std::vector<CostState::Adjustment> adjusted = c.receive(-s.qty, checkedPlus(-s.value, amount, m_item, s.wh));
+        s.writeOffPassed = passedOf(owed, c.shortfall, adjusted, names, cases);
         const auto nameOf = [&](int ref) -> std::pair<QString, int> {
             if (ref >= 0 && size_t(ref) < names.size())
                 return names[size_t(ref)];
@@ -3849,13 +3909,16 @@ private:
         LedgerKey from;
         from.date = s.rows[s.at].date.left(7) + QStringLiteral("-01");
         m_writer.flush();  // the balances of the months before, as this pass wrote them
-        owedBefore(m_db, s.wh, m_item, from, c, s.owedNames);
+        std::vector<QString> cases;
+        owedBefore(m_db, s.wh, m_item, from, c, s.owedNames, &cases);
+        const std::vector<CostState::Shortfall> owed = c.shortfall;
         Money covered;
         if (std::fabs(endQty - s.owedQty) <= kEps && k >= s.owedQty - kEps)
             covered = end;  // the month ends at nothing: the cover takes all that is left
         else if (k > kEps)
             covered = amountAt(s, k).amount;
         s.adjusted = c.receive(k, covered);
+        s.coverPassed = passedOf(owed, c.shortfall, s.adjusted, s.owedNames, cases);
         Money adjustedTotal;
         for (const CostState::Adjustment &a : s.adjusted)
             adjustedTotal = checkedPlus(adjustedTotal, a.amount, m_item, s.wh);
@@ -4008,6 +4071,10 @@ private:
             }
             if (writeOffAt == k) {
                 const LedgerRow &c = s.rows[*s.writeOffRow];
+                for (Recomputer::PassedOn p : s.writeOffPassed) {
+                    p.at = c.order;
+                    m_passedOn.push_back(std::move(p));
+                }
                 for (size_t a = 0; a < s.writtenOff.size(); ++a) {
                     const BookedAdjustment &adj = s.writtenOff[a];
                     const bool veryLast = k + 1 == s.end && a + 1 == s.writtenOff.size();
@@ -4020,6 +4087,10 @@ private:
             if (bookAt == k) {
                 {
                     const LedgerRow &c = s.rows[*s.coverRow];
+                    for (Recomputer::PassedOn p : s.coverPassed) {
+                        p.at = c.order;
+                        m_passedOn.push_back(std::move(p));
+                    }
                     Money bal2 = held(qty);
                     const auto nameOf = [&](int ref) -> std::pair<QString, int> {
                         if (ref >= 0 && size_t(ref) < s.owedNames.size())
@@ -4078,6 +4149,8 @@ private:
     QString m_item;
     std::vector<Side> m_sides;
     std::vector<Recomputer::OutRow> m_assemblyOuts;
+    std::vector<Recomputer::PassedOn> m_passedOn;
+    std::vector<LedgerKey> m_removedAdjustments;
     QSet<QString> m_changedKeys;
     QList<StockPair> m_changedIn;
     QList<StockPair> m_closedPairs;
@@ -4166,7 +4239,13 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
                 leftStale = at;
         }
         solver.flush();
-        for (const FollowUp &f : receiveAssemblies(db, solver.takeAssemblyOuts(), decimals, mayTake)) {
+        std::vector<FollowUp> follow = receiveAssemblies(db, solver.takeAssemblyOuts(), decimals, mayTake);
+        // What covers booked against transfers and parts follows the goods:
+        // the receiving pairs (a warehouse of the same item, a product)
+        // are priced again from the cover's month.
+        for (FollowUp &f : passOn(db, solver.takePassedOn(), solver.takeRemovedAdjustments(), mayTake))
+            follow.push_back(std::move(f));
+        for (const FollowUp &f : follow) {
             if (!f.taken) {
                 const QString at = f.from.date + QStringLiteral(" 00:00:00");
                 if (leftStale.isEmpty() || at < leftStale)

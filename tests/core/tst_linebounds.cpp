@@ -595,6 +595,7 @@ QStringList brokenMonthlyRules(db::Database &db)
     while (t.next())
         if (Money::of(t.value(1).toDouble()) != Money::of(t.value(2).toDouble()))
             broken << "transfer " + t.value(0).toString() + ": out " + t.value(1).toString() + ", in " + t.value(2).toString();
+    broken += brokenPassingOn(db);
     return broken;
 }
 
@@ -1029,11 +1030,12 @@ private slots:
         QTest::addColumn<int>("costType");
         QTest::addColumn<bool>("assembly");
         QTest::addColumn<bool>("backDated");
-        for (const bool assembly : {false, true})
-            for (const bool backDated : {false, true})
-                QTest::addRow("moving average, %s%s", assembly ? "an assembly part" : "a transfer",
-                              backDated ? ", back-dated" : "")
-                    << 1 << assembly << backDated;
+        for (const int costType : {1, 2})
+            for (const bool assembly : {false, true})
+                for (const bool backDated : {false, true})
+                    QTest::addRow("%s, %s%s", costType == 1 ? "moving average" : "monthly average",
+                                  assembly ? "an assembly part" : "a transfer", backDated ? ", back-dated" : "")
+                        << costType << assembly << backDated;
     }
     void shortfallPassedOn()
     {
@@ -1086,27 +1088,35 @@ private slots:
     // nothing when the 40.00 comes: it is booked at once against W1's last
     // issue, the delivery, numbered after the twin ("CR1-DB1-XC1"), and the
     // cost of sales counts it in April (the 4 pieces cost 40.00 in all).
+    // Both methods.
+    void passedOnToNoStock_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addRow("moving average") << 1;
+        QTest::addRow("monthly average") << 2;
+    }
     void passedOnToNoStock()
     {
+        QFETCH(int, costType);
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postCostDocument(db, 1, "DB1", "2026-03-10", 1,
+        postCostDocument(db, costType, "DB1", "2026-03-10", 1,
                 {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
-        postCostDocument(db, 1, "XC1", "2026-03-20", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
+        postCostDocument(db, costType, "XC1", "2026-03-20", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
         addSalesMaster(db, "XC1", "2026-03-20", false, "A", 4);
-        postCostDocument(db, 1, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
         QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-DB1|40.00|欠库出库【DB1】第1项的成本调整"});
         QCOMPARE(adjustmentsOf(db, "W1", "A"),
                  QStringList{"CR1-DB1-XC1|40.00|成本调整【CR1-DB1】第1项对已出库【XC1】第1项的成本更正"});
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
-        const QStringList got{kelvo::proc::companyProfit(db, "2026-03-01", "2026-03-31", 1).cost.toString(2),
-                              kelvo::proc::companyProfit(db, "2026-04-01", "2026-04-30", 1).cost.toString(2)};
+        const QStringList got{kelvo::proc::companyProfit(db, "2026-03-01", "2026-03-31", costType).cost.toString(2),
+                              kelvo::proc::companyProfit(db, "2026-04-01", "2026-04-30", costType).cost.toString(2)};
         QCOMPARE(got, (QStringList{"0.00", "40.00"}));
-        QCOMPARE(salesCostDiffers(db, 1), QStringList());
-        QCOMPARE(brokenRules(db, 1), QStringList());
+        QCOMPARE(salesCostDiffers(db, costType), QStringList());
+        QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
     // A difference passed on beyond what the goods on hand are worth: W3
