@@ -2917,6 +2917,22 @@ private:
         // issues and assembly parts: their goods' receiving pairs take it
         // (the covering position is set when the rows are written).
         std::vector<Recomputer::PassedOn> coverPassed, writeOffPassed;
+        // The twins of the month this side receives from a side of the
+        // system whose cover of a transfer's pieces books them: each is
+        // worth the covered pieces (qty) at the sender's average less what
+        // they went at (priced), a term of its equation without a weight.
+        struct TwinTerm {
+            size_t row = 0;
+            int sender = -1;
+            double qty = 0;
+            Money priced;
+            QString corrected;  // the transfer's document
+        };
+        std::vector<TwinTerm> twinTerms;
+        // What of a twin the goods on hand cannot take (it would leave them
+        // worth less than zero): booked at once after its position, as a
+        // value on no stock is; by row.
+        std::vector<std::pair<size_t, BookedAdjustment>> twinOff;
         // Cost adjustments booked at once (no stock when they came): row,
         // what is booked.
         std::vector<std::pair<size_t, BookedAdjustment>> immediate;
@@ -3146,10 +3162,16 @@ private:
             // booked at once, as under the moving average (writeOffTarget):
             // it enters no average.
             s.immediate.clear();
+            s.twinOff.clear();
             double running = s.owedQty > kEps ? -s.owedQty : s.qty;
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
-                if (r.in && r.moveCase == kCostAdjust && std::fabs(r.inQty) <= kEps && std::fabs(running) <= kEps &&
+                // So is what a cover passed on with a transfer or a part
+                // that comes when the goods have gone on (nothing or less
+                // on hand): it enters no average, and no average it came
+                // from depends on it.
+                const bool none = std::fabs(running) <= kEps || (isPassedOnTwin(r) && running < 0);
+                if (r.in && r.moveCase == kCostAdjust && std::fabs(r.inQty) <= kEps && none &&
                     amountOf(r.inPrice) != Money()) {
                     BookedAdjustment b = writeOffTarget(s, k);
                     b.amount = storedAmount(r.inPrice, m_item, s.wh);
@@ -3219,6 +3241,7 @@ private:
         takeSendersUnits();
         takeComingBackUnits(places, closed != nullptr);
         findPassing();
+        findTwinTerms();
         if (!solveSystem()) {
             // No single answer (what came in from outside cancels out):
             // every warehouse keeps its last known unit cost.
@@ -3237,9 +3260,181 @@ private:
         for (Side &s : m_sides)
             if (s.system)
                 s.unitCost = monthUnitCost(s.average, places);
+        // A twin priced in the system: the covered pieces at the sender's
+        // average less what they went at (priceRows takes what the sender
+        // books where it is priced first).
+        priceTwins();
+        // A twin that would leave the goods on hand worth less than zero:
+        // they are worth 0, the rest is booked at once (never refused: no
+        // clerk posted it); the month is solved again with what it left.
+        for (int round = 0; round < 8 && splitTwins(); ++round) {
+            if (!solveSystem())
+                break;
+            for (Side &s : m_sides)
+                if (s.system)
+                    s.unitCost = monthUnitCost(s.average, places);
+            priceTwins();
+        }
         takeSystemUnits();
         checkBounds();
         priceRows(month, closed);
+    }
+
+    // The twins of the month that sides of the system receive from a side
+    // of the system that covers the transfer's pieces in the month (see
+    // Side::twinTerms): their value depends on the sender's average, so
+    // they enter the receiver's equation as a transfer without a weight,
+    // not at what the ledger holds (sender and receiver are priced
+    // together, each one's average in the other's equation where goods
+    // also go the other way). The pieces each owing transfer owed and
+    // what they went at are read back as settleOwed reads them.
+    void findTwinTerms()
+    {
+        for (Side &s : m_sides)
+            s.twinTerms.clear();
+        bool anyTwin = false;
+        for (const Side &s : m_sides)
+            for (size_t k = s.at; k < s.end && !anyTwin; ++k)
+                anyTwin = isPassedOnTwin(s.rows[k]);
+        if (!anyTwin)
+            return;
+        for (int j = 0; j < int(m_sides.size()); ++j) {
+            const Side &from = m_sides[size_t(j)];
+            if (!from.system || from.owedQty <= kEps)
+                continue;
+            double up = from.inQty;
+            for (size_t r = from.at; r < from.end; ++r)
+                if (!from.rows[r].in && from.rows[r].outQty < -kEps)
+                    up -= from.rows[r].outQty;
+            const double k = std::min(from.owedQty, up);
+            if (k <= kEps)
+                continue;
+            std::optional<size_t> coverRow;
+            double cum = 0;
+            for (size_t r = from.at; r < from.end && !coverRow; ++r)
+                if (from.rows[r].in || from.rows[r].outQty < -kEps) {
+                    cum += from.rows[r].in ? from.rows[r].inQty : -from.rows[r].outQty;
+                    if (cum >= k - kEps)
+                        coverRow = r;
+                }
+            if (!coverRow)
+                continue;
+            CostState c;
+            c.qty = -from.owedQty;
+            c.worth = from.owedWorth;
+            std::vector<std::pair<QString, int>> names;
+            std::vector<QString> cases;
+            LedgerKey start;
+            start.date = from.rows[from.at].date.left(7) + QStringLiteral("-01");
+            m_writer.flush();
+            owedBefore(m_db, from.wh, m_item, start, c, names, &cases);
+            // The pieces covered, oldest first, and what they went at.
+            QHash<QString, std::pair<double, Money>> covered;  // by transfer document
+            const bool all = k >= from.owedQty - kEps;
+            double left = k;
+            for (size_t e = 0; e < c.shortfall.size() && left > kEps; ++e) {
+                const CostState::Shortfall &f = c.shortfall[e];
+                const bool last = e + 1 == c.shortfall.size();
+                const double take = last && all ? left : std::min(f.qty, left);
+                left = snapQuantity(left - take);
+                const bool whole = (last && all) || take >= f.qty - kEps;
+                const Money priced = whole ? f.value : f.value.tryShare(take, f.qty, Money::kPlaces).value_or(Money());
+                if (f.ref < 0 || size_t(f.ref) >= cases.size() || cases[size_t(f.ref)] != kTransferOut)
+                    continue;
+                auto &[qty, value] = covered[names[size_t(f.ref)].first.toLower()];
+                qty += take;
+                value = plus(value, priced);
+            }
+            const LedgerRow &cover = from.rows[*coverRow];
+            for (auto it = covered.constBegin(); it != covered.constEnd(); ++it) {
+                const QString no = shortfallNumber(cover.order.relationNo, it.key());
+                for (int i = 0; i < int(m_sides.size()); ++i) {
+                    Side &to = m_sides[size_t(i)];
+                    if (i == j || !to.system)
+                        continue;
+                    double running = to.owedQty > kEps ? -to.owedQty : to.qty;
+                    for (size_t r = to.at; r < to.end; ++r) {
+                        const LedgerRow &t = to.rows[r];
+                        const double before = std::exchange(running, snapQuantity(running + (t.in ? t.inQty : -t.outQty)));
+                        if (!isPassedOnTwin(t) || t.order.itm != cover.order.itm || before <= kEps ||
+                            compareText(t.order.relationNo, no) != 0 ||
+                            std::any_of(to.immediate.begin(), to.immediate.end(), [r](const auto &b) { return b.first == r; }))
+                            continue;
+                        to.twinTerms.push_back({r, j, it->first, it->second, it.key()});
+                    }
+                }
+            }
+        }
+    }
+
+    // What of the twin at row k is booked at once (0 where nothing).
+    static Money twinOffOf(const Side &s, size_t k)
+    {
+        for (const auto &[row, b] : s.twinOff)
+            if (row == k)
+                return b.amount;
+        return Money();
+    }
+
+    // The twins priced in the system: the covered pieces at the sender's
+    // average less what they went at, less what is booked at once of them
+    // (priceRows takes what the sender books where it is priced first).
+    void priceTwins()
+    {
+        for (Side &s : m_sides)
+            for (const Side::TwinTerm &w : s.twinTerms)
+                if (s.system && m_sides[size_t(w.sender)].system)
+                    s.inAmount[w.row - s.at] = checkedPlus(
+                        checkedPlus(amountAt(m_sides[size_t(w.sender)], w.qty).amount, -w.priced, m_item, s.wh),
+                        -twinOffOf(s, w.row), m_item, s.wh);
+    }
+
+    // The twins after which the month's start and in rows up to there
+    // (as heldAfterSetting counts them) are worth less than zero on a
+    // quantity above zero: what is below zero, to the ten-thousandth
+    // further below, is booked at once against the pair's last issue
+    // (writeOffTarget) and the twin brings the rest. True when one was
+    // split anew.
+    bool splitTwins()
+    {
+        bool split = false;
+        for (Side &s : m_sides) {
+            mpq_class qty = exactQuantity(s.qty), value = unitsOf(s.value);
+            for (size_t k = s.at; k < s.end; ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (!r.in && r.outQty >= -kEps)
+                    continue;
+                qty += exactQuantity(r.in ? r.inQty : -r.outQty);
+                if (r.in)
+                    value += broughtValue(s, k);
+                else
+                    value -= s.system ? mpq_class(s.average * exactQuantity(r.outQty))
+                                      : mpq_class(unitsOf(amountAt(s, r.outQty).amount));
+                if (!isPassedOnTwin(r) || sgn(qty) <= 0 || sgn(value) >= 0 ||
+                    std::any_of(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }))
+                    continue;
+                mpz_class below = value.get_num() / value.get_den();  // toward zero
+                if (below * value.get_den() != value.get_num())
+                    below -= 1;  // further below
+                const Money off = Money::fromUnits(below.get_si());
+                const auto same = std::find_if(s.twinOff.begin(), s.twinOff.end(), [k](const auto &b) { return b.first == k; });
+                if (same != s.twinOff.end()) {
+                    same->second.amount = plus(same->second.amount, off);
+                } else {
+                    BookedAdjustment b = writeOffTarget(s, k);
+                    b.amount = off;
+                    s.twinOff.push_back({k, b});
+                }
+                s.inAmount[k - s.at] = minus(s.inAmount[k - s.at], off);
+                if (std::none_of(s.twinTerms.begin(), s.twinTerms.end(), [&](const Side::TwinTerm &w) {
+                        return w.row == k && s.system && m_sides[size_t(w.sender)].system;
+                    }))
+                    s.outsideValue = checkedPlus(s.outsideValue, -off, m_item, s.wh);
+                value -= unitsOf(off);
+                split = true;
+            }
+        }
+        return split;
     }
 
     // One side's equation: a × (its quantities) - Σ a_j × q_j = constant,
@@ -3372,6 +3567,16 @@ private:
             addTransfersIn(s, in);
             e.constant = in.constant;
             e.terms = std::move(in.terms);
+            for (const Side::TwinTerm &w : s.twinTerms) {
+                if (!m_sides[size_t(w.sender)].system)
+                    continue;
+                // Its stored amount (in the value from outside) less what
+                // is booked at once of it gives way to the term.
+                e.constant = checkedPlus(e.constant, -storedAmount(s.rows[w.row].inPrice, m_item, s.wh), m_item, s.wh);
+                e.constant = checkedPlus(e.constant, -twinOffOf(s, w.row), m_item, s.wh);
+                e.constant = checkedPlus(e.constant, -w.priced, m_item, s.wh);
+                e.terms.push_back({w.sender, w.qty});
+            }
             eqs.push_back(std::move(e));
         }
         return eqs;
@@ -3430,6 +3635,13 @@ private:
             if (setsValue(r))
                 setter = &r;
             if (setter && sgn(qty) > 0) {
+                // A twin is never refused: what the goods on hand could not
+                // take was booked at once (splitTwins), to the rounding.
+                if (sgn(value) < 0 && isPassedOnTwin(*setter)) {
+                    out.push_back(mpq_class(0));
+                    setter = nullptr;
+                    continue;
+                }
                 if (sgn(value) < 0)
                     throw CostRefused(negativeHeldText(m_item, s.wh, setter->order.relationNo), m_item, s.wh);
                 out.push_back(value / qty);
@@ -3446,6 +3658,11 @@ private:
     mpq_class broughtValue(const Side &s, size_t k) const
     {
         const int j = s.sender[k - s.at];
+        // A twin priced in the system: its term, exact.
+        for (const Side::TwinTerm &w : s.twinTerms)
+            if (w.row == k && s.system && m_sides[size_t(w.sender)].system)
+                return m_sides[size_t(w.sender)].average * exactQuantity(w.qty) - unitsOf(w.priced) -
+                       unitsOf(twinOffOf(s, k));
         if (j < 0)
             return unitsOf(s.inAmount[k - s.at]);
         const Side &from = m_sides[size_t(j)];
@@ -3612,8 +3829,30 @@ private:
         // the month is priced once more with what the receivers now take.
         for (int pass = 0; pass < 2; ++pass) {
         bool restSent = false;
-        for (size_t i = 0; i < n; ++i) {
+        // The senders of twins priced in the system first: their receivers
+        // take what their covers book against the transfers.
+        std::vector<size_t> order;
+        for (size_t i = 0; i < n; ++i)
+            if (m_sides[i].twinTerms.empty())
+                order.push_back(i);
+        for (size_t i = 0; i < n; ++i)
+            if (!m_sides[i].twinTerms.empty())
+                order.push_back(i);
+        std::vector<bool> priced(n, false);
+        for (const size_t i : order) {
             Side &s = m_sides[i];
+            for (const Side::TwinTerm &w : s.twinTerms) {
+                const Side &from = m_sides[size_t(w.sender)];
+                if (!s.system || !from.system || !priced[size_t(w.sender)])
+                    continue;
+                Money booked;
+                for (const CostState::Adjustment &a : from.adjusted)
+                    if (a.ref >= 0 && size_t(a.ref) < from.owedNames.size() &&
+                        compareText(from.owedNames[size_t(a.ref)].first, w.corrected) == 0)
+                        booked = plus(booked, a.amount);
+                s.inAmount[w.row - s.at] = minus(booked, twinOffOf(s, w.row));
+            }
+            priced[i] = true;
             std::vector<Money> &o = out[i];
             Money total = s.value;
             Money issued;
@@ -4009,8 +4248,10 @@ private:
         }
         // Adjustments booked at once stand after the last row of their
         // position too.
+        std::vector<std::pair<size_t, BookedAdjustment>> immediate = s.immediate;
+        immediate.insert(immediate.end(), s.twinOff.begin(), s.twinOff.end());
         std::vector<std::pair<size_t, const BookedAdjustment *>> immediateAt;
-        for (const auto &[row, booked] : s.immediate) {
+        for (const auto &[row, booked] : immediate) {
             size_t at = row;
             while (at + 1 < s.end && compareLedgerPositions(s.rows[at + 1].order, s.rows[row].order) == 0)
                 ++at;
@@ -4060,7 +4301,7 @@ private:
                 if (immediateAt[a].first != k)
                     continue;
                 const BookedAdjustment &adj = *immediateAt[a].second;
-                const LedgerRow &c = s.rows[s.immediate[a].first];
+                const LedgerRow &c = s.rows[immediate[a].first];
                 bool later = bookAt == k || writeOffAt == k;
                 for (size_t b = a + 1; b < immediateAt.size(); ++b)
                     later = later || immediateAt[b].first == k;
@@ -4243,8 +4484,19 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
         // What covers booked against transfers and parts follows the goods:
         // the receiving pairs (a warehouse of the same item, a product)
         // are priced again from the cover's month.
-        for (FollowUp &f : passOn(db, solver.takePassedOn(), solver.takeRemovedAdjustments(), mayTake))
+        // Goods that came back there before the twin while the pair knew
+        // no unit cost look ahead to it (comeBackUnit): the moving
+        // averages kept at the month starts from there on go.
+        for (FollowUp &f : passOn(db, solver.takePassedOn(), solver.takeRemovedAdjustments(), mayTake)) {
+            if (f.taken)
+                Prepared(db, QStringLiteral("DELETE FROM MonthMovingState WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                            "Month > :d"))
+                    .bind("w", f.pair.warehouseNo)
+                    .bind("i", f.pair.itemNo)
+                    .bind("d", f.from.date)
+                    .exec();
             follow.push_back(std::move(f));
+        }
         for (const FollowUp &f : follow) {
             if (!f.taken) {
                 const QString at = f.from.date + QStringLiteral(" 00:00:00");

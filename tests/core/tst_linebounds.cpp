@@ -541,9 +541,17 @@ QStringList brokenMonthlyRules(db::Database &db)
                     value += Money::of(r.aIn);
                     cumQty += r.qIn;
                     // An adjustment on no stock is booked at once: it
-                    // enters nothing.
+                    // enters nothing. Of a value passed on with the goods
+                    // what they could not take is booked at once after it
+                    // ("<its number>-…").
+                    double enters = r.aIn;
+                    if (r.moveCase == "成本调整" && r.no.contains('-'))
+                        for (qsizetype n = k + 1; n < to; ++n)
+                            if (rows[n].second.type == "出库" && rows[n].second.moveCase == "成本调整" &&
+                                rows[n].second.no.startsWith(r.no + "-"))
+                                enters -= rows[n].second.aOut;
                     if (!(r.moveCase == "成本调整" && std::fabs(before) < 1e-9))
-                        cumValue += r.aIn;
+                        cumValue += enters;
                     if (r.qIn > 1e-9)
                         enter(r.aIn / r.qIn);
                     else
@@ -1125,26 +1133,35 @@ private slots:
     // 1 on 04-05 cover the transfer's pieces: -36.00 at W3 and at W1,
     // whose 1 piece worth 10.00 cannot take it. The piece is worth 0, the
     // rest, -26.00, is booked at once against W1's delivery; the receipt is
-    // posted, not refused.
+    // posted, not refused. Both methods (under the monthly average W3's
+    // March prices the transfer at 10 as well, and W1 ends March with 1
+    // worth 10.00).
+    void passedOnBeyondTheGoods_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addRow("moving average") << 1;
+        QTest::addRow("monthly average") << 2;
+    }
     void passedOnBeyondTheGoods()
     {
+        QFETCH(int, costType);
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postCostDocument(db, 1, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 1, Money::of(10))});
-        postCostDocument(db, 1, "XC0", "2026-03-02", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 1, Money())});
-        postCostDocument(db, 1, "DB1", "2026-03-10", 3,
+        postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 1, Money::of(10))});
+        postCostDocument(db, costType, "XC0", "2026-03-02", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 1, Money())});
+        postCostDocument(db, costType, "DB1", "2026-03-10", 3,
                 {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
-        postCostDocument(db, 1, "XC1", "2026-03-20", 4, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
-        postCostDocument(db, 1, "CR1", "2026-04-05", 5, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(4))});
+        postCostDocument(db, costType, "XC1", "2026-03-20", 4, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 5, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(4))});
         QCOMPARE(costOf(db, "DB1", "W1", "入库"), QStringLiteral("40.00"));
         QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-DB1|-36.00|欠库出库【DB1】第1项的成本调整"});
         QCOMPARE(adjustmentsOf(db, "W1", "A"),
                  QStringList{"CR1-DB1-XC1|-26.00|成本调整【CR1-DB1】第1项对已出库【XC1】第1项的成本更正"});
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("1|0.00"));
         QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
-        QCOMPARE(brokenRules(db, 1), QStringList());
+        QCOMPARE(brokenRules(db, costType).join("; "), QString());
     }
 
     // Goods that come back before anything entered the pair: W2 takes back
