@@ -1405,7 +1405,7 @@ public:
     const std::vector<OutRow> &deliveryCosts() const { return m_deliveryCosts; }
     const std::vector<OutRow> &returnCosts() const { return m_returnCosts; }
     // What a cover booked against a transfer's issue or an assembly part
-    // (the moving average): the goods carry the difference on, so their
+    // (both methods): the goods carry the difference on, so their
     // receiving pair books it too (passOn). `at` is the covering row.
     struct PassedOn {
         LedgerKey at;
@@ -2128,7 +2128,7 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
 }
 
 // What a cover books against a transfer's issue or an assembly part
-// follows the goods (the moving average): the receiving pair books the
+// follows the goods (both methods): the receiving pair books the
 // same difference as a value of its own, a row 入库 成本调整 with no
 // quantity at the covering row's position, numbered as the issuing pair's
 // row ("<covering>-<corrected>", the covering row's line), so that a

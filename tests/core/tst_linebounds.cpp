@@ -1164,6 +1164,56 @@ private slots:
         QCOMPARE(brokenRules(db, costType).join("; "), QString());
     }
 
+    // Under the monthly average the sender and the receiver of a twin may
+    // be priced together in the covering month. W2 (empty) sends 3 A to
+    // W1 on 03-09 (at 0), W1 receives 7 for 178.22 on 03-21 (10 worth
+    // 178.22), sends 9 back to W2 on 04-08, which covers W2's 3, and W3
+    // (empty) sends W2 7 at 0 on 04-19. The twin of 3 × a(W2) enters W1's
+    // April as a transfer without a weight: a(W1) = (178.22 + 3 a(W2)) / 10
+    // and a(W2) = 9 a(W1) / 16, so a(W1) = 21.44 and a(W2) = 12.06 in one
+    // solve: the cover books 36.18 at W2 and at W1, W1's 9 go at 192.96,
+    // W1 ends 1 worth 21.44 and W2 13 worth 156.78. Posted in date order,
+    // or the transfer back to W2 last.
+    void passedOnWithinItsSystem_data()
+    {
+        QTest::addColumn<bool>("backDated");
+        QTest::addRow("in date order") << false;
+        QTest::addRow("the cover back-dated") << true;
+    }
+    void passedOnWithinItsSystem()
+    {
+        QFETCH(bool, backDated);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, 2, "DB1", "2026-03-09", 1,
+                {costLine(MoveKind::TransferOut, "W2", "A", 3, Money()), costLine(MoveKind::TransferIn, "W1", "A", 3, Money())});
+        postCostDocument(db, 2, "CR1", "2026-03-21", 2, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 7, Money::of(178.22))});
+        const auto cover = [&] {
+            postCostDocument(db, 2, "DB2", "2026-04-08", 3,
+                    {costLine(MoveKind::TransferOut, "W1", "A", 9, Money()), costLine(MoveKind::TransferIn, "W2", "A", 9, Money())});
+        };
+        if (!backDated)
+            cover();
+        postCostDocument(db, 2, "DB3", "2026-04-19", 4,
+                {costLine(MoveKind::TransferOut, "W3", "A", 7, Money()), costLine(MoveKind::TransferIn, "W2", "A", 7, Money())});
+        if (backDated)
+            cover();
+        QCOMPARE(adjustmentsOf(db, "W2", "A"), QStringList{"DB2-DB1|36.18|欠库出库【DB1】第1项的成本调整"});
+        QSqlQuery q = db.exec("SELECT WarehouseNo || '|' || RelationNo || '|' || ItemMoveDate, ItemMoveInPrice FROM "
+                              "ItemMoveTable WHERE MoveType = '入库' AND MoveCase = '成本调整'");
+        QStringList twins;
+        while (q.next())
+            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+        q.finish();
+        QCOMPARE(twins, QStringList{"W1|DB2-DB1|2026-04-08|36.18"});
+        QCOMPARE(costOf(db, "DB2", "W1", "出库"), QStringLiteral("192.96"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("1|21.44"));
+        QCOMPARE(endOf(db, "W2", "A"), QStringLiteral("13|156.78"));
+        QCOMPARE(brokenRules(db, 2).join("; "), QString());
+    }
+
     // Goods that come back before anything entered the pair: W2 takes back
     // 9 A from a customer (nothing known of A there), then receives 8 at
     // 77.64 (9.705 a piece) and issues 5 on 04-20. The 9 come back at the
