@@ -54,6 +54,12 @@
 //    are the last that went down before the month; each row's at what it
 //    took below zero (its own change of the balance), the oldest row's at
 //    the rest of the opening's value; a partly covered row by its share.
+//  - What a cover books against a transfer's issue or an assembly part
+//    goes on with the goods: the receiving pair has a row 入库 成本调整 of
+//    the same number and amount, no quantity, a value of its own in its
+//    month; what of it that pair's goods cannot take, or all of it where
+//    they went on, is booked at once right after it ("<its number>-…")
+//    and enters nothing.
 //  - Bounds: an average of the system lies between the lowest and the
 //    highest unit cost that enters it (openings, outside receipts, fixed
 //    costs of the warehouses it receives from; what a warehouse sending its
@@ -1245,7 +1251,13 @@ inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
             // own value.
             for (size_t k = i + 1; k < all.size(); ++k) {
                 const Row &n = all[k];
-                if (n.wh != r.wh || n.item != r.item || n.out || n.qIn <= 0)
+                if (n.wh != r.wh || n.item != r.item || n.out)
+                    continue;
+                // Another pair's value first (what a cover passed on with
+                // the goods): at 0.
+                if (n.qIn == 0 && n.moveCase == QStringLiteral("成本调整") && n.relation.contains(QLatin1Char('-')))
+                    break;
+                if (n.qIn <= 0)
                     continue;
                 if (n.moveCase != QStringLiteral("调拨入库") && n.moveCase != QStringLiteral("拆组入库")) {
                     m.unitNum = n.aIn;
@@ -1260,6 +1272,11 @@ inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
         if (!r.out) {
             m.q += r.qIn;
             m.worth += r.aIn;
+            // What a cover passed on with the goods that they cannot take
+            // leaves them worth 0 (the rest is booked at once).
+            if (r.qIn == 0 && m.q > 0 && m.worth < 0 && r.moveCase == QStringLiteral("成本调整") &&
+                r.relation.contains(QLatin1Char('-')))
+                m.worth = 0;
             if (m.q > 0) {
                 m.unitNum = m.worth;
                 m.unitDen = m.q;
@@ -1291,7 +1308,6 @@ inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
     return diff;
 }
 
-// Everything: the ledger's cells, then the closed months.
 // What a cover booked against a transfer's issue or an assembly part goes
 // on with the goods: each such adjustment (出库 成本调整 numbered
 // "<covering>-<transfer or assembly>") has rows 入库 成本调整 of the same
@@ -1356,6 +1372,8 @@ inline QStringList comparePassedOn(db::Database &db)
     return diff;
 }
 
+// Everything: the ledger's cells, what covers passed on, then the closed
+// months and the cost rows.
 inline QStringList check(db::Database &db, const Settings &s, Result *out = nullptr)
 {
     Result r = recompute(db, s);
