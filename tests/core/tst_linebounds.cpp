@@ -1214,6 +1214,31 @@ private slots:
         QCOMPARE(brokenRules(db, 2).join("; "), QString());
     }
 
+    // Under the monthly average a twin that comes when the goods went on
+    // (the receiving warehouse holds nothing or less) enters no average and
+    // is booked at once against the warehouse's last issue: W2 (empty)
+    // sends 3 A to W1 on 03-09 (at 0), W1 delivers 5 on 03-20 (2 beyond
+    // its stock), W2 receives 3 at 10 on 04-05: 30.00 at W2 against the
+    // transfer, at W1 the twin and "CR1-DB1-XC1" 30.00 right after it; W1
+    // stays at -2 worth 0.
+    void passedOnAfterTheGoodsWentOn()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, 2, "DB1", "2026-03-09", 1,
+                {costLine(MoveKind::TransferOut, "W2", "A", 3, Money()), costLine(MoveKind::TransferIn, "W1", "A", 3, Money())});
+        postCostDocument(db, 2, "XC1", "2026-03-20", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 5, Money())});
+        postCostDocument(db, 2, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 3, Money::of(30))});
+        QCOMPARE(adjustmentsOf(db, "W2", "A"), QStringList{"CR1-DB1|30.00|欠库出库【DB1】第1项的成本调整"});
+        QCOMPARE(adjustmentsOf(db, "W1", "A"),
+                 QStringList{"CR1-DB1-XC1|30.00|成本调整【CR1-DB1】第1项对已出库【XC1】第1项的成本更正"});
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("-2|0.00"));
+        QCOMPARE(endOf(db, "W2", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(brokenRules(db, 2).join("; "), QString());
+    }
+
     // Goods that come back before anything entered the pair: W2 takes back
     // 9 A from a customer (nothing known of A there), then receives 8 at
     // 77.64 (9.705 a piece) and issues 5 on 04-20. The 9 come back at the
