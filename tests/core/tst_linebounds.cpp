@@ -1214,6 +1214,34 @@ private slots:
         QCOMPARE(brokenRules(db, 2).join("; "), QString());
     }
 
+    // The value goes round within the covering month: W2 (empty) sends 99
+    // A to W1 on 03-09 (at 0), W1 receives 1 at 10 on 03-21 (100 worth
+    // 10.00) and sends 99 back to W2 on 04-08, which covers W2's 99. With
+    // the twin in W1's equation, a(W1) = (10 + 99 a(W2)) / 100 and a(W2) =
+    // a(W1): both are 10 at once, the cover books 990.00 at W2 and at W1,
+    // W1's 99 go at 990.00 and W1 ends 1 worth 10.00, W2 0 worth 0 (taken
+    // as a constant, the twin would creep towards 990.00 by a hundredth of
+    // the gap a pass, and the month would be left stale).
+    void passedOnRoundTheMonth()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, 2, "DB1", "2026-03-09", 1,
+                {costLine(MoveKind::TransferOut, "W2", "A", 99, Money()), costLine(MoveKind::TransferIn, "W1", "A", 99, Money())});
+        postCostDocument(db, 2, "CR1", "2026-03-21", 2, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
+        postCostDocument(db, 2, "DB2", "2026-04-08", 3,
+                {costLine(MoveKind::TransferOut, "W1", "A", 99, Money()), costLine(MoveKind::TransferIn, "W2", "A", 99, Money())});
+        QCOMPARE(adjustmentsOf(db, "W2", "A"), QStringList{"DB2-DB1|990.00|欠库出库【DB1】第1项的成本调整"});
+        QCOMPARE(costOf(db, "DB2", "W1", "出库"), QStringLiteral("990.00"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("1|10.00"));
+        QCOMPARE(endOf(db, "W2", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(db.scalar("SELECT ComputeDate FROM ComputeTable").toString().left(4), QStringLiteral("9999"));
+        QCOMPARE(differsFromFullRecompute(db, 2), QStringList());
+        QCOMPARE(brokenRules(db, 2).join("; "), QString());
+    }
+
     // Under the monthly average a twin that comes when the goods went on
     // (the receiving warehouse holds nothing or less) enters no average and
     // is booked at once against the warehouse's last issue: W2 (empty)
