@@ -1599,7 +1599,7 @@ public:
     const std::vector<OutRow> &deliveryCosts() const { return m_deliveryCosts; }
     const std::vector<OutRow> &returnCosts() const { return m_returnCosts; }
     // What a cover booked against a transfer's issue or an assembly part
-    // (the moving average): the goods carry the difference on, so their
+    // (both methods): the goods carry the difference on, so their
     // receiving pair books it too (passOn). `at` is the covering row.
     struct PassedOn {
         LedgerKey at;
@@ -2357,7 +2357,7 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
 }
 
 // What a cover books against a transfer's issue or an assembly part
-// follows the goods (the moving average): the receiving pair books the
+// follows the goods (both methods): the receiving pair books the
 // same difference as a value of its own, a row 入库 成本调整 with no
 // quantity at the covering row's position, numbered as the issuing pair's
 // row ("<covering>-<corrected>", the covering row's line), so that a
@@ -3034,6 +3034,7 @@ private:
                             ++at;
                     } else if (k >= s.at) {
                         m_writer.remove(s.rows[k].key);
+                        m_removedAdjustments.push_back(s.rows[k].order);
                     }
                 }
                 s.rows = std::move(kept);
@@ -3117,6 +3118,11 @@ public:
     }
 
     std::vector<Recomputer::OutRow> takeAssemblyOuts() { return std::exchange(m_assemblyOuts, {}); }
+    // What covers booked against transfers' issues and assembly parts (the
+    // goods' receiving pairs book it too: passOn), and the shortfall
+    // adjustments removed, since taken.
+    std::vector<Recomputer::PassedOn> takePassedOn() { return std::exchange(m_passedOn, {}); }
+    std::vector<LedgerKey> takeRemovedAdjustments() { return std::exchange(m_removedAdjustments, {}); }
 
     // The pairs whose in rows changed (their cost rows follow the ledger).
     void noteChangedIn(const StockPair &p)
@@ -3201,6 +3207,27 @@ private:
         // the rows of writeOffRow's position (writeOffEnd).
         std::optional<size_t> writeOffRow;
         std::vector<BookedAdjustment> writtenOff;
+        // What the cover (after coverRow) and a value left on no stock by a
+        // start below zero (after writeOffRow) booked against transfers'
+        // issues and assembly parts: their goods' receiving pairs take it
+        // (the covering position is set when the rows are written).
+        std::vector<Recomputer::PassedOn> coverPassed, writeOffPassed;
+        // The twins of the month this side receives from a side of the
+        // system whose cover of a transfer's pieces books them: each is
+        // worth the covered pieces (qty) at the sender's average less what
+        // they went at (priced), a term of its equation without a weight.
+        struct TwinTerm {
+            size_t row = 0;
+            int sender = -1;
+            double qty = 0;
+            Money priced;
+            QString corrected;  // the transfer's document
+        };
+        std::vector<TwinTerm> twinTerms;
+        // What of a twin the goods on hand cannot take (it would leave them
+        // worth less than zero): booked at once after its position, as a
+        // value on no stock is; by row.
+        std::vector<std::pair<size_t, BookedAdjustment>> twinOff;
         // Cost adjustments booked at once (no stock when they came): row,
         // what is booked.
         std::vector<std::pair<size_t, BookedAdjustment>> immediate;
@@ -3393,6 +3420,8 @@ private:
             s.owedQty = 0;
             s.owedWorth = Money();
             s.adjusted.clear();
+            s.coverPassed.clear();
+            s.writeOffPassed.clear();
             s.owedNames.clear();
             s.coverRow.reset();
             s.tailTaker.reset();
@@ -3428,10 +3457,16 @@ private:
             // booked at once, as under the moving average (writeOffTarget):
             // it enters no average.
             s.immediate.clear();
+            s.twinOff.clear();
             double running = quantitySign(s.owedQty) > 0 ? -s.owedQty : s.qty;
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
-                if (r.in && r.moveCase == kCostAdjust && quantityIsNothing(r.inQty) && quantityIsNothing(running) &&
+                // So is what a cover passed on with a transfer or a part
+                // that comes when the goods have gone on (nothing or less
+                // on hand): it enters no average, and no average it came
+                // from depends on it.
+                const bool none = quantityIsNothing(running) || (isPassedOnTwin(r) && quantitySign(running) < 0);
+                if (r.in && r.moveCase == kCostAdjust && quantityIsNothing(r.inQty) && none &&
                     amountOf(r.inPrice) != Money()) {
                     BookedAdjustment b = writeOffTarget(s, k);
                     b.amount = storedAmount(r.inPrice, m_item, s.wh);
@@ -3501,6 +3536,7 @@ private:
         takeSendersUnits();
         takeComingBackUnits(places, closed != nullptr);
         findPassing();
+        findTwinTerms();
         if (!solveSystem()) {
             // No single answer (what came in from outside cancels out):
             // every warehouse keeps its last known unit cost.
@@ -3519,9 +3555,181 @@ private:
         for (Side &s : m_sides)
             if (s.system)
                 s.unitCost = monthUnitCost(s.average, places);
+        // A twin priced in the system: the covered pieces at the sender's
+        // average less what they went at (priceRows takes what the sender
+        // books where it is priced first).
+        priceTwins();
+        // A twin that would leave the goods on hand worth less than zero:
+        // they are worth 0, the rest is booked at once (never refused: no
+        // clerk posted it); the month is solved again with what it left.
+        for (int round = 0; round < 8 && splitTwins(); ++round) {
+            if (!solveSystem())
+                break;
+            for (Side &s : m_sides)
+                if (s.system)
+                    s.unitCost = monthUnitCost(s.average, places);
+            priceTwins();
+        }
         takeSystemUnits();
         checkBounds();
         priceRows(month, closed);
+    }
+
+    // The twins of the month that sides of the system receive from a side
+    // of the system that covers the transfer's pieces in the month (see
+    // Side::twinTerms): their value depends on the sender's average, so
+    // they enter the receiver's equation as a transfer without a weight,
+    // not at what the ledger holds (sender and receiver are priced
+    // together, each one's average in the other's equation where goods
+    // also go the other way). The pieces each owing transfer owed and
+    // what they went at are read back as settleOwed reads them.
+    void findTwinTerms()
+    {
+        for (Side &s : m_sides)
+            s.twinTerms.clear();
+        bool anyTwin = false;
+        for (const Side &s : m_sides)
+            for (size_t k = s.at; k < s.end && !anyTwin; ++k)
+                anyTwin = isPassedOnTwin(s.rows[k]);
+        if (!anyTwin)
+            return;
+        for (int j = 0; j < int(m_sides.size()); ++j) {
+            const Side &from = m_sides[size_t(j)];
+            if (!from.system || quantitySign(from.owedQty) <= 0)
+                continue;
+            double up = from.inQty;
+            for (size_t r = from.at; r < from.end; ++r)
+                if (!from.rows[r].in && quantitySign(from.rows[r].outQty) < 0)
+                    up -= from.rows[r].outQty;
+            const double k = std::min(from.owedQty, up);
+            if (quantitySign(k) <= 0)
+                continue;
+            std::optional<size_t> coverRow;
+            double cum = 0;
+            for (size_t r = from.at; r < from.end && !coverRow; ++r)
+                if (from.rows[r].in || quantitySign(from.rows[r].outQty) < 0) {
+                    cum += from.rows[r].in ? from.rows[r].inQty : -from.rows[r].outQty;
+                    if (quantitySign(cum - k) >= 0)
+                        coverRow = r;
+                }
+            if (!coverRow)
+                continue;
+            CostState c;
+            c.qty = -from.owedQty;
+            c.worth = from.owedWorth;
+            std::vector<std::pair<QString, int>> names;
+            std::vector<QString> cases;
+            LedgerKey start;
+            start.date = from.rows[from.at].date.left(7) + QStringLiteral("-01");
+            m_writer.flush();
+            owedBefore(m_db, from.wh, m_item, start, c, names, &cases);
+            // The pieces covered, oldest first, and what they went at.
+            QHash<QString, std::pair<double, Money>> covered;  // by transfer document
+            const bool all = quantitySign(k - from.owedQty) >= 0;
+            double left = k;
+            for (size_t e = 0; e < c.shortfall.size() && quantitySign(left) > 0; ++e) {
+                const CostState::Shortfall &f = c.shortfall[e];
+                const bool last = e + 1 == c.shortfall.size();
+                const double take = last && all ? left : std::min(f.qty, left);
+                left = quantityAtTenPlaces(left - take);
+                const bool whole = (last && all) || quantitySign(take - f.qty) >= 0;
+                const Money priced = whole ? f.value : f.value.tryShare(take, f.qty, Money::kPlaces).value_or(Money());
+                if (f.ref < 0 || size_t(f.ref) >= cases.size() || cases[size_t(f.ref)] != kTransferOut)
+                    continue;
+                auto &[qty, value] = covered[names[size_t(f.ref)].first.toLower()];
+                qty += take;
+                value = plus(value, priced);
+            }
+            const LedgerRow &cover = from.rows[*coverRow];
+            for (auto it = covered.constBegin(); it != covered.constEnd(); ++it) {
+                const QString no = shortfallNumber(cover.order.relationNo, it.key());
+                for (int i = 0; i < int(m_sides.size()); ++i) {
+                    Side &to = m_sides[size_t(i)];
+                    if (i == j || !to.system)
+                        continue;
+                    double running = quantitySign(to.owedQty) > 0 ? -to.owedQty : to.qty;
+                    for (size_t r = to.at; r < to.end; ++r) {
+                        const LedgerRow &t = to.rows[r];
+                        const double before = std::exchange(running, quantityAtTenPlaces(running + (t.in ? t.inQty : -t.outQty)));
+                        if (!isPassedOnTwin(t) || t.order.itm != cover.order.itm || quantitySign(before) <= 0 ||
+                            compareText(t.order.relationNo, no) != 0 ||
+                            std::any_of(to.immediate.begin(), to.immediate.end(), [r](const auto &b) { return b.first == r; }))
+                            continue;
+                        to.twinTerms.push_back({r, j, it->first, it->second, it.key()});
+                    }
+                }
+            }
+        }
+    }
+
+    // What of the twin at row k is booked at once (0 where nothing).
+    static Money twinOffOf(const Side &s, size_t k)
+    {
+        for (const auto &[row, b] : s.twinOff)
+            if (row == k)
+                return b.amount;
+        return Money();
+    }
+
+    // The twins priced in the system: the covered pieces at the sender's
+    // average less what they went at, less what is booked at once of them
+    // (priceRows takes what the sender books where it is priced first).
+    void priceTwins()
+    {
+        for (Side &s : m_sides)
+            for (const Side::TwinTerm &w : s.twinTerms)
+                if (s.system && m_sides[size_t(w.sender)].system)
+                    s.inAmount[w.row - s.at] = checkedPlus(
+                        checkedPlus(amountAt(m_sides[size_t(w.sender)], w.qty).amount, -w.priced, m_item, s.wh),
+                        -twinOffOf(s, w.row), m_item, s.wh);
+    }
+
+    // The twins after which the month's start and in rows up to there
+    // (as heldAfterSetting counts them) are worth less than zero on a
+    // quantity above zero: what is below zero, to the ten-thousandth
+    // further below, is booked at once against the pair's last issue
+    // (writeOffTarget) and the twin brings the rest. True when one was
+    // split anew.
+    bool splitTwins()
+    {
+        bool split = false;
+        for (Side &s : m_sides) {
+            mpq_class qty = exactQuantity(s.qty), value = unitsOf(s.value);
+            for (size_t k = s.at; k < s.end; ++k) {
+                const LedgerRow &r = s.rows[k];
+                if (!r.in && quantitySign(r.outQty) >= 0)
+                    continue;
+                qty += exactQuantity(r.in ? r.inQty : -r.outQty);
+                if (r.in)
+                    value += broughtValue(s, k);
+                else
+                    value -= s.system ? mpq_class(s.average * exactQuantity(r.outQty))
+                                      : mpq_class(unitsOf(amountAt(s, r.outQty).amount));
+                if (!isPassedOnTwin(r) || sgn(qty) <= 0 || sgn(value) >= 0 ||
+                    std::any_of(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }))
+                    continue;
+                mpz_class below = value.get_num() / value.get_den();  // toward zero
+                if (below * value.get_den() != value.get_num())
+                    below -= 1;  // further below
+                const Money off = Money::fromUnits(below.get_si());
+                const auto same = std::find_if(s.twinOff.begin(), s.twinOff.end(), [k](const auto &b) { return b.first == k; });
+                if (same != s.twinOff.end()) {
+                    same->second.amount = plus(same->second.amount, off);
+                } else {
+                    BookedAdjustment b = writeOffTarget(s, k);
+                    b.amount = off;
+                    s.twinOff.push_back({k, b});
+                }
+                s.inAmount[k - s.at] = minus(s.inAmount[k - s.at], off);
+                if (std::none_of(s.twinTerms.begin(), s.twinTerms.end(), [&](const Side::TwinTerm &w) {
+                        return w.row == k && s.system && m_sides[size_t(w.sender)].system;
+                    }))
+                    s.outsideValue = checkedPlus(s.outsideValue, -off, m_item, s.wh);
+                value -= unitsOf(off);
+                split = true;
+            }
+        }
+        return split;
     }
 
     // One side's equation: a × (its quantities) - Σ a_j × q_j = constant,
@@ -3654,6 +3862,16 @@ private:
             addTransfersIn(s, in);
             e.constant = in.constant;
             e.terms = std::move(in.terms);
+            for (const Side::TwinTerm &w : s.twinTerms) {
+                if (!m_sides[size_t(w.sender)].system)
+                    continue;
+                // Its stored amount (in the value from outside) less what
+                // is booked at once of it gives way to the term.
+                e.constant = checkedPlus(e.constant, -storedAmount(s.rows[w.row].inPrice, m_item, s.wh), m_item, s.wh);
+                e.constant = checkedPlus(e.constant, -twinOffOf(s, w.row), m_item, s.wh);
+                e.constant = checkedPlus(e.constant, -w.priced, m_item, s.wh);
+                e.terms.push_back({w.sender, w.qty});
+            }
             eqs.push_back(std::move(e));
         }
         return eqs;
@@ -3712,6 +3930,13 @@ private:
             if (setsValue(r))
                 setter = &r;
             if (setter && sgn(qty) > 0) {
+                // A twin is never refused: what the goods on hand could not
+                // take was booked at once (splitTwins), to the rounding.
+                if (sgn(value) < 0 && isPassedOnTwin(*setter)) {
+                    out.push_back(mpq_class(0));
+                    setter = nullptr;
+                    continue;
+                }
                 if (sgn(value) < 0)
                     throw CostRefused(negativeHeldText(m_item, s.wh, setter->order.relationNo), m_item, s.wh);
                 out.push_back(value / qty);
@@ -3728,6 +3953,11 @@ private:
     mpq_class broughtValue(const Side &s, size_t k) const
     {
         const int j = s.sender[k - s.at];
+        // A twin priced in the system: its term, exact.
+        for (const Side::TwinTerm &w : s.twinTerms)
+            if (w.row == k && s.system && m_sides[size_t(w.sender)].system)
+                return m_sides[size_t(w.sender)].average * exactQuantity(w.qty) - unitsOf(w.priced) -
+                       unitsOf(twinOffOf(s, k));
         if (j < 0)
             return unitsOf(s.inAmount[k - s.at]);
         const Side &from = m_sides[size_t(j)];
@@ -3894,8 +4124,30 @@ private:
         // the month is priced once more with what the receivers now take.
         for (int pass = 0; pass < 2; ++pass) {
         bool restSent = false;
-        for (size_t i = 0; i < n; ++i) {
+        // The senders of twins priced in the system first: their receivers
+        // take what their covers book against the transfers.
+        std::vector<size_t> order;
+        for (size_t i = 0; i < n; ++i)
+            if (m_sides[i].twinTerms.empty())
+                order.push_back(i);
+        for (size_t i = 0; i < n; ++i)
+            if (!m_sides[i].twinTerms.empty())
+                order.push_back(i);
+        std::vector<bool> priced(n, false);
+        for (const size_t i : order) {
             Side &s = m_sides[i];
+            for (const Side::TwinTerm &w : s.twinTerms) {
+                const Side &from = m_sides[size_t(w.sender)];
+                if (!s.system || !from.system || !priced[size_t(w.sender)])
+                    continue;
+                Money booked;
+                for (const CostState::Adjustment &a : from.adjusted)
+                    if (a.ref >= 0 && size_t(a.ref) < from.owedNames.size() &&
+                        compareText(from.owedNames[size_t(a.ref)].first, w.corrected) == 0)
+                        booked = plus(booked, a.amount);
+                s.inAmount[w.row - s.at] = minus(booked, twinOffOf(s, w.row));
+            }
+            priced[i] = true;
             std::vector<Money> &o = out[i];
             Money total = s.value;
             Money issued;
@@ -4077,6 +4329,49 @@ private:
         return {target->first, target->second, Money(), writeOffNote(r, target->first, target->second)};
     }
 
+    // What a cover booked against the transfers' issues and assembly parts
+    // among the owing rows (owed the queue before it, after the queue
+    // after it; names and cases of the rows by ref): the goods' receiving
+    // pairs take the same (passOn). A transfer's or a part's covered
+    // pieces book their row even where what covered them is what they went
+    // at (an adjustment of 0 is added for them), so that the row and its
+    // twin stand wherever such pieces are covered.
+    static std::vector<Recomputer::PassedOn> passedOf(const std::vector<CostState::Shortfall> &owed,
+                                                      const std::vector<CostState::Shortfall> &after,
+                                                      std::vector<CostState::Adjustment> &adjusted,
+                                                      const std::vector<std::pair<QString, int>> &names,
+                                                      const std::vector<QString> &cases)
+    {
+        const auto caseOf = [&](int ref) {
+            return ref >= 0 && size_t(ref) < cases.size() && size_t(ref) < names.size() ? cases[size_t(ref)] : QString();
+        };
+        for (const CostState::Shortfall &f : owed) {
+            if (!passesValueOn(caseOf(f.ref)))
+                continue;
+            const auto still = std::find_if(after.begin(), after.end(),
+                                            [&](const CostState::Shortfall &g) { return g.ref == f.ref; });
+            const bool covered = still == after.end() || quantitySign(still->qty - f.qty) < 0;
+            if (covered && std::none_of(adjusted.begin(), adjusted.end(),
+                                        [&](const CostState::Adjustment &a) { return a.ref == f.ref; }))
+                adjusted.push_back({f.ref, Money()});
+        }
+        std::vector<Recomputer::PassedOn> out;
+        for (const CostState::Adjustment &a : adjusted) {
+            const QString moveCase = caseOf(a.ref);
+            if (!passesValueOn(moveCase))
+                continue;
+            const auto &[no, itm] = names[size_t(a.ref)];
+            const auto same = std::find_if(out.begin(), out.end(), [&no = no](const Recomputer::PassedOn &p) {
+                return compareText(p.corrected, no) == 0;
+            });
+            if (same != out.end())
+                same->amount = plus(same->amount, a.amount);
+            else
+                out.push_back({LedgerKey(), no, itm, moveCase, a.amount});
+        }
+        return out;
+    }
+
     // A side priced apart whose month ends at no stock with a value that no
     // issue of the month takes: the value is booked at once, a row of its
     // own (出库 成本调整, no quantity). Left by a return to a supplier (the
@@ -4088,6 +4383,7 @@ private:
     bool writeOffEnd(Side &s, Money amount)
     {
         s.writtenOff.clear();
+        s.writeOffPassed.clear();
         s.writeOffRow.reset();
         std::optional<size_t> setter;
         for (size_t k = s.at; k < s.end; ++k)
@@ -4106,10 +4402,13 @@ private:
         c.qty = s.qty;
         c.worth = s.value;
         std::vector<std::pair<QString, int>> names;
+        std::vector<QString> cases;
         LedgerKey from;
         from.date = s.rows[s.at].date.left(7) + QStringLiteral("-01");
-        owedBefore(m_db, s.wh, m_item, from, c, names);
-        const std::vector<CostState::Adjustment> adjusted = c.receive(-s.qty, checkedPlus(-s.value, amount, m_item, s.wh));
+        owedBefore(m_db, s.wh, m_item, from, c, names, &cases);
+        const std::vector<CostState::Shortfall> owed = c.shortfall;
+        std::vector<CostState::Adjustment> adjusted = c.receive(-s.qty, checkedPlus(-s.value, amount, m_item, s.wh));
+        s.writeOffPassed = passedOf(owed, c.shortfall, adjusted, names, cases);
         const auto nameOf = [&](int ref) -> std::pair<QString, int> {
             if (ref >= 0 && size_t(ref) < names.size())
                 return names[size_t(ref)];
@@ -4144,13 +4443,16 @@ private:
         LedgerKey from;
         from.date = s.rows[s.at].date.left(7) + QStringLiteral("-01");
         m_writer.flush();  // the balances of the months before, as this pass wrote them
-        owedBefore(m_db, s.wh, m_item, from, c, s.owedNames);
+        std::vector<QString> cases;
+        owedBefore(m_db, s.wh, m_item, from, c, s.owedNames, &cases);
+        const std::vector<CostState::Shortfall> owed = c.shortfall;
         Money covered;
         if (quantityIsNothing(endQty - s.owedQty) && quantitySign(k - s.owedQty) >= 0)
             covered = end;  // the month ends at nothing: the cover takes all that is left
         else if (quantitySign(k) > 0)
             covered = amountAt(s, k).amount;
         s.adjusted = c.receive(k, covered);
+        s.coverPassed = passedOf(owed, c.shortfall, s.adjusted, s.owedNames, cases);
         Money adjustedTotal;
         for (const CostState::Adjustment &a : s.adjusted)
             adjustedTotal = checkedPlus(adjustedTotal, a.amount, m_item, s.wh);
@@ -4243,8 +4545,10 @@ private:
         }
         // Adjustments booked at once stand after the last row of their
         // position too.
+        std::vector<std::pair<size_t, BookedAdjustment>> immediate = s.immediate;
+        immediate.insert(immediate.end(), s.twinOff.begin(), s.twinOff.end());
         std::vector<std::pair<size_t, const BookedAdjustment *>> immediateAt;
-        for (const auto &[row, booked] : s.immediate) {
+        for (const auto &[row, booked] : immediate) {
             size_t at = row;
             while (at + 1 < s.end && compareLedgerPositions(s.rows[at + 1].order, s.rows[row].order) == 0)
                 ++at;
@@ -4294,7 +4598,7 @@ private:
                 if (immediateAt[a].first != k)
                     continue;
                 const BookedAdjustment &adj = *immediateAt[a].second;
-                const LedgerRow &c = s.rows[s.immediate[a].first];
+                const LedgerRow &c = s.rows[immediate[a].first];
                 bool later = bookAt == k || writeOffAt == k;
                 for (size_t b = a + 1; b < immediateAt.size(); ++b)
                     later = later || immediateAt[b].first == k;
@@ -4305,6 +4609,10 @@ private:
             }
             if (writeOffAt == k) {
                 const LedgerRow &c = s.rows[*s.writeOffRow];
+                for (Recomputer::PassedOn p : s.writeOffPassed) {
+                    p.at = c.order;
+                    m_passedOn.push_back(std::move(p));
+                }
                 for (size_t a = 0; a < s.writtenOff.size(); ++a) {
                     const BookedAdjustment &adj = s.writtenOff[a];
                     const bool veryLast = k + 1 == s.end && a + 1 == s.writtenOff.size();
@@ -4317,6 +4625,10 @@ private:
             if (bookAt == k) {
                 {
                     const LedgerRow &c = s.rows[*s.coverRow];
+                    for (Recomputer::PassedOn p : s.coverPassed) {
+                        p.at = c.order;
+                        m_passedOn.push_back(std::move(p));
+                    }
                     Money bal2 = held(qty);
                     const auto nameOf = [&](int ref) -> std::pair<QString, int> {
                         if (ref >= 0 && size_t(ref) < s.owedNames.size())
@@ -4375,6 +4687,8 @@ private:
     QString m_item;
     std::vector<Side> m_sides;
     std::vector<Recomputer::OutRow> m_assemblyOuts;
+    std::vector<Recomputer::PassedOn> m_passedOn;
+    std::vector<LedgerKey> m_removedAdjustments;
     QSet<QString> m_changedKeys;
     QList<StockPair> m_changedIn;
     QList<StockPair> m_closedPairs;
@@ -4465,7 +4779,24 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
                 leftStale = at;
         }
         solver.flush();
-        for (const FollowUp &f : receiveAssemblies(db, solver.takeAssemblyOuts(), decimals, mayTake)) {
+        std::vector<FollowUp> follow = receiveAssemblies(db, solver.takeAssemblyOuts(), decimals, mayTake);
+        // What covers booked against transfers and parts follows the goods:
+        // the receiving pairs (a warehouse of the same item, a product)
+        // are priced again from the cover's month.
+        // Goods that came back there before the twin while the pair knew
+        // no unit cost look ahead to it (comeBackUnit): the moving
+        // averages kept at the month starts from there on go.
+        for (FollowUp &f : passOn(db, solver.takePassedOn(), solver.takeRemovedAdjustments(), mayTake)) {
+            if (f.taken)
+                Prepared(db, QStringLiteral("DELETE FROM MonthMovingState WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                            "Month > :d"))
+                    .bind("w", f.pair.warehouseNo)
+                    .bind("i", f.pair.itemNo)
+                    .bind("d", f.from.date)
+                    .exec();
+            follow.push_back(std::move(f));
+        }
+        for (const FollowUp &f : follow) {
             if (!f.taken) {
                 const QString at = f.from.date + QStringLiteral(" 00:00:00");
                 if (leftStale.isEmpty() || at < leftStale)

@@ -544,10 +544,10 @@ private:
 //    the corrected document and line). It is never a part of a later line
 //    of other goods, nor of a transfer's or a part's amount. The procedures
 //    book these rows anew whenever they recompute the rows they follow.
-//    Under the moving average, where the corrected row is a transfer's
-//    issue or an assembly part, the goods' receiving pair books the same
-//    amount as a value of its own (see CostState); under the monthly
-//    average the difference stays with the issuing warehouse.
+//    Where the corrected row is a transfer's issue or an assembly part,
+//    the goods' receiving pair books the same amount as a value of its
+//    own, under both methods (see CostState, and the monthly average
+//    below).
 //  - no value on no quantity, ever: where a return to a supplier or a cost
 //    adjustment leaves a value on a zero quantity (all sent back at a
 //    refund other than their value; an adjustment of a pair that holds
@@ -593,6 +593,24 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //  - A cost adjustment that comes when the warehouse holds nothing (its
 //    quantity before it, in ledger order, 0) enters no average: it is
 //    booked at once, as under the moving average (see the line bounds).
+//  - What a cover books against a transfer's issue or an assembly part
+//    follows the goods as under the moving average (CostState): the
+//    receiving pair books the same amount, 入库 成本调整 with no quantity
+//    at the cover's position, in the covering month. There it is a value
+//    of its own, as a cost adjustment: where the sender is priced in the
+//    same system that month, it enters the receiver's equation as a
+//    transfer without a weight, the covered pieces × the sender's a less
+//    what they went at (so that sender and receiver are solved together
+//    where goods also go the other way), and the row holds what the
+//    sender books; else it is a constant of the receiver's month. One
+//    that comes when the receiving warehouse holds nothing or less (the
+//    goods went on) enters no average and is booked at once against the
+//    warehouse's last issue, as a cost adjustment on no stock; where it
+//    would leave the month's start and goods in up to it worth less than
+//    zero on a quantity above zero, they are worth 0 and the rest is
+//    booked at once the same way (such a twin is never refused). The
+//    receiving pairs, a warehouse of the same item or an assembly's
+//    product, are priced again from the covering month.
 //  - One that starts below zero and receives nothing and takes
 //    nothing back, or whose start plus everything in is not a positive
 //    quantity, does not take its average from the system: its issues and

@@ -566,9 +566,17 @@ QStringList brokenMonthlyRules(db::Database &db)
                     value += Money::of(r.aIn);
                     cumQty += r.qIn;
                     // An adjustment on no stock is booked at once: it
-                    // enters nothing.
+                    // enters nothing. Of a value passed on with the goods
+                    // what they could not take is booked at once after it
+                    // ("<its number>-…").
+                    double enters = r.aIn;
+                    if (r.moveCase == "成本调整" && r.no.contains('-'))
+                        for (qsizetype n = k + 1; n < to; ++n)
+                            if (rows[n].second.type == "出库" && rows[n].second.moveCase == "成本调整" &&
+                                rows[n].second.no.startsWith(r.no + "-"))
+                                enters -= rows[n].second.aOut;
                     if (!(r.moveCase == "成本调整" && std::fabs(before) < kNoQty))
-                        cumValue += r.aIn;
+                        cumValue += enters;
                     if (r.qIn > kNoQty)
                         enter(r.aIn / r.qIn);
                     else
@@ -620,6 +628,7 @@ QStringList brokenMonthlyRules(db::Database &db)
     while (t.next())
         if (Money::of(t.value(1).toDouble()) != Money::of(t.value(2).toDouble()))
             broken << "transfer " + t.value(0).toString() + ": out " + t.value(1).toString() + ", in " + t.value(2).toString();
+    broken += brokenPassingOn(db);
     return broken;
 }
 
@@ -1123,11 +1132,12 @@ private slots:
         QTest::addColumn<int>("costType");
         QTest::addColumn<bool>("assembly");
         QTest::addColumn<bool>("backDated");
-        for (const bool assembly : {false, true})
-            for (const bool backDated : {false, true})
-                QTest::addRow("moving average, %s%s", assembly ? "an assembly part" : "a transfer",
-                              backDated ? ", back-dated" : "")
-                    << 1 << assembly << backDated;
+        for (const int costType : {1, 2})
+            for (const bool assembly : {false, true})
+                for (const bool backDated : {false, true})
+                    QTest::addRow("%s, %s%s", costType == 1 ? "moving average" : "monthly average",
+                                  assembly ? "an assembly part" : "a transfer", backDated ? ", back-dated" : "")
+                        << costType << assembly << backDated;
     }
     void shortfallPassedOn()
     {
@@ -1180,27 +1190,35 @@ private slots:
     // nothing when the 40.00 comes: it is booked at once against W1's last
     // issue, the delivery, numbered after the twin ("CR1-DB1-XC1"), and the
     // cost of sales counts it in April (the 4 pieces cost 40.00 in all).
+    // Both methods.
+    void passedOnToNoStock_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addRow("moving average") << 1;
+        QTest::addRow("monthly average") << 2;
+    }
     void passedOnToNoStock()
     {
+        QFETCH(int, costType);
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postCostDocument(db, 1, "DB1", "2026-03-10", 1,
+        postCostDocument(db, costType, "DB1", "2026-03-10", 1,
                 {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
-        postCostDocument(db, 1, "XC1", "2026-03-20", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
+        postCostDocument(db, costType, "XC1", "2026-03-20", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
         addSalesMaster(db, "XC1", "2026-03-20", false, "A", 4);
-        postCostDocument(db, 1, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
         QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-DB1|40.00|欠库出库【DB1】第1项的成本调整"});
         QCOMPARE(adjustmentsOf(db, "W1", "A"),
                  QStringList{"CR1-DB1-XC1|40.00|成本调整【CR1-DB1】第1项对已出库【XC1】第1项的成本更正"});
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
-        const QStringList got{kelvo::proc::companyProfit(db, "2026-03-01", "2026-03-31", 1).cost.toString(2),
-                              kelvo::proc::companyProfit(db, "2026-04-01", "2026-04-30", 1).cost.toString(2)};
+        const QStringList got{kelvo::proc::companyProfit(db, "2026-03-01", "2026-03-31", costType).cost.toString(2),
+                              kelvo::proc::companyProfit(db, "2026-04-01", "2026-04-30", costType).cost.toString(2)};
         QCOMPARE(got, (QStringList{"0.00", "40.00"}));
-        QCOMPARE(salesCostDiffers(db, 1), QStringList());
-        QCOMPARE(brokenRules(db, 1), QStringList());
+        QCOMPARE(salesCostDiffers(db, costType), QStringList());
+        QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
     // A difference passed on beyond what the goods on hand are worth: W3
@@ -1209,26 +1227,138 @@ private slots:
     // 1 on 04-05 cover the transfer's pieces: -36.00 at W3 and at W1,
     // whose 1 piece worth 10.00 cannot take it. The piece is worth 0, the
     // rest, -26.00, is booked at once against W1's delivery; the receipt is
-    // posted, not refused.
+    // posted, not refused. Both methods (under the monthly average W3's
+    // March prices the transfer at 10 as well, and W1 ends March with 1
+    // worth 10.00).
+    void passedOnBeyondTheGoods_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addRow("moving average") << 1;
+        QTest::addRow("monthly average") << 2;
+    }
     void passedOnBeyondTheGoods()
     {
+        QFETCH(int, costType);
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
         items(db);
-        postCostDocument(db, 1, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 1, Money::of(10))});
-        postCostDocument(db, 1, "XC0", "2026-03-02", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 1, Money())});
-        postCostDocument(db, 1, "DB1", "2026-03-10", 3,
+        postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 1, Money::of(10))});
+        postCostDocument(db, costType, "XC0", "2026-03-02", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 1, Money())});
+        postCostDocument(db, costType, "DB1", "2026-03-10", 3,
                 {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
-        postCostDocument(db, 1, "XC1", "2026-03-20", 4, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
-        postCostDocument(db, 1, "CR1", "2026-04-05", 5, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(4))});
+        postCostDocument(db, costType, "XC1", "2026-03-20", 4, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 5, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(4))});
         QCOMPARE(costOf(db, "DB1", "W1", "入库"), QStringLiteral("40.00"));
         QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-DB1|-36.00|欠库出库【DB1】第1项的成本调整"});
         QCOMPARE(adjustmentsOf(db, "W1", "A"),
                  QStringList{"CR1-DB1-XC1|-26.00|成本调整【CR1-DB1】第1项对已出库【XC1】第1项的成本更正"});
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("1|0.00"));
         QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
-        QCOMPARE(brokenRules(db, 1), QStringList());
+        QCOMPARE(brokenRules(db, costType).join("; "), QString());
+    }
+
+    // Under the monthly average the sender and the receiver of a twin may
+    // be priced together in the covering month. W2 (empty) sends 3 A to
+    // W1 on 03-09 (at 0), W1 receives 7 for 178.22 on 03-21 (10 worth
+    // 178.22), sends 9 back to W2 on 04-08, which covers W2's 3, and W3
+    // (empty) sends W2 7 at 0 on 04-19. The twin of 3 × a(W2) enters W1's
+    // April as a transfer without a weight: a(W1) = (178.22 + 3 a(W2)) / 10
+    // and a(W2) = 9 a(W1) / 16, so a(W1) = 21.44 and a(W2) = 12.06 in one
+    // solve: the cover books 36.18 at W2 and at W1, W1's 9 go at 192.96,
+    // W1 ends 1 worth 21.44 and W2 13 worth 156.78. Posted in date order,
+    // or the transfer back to W2 last.
+    void passedOnWithinItsSystem_data()
+    {
+        QTest::addColumn<bool>("backDated");
+        QTest::addRow("in date order") << false;
+        QTest::addRow("the cover back-dated") << true;
+    }
+    void passedOnWithinItsSystem()
+    {
+        QFETCH(bool, backDated);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, 2, "DB1", "2026-03-09", 1,
+                {costLine(MoveKind::TransferOut, "W2", "A", 3, Money()), costLine(MoveKind::TransferIn, "W1", "A", 3, Money())});
+        postCostDocument(db, 2, "CR1", "2026-03-21", 2, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 7, Money::of(178.22))});
+        const auto cover = [&] {
+            postCostDocument(db, 2, "DB2", "2026-04-08", 3,
+                    {costLine(MoveKind::TransferOut, "W1", "A", 9, Money()), costLine(MoveKind::TransferIn, "W2", "A", 9, Money())});
+        };
+        if (!backDated)
+            cover();
+        postCostDocument(db, 2, "DB3", "2026-04-19", 4,
+                {costLine(MoveKind::TransferOut, "W3", "A", 7, Money()), costLine(MoveKind::TransferIn, "W2", "A", 7, Money())});
+        if (backDated)
+            cover();
+        QCOMPARE(adjustmentsOf(db, "W2", "A"), QStringList{"DB2-DB1|36.18|欠库出库【DB1】第1项的成本调整"});
+        QSqlQuery q = db.exec("SELECT WarehouseNo || '|' || RelationNo || '|' || ItemMoveDate, ItemMoveInPrice FROM "
+                              "ItemMoveTable WHERE MoveType = '入库' AND MoveCase = '成本调整'");
+        QStringList twins;
+        while (q.next())
+            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+        q.finish();
+        QCOMPARE(twins, QStringList{"W1|DB2-DB1|2026-04-08|36.18"});
+        QCOMPARE(costOf(db, "DB2", "W1", "出库"), QStringLiteral("192.96"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("1|21.44"));
+        QCOMPARE(endOf(db, "W2", "A"), QStringLiteral("13|156.78"));
+        QCOMPARE(brokenRules(db, 2).join("; "), QString());
+    }
+
+    // The value goes round within the covering month: W2 (empty) sends 99
+    // A to W1 on 03-09 (at 0), W1 receives 1 at 10 on 03-21 (100 worth
+    // 10.00) and sends 99 back to W2 on 04-08, which covers W2's 99. With
+    // the twin in W1's equation, a(W1) = (10 + 99 a(W2)) / 100 and a(W2) =
+    // a(W1): both are 10 at once, the cover books 990.00 at W2 and at W1,
+    // W1's 99 go at 990.00 and W1 ends 1 worth 10.00, W2 0 worth 0 (taken
+    // as a constant, the twin would creep towards 990.00 by a hundredth of
+    // the gap a pass, and the month would be left stale).
+    void passedOnRoundTheMonth()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, 2, "DB1", "2026-03-09", 1,
+                {costLine(MoveKind::TransferOut, "W2", "A", 99, Money()), costLine(MoveKind::TransferIn, "W1", "A", 99, Money())});
+        postCostDocument(db, 2, "CR1", "2026-03-21", 2, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
+        postCostDocument(db, 2, "DB2", "2026-04-08", 3,
+                {costLine(MoveKind::TransferOut, "W1", "A", 99, Money()), costLine(MoveKind::TransferIn, "W2", "A", 99, Money())});
+        QCOMPARE(adjustmentsOf(db, "W2", "A"), QStringList{"DB2-DB1|990.00|欠库出库【DB1】第1项的成本调整"});
+        QCOMPARE(costOf(db, "DB2", "W1", "出库"), QStringLiteral("990.00"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("1|10.00"));
+        QCOMPARE(endOf(db, "W2", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(db.scalar("SELECT ComputeDate FROM ComputeTable").toString().left(4), QStringLiteral("9999"));
+        QCOMPARE(differsFromFullRecompute(db, 2), QStringList());
+        QCOMPARE(brokenRules(db, 2).join("; "), QString());
+    }
+
+    // Under the monthly average a twin that comes when the goods went on
+    // (the receiving warehouse holds nothing or less) enters no average and
+    // is booked at once against the warehouse's last issue: W2 (empty)
+    // sends 3 A to W1 on 03-09 (at 0), W1 delivers 5 on 03-20 (2 beyond
+    // its stock), W2 receives 3 at 10 on 04-05: 30.00 at W2 against the
+    // transfer, at W1 the twin and "CR1-DB1-XC1" 30.00 right after it; W1
+    // stays at -2 worth 0.
+    void passedOnAfterTheGoodsWentOn()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        postCostDocument(db, 2, "DB1", "2026-03-09", 1,
+                {costLine(MoveKind::TransferOut, "W2", "A", 3, Money()), costLine(MoveKind::TransferIn, "W1", "A", 3, Money())});
+        postCostDocument(db, 2, "XC1", "2026-03-20", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 5, Money())});
+        postCostDocument(db, 2, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 3, Money::of(30))});
+        QCOMPARE(adjustmentsOf(db, "W2", "A"), QStringList{"CR1-DB1|30.00|欠库出库【DB1】第1项的成本调整"});
+        QCOMPARE(adjustmentsOf(db, "W1", "A"),
+                 QStringList{"CR1-DB1-XC1|30.00|成本调整【CR1-DB1】第1项对已出库【XC1】第1项的成本更正"});
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("-2|0.00"));
+        QCOMPARE(endOf(db, "W2", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(brokenRules(db, 2).join("; "), QString());
     }
 
     // Goods that come back before anything entered the pair: W2 takes back

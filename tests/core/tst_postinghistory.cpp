@@ -813,35 +813,41 @@ private slots:
         // pieces: the difference goes on to W1, before W1's first receipt,
         // so the return comes back at 0 (another pair's value came first),
         // appended postings and the whole recompute alike.
-        QTest::newRow("moving average, a cover's difference passed on after a return")
-            << 1
-            << QStringList{"2024-01-16 W2->W1 H1 4", "2024-01-25 W1/H1 returned +2", "2024-03-21 W2/H1 +8 for 205.32",
-                           "2024-11-02 W1/H1 +8 for 100.03"};
+        const QStringList passedOnAfterReturn{"2024-01-16 W2->W1 H1 4", "2024-01-25 W1/H1 returned +2", "2024-03-21 W2/H1 +8 for 205.32",
+                                              "2024-11-02 W1/H1 +8 for 100.03"};
+        QTest::newRow("moving average, a cover's difference passed on after a return") << 1 << passedOnAfterReturn;
         // The same with the receipt at W1 first and the cover back-dated
         // before it, and a transfer on from W1 to W2 and back.
-        QTest::newRow("moving average, a cover's difference passed on, back-dated")
-            << 1
-            << QStringList{"2024-01-16 W2->W1 H1 4", "2024-01-25 W1/H1 returned +2", "2024-11-02 W1/H1 +8 for 100.03",
-                           "2024-12-02 W1->W2 H1 9", "2024-03-21 W2/H1 +8 for 205.32", "2024-12-09 W2/H1 -3"};
+        const QStringList passedOnBackDated{"2024-01-16 W2->W1 H1 4", "2024-01-25 W1/H1 returned +2", "2024-11-02 W1/H1 +8 for 100.03",
+                                            "2024-12-02 W1->W2 H1 9", "2024-03-21 W2/H1 +8 for 205.32", "2024-12-09 W2/H1 -3"};
+        QTest::newRow("moving average, a cover's difference passed on, back-dated") << 1 << passedOnBackDated;
         // The covering receipt cancelled, or the transfer: the pair of
         // rows goes at both ends.
-        QTest::newRow("moving average, a cover's difference passed on, the cover cancelled")
-            << 1
-            << QStringList{"#1 2024-01-16 W2->W1 H1 4", "#2 2024-03-21 W2/H1 +8 for 205.32", "#3 2024-04-02 W1/H1 -3",
-                           "cancel #2"};
-        QTest::newRow("moving average, a cover's difference passed on, the transfer cancelled")
-            << 1
-            << QStringList{"#1 2024-01-16 W2->W1 H1 4", "#2 2024-03-21 W2/H1 +8 for 205.32", "#3 2024-04-02 W1/H1 -3",
-                           "cancel #1"};
+        const QStringList passedOnCoverCancelled{"#1 2024-01-16 W2->W1 H1 4", "#2 2024-03-21 W2/H1 +8 for 205.32", "#3 2024-04-02 W1/H1 -3",
+                                                 "cancel #2"};
+        QTest::newRow("moving average, a cover's difference passed on, the cover cancelled") << 1 << passedOnCoverCancelled;
+        const QStringList passedOnTransferCancelled{"#1 2024-01-16 W2->W1 H1 4", "#2 2024-03-21 W2/H1 +8 for 205.32", "#3 2024-04-02 W1/H1 -3",
+                                                    "cancel #1"};
+        QTest::newRow("moving average, a cover's difference passed on, the transfer cancelled") << 1 << passedOnTransferCancelled;
         // Round a circle: W1 (empty) sends 1 to W2, W2 sends 10 back (its 1
         // and what came back to it, 6 beyond its stock), which covers W1's
         // piece: the difference goes to W2 and, when W2's receipts cover
         // its 6, theirs to W1 (found by a generated sequence).
-        QTest::newRow("moving average, differences passed on round a circle")
-            << 1
-            << QStringList{"2024-01-05 W1->W2 H2 1", "2024-01-10 W2/H2 returned +3", "2024-02-08 W2->W1 H2 10",
-                           "2024-02-12 W2/H2 +5 for 59.77", "2024-02-19 W2/H2 +6 for 73.39"};
+        const QStringList passedOnRoundACircle{"2024-01-05 W1->W2 H2 1", "2024-01-10 W2/H2 returned +3", "2024-02-08 W2->W1 H2 10",
+                                               "2024-02-12 W2/H2 +5 for 59.77", "2024-02-19 W2/H2 +6 for 73.39"};
+        QTest::newRow("moving average, differences passed on round a circle") << 1 << passedOnRoundACircle;
         QTest::newRow("monthly average, sales come back months before the first receipt") << 2 << backLongBefore;
+        // Under the monthly average the same differences follow the goods:
+        // the twin enters the receiving warehouse's month as a value of its
+        // own; round the circle it comes when W2's goods went on to W1 (W2
+        // stands below zero), so it is booked at once against W2's last
+        // issue.
+        QTest::newRow("monthly average, a cover's difference passed on after a return") << 2 << passedOnAfterReturn;
+        QTest::newRow("monthly average, a cover's difference passed on, back-dated") << 2 << passedOnBackDated;
+        QTest::newRow("monthly average, a cover's difference passed on, the cover cancelled") << 2 << passedOnCoverCancelled;
+        QTest::newRow("monthly average, a cover's difference passed on, the transfer cancelled")
+            << 2 << passedOnTransferCancelled;
+        QTest::newRow("monthly average, differences passed on round a circle") << 2 << passedOnRoundACircle;
     }
     void knownSequences()
     {

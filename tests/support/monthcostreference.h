@@ -54,6 +54,12 @@
 //    are the last that went down before the month; each row's at what it
 //    took below zero (its own change of the balance), the oldest row's at
 //    the rest of the opening's value; a partly covered row by its share.
+//  - What a cover books against a transfer's issue or an assembly part
+//    goes on with the goods: the receiving pair has a row 入库 成本调整 of
+//    the same number and amount, no quantity, a value of its own in its
+//    month; what of it that pair's goods cannot take, or all of it where
+//    they went on, is booked at once right after it ("<its number>-…")
+//    and enters nothing.
 //  - Bounds: an average of the system lies between the lowest and the
 //    highest unit cost that enters it (openings, outside receipts, fixed
 //    costs of the warehouses it receives from; what a warehouse sending its
@@ -455,7 +461,15 @@ inline Result recompute(db::Database &db, const Settings &s)
                         if (index.contains(issue->wh))
                             wk.fromWh[index.value(issue->wh)] += r->qIn;
                     } else {
-                        const qint64 value = untaxed ? r->aIn - r->tax : r->aIn;
+                        qint64 value = untaxed ? r->aIn - r->tax : r->aIn;
+                        // A value passed on with the goods: what the goods
+                        // on hand could not take (none on no stock) is
+                        // booked at once right after it ("<its number>-…").
+                        if (r->qIn == 0 && r->moveCase == QStringLiteral("成本调整"))
+                            for (const Row *o : wk.rows)
+                                if (o->out && o->moveCase == r->moveCase &&
+                                    o->relation.startsWith(r->relation + QLatin1Char('-'), Qt::CaseInsensitive))
+                                    value -= o->aOut;
                         wk.outsideQty += r->qIn;
                         wk.outsideValue += Wide(value) * 100;
                         if (r->qIn < 0)
@@ -781,6 +795,11 @@ inline Result recompute(db::Database &db, const Settings &s)
                 for (int i : sys) {
                     const Work &wk = ws[size_t(i)];
                     returns = returns || wk.returned || (wk.sq == 0 && wk.sp != 0);
+                    // A value of its own with no quantity (what a cover
+                    // passed on with a transfer or a part) moves an
+                    // average anywhere too.
+                    for (const Row *r : wk.rows)
+                        returns = returns || (!r->out && r->qIn == 0 && r->aIn != 0);
                     if (wk.sq > 0)
                         entering.push_back(Cost{Wide(wk.sp) * 100, wk.sq});
                     for (const Row *r : wk.rows) {
@@ -878,6 +897,8 @@ inline Result recompute(db::Database &db, const Settings &s)
                     qint64 endQ = wk.sq;
                     for (const Row *r : wk.rows) {
                         rest += r->out ? -amountOf(r->qOut, wk.x) : Wide(untaxed ? r->aIn - r->tax : r->aIn);
+                        if (isAdjustment(r) && r->relation.count(QLatin1Char('-')) > 1)
+                            rest -= r->aOut;  // booked at once after a value passed on
                         endQ += r->out ? -r->qOut : r->qIn;
                     }
                     rest -= amountOf(endQ, wk.x);
@@ -933,6 +954,12 @@ inline Result recompute(db::Database &db, const Settings &s)
                 }
                 for (const Row *r : wk.rows) {
                     const bool lastRow = r == wk.rows.back();
+                    if (isAdjustment(r) && r->relation.count(QLatin1Char('-')) > 1) {
+                        // Booked at once after a value passed on with the
+                        // goods (counted with it above).
+                        pm.op += r->aOut;
+                        continue;
+                    }
                     if (isAdjustment(r)) {
                         // Booked against a row that took the stock below zero.
                         adjusted += r->aOut;
@@ -1224,7 +1251,13 @@ inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
             // own value.
             for (size_t k = i + 1; k < all.size(); ++k) {
                 const Row &n = all[k];
-                if (n.wh != r.wh || n.item != r.item || n.out || n.qIn <= 0)
+                if (n.wh != r.wh || n.item != r.item || n.out)
+                    continue;
+                // Another pair's value first (what a cover passed on with
+                // the goods): at 0.
+                if (n.qIn == 0 && n.moveCase == QStringLiteral("成本调整") && n.relation.contains(QLatin1Char('-')))
+                    break;
+                if (n.qIn <= 0)
                     continue;
                 if (n.moveCase != QStringLiteral("调拨入库") && n.moveCase != QStringLiteral("拆组入库")) {
                     m.unitNum = n.aIn;
@@ -1239,6 +1272,11 @@ inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
         if (!r.out) {
             m.q += r.qIn;
             m.worth += r.aIn;
+            // What a cover passed on with the goods that they cannot take
+            // leaves them worth 0 (the rest is booked at once).
+            if (r.qIn == 0 && m.q > 0 && m.worth < 0 && r.moveCase == QStringLiteral("成本调整") &&
+                r.relation.contains(QLatin1Char('-')))
+                m.worth = 0;
             if (m.q > 0) {
                 m.unitNum = m.worth;
                 m.unitDen = m.q;
@@ -1270,10 +1308,76 @@ inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
     return diff;
 }
 
-// Everything: the ledger's cells, then the closed months.
+// What a cover booked against a transfer's issue or an assembly part goes
+// on with the goods: each such adjustment (出库 成本调整 numbered
+// "<covering>-<transfer or assembly>") has rows 入库 成本调整 of the same
+// number and line, no quantity, at the transfer's receiving pair or the
+// assembly's products, adding up to it; none stands without its row.
+inline QStringList comparePassedOn(db::Database &db)
+{
+    QStringList diff;
+    QHash<QString, QSet<QString>> receivers;  // by passing document: pairs
+    // An assembly's products with a price of their own take none of the
+    // parts' value: with every product priced the row stands alone.
+    QSet<QString> priced;  // document/line
+    QSqlQuery g = db.exec(QStringLiteral("SELECT InOutStocksNo, Itm FROM InOutStocksInTable WHERE ItemUnitPrice <> 0 OR "
+                                         "InOutStocksInPrice <> 0"));
+    while (g.next())
+        priced.insert(g.value(0).toString().trimmed().toLower() + QLatin1Char('/') + g.value(1).toString());
+    g.finish();
+    for (const Row &r : readLedger(db)) {
+        if (!r.out && r.moveCase == QStringLiteral("拆组入库") &&
+            priced.contains(r.relation.toLower() + QLatin1Char('/') + QString::number(r.itm)))
+            continue;
+        if (!r.out && (r.moveCase == QStringLiteral("调拨入库") || r.moveCase == QStringLiteral("拆组入库")))
+            receivers[r.relation.toLower()].insert(r.wh.toLower() + QLatin1Char('/') + r.item.toLower());
+        if (r.out && (r.moveCase == QStringLiteral("调拨出库") || r.moveCase == QStringLiteral("拆组出库")))
+            receivers[r.relation.toLower()];
+    }
+    struct Sides {
+        qint64 issuing = 0, receiving = 0;
+        bool out = false, in = false;
+    };
+    QMap<QString, Sides> byNumber;  // by number/line
+    for (const Row &r : readLedger(db)) {
+        if (r.moveCase != QStringLiteral("成本调整"))
+            continue;
+        const qsizetype dash = r.relation.indexOf(QLatin1Char('-'));
+        if (dash < 0 || r.relation.indexOf(QLatin1Char('-'), dash + 1) >= 0)
+            continue;  // the firm's own, or booked after a receiving pair's row
+        const QString corrected = r.relation.mid(dash + 1).toLower();
+        if (receivers.value(corrected).isEmpty())
+            continue;
+        const QString key = r.relation.toLower() + QLatin1Char('/') + QString::number(r.itm);
+        Sides &sides = byNumber[key];
+        if (r.out) {
+            sides.issuing += r.aOut;
+            sides.out = true;
+            continue;
+        }
+        sides.receiving += r.aIn;
+        sides.in = true;
+        if (!receivers.value(corrected).contains(r.wh.toLower() + QLatin1Char('/') + r.item.toLower()))
+            diff << QStringLiteral("%1 at %2/%3: not a receiving pair of %4").arg(r.relation, r.wh, r.item, corrected);
+        if (r.qIn != 0)
+            diff << QStringLiteral("%1 at %2/%3: with a quantity").arg(r.relation, r.wh, r.item);
+    }
+    for (auto it = byNumber.constBegin(); it != byNumber.constEnd(); ++it)
+        if (!it->out || !it->in)
+            diff << QStringLiteral("%1: %2").arg(it.key(), it->out ? QStringLiteral("no row at the receiving pairs")
+                                                                   : QStringLiteral("a receiving pair's row without its own"));
+        else if (it->issuing != it->receiving)
+            diff << QStringLiteral("%1: %2 booked against the issue, %3 at the receiving pairs")
+                        .arg(it.key(), money4(it->issuing), money4(it->receiving));
+    return diff;
+}
+
+// Everything: the ledger's cells, what covers passed on, then the closed
+// months and the cost rows.
 inline QStringList check(db::Database &db, const Settings &s, Result *out = nullptr)
 {
     Result r = recompute(db, s);
+    r.differences += comparePassedOn(db);
     r.differences += compareClosings(db, s, r);
     r.differences += compareMovingCosts(db, &r.movingCompared);
     if (out)
