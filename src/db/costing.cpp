@@ -3694,6 +3694,10 @@ private:
     {
         bool split = false;
         for (Side &s : m_sides) {
+            // Only a side that receives a twin this month has one to split.
+            if (std::none_of(s.rows.begin() + qsizetype(s.at), s.rows.begin() + qsizetype(s.end),
+                             [](const LedgerRow &r) { return isPassedOnTwin(r); }))
+                continue;
             mpq_class qty = exactQuantity(s.qty), value = unitsOf(s.value);
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
