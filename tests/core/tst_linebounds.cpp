@@ -1191,12 +1191,7 @@ private slots:
     // issue, the delivery, numbered after the twin ("CR1-DB1-XC1"), and the
     // cost of sales counts it in April (the 4 pieces cost 40.00 in all).
     // Both methods.
-    void passedOnToNoStock_data()
-    {
-        QTest::addColumn<int>("costType");
-        QTest::addRow("moving average") << 1;
-        QTest::addRow("monthly average") << 2;
-    }
+    void passedOnToNoStock_data() { test::costMethodRows(); }
     void passedOnToNoStock()
     {
         QFETCH(int, costType);
@@ -1230,12 +1225,7 @@ private slots:
     // posted, not refused. Both methods (under the monthly average W3's
     // March prices the transfer at 10 as well, and W1 ends March with 1
     // worth 10.00).
-    void passedOnBeyondTheGoods_data()
-    {
-        QTest::addColumn<int>("costType");
-        QTest::addRow("moving average") << 1;
-        QTest::addRow("monthly average") << 2;
-    }
+    void passedOnBeyondTheGoods_data() { test::costMethodRows(); }
     void passedOnBeyondTheGoods()
     {
         QFETCH(int, costType);

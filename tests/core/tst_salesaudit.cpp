@@ -14,6 +14,7 @@
 #include "db/costing.h"
 #include "db/database.h"
 #include "db/procedures.h"
+#include "costlines.h"
 #include "fixtures.h"
 #include "testdb.h"
 
@@ -499,12 +500,7 @@ private slots:
     // An assembled product that covers what its warehouse owed books the
     // difference under the assembly's drawn number, whatever number the
     // rows were posted under before it was drawn.
-    void assemblyCoverNamedByItsNumber_data()
-    {
-        QTest::addColumn<int>("costType");
-        QTest::newRow("moving average") << 1;
-        QTest::newRow("monthly average") << 2;
-    }
+    void assemblyCoverNamedByItsNumber_data() { test::costMethodRows(); }
     void assemblyCoverNamedByItsNumber()
     {
         QFETCH(int, costType);
