@@ -2730,6 +2730,247 @@ private:
     Database &m_db;
 };
 
+// ---- The monthly average's shortfall at month starts ----------------------
+
+// What a pair owes at a month's start under the monthly average, as
+// owedBefore reads it back from the ledger at that month's first day: the
+// state (qty below zero, worth, the entries oldest first, each ref an index
+// of names, -1 for pieces whose row is not known), the owing rows
+// (document, line) and each one's MoveCase (by the index of names).
+struct MonthOwedStart {
+    CostState state;
+    OwedNames names;
+    std::vector<QString> cases;
+    // Every entry names its row: it may be kept.
+    bool named() const { return cases.size() == names.size() && !owedText(state, names).isEmpty(); }
+};
+
+// The monthly average's shortfalls kept at month starts (MonthOwedState):
+// a state is kept at the first day of the month after one in which its pair
+// has ledger rows, and read for that month only (where the pair has no row
+// before a later month, the same state is that month's start too), and only
+// where it holds the balance the pair's last row before it stands at. The
+// ledger's triggers remove a pair's states after the date of every row that
+// is written, removed or changed in its quantities, place or number; the
+// procedure rewrites (or removes) the state after every month it prices that
+// ends below zero, whose rows' balances it rewrote.
+class MonthOwedStates {
+public:
+    explicit MonthOwedStates(Database &db) : m_db(db) {}
+
+    // The state kept at `month` where it is the balance qty worth `worth`
+    // with entries that hold it; nullopt otherwise.
+    std::optional<MonthOwedStart> read(const QString &wh, const QString &item, const QString &month, double qty, Money worth)
+    {
+        Prepared &q = m_db.statement(
+            m_db.isPostgres()
+                ? QStringLiteral("SELECT CAST(OwedQuantity AS TEXT), CAST(OwedPrice AS TEXT), OwedEntries, OwedCases FROM "
+                                 "MonthOwedState WHERE WarehouseNo = :w AND ItemNo = :i AND Month = :m")
+                : QStringLiteral("SELECT OwedQuantity, OwedPrice, OwedEntries, OwedCases FROM MonthOwedState WHERE "
+                                 "WarehouseNo = :w AND ItemNo = :i AND Month = :m"));
+        QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("m", month).exec();
+        if (!r.next()) {
+            q.finish();
+            return std::nullopt;
+        }
+        const double keptQty = m_db.isPostgres() ? r.value(0).toString().toDouble() : r.value(0).toDouble();
+        const std::optional<Money> keptWorth =
+            m_db.isPostgres() ? Money::parse(r.value(1).toString()) : std::optional<Money>(amountOf(r.value(1).toDouble()));
+        const QString entries = r.value(2).toString();
+        const QByteArray cases = r.value(3).toString().toUtf8();
+        q.finish();
+        MonthOwedStart m;
+        m.state.qty = quantityAtTenPlaces(qty);
+        m.state.worth = worth;
+        if (quantitySign(m.state.qty) >= 0 || quantityAtTenPlaces(keptQty) != m.state.qty || !keptWorth ||
+            *keptWorth != worth || !readOwed(entries, m.state, m.names))
+            return std::nullopt;
+        const QJsonDocument doc = QJsonDocument::fromJson(cases);
+        if (!doc.isArray() || size_t(doc.array().size()) != m.names.size())
+            return std::nullopt;
+        for (const QJsonValue &v : doc.array()) {
+            if (!v.isString())
+                return std::nullopt;
+            m.cases.push_back(v.toString());
+        }
+        return m;
+    }
+
+    // Keeps each state given at its month (over one kept there before), or
+    // removes what is kept there where the state is not given or does not
+    // name every owing row. On PostgreSQL the statements go with the next
+    // one.
+    void keep(const StockPair &p, const QString &month, const std::optional<MonthOwedStart> &m)
+    {
+        if (!m || !m->named()) {
+            const QString sql =
+                QStringLiteral("DELETE FROM MonthOwedState WHERE WarehouseNo = :w AND ItemNo = :i AND Month = :m");
+            const Params params{{QStringLiteral("w"), p.warehouseNo}, {QStringLiteral("i"), p.itemNo}, {QStringLiteral("m"), month}};
+            if (m_db.isPostgres())
+                m_db.queuePg(sql, params);
+            else
+                m_db.statement(sql).bind("w", p.warehouseNo).bind("i", p.itemNo).bind("m", month).exec();
+            return;
+        }
+        QJsonArray cases;
+        for (const CostState::Shortfall &f : m->state.shortfall)
+            cases.append(m->cases[size_t(f.ref)]);
+        const QString casesText = QString::fromUtf8(QJsonDocument(cases).toJson(QJsonDocument::Compact));
+        const QString upsert = QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo, Month) DO UPDATE SET OwedQuantity = "
+                                              "excluded.OwedQuantity, OwedPrice = excluded.OwedPrice, OwedEntries = "
+                                              "excluded.OwedEntries, OwedCases = excluded.OwedCases");
+        if (m_db.isPostgres()) {
+            m_db.queuePg(QStringLiteral("INSERT INTO MonthOwedState (WarehouseNo, ItemNo, Month, OwedQuantity, OwedPrice, "
+                                        "OwedEntries, OwedCases) VALUES (CAST(:w AS citext), CAST(:i AS citext), CAST(:m "
+                                        "AS citext), CAST(:q AS DOUBLE PRECISION), CAST(:v AS numeric), CAST(:o AS text), "
+                                        "CAST(:c AS text))") +
+                             upsert,
+                         Params{{QStringLiteral("w"), p.warehouseNo},
+                                {QStringLiteral("i"), p.itemNo},
+                                {QStringLiteral("m"), month},
+                                {QStringLiteral("q"), QString::number(m->state.qty, 'g', QLocale::FloatingPointShortest)},
+                                {QStringLiteral("v"), m->state.worth.toString(Money::kPlaces)},
+                                {QStringLiteral("o"), owedText(m->state, m->names)},
+                                {QStringLiteral("c"), casesText}});
+            return;
+        }
+        m_db.statement(QStringLiteral("INSERT INTO MonthOwedState (WarehouseNo, ItemNo, Month, OwedQuantity, OwedPrice, "
+                                      "OwedEntries, OwedCases) VALUES (:w, :i, :m, :q, :v, :o, :c)") +
+                       upsert)
+            .bind("w", p.warehouseNo)
+            .bind("i", p.itemNo)
+            .bind("m", month)
+            .bind("q", m->state.qty)
+            .bind("v", m->state.worth.toDouble())
+            .bind("o", owedText(m->state, m->names))
+            .bind("c", casesText)
+            .exec();
+    }
+
+private:
+    Database &m_db;
+};
+
+// The shortfall of a pair under the monthly average carried through a
+// month's rows as they are written, so that what the month ends owing is
+// known as owedBefore would read it back at the next month's first day,
+// without reading the ledger: the pieces owed are the newest that went out
+// (issues, transfers out, parts, goods sent back), goods that come up
+// cover the oldest first; each owing row's pieces, where the row is not
+// the oldest owing, go at the row's change of the ledger's balance (the
+// balance of the row before it in ledger order less its own), the oldest
+// at the rest of the value below zero. Pieces the month started owing come
+// from the entries at its start, asked for only where the month's own
+// rows do not make up the shortfall.
+class MonthOwedWalk {
+public:
+    // From the month's start: its quantity and the balance of the last row
+    // before it, in ledger order.
+    MonthOwedWalk(double qty, Money balance)
+        : m_qty(quantityAtTenPlaces(qty)), m_balance(balance), m_startLeft(quantitySign(m_qty) < 0 ? -m_qty : 0.0)
+    {
+    }
+
+    // A row of the pair as written, with its balance.
+    void row(const LedgerRow &r, Money balance)
+    {
+        if (!isShortfallAdjustment(r)) {
+            const double down = r.in ? -r.inQty : r.outQty;
+            const double after = quantityAtTenPlaces(m_qty - down);
+            if (quantitySign(down) > 0 && quantitySign(after) < 0) {
+                m_own.push_back({quantityAtTenPlaces(std::min(down, -after)), r.order.relationNo, r.order.itm, r.moveCase,
+                                 minus(m_balance, balance)});
+            } else if (quantitySign(down) < 0) {
+                double up = -down;
+                const double fromStart = std::min(m_startLeft, up);
+                m_startLeft = quantityAtTenPlaces(m_startLeft - fromStart);
+                up = quantityAtTenPlaces(up - fromStart);
+                while (quantitySign(up) > 0 && !m_own.empty()) {
+                    Entry &e = m_own.front();
+                    if (quantitySign(e.qty - up) > 0) {
+                        e.qty = quantityAtTenPlaces(e.qty - up);
+                        break;
+                    }
+                    up = quantityAtTenPlaces(up - e.qty);
+                    m_own.erase(m_own.begin());
+                }
+            }
+            m_qty = after;
+            if (quantitySign(m_qty) >= 0) {
+                m_own.clear();
+                m_startLeft = 0;
+            }
+        }
+        m_balance = balance;
+    }
+    // The rows of no quantity booked after a row: the balance of the one
+    // last in ledger order.
+    void booked(Money balance) { m_balance = balance; }
+    Money balance() const { return m_balance; }
+
+    // What the pair owes after the month's rows where they end at qty worth
+    // `worth` below zero; nullopt where the rows written do not end there.
+    // `start` gives the entries the month started with.
+    std::optional<MonthOwedStart> end(double qty, Money worth, const std::function<const MonthOwedStart &()> &start) const
+    {
+        if (quantitySign(m_qty) >= 0 || quantityAtTenPlaces(qty) != m_qty || worth != m_balance)
+            return std::nullopt;
+        MonthOwedStart out;
+        out.state.qty = m_qty;
+        out.state.worth = worth;
+        std::vector<CostState::Shortfall> &entries = out.state.shortfall;
+        if (quantitySign(m_startLeft) > 0) {
+            // The newest of the pieces owed at the start.
+            const MonthOwedStart &s = start();
+            double left = m_startLeft;
+            size_t first = s.state.shortfall.size();
+            while (first > 0 && quantitySign(left) > 0)
+                left = quantityAtTenPlaces(left - s.state.shortfall[--first].qty);
+            if (quantitySign(left) > 0)
+                return std::nullopt;
+            for (size_t e = first; e < s.state.shortfall.size(); ++e) {
+                CostState::Shortfall f = s.state.shortfall[e];
+                if (e == first)
+                    f.qty = quantityAtTenPlaces(f.qty + left);
+                if (f.ref >= 0 && size_t(f.ref) < s.names.size()) {
+                    out.names.push_back(s.names[size_t(f.ref)]);
+                    out.cases.push_back(size_t(f.ref) < s.cases.size() ? s.cases[size_t(f.ref)] : QString());
+                    f.ref = int(out.names.size() - 1);
+                } else {
+                    f.ref = -1;
+                }
+                entries.push_back(f);
+            }
+        }
+        for (const Entry &e : m_own) {
+            out.names.push_back({e.relationNo, e.itm});
+            out.cases.push_back(e.moveCase);
+            entries.push_back({e.qty, int(out.names.size() - 1), e.value});
+        }
+        if (entries.empty())
+            return std::nullopt;
+        // The oldest takes the rest.
+        Money rest = -worth;
+        for (size_t e = 1; e < entries.size(); ++e)
+            rest = minus(rest, entries[e].value);
+        entries.front().value = rest;
+        return out;
+    }
+
+private:
+    struct Entry {
+        double qty = 0;
+        QString relationNo;
+        int itm = 0;
+        QString moveCase;
+        Money value;  // the row's change of the balance
+    };
+    double m_qty = 0;
+    Money m_balance;
+    double m_startLeft = 0;  // pieces owed at the start still owed
+    std::vector<Entry> m_own;  // the month's own owing rows, oldest first
+};
+
 // A walk of the moving average over a pair's rows in ledger order that
 // notes its state at each month start it passes after the one it started
 // from (every month up to that of its last row).
@@ -3020,6 +3261,8 @@ private:
                 s.qty = quantityAtTenPlaces(start->balQty);
                 s.value = storedAmount(start->balPrice, item, s.wh);
                 s.unit = start->balUnit;
+                s.startKept = nextMonthStart(monthStartOf(start->date));
+                s.lastBalance = s.value;
             }
             // The shortfall adjustments the procedure booked: those of the
             // months priced are booked anew, where the cover now falls.
@@ -3108,6 +3351,9 @@ public:
         m_writer.flush();
         if (!m_states.first.isEmpty())
             MonthStates(m_db).keep(std::exchange(m_states.first, {}), std::exchange(m_states.second, {}));
+        MonthOwedStates owed(m_db);
+        for (const auto &[pair, month, state] : std::exchange(m_owedKept, {}))
+            owed.keep(pair, month, state);
     }
 
     // Cost rows written with what waits.
@@ -3235,6 +3481,19 @@ private:
         // those goods enter it at what they come back at (the unit cost it
         // comes to know later, else 0).
         std::optional<double> aheadUnit;
+        // The balance the month starts from (before a start below zero is
+        // set apart), the first day of the month at which it is kept below
+        // zero (that after the month of its last row before; empty without
+        // one), the balance of that row as written (the last in ledger
+        // order), and what it owes there (startOwed): read once, the kept
+        // state before the first month priced in this pass, carried on by
+        // the walk of each month priced after.
+        double startQty = 0;
+        Money startValue;
+        QString startKept;
+        Money lastBalance;
+        std::optional<MonthOwedStart> owedStart;
+        bool priced = false;  // a month of its rows priced in this pass
     };
 
     // The tax of a pair's in rows of a month, by row number.
@@ -3417,6 +3676,8 @@ private:
         }
         for (int i = 0; i < n; ++i) {
             Side &s = m_sides[size_t(i)];
+            s.startQty = s.qty;
+            s.startValue = s.value;
             s.owedQty = 0;
             s.owedWorth = Money();
             s.adjusted.clear();
@@ -3614,15 +3875,10 @@ private:
                 }
             if (!coverRow)
                 continue;
-            CostState c;
-            c.qty = -from.owedQty;
-            c.worth = from.owedWorth;
-            std::vector<std::pair<QString, int>> names;
-            std::vector<QString> cases;
-            LedgerKey start;
-            start.date = from.rows[from.at].date.left(7) + QStringLiteral("-01");
-            m_writer.flush();
-            owedBefore(m_db, from.wh, m_item, start, c, names, &cases);
+            const MonthOwedStart &owing = startOwed(m_sides[size_t(j)], from.rows[from.at].date.left(7) + QStringLiteral("-01"));
+            const CostState &c = owing.state;
+            const OwedNames &names = owing.names;
+            const std::vector<QString> &cases = owing.cases;
             // The pieces covered, oldest first, and what they went at.
             QHash<QString, std::pair<double, Money>> covered;  // by transfer document
             const bool all = quantitySign(k - from.owedQty) >= 0;
@@ -4402,14 +4658,10 @@ private:
         }
         if (quantitySign(s.qty) >= 0 || s.end == s.at)
             return false;
-        CostState c;
-        c.qty = s.qty;
-        c.worth = s.value;
-        std::vector<std::pair<QString, int>> names;
-        std::vector<QString> cases;
-        LedgerKey from;
-        from.date = s.rows[s.at].date.left(7) + QStringLiteral("-01");
-        owedBefore(m_db, s.wh, m_item, from, c, names, &cases);
+        const MonthOwedStart &owing = startOwed(s, s.rows[s.at].date.left(7) + QStringLiteral("-01"));
+        CostState c = owing.state;
+        const OwedNames names = owing.names;
+        const std::vector<QString> cases = owing.cases;
         const std::vector<CostState::Shortfall> owed = c.shortfall;
         std::vector<CostState::Adjustment> adjusted = c.receive(-s.qty, checkedPlus(-s.value, amount, m_item, s.wh));
         s.writeOffPassed = passedOf(owed, c.shortfall, adjusted, names, cases);
@@ -4421,6 +4673,39 @@ private:
         s.writtenOff = bookedInOrder(adjusted, nameOf);
         s.writeOffRow = s.end - 1;
         return !s.writtenOff.empty();
+    }
+
+    // What a side that starts its month (monthStart, its first day) below
+    // zero owes there: the pieces owed, each owing row's at what its
+    // pieces went at, as owedBefore reads them back from the ledger (see
+    // MonthOwedWalk). The month's rows and the covers read them from what
+    // is kept, not from the ledger: before the first month of its rows
+    // this pass prices, the state kept at the month after its last row
+    // before (MonthOwedStates), where it holds that row's balance; after a
+    // month priced, what the walk of that month's rows carried on. Only
+    // where neither is known are they read back from the ledger (as far
+    // back as the oldest owing row), and kept for the next posting where
+    // every owing row is named.
+    const MonthOwedStart &startOwed(Side &s, const QString &monthStart)
+    {
+        if (s.owedStart)
+            return *s.owedStart;
+        if (!s.priced && !s.startKept.isEmpty()) {
+            s.owedStart = MonthOwedStates(m_db).read(s.wh, m_item, s.startKept, s.startQty, s.startValue);
+            if (s.owedStart)
+                return *s.owedStart;
+        }
+        MonthOwedStart m;
+        m.state.qty = quantityAtTenPlaces(s.startQty);
+        m.state.worth = s.startValue;
+        LedgerKey from;
+        from.date = monthStart;
+        m_writer.flush();  // the balances of the months before, as this pass wrote them
+        owedBefore(m_db, s.wh, m_item, from, m.state, m.names, &m.cases);
+        if (!s.startKept.isEmpty() && m.named())
+            m_owedKept.push_back({{s.wh, m_item}, s.startKept, m});
+        s.owedStart = std::move(m);
+        return *s.owedStart;
     }
 
     // A side that started the month below zero: the month's goods cover
@@ -4440,15 +4725,10 @@ private:
             if (!s.rows[r].in && quantitySign(s.rows[r].outQty) < 0)
                 up = quantityAtTenPlaces(up - s.rows[r].outQty);
         const double k = std::min(s.owedQty, up);
-        s.owedNames.clear();
-        CostState c;
-        c.qty = -s.owedQty;
-        c.worth = s.owedWorth;
-        LedgerKey from;
-        from.date = s.rows[s.at].date.left(7) + QStringLiteral("-01");
-        m_writer.flush();  // the balances of the months before, as this pass wrote them
-        std::vector<QString> cases;
-        owedBefore(m_db, s.wh, m_item, from, c, s.owedNames, &cases);
+        const MonthOwedStart &owing = startOwed(s, s.rows[s.at].date.left(7) + QStringLiteral("-01"));
+        CostState c = owing.state;
+        s.owedNames = owing.names;
+        const std::vector<QString> cases = owing.cases;
         const std::vector<CostState::Shortfall> owed = c.shortfall;
         Money covered;
         if (quantityIsNothing(endQty - s.owedQty) && quantitySign(k - s.owedQty) >= 0)
@@ -4561,9 +4841,20 @@ private:
         const auto immediateAfter = [&](size_t k) {
             return std::any_of(immediateAt.begin(), immediateAt.end(), [k](const auto &b) { return b.first == k; });
         };
+        // What the side owes at the month's end, walked through the rows
+        // as written; the rows booked after a row stand in the ledger's
+        // order of their numbers.
+        MonthOwedWalk owedWalk(s.startQty, s.lastBalance);
+        std::optional<std::tuple<QString, int, Money>> lastBooked;
+        const auto noteBooked = [&](const QString &relationNo, int itm, Money balance) {
+            if (!lastBooked || compareText(relationNo, std::get<0>(*lastBooked)) > 0 ||
+                (compareText(relationNo, std::get<0>(*lastBooked)) == 0 && itm >= std::get<1>(*lastBooked)))
+                lastBooked = std::tuple{relationNo, itm, balance};
+        };
         for (size_t k = s.at; k < s.end; ++k) {
             const LedgerRow &r = s.rows[k];
             const bool last = k + 1 == s.end && bookAt != k && writeOffAt != k && !immediateAfter(k);
+            lastBooked.reset();
             if (r.in) {
                 // Untaxed, a row keeps its amount with tax.
                 const Money in = s.inAmount[k - s.at];
@@ -4591,10 +4882,13 @@ private:
                 } else {
                     store(r, r.outUnit, amountOf(r.outPrice), shown(qty), s.unitCost, bal);
                 }
+                owedWalk.row(r, bal);
             } else {
                 const Money cost = o[k - s.at];
                 qty = quantityAtTenPlaces(qty - r.outQty);
-                store(r, s.unitCost, cost, shown(qty), s.unitCost, last ? end : held(qty));
+                const Money bal = last ? end : held(qty);
+                store(r, s.unitCost, cost, shown(qty), s.unitCost, bal);
+                owedWalk.row(r, bal);
                 if (r.moveCase == kAssemblyOut)
                     m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, cost, pair});
             }
@@ -4606,9 +4900,11 @@ private:
                 bool later = bookAt == k || writeOffAt == k;
                 for (size_t b = a + 1; b < immediateAt.size(); ++b)
                     later = later || immediateAt[b].first == k;
+                const Money bal = k + 1 == s.end && !later ? end : held(qty);
+                noteBooked(shortfallNumber(c.order.relationNo, adj.no), c.order.itm, bal);
                 m_writer.insert({c.date, shortfallNumber(c.order.relationNo, adj.no), c.order.itm, s.wh, m_item, kOut,
                                  kCostAdjust, adj.note, adj.amount.toDouble(), shown(qty), s.unitCost,
-                                 (k + 1 == s.end && !later ? end : held(qty)).toDouble(), c.order.workTime,
+                                 bal.toDouble(), c.order.workTime,
                                  c.order.postNo});
             }
             if (writeOffAt == k) {
@@ -4620,6 +4916,7 @@ private:
                 for (size_t a = 0; a < s.writtenOff.size(); ++a) {
                     const BookedAdjustment &adj = s.writtenOff[a];
                     const bool veryLast = k + 1 == s.end && a + 1 == s.writtenOff.size();
+                    noteBooked(shortfallNumber(c.order.relationNo, adj.no), c.order.itm, veryLast ? end : held(qty));
                     m_writer.insert({c.date, shortfallNumber(c.order.relationNo, adj.no), c.order.itm, s.wh, m_item,
                                      kOut, kCostAdjust, adj.note.isEmpty() ? shortfallNote(adj.no, adj.itm) : adj.note,
                                      adj.amount.toDouble(), shown(qty), s.unitCost,
@@ -4645,6 +4942,7 @@ private:
                         shift = checkedPlus(shift, -adj.amount, m_item, s.wh);
                         bal2 = checkedPlus(bal2, -adj.amount, m_item, s.wh);
                         const bool veryLast = k + 1 == s.end && a + 1 == booked.size();
+                        noteBooked(shortfallNumber(c.order.relationNo, adj.no), c.order.itm, veryLast ? end : bal2);
                         m_writer.insert({c.date, shortfallNumber(c.order.relationNo, adj.no), c.order.itm, s.wh, m_item,
                                          kOut, kCostAdjust, shortfallNote(adj.no, adj.itm), adj.amount.toDouble(),
                                          shown(qty), s.unitCost, (veryLast ? end : bal2).toDouble(), c.order.workTime,
@@ -4652,8 +4950,27 @@ private:
                     }
                 }
             }
+            if (lastBooked)
+                owedWalk.booked(std::get<2>(*lastBooked));
         }
         const bool hadRows = s.end > s.at;
+        if (hadRows) {
+            // What the month ends owing is what the next month starts
+            // owing: kept (or what was kept there removed) at the next
+            // flush, after the rows.
+            const QString next = nextMonthStart(month + QStringLiteral("-01"));
+            std::optional<MonthOwedStart> owedEnd;
+            if (quantitySign(endQty) < 0) {
+                owedEnd = owedWalk.end(endQty, end, [&]() -> const MonthOwedStart & {
+                    return startOwed(s, month + QStringLiteral("-01"));
+                });
+                m_owedKept.push_back({pair, next, owedEnd});
+            }
+            s.owedStart = std::move(owedEnd);
+            s.priced = true;
+            s.startKept = next;
+            s.lastBalance = owedWalk.balance();
+        }
         if (hadRows && month == m_lastClosed) {
             m_closedPairs.append(pair);
             m_closedAverages.append(s.unitCost);
@@ -4698,6 +5015,9 @@ private:
     QList<StockPair> m_closedPairs;
     QList<double> m_closedAverages;
     std::pair<QList<StockPair>, QList<MonthStart>> m_states;  // kept at the next flush
+    // The monthly average's shortfalls at month starts, kept (or removed
+    // where not given) at the next flush.
+    std::vector<std::tuple<StockPair, QString, std::optional<MonthOwedStart>>> m_owedKept;
 };
 
 std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QString &item, const QString &fromDay,

@@ -585,11 +585,20 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    difference from what the owed pieces were priced at is booked against
 //    the rows that took the stock below zero (see the line bounds below),
 //    after the row that completes the cover. Each owing row's pieces go
-//    at what that row took below zero, as CostState keeps them: read back
-//    from the ledger (owedBefore: the row's change of the balance, the
-//    oldest the rest of the start value), so that an issue never takes the
-//    amount of goods sent back to a supplier nor those goods an issue's
-//    cost.
+//    at what that row took below zero, as CostState keeps them: the pieces
+//    owed are the newest that went out, each at its row's change of the
+//    ledger's balance, the oldest at the rest of the start value (as
+//    owedBefore reads them back), so that an issue never takes the amount
+//    of goods sent back to a supplier nor those goods an issue's cost.
+//    They are not read back from the ledger's earlier months: every month
+//    priced that ends below zero keeps what it ends owing (named rows,
+//    values and MoveCases) for the next month's start (MonthOwedState,
+//    carried through the month's rows as they are written), and a month
+//    that starts below zero takes its entries from there, where they hold
+//    the balance of the pair's last row before it; only where none are
+//    kept, or they do not hold, is the ledger read back (as far as the
+//    oldest owing row). A month that starts and ends at or above zero
+//    reads and keeps nothing of it.
 //  - A cost adjustment that comes when the warehouse holds nothing (its
 //    quantity before it, in ledger order, 0) enters no average: it is
 //    booked at once, as under the moving average (see the line bounds).

@@ -236,7 +236,8 @@ bool isCostRefusal(const QString &message)
 // What a posting stores.
 QStringList storedRows(db::Database &db)
 {
-    return test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable", "MonthMovingState", "ComputeTable"});
+    return test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable", "MonthMovingState", "MonthOwedState",
+                                 "ComputeTable"});
 }
 
 // The steps, numbered (documents and entry times) from after `serial`.
@@ -281,10 +282,13 @@ void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &s
         if (s.kind == HistoryStep::ForgetOwing) {
             db.exec("UPDATE StockinUnitPriceTable SET AreaStocksOwed = NULL");
             db.exec("DELETE FROM MonthMovingState WHERE StateQuantity < 0");
+            db.exec("DELETE FROM MonthOwedState");
             continue;
         }
         if (s.kind == HistoryStep::ForgetMonth) {
             db.exec("DELETE FROM MonthMovingState WHERE Month = :m",
+                    {{"m", QDate(2024, 1, 1).addDays(s.day).toString("yyyy-MM-01")}});
+            db.exec("DELETE FROM MonthOwedState WHERE Month = :m",
                     {{"m", QDate(2024, 1, 1).addDays(s.day).toString("yyyy-MM-01")}});
             continue;
         }
@@ -446,11 +450,79 @@ QString entriesText(const QList<OwedEntry> &entries)
     return "[" + out.join(", ") + "]";
 }
 
-// How many states below zero a check found kept with their entries.
+// How many states below zero a check found kept with their entries: the
+// moving average's on cost rows and at month starts, the monthly
+// average's at month starts.
 struct BelowZeroKept {
     int costRows = 0;
     int monthStarts = 0;
+    int monthlyStarts = 0;
 };
+
+// What a pair owes under the monthly average at the first day of `month`,
+// read from its ledger rows dated before it as they stand, by the rule
+// alone: the pieces owed are the newest that went out (an out row of a
+// positive quantity that is not a cost adjustment, an in row of a negative
+// one), as many as the last row's balance is below zero, the oldest of
+// them in part; each owing row but the oldest owes its row's change of the
+// balance (the balance of the row before it, 0 for the first, less its
+// own), the oldest the rest of the value below zero. With each owing row's
+// MoveCase. nullopt where the balance is not below zero.
+struct MonthlyOwed {
+    double qty = 0;
+    Money worth;
+    QList<OwedEntry> entries;
+    QStringList cases;
+};
+std::optional<MonthlyOwed> monthlyOwedAt(db::Database &db, const QString &wh, const QString &item, const QString &month)
+{
+    QSqlQuery q = db.exec("SELECT MoveType, MoveCase, ItemMoveInQuantity, ItemMoveOutQuantity, ItemMoveStocksQuantity, "
+                          "ItemMoveStocksPrice, RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
+                          "AND ItemMoveDate < :m ORDER BY " +
+                              proc::ledgerOrderSql(db, false),
+                          {{"w", wh}, {"i", item}, {"m", month}});
+    struct Row {
+        double down;  // pieces it took away
+        bool adjustment;
+        QString moveCase;
+        double balance;
+        Money worth;
+        QString relationNo;
+        int itm;
+    };
+    QList<Row> rows;
+    while (q.next()) {
+        const bool in = q.value(0).toString() == QStringLiteral("入库");
+        rows.append({in ? -q.value(2).toDouble() : q.value(3).toDouble(),
+                     !in && q.value(1).toString() == QStringLiteral("成本调整"), q.value(1).toString(),
+                     q.value(4).toDouble(), Money::of(q.value(5).toDouble()), q.value(6).toString(), q.value(7).toInt()});
+    }
+    q.finish();
+    if (rows.isEmpty() || std::round(rows.last().balance * 1e10) >= 0)
+        return std::nullopt;
+    MonthlyOwed out;
+    out.qty = rows.last().balance;
+    out.worth = rows.last().worth;
+    qint64 left = -qint64(std::llround(out.qty * 1e10));  // in ten-billionths of a piece
+    for (qsizetype k = rows.size(); k-- > 0 && left > 0;) {
+        const Row &r = rows[k];
+        const qint64 down = std::llround(r.down * 1e10);
+        if (r.adjustment || down <= 0)
+            continue;
+        const qint64 take = std::min(down, left);
+        left -= take;
+        const Money change = (k > 0 ? rows[k - 1].worth : Money()) - r.worth;
+        out.entries.prepend({double(take) / 1e10, change, r.relationNo, r.itm});
+        out.cases.prepend(r.moveCase);
+    }
+    if (left > 0)
+        return std::nullopt;  // owed by rows not known: nothing to keep
+    Money rest = -out.worth;
+    for (qsizetype e = 1; e < out.entries.size(); ++e)
+        rest = rest - out.entries[e].value;
+    out.entries.first().value = rest;
+    return out;
+}
 
 // What differs from a recompute of the whole ledger (run and rolled back):
 // the ledger's rows, and each cost row's moving average (the unit cost, the
@@ -542,6 +614,41 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType, BelowZeroK
                        .arg(w.unit, 0, 'g', 17)
                        .arg(w.worth.toString(4));
     }
+    // Every shortfall kept at a month start under the monthly average is
+    // what the ledger's rows before it owe, with each owing row's MoveCase;
+    // the moving average keeps none.
+    QSqlQuery o = db.exec("SELECT WarehouseNo, ItemNo, CAST(Month AS TEXT), OwedQuantity, OwedPrice, OwedEntries, "
+                          "OwedCases FROM MonthOwedState");
+    QList<QVariantList> owedStates;
+    while (o.next())
+        owedStates.append({o.value(0), o.value(1), o.value(2), o.value(3), o.value(4), o.value(5), o.value(6)});
+    o.finish();
+    for (const QVariantList &r : owedStates) {
+        const QString where = QStringLiteral("%1/%2 owing at %3").arg(r[0].toString(), r[1].toString(), r[2].toString());
+        if (costType != 2) {
+            out << where + " kept under the moving average";
+            continue;
+        }
+        const std::optional<MonthlyOwed> ledger = monthlyOwedAt(db, r[0].toString(), r[1].toString(), r[2].toString());
+        const std::optional<QList<OwedEntry>> kept = keptEntries(r[5].toString());
+        QStringList cases;
+        for (const QJsonValue &v : QJsonDocument::fromJson(r[6].toString().toUtf8()).array())
+            cases << v.toString();
+        if (!ledger || r[3].toDouble() != ledger->qty || Money::of(r[4].toDouble()) != ledger->worth || !kept ||
+            *kept != ledger->entries || cases != ledger->cases) {
+            out << QStringLiteral("%1 keeps %2 worth %3 owed by %4 %5, the ledger %6")
+                       .arg(where)
+                       .arg(r[3].toDouble(), 0, 'g', 17)
+                       .arg(Money::of(r[4].toDouble()).toString(4), r[5].toString(), r[6].toString(),
+                            ledger ? QStringLiteral("%1 worth %2 owed by %3 %4")
+                                         .arg(ledger->qty, 0, 'g', 17)
+                                         .arg(ledger->worth.toString(4), entriesText(ledger->entries),
+                                              ledger->cases.join(","))
+                                   : QStringLiteral("owes nothing it can name"));
+        } else if (seen) {
+            ++seen->monthlyStarts;
+        }
+    }
     db.begin();
     db.exec("UPDATE ComputeTable SET ComputeDate = '2000-01-01 00:00:00'");
     proc::RunCostProcedure(db, costType);
@@ -564,6 +671,7 @@ QString historyFailure(db::Database &db, int costType, const QList<HistoryStep> 
     db.exec("DELETE FROM StocksTable");
     db.exec("DELETE FROM StockinUnitPriceTable");
     db.exec("DELETE FROM MonthMovingState");
+    db.exec("DELETE FROM MonthOwedState");
     db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
     PostedDocuments posted;
     try {
@@ -742,13 +850,16 @@ private slots:
         }
         qInfo() << count << "sequences of" << documents << "steps," << costRefused.size() << "refused for their cost:"
                 << costRefused.mid(0, 3) << "; states below zero kept with their owing rows:" << seen.costRows
-                << "cost rows," << seen.monthStarts << "month starts";
+                << "cost rows," << seen.monthStarts << "month starts;" << seen.monthlyStarts
+                << "monthly average's month starts";
         // The frame reaches what it is for: states below zero kept with the
         // rows that owe them, which the postings after go on from.
         if (owing) {
             QVERIFY(seen.costRows > 0);
-            if (costType == 2)
+            if (costType == 2) {
                 QVERIFY(seen.monthStarts > 0);
+                QVERIFY(seen.monthlyStarts > 0);
+            }
         }
         // The sequences are posted, not refused: a refusal for the cost is
         // the exception.
@@ -1099,7 +1210,8 @@ private slots:
     // restored ledger, and a posting dated back after it costs what a walk
     // of the whole ledger gives. The states below zero (W2/H1, 3 owed by a
     // delivery and 1 by goods sent back) come back with the rows that owe
-    // them, on the cost row and at the month starts.
+    // them, on the cost row and at the month starts; so do the monthly
+    // average's shortfalls kept at month starts, or none.
     void restoreLeavesStatesThatHold()
     {
         test::TestDatabase t;
@@ -1134,6 +1246,13 @@ private slots:
                                  .toString()};
         };
         QCOMPARE(owed(), std::pair(owedAtApril, owedNow));
+        // Under the monthly average W2 starts March, April and May below
+        // zero: what it owes there is kept too.
+        const QStringList monthlyOwed = test::tablesRows(db, {"MonthOwedState"});
+        QCOMPARE(db.scalar("SELECT OwedEntries FROM MonthOwedState WHERE WarehouseNo = 'W2' AND Month = '2024-05-01'")
+                     .toString(),
+                 QString(R"([["3","30.0000","XC5",1],["1","13.0000","CT5",1],["1","10.0000","XC6",1]])"));
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM MonthOwedState WHERE WarehouseNo = 'W2'").toInt(), 3);
         QTemporaryDir dir;
         const QString file = db::backup::backupFileName(dir.path());
         db::backup::backupDatabase(db, file);
@@ -1141,12 +1260,15 @@ private slots:
         post("CR4", QDate(2024, 1, 20), MoveKind::PurchaseReceipt, 5, Money::of(200));
         post("CR6", QDate(2024, 1, 20), MoveKind::PurchaseReceipt, 5, Money::of(200), "W2");
         QCOMPARE(owed(), std::pair(QString(), QString()));
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM MonthOwedState").toInt(), 0);
         db::backup::restoreDatabase(db, file);
         QVERIFY(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = 'CR4'").toInt() == 0);
         if (db.scalar("SELECT COUNT(*) FROM MonthMovingState WHERE WarehouseNo = 'W2'").toInt() > 0)
             QCOMPARE(owed(), std::pair(owedAtApril, owedNow));
         else
             QCOMPARE(owed().second, owedNow);
+        if (db.scalar("SELECT COUNT(*) FROM MonthOwedState").toInt() > 0)
+            QCOMPARE(test::tablesRows(db, {"MonthOwedState"}), monthlyOwed);
         {
             const test::SeedWrites seedWrites(db);
             QCOMPARE(differsFromWholeRecompute(db, 2), QStringList());
@@ -1204,6 +1326,14 @@ private slots:
     // entries: -4 worth -50; its cancel leaves -60 again. Entries that do
     // not hold the state (or do not parse) are not trusted: the posting
     // reads the ledger as it would without them.
+    // The monthly average's month covers what the month starts owing by
+    // the entries kept at April's start too (MonthOwedState), never by the
+    // ledger's balances of the months before: April's piece at 12 covers
+    // one of the delivery's pieces at 10 (+2, where the changed balance
+    // would say 12.50 and -0.50); the receipt dated back makes April's
+    // average 13.50 and the cover of two pieces +7, its cancel +2 again;
+    // a transfer in from W2 (goods bought at 11) at April's end makes the
+    // average 11.50 and the cover, completed by the transfer, +3.
     void belowZeroReadsNoEarlierHistory_data()
     {
         QTest::addColumn<int>("costType");
@@ -1241,21 +1371,24 @@ private slots:
         if (!entries.isEmpty()) {
             db.exec("UPDATE StockinUnitPriceTable SET AreaStocksOwed = :e", {{"e", entries}});
             db.exec("DELETE FROM MonthMovingState");
+            db.exec("UPDATE MonthOwedState SET OwedEntries = :e", {{"e", entries}});
         }
+        if (costType == 2)
+            QCOMPARE(db.scalar("SELECT OwedQuantity FROM MonthOwedState WHERE WarehouseNo = 'W1' AND Month = '2024-04-01'")
+                         .toDouble(),
+                     -6.0);
         appendOne(db, costType, "CR3", QDate(2024, 4, 10), MoveKind::PurchaseReceipt, 1, Money::of(12));
         const QVariant adjusted = db.scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = 'CR3-XC1'");
         if (!entries.isEmpty()) {
-            // Read from the ledger: under the moving average the delivery's
-            // pieces at 50 there (12 - 12.50), under the monthly average
-            // the whole walk with January at 400.
-            if (costType == 1)
-                QCOMPARE(Money::of(adjusted.toDouble()), Money::of(-0.5));
-            else
+            // Read from the ledger: the delivery's pieces at 50 there
+            // (12 - 12.50); under the monthly average the cost row's state
+            // is the whole walk with January at 400.
+            QCOMPARE(Money::of(adjusted.toDouble()), Money::of(-0.5));
+            if (costType == 2)
                 QCOMPARE(state().first, QStringLiteral("-5 worth -150.00"));
             return;
         }
-        if (costType == 1)
-            QCOMPARE(Money::of(adjusted.toDouble()), Money::of(2));
+        QCOMPARE(Money::of(adjusted.toDouble()), Money::of(2));
         const QList<OwedEntry> owedInApril{{3, Money::of(30), "XC1", 1}, {2, Money::of(30), "CT1", 1}};
         QCOMPARE(state(), std::pair(QStringLiteral("-5 worth -60.00"), owedInApril));
         // A walk of the whole ledger as it now stands says otherwise.
@@ -1272,8 +1405,28 @@ private slots:
         runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
         const QList<OwedEntry> owedAfterBoth{{2, Money::of(20), "XC1", 1}, {2, Money::of(30), "CT1", 1}};
         QCOMPARE(state(), std::pair(QStringLiteral("-4 worth -50.00"), owedAfterBoth));
+        const auto coverOf = [&db](const QString &relationNo) {
+            return Money::of(db.scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r", {{"r", relationNo}})
+                                 .toDouble());
+        };
+        QCOMPARE(coverOf("CR3-XC1"), Money::of(7));
         runDocumentTransaction(db, [&] { StockPosting(db, o).cancelAudit(d, lines); });
         QCOMPARE(state(), std::pair(QStringLiteral("-5 worth -60.00"), owedInApril));
+        QCOMPARE(coverOf("CR3-XC1"), Money::of(2));
+        // W2 receives 5 at 11 early in April and sends one to W1 at its
+        // end: W1's April goes on from the state kept at its start again.
+        auto [r2, receipt] = oneLine("CR5", QDate(2024, 4, 2), MoveKind::PurchaseReceipt, 5, Money::of(55));
+        receipt[0].warehouseNo = "W2";
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(r2, receipt); });
+        QCOMPARE(coverOf("CR3-XC1"), Money::of(2));
+        auto [moved, transfer] = oneLine("DB1", QDate(2024, 4, 20), MoveKind::TransferOut, 1, Money());
+        transfer[0].warehouseNo = "W2";
+        transfer << transfer[0];
+        transfer[1].kind = MoveKind::TransferIn;
+        transfer[1].warehouseNo = "W1";
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(moved, transfer); });
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = 'CR3-XC1'").toInt(), 0);
+        QCOMPARE(coverOf("DB1-XC1"), Money::of(3));
     }
 
     // The entries kept beside a state below zero read back as they were:
