@@ -2732,6 +2732,19 @@ private:
 
 // ---- The monthly average's shortfall at month starts ----------------------
 
+// The first day of the month after that of a date ("yyyy-MM..."), by its
+// digits (no calendar needed).
+QString monthAfter(const QString &date)
+{
+    int year = QStringView(date).left(4).toInt();
+    int month = QStringView(date).mid(5, 2).toInt() + 1;
+    if (month > 12) {
+        month = 1;
+        ++year;
+    }
+    return QStringLiteral("%1-%2-01").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+}
+
 // What a pair owes at a month's start under the monthly average, as
 // owedBefore reads it back from the ledger at that month's first day: the
 // state (qty below zero, worth, the entries oldest first, each ref an index
@@ -2806,10 +2819,13 @@ public:
             const QString sql =
                 QStringLiteral("DELETE FROM MonthOwedState WHERE WarehouseNo = :w AND ItemNo = :i AND Month = :m");
             const Params params{{QStringLiteral("w"), p.warehouseNo}, {QStringLiteral("i"), p.itemNo}, {QStringLiteral("m"), month}};
-            if (m_db.isPostgres())
+            if (m_db.isPostgres()) {
                 m_db.queuePg(sql, params);
-            else
-                m_db.statement(sql).bind("w", p.warehouseNo).bind("i", p.itemNo).bind("m", month).exec();
+            } else {
+                Prepared &d = m_db.statement(sql);
+                d.bind("w", p.warehouseNo).bind("i", p.itemNo).bind("m", month).exec();
+                d.finish();
+            }
             return;
         }
         QJsonArray cases;
@@ -2834,10 +2850,10 @@ public:
                                 {QStringLiteral("c"), casesText}});
             return;
         }
-        m_db.statement(QStringLiteral("INSERT INTO MonthOwedState (WarehouseNo, ItemNo, Month, OwedQuantity, OwedPrice, "
-                                      "OwedEntries, OwedCases) VALUES (:w, :i, :m, :q, :v, :o, :c)") +
-                       upsert)
-            .bind("w", p.warehouseNo)
+        Prepared &u = m_db.statement(QStringLiteral("INSERT INTO MonthOwedState (WarehouseNo, ItemNo, Month, OwedQuantity, "
+                                                    "OwedPrice, OwedEntries, OwedCases) VALUES (:w, :i, :m, :q, :v, :o, :c)") +
+                                     upsert);
+        u.bind("w", p.warehouseNo)
             .bind("i", p.itemNo)
             .bind("m", month)
             .bind("q", m->state.qty)
@@ -2845,6 +2861,7 @@ public:
             .bind("o", owedText(m->state, m->names))
             .bind("c", casesText)
             .exec();
+        u.finish();
     }
 
 private:
@@ -2865,16 +2882,19 @@ private:
 class MonthOwedWalk {
 public:
     // From the month's start: its quantity and the balance of the last row
-    // before it, in ledger order.
-    MonthOwedWalk(double qty, Money balance)
-        : m_qty(quantityAtTenPlaces(qty)), m_balance(balance), m_startLeft(quantitySign(m_qty) < 0 ? -m_qty : 0.0)
+    // before it, in ledger order. A walk that is not `owing` (the month
+    // ends at or above zero) follows the balance alone.
+    MonthOwedWalk(double qty, Money balance, bool owing)
+        : m_owing(owing), m_qty(quantityAtTenPlaces(qty)), m_balance(balance),
+          m_startLeft(quantitySign(m_qty) < 0 ? -m_qty : 0.0)
     {
     }
 
-    // A row of the pair as written, with its balance.
+    // A row of the pair as written, with its balance. (A cost adjustment
+    // booked against an owing row takes no quantity: it owes nothing.)
     void row(const LedgerRow &r, Money balance)
     {
-        if (!isShortfallAdjustment(r)) {
+        if (m_owing) {
             const double down = r.in ? -r.inQty : r.outQty;
             const double after = quantityAtTenPlaces(m_qty - down);
             if (quantitySign(down) > 0 && quantitySign(after) < 0) {
@@ -2913,7 +2933,7 @@ public:
     // `start` gives the entries the month started with.
     std::optional<MonthOwedStart> end(double qty, Money worth, const std::function<const MonthOwedStart &()> &start) const
     {
-        if (quantitySign(m_qty) >= 0 || quantityAtTenPlaces(qty) != m_qty || worth != m_balance)
+        if (!m_owing || quantitySign(m_qty) >= 0 || quantityAtTenPlaces(qty) != m_qty || worth != m_balance)
             return std::nullopt;
         MonthOwedStart out;
         out.state.qty = m_qty;
@@ -2965,6 +2985,7 @@ private:
         QString moveCase;
         Money value;  // the row's change of the balance
     };
+    bool m_owing = false;
     double m_qty = 0;
     Money m_balance;
     double m_startLeft = 0;  // pieces owed at the start still owed
@@ -3261,7 +3282,7 @@ private:
                 s.qty = quantityAtTenPlaces(start->balQty);
                 s.value = storedAmount(start->balPrice, item, s.wh);
                 s.unit = start->balUnit;
-                s.startKept = nextMonthStart(monthStartOf(start->date));
+                s.startDate = start->date;
                 s.lastBalance = s.value;
             }
             // The shortfall adjustments the procedure booked: those of the
@@ -3482,15 +3503,15 @@ private:
         // comes to know later, else 0).
         std::optional<double> aheadUnit;
         // The balance the month starts from (before a start below zero is
-        // set apart), the first day of the month at which it is kept below
-        // zero (that after the month of its last row before; empty without
-        // one), the balance of that row as written (the last in ledger
-        // order), and what it owes there (startOwed): read once, the kept
-        // state before the first month priced in this pass, carried on by
-        // the walk of each month priced after.
+        // set apart), the date of its last row before the month (empty
+        // without one: a state below zero is kept at the first day of the
+        // month after it), the balance of that row as written (the last in
+        // ledger order), and what it owes there (startOwed): read once, the
+        // kept state before the first month priced in this pass, carried on
+        // by the walk of each month priced after.
         double startQty = 0;
         Money startValue;
-        QString startKept;
+        QString startDate;  // the date of its last row before the month
         Money lastBalance;
         std::optional<MonthOwedStart> owedStart;
         bool priced = false;  // a month of its rows priced in this pass
@@ -4690,8 +4711,8 @@ private:
     {
         if (s.owedStart)
             return *s.owedStart;
-        if (!s.priced && !s.startKept.isEmpty()) {
-            s.owedStart = MonthOwedStates(m_db).read(s.wh, m_item, s.startKept, s.startQty, s.startValue);
+        if (!s.priced && !s.startDate.isEmpty()) {
+            s.owedStart = MonthOwedStates(m_db).read(s.wh, m_item, monthAfter(s.startDate), s.startQty, s.startValue);
             if (s.owedStart)
                 return *s.owedStart;
         }
@@ -4702,8 +4723,8 @@ private:
         from.date = monthStart;
         m_writer.flush();  // the balances of the months before, as this pass wrote them
         owedBefore(m_db, s.wh, m_item, from, m.state, m.names, &m.cases);
-        if (!s.startKept.isEmpty() && m.named())
-            m_owedKept.push_back({{s.wh, m_item}, s.startKept, m});
+        if (!s.startDate.isEmpty() && m.named())
+            m_owedKept.push_back({{s.wh, m_item}, monthAfter(s.startDate), m});
         s.owedStart = std::move(m);
         return *s.owedStart;
     }
@@ -4844,7 +4865,7 @@ private:
         // What the side owes at the month's end, walked through the rows
         // as written; the rows booked after a row stand in the ledger's
         // order of their numbers.
-        MonthOwedWalk owedWalk(s.startQty, s.lastBalance);
+        MonthOwedWalk owedWalk(s.startQty, s.lastBalance, quantitySign(endQty) < 0);
         std::optional<std::tuple<QString, int, Money>> lastBooked;
         const auto noteBooked = [&](const QString &relationNo, int itm, Money balance) {
             if (!lastBooked || compareText(relationNo, std::get<0>(*lastBooked)) > 0 ||
@@ -4958,17 +4979,16 @@ private:
             // What the month ends owing is what the next month starts
             // owing: kept (or what was kept there removed) at the next
             // flush, after the rows.
-            const QString next = nextMonthStart(month + QStringLiteral("-01"));
             std::optional<MonthOwedStart> owedEnd;
             if (quantitySign(endQty) < 0) {
                 owedEnd = owedWalk.end(endQty, end, [&]() -> const MonthOwedStart & {
                     return startOwed(s, month + QStringLiteral("-01"));
                 });
-                m_owedKept.push_back({pair, next, owedEnd});
+                m_owedKept.push_back({pair, monthAfter(month), owedEnd});
             }
             s.owedStart = std::move(owedEnd);
             s.priced = true;
-            s.startKept = next;
+            s.startDate = s.rows[s.end - 1].date;
             s.lastBalance = owedWalk.balance();
         }
         if (hadRows && month == m_lastClosed) {

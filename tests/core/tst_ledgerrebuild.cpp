@@ -296,6 +296,9 @@ private slots:
         f.documents();
         const QStringList ledger = test::tablesRows(f.db, {"ItemMoveTable"});
         const QStringList others = test::tablesRows(f.db, {"StocksTable", "InOutStocksMasterTable", "SalesDetailTable"});
+        // What the monthly average keeps owed at month starts below zero:
+        // the rebuild keeps the same.
+        const QStringList owed = test::tablesRows(f.db, {"MonthOwedState"});
         // Every kind wrote rows, generated assemblies too; services none.
         for (const char *c : {"采购入库", "采购退货", "其它入库", "销售出库", "销售退货", "其它出库", "盘点出库",
                               "调拨入库", "调拨出库", "拆组入库", "拆组出库", "成本调整"})
@@ -320,6 +323,7 @@ private slots:
         for (int i = 0; i < ledger.size(); ++i)
             QCOMPARE(rebuilt[i], ledger[i]);
         QCOMPARE(test::tablesRows(f.db, {"StocksTable", "InOutStocksMasterTable", "SalesDetailTable"}), others);
+        QCOMPARE(test::tablesRows(f.db, {"MonthOwedState"}), owed);
     }
 
     // An other stock-in of 10 @ 2 into W1 and a transfer of 4 of it to W2,
