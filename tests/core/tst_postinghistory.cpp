@@ -1065,6 +1065,8 @@ private slots:
     // are all kept; after each, every state left is the walk of the rows
     // before its month, and a change the walk does not read (a balance, a
     // note, an adjustment row of no quantity) leaves every state there.
+    // The monthly average's shortfalls kept at month starts go with the
+    // states, change for change.
     // KELVO_HISTORY_CHANGES sets how many (60 by default).
     void everyLedgerChangeRemovesTheStatesAfterIt()
     {
@@ -1118,6 +1120,21 @@ private slots:
             const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
             db.begin();
             const int kept = keepAll();
+            // The monthly average's shortfalls kept beside them go with
+            // them (the same triggers): one at each month a state is kept.
+            db.exec("DELETE FROM MonthOwedState");
+            db.exec("INSERT INTO MonthOwedState (WarehouseNo, ItemNo, Month, OwedQuantity, OwedPrice) SELECT "
+                    "WarehouseNo, ItemNo, Month, -1, -1 FROM MonthMovingState");
+            const auto keys = [&db](const char *table) {
+                QStringList out;
+                QSqlQuery q = db.exec(QStringLiteral("SELECT WarehouseNo, ItemNo, CAST(Month AS TEXT) FROM %1")
+                                          .arg(QLatin1String(table)));
+                while (q.next())
+                    out << q.value(0).toString() + "/" + q.value(1).toString() + "/" + q.value(2).toString();
+                q.finish();
+                out.sort();
+                return out;
+            };
             const QString date = QDate(2024, 1, 1).addDays(pick(0, 250)).toString("yyyy-MM-dd");
             const QString wh = pick(0, 1) ? "W1" : "W2";
             // A row of the ledger, by its place among all.
@@ -1192,7 +1209,11 @@ private slots:
             }
             const QStringList wrong = wrongStates();
             const int left = db.scalar("SELECT COUNT(*) FROM MonthMovingState").toInt();
+            const QStringList movingLeft = keys("MonthMovingState"), owedLeft = keys("MonthOwedState");
             db.rollback();
+            QVERIFY2(owedLeft == movingLeft, qPrintable(QStringLiteral("seed %1, %2: shortfalls kept at %3, states at %4")
+                                                            .arg(seed)
+                                                            .arg(change, owedLeft.join(", "), movingLeft.join(", "))));
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("seed %1, %2: states that no longer hold: %3")
                                                      .arg(seed)
                                                      .arg(change, wrong.join(", "))));
