@@ -474,30 +474,40 @@ struct MonthlyOwed {
     QList<OwedEntry> entries;
     QStringList cases;
 };
-std::optional<MonthlyOwed> monthlyOwedAt(db::Database &db, const QString &wh, const QString &item, const QString &month)
+// A pair's ledger rows in ledger order, as the rule reads them.
+struct OwingRow {
+    QString date;
+    double down;  // pieces it took away
+    bool adjustment;
+    QString moveCase;
+    double balance;
+    Money worth;
+    QString relationNo;
+    int itm;
+};
+QList<OwingRow> owingRows(db::Database &db, const QString &wh, const QString &item)
 {
     QSqlQuery q = db.exec("SELECT MoveType, MoveCase, ItemMoveInQuantity, ItemMoveOutQuantity, ItemMoveStocksQuantity, "
-                          "ItemMoveStocksPrice, RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
-                          "AND ItemMoveDate < :m ORDER BY " +
+                          "ItemMoveStocksPrice, RelationNo, Itm, CAST(ItemMoveDate AS TEXT) FROM ItemMoveTable WHERE "
+                          "WarehouseNo = :w AND ItemNo = :i ORDER BY " +
                               proc::ledgerOrderSql(db, false),
-                          {{"w", wh}, {"i", item}, {"m", month}});
-    struct Row {
-        double down;  // pieces it took away
-        bool adjustment;
-        QString moveCase;
-        double balance;
-        Money worth;
-        QString relationNo;
-        int itm;
-    };
-    QList<Row> rows;
+                          {{"w", wh}, {"i", item}});
+    QList<OwingRow> rows;
     while (q.next()) {
         const bool in = q.value(0).toString() == QStringLiteral("入库");
-        rows.append({in ? -q.value(2).toDouble() : q.value(3).toDouble(),
+        rows.append({q.value(8).toString(), in ? -q.value(2).toDouble() : q.value(3).toDouble(),
                      !in && q.value(1).toString() == QStringLiteral("成本调整"), q.value(1).toString(),
                      q.value(4).toDouble(), Money::of(q.value(5).toDouble()), q.value(6).toString(), q.value(7).toInt()});
     }
     q.finish();
+    return rows;
+}
+std::optional<MonthlyOwed> monthlyOwedAt(const QList<OwingRow> &all, const QString &month)
+{
+    QList<OwingRow> rows;
+    for (const OwingRow &r : all)
+        if (r.date < month)
+            rows.append(r);
     if (rows.isEmpty() || std::round(rows.last().balance * 1e10) >= 0)
         return std::nullopt;
     MonthlyOwed out;
@@ -505,7 +515,7 @@ std::optional<MonthlyOwed> monthlyOwedAt(db::Database &db, const QString &wh, co
     out.worth = rows.last().worth;
     qint64 left = -qint64(std::llround(out.qty * 1e10));  // in ten-billionths of a piece
     for (qsizetype k = rows.size(); k-- > 0 && left > 0;) {
-        const Row &r = rows[k];
+        const OwingRow &r = rows[k];
         const qint64 down = std::llround(r.down * 1e10);
         if (r.adjustment || down <= 0)
             continue;
@@ -623,13 +633,17 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType, BelowZeroK
     while (o.next())
         owedStates.append({o.value(0), o.value(1), o.value(2), o.value(3), o.value(4), o.value(5), o.value(6)});
     o.finish();
+    QHash<QString, QList<OwingRow>> pairRows;  // by pair, read once
     for (const QVariantList &r : owedStates) {
         const QString where = QStringLiteral("%1/%2 owing at %3").arg(r[0].toString(), r[1].toString(), r[2].toString());
         if (costType != 2) {
             out << where + " kept under the moving average";
             continue;
         }
-        const std::optional<MonthlyOwed> ledger = monthlyOwedAt(db, r[0].toString(), r[1].toString(), r[2].toString());
+        const QString pair = r[0].toString() + "/" + r[1].toString();
+        if (!pairRows.contains(pair))
+            pairRows.insert(pair, owingRows(db, r[0].toString(), r[1].toString()));
+        const std::optional<MonthlyOwed> ledger = monthlyOwedAt(pairRows[pair], r[2].toString());
         const std::optional<QList<OwedEntry>> kept = keptEntries(r[5].toString());
         QStringList cases;
         for (const QJsonValue &v : QJsonDocument::fromJson(r[6].toString().toUtf8()).array())
