@@ -27,6 +27,7 @@
 // read from the ledger row by row.
 // KELVO_BOUNDS_SEQUENCES sets the number of sequences.
 #include "core/analyses.h"
+#include "core/firmsettings.h"
 #include "core/stockledger.h"
 #include "core/stockposting.h"
 #include "db/sql.h"
@@ -1713,6 +1714,63 @@ private slots:
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(db.scalar("SELECT StocksQuantity FROM StocksTable WHERE WarehouseNo = 'W1' AND ItemNo = 'A'").toDouble(), 0.0);
         QCOMPARE(brokenRules(db, costType), QStringList());
+    }
+
+    // A firm that changes its cost method keeps no row the other method
+    // wrote: W1 holds 3 A at 12; W3 (empty) sends 4 A to W1 on 03-10 and
+    // receives 2 at 10 and 2 at 15 in April. The moving average covers the
+    // transfer's pieces twice (20.00 and 30.00, each with its twin at W1),
+    // the monthly average once at April's 12.50 a piece (50.00 and its
+    // twin). Changed in the firm's options either way, the ledger is at
+    // once what the method now in force gives: its covers, twins, costs
+    // and balances, as a recompute of the whole ledger by it, and a later
+    // posting goes on from there.
+    void costMethodChanged_data() { test::costMethodRows(); }
+    void costMethodChanged()
+    {
+        QFETCH(int, costType);
+        const int now = 3 - costType;
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        db.exec("UPDATE CompanyTable SET CostType = :c", {{"c", costType}});
+        postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(36))});
+        postCostDocument(db, costType, "DB1", "2026-03-10", 2,
+                {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 2, Money::of(20))});
+        postCostDocument(db, costType, "CR2", "2026-04-25", 4, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 2, Money::of(30))});
+        test::TestUser boss(db, "B1", "老板");
+        boss.grant("FrmCompany").logIn(QDate(2026, 6, 10));
+        firm::writeCompanyOptions(db, db.actingUser(), {{"CostType", now}});
+        const QStringList covers = now == 1 ? QStringList{"CR1-DB1|20.00|欠库出库【DB1】第1项的成本调整",
+                                                          "CR2-DB1|30.00|欠库出库【DB1】第1项的成本调整"}
+                                            : QStringList{"CR2-DB1|50.00|欠库出库【DB1】第1项的成本调整"};
+        const QStringList twins = now == 1 ? QStringList{"CR1-DB1|20.00", "CR2-DB1|30.00"} : QStringList{"CR2-DB1|50.00"};
+        const auto twinsAtW1 = [&] {
+            QStringList out;
+            QSqlQuery q = db.exec("SELECT RelationNo, ItemMoveInPrice FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND "
+                                  "MoveType = '入库' AND MoveCase = '成本调整' ORDER BY RelationNo");
+            while (q.next())
+                out << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+            return out;
+        };
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), covers);
+        QCOMPARE(twinsAtW1(), twins);
+        QCOMPARE(brokenRules(db, now), QStringList());
+        // The cost rows follow the ledger: W1's moving average at its end.
+        const std::optional<proc::AverPrice> w1 = proc::GetAverPrice(db, "W1", "A");
+        QVERIFY(w1);
+        QCOMPARE(db.scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W1' AND ItemNo = 'A'").toDouble(),
+                 w1->AreaPrice);
+        postCostDocument(db, now, "XC1", "2026-05-20", 5, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), covers);
+        QCOMPARE(twinsAtW1(), twins);
+        QCOMPARE(brokenRules(db, now), QStringList());
+        // Saved again with the same method: nothing to recompute, nothing changes.
+        const QStringList ledger = ledgerText(db);
+        firm::writeCompanyOptions(db, db.actingUser(), {{"CostType", now}, {"ZeroStock", 0}});
+        QCOMPARE(ledgerText(db), ledger);
     }
 
 private:
