@@ -1143,8 +1143,27 @@ bool isPassedOnTwin(const LedgerRow &r)
 // that of the row it corrects ("CR0005-XC0002"): it stands right after the
 // covering document's rows in the ledger order, and a document's own rows
 // stay its own.
+// A twin that was itself passed on from a receiving pair's row
+// ("<covering>-<issue>-<the transfer or assembly that took the goods on>")
+// numbers what it books by its covering document and the document it
+// came with, so that every number names at most the covering document,
+// one document in between and the corrected one.
 QString shortfallNumber(const QString &covering, const QString &corrected)
 {
+    const auto numberPart = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+    };
+    qsizetype first = 0;
+    while (first < covering.size() && numberPart(covering.at(first)))
+        ++first;
+    const QString rest = covering.mid(first + 1);
+    qsizetype second = 0;
+    while (second < rest.size() && numberPart(rest.at(second)))
+        ++second;
+    if (first > 0 && first < covering.size() && covering.at(first) == QLatin1Char('-') && second > 0 &&
+        second + 1 < rest.size() && rest.at(second) == QLatin1Char('-'))
+        return covering.left(first) + QLatin1Char('-') + rest.mid(second + 1) + QLatin1Char('-') + corrected;
     return covering + QLatin1Char('-') + corrected;
 }
 
@@ -1163,6 +1182,10 @@ struct BookedAdjustment {
     int itm = 0;
     Money amount;
     QString note;  // empty: the shortfall's
+    // The MoveCase of the corrected row where it passes its value on (a
+    // transfer's issue, an assembly part): its goods' receiving pair takes
+    // the same amount (passOn).
+    QString passes;
 };
 std::vector<BookedAdjustment> bookedInOrder(const std::vector<CostState::Adjustment> &adjusted,
                                            const std::function<std::pair<QString, int>(int)> &nameOf)
@@ -1453,6 +1476,63 @@ std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QStri
         q.finish();
         if (found || read < 100)
             return found;
+    }
+}
+
+// Where a twin that came when its pair held nothing, and that no goods
+// gone for good before it can take, goes on: the goods it corrects came
+// in by its corrected document's receiving row and went on from the pair
+// by a transfer or as an assembly part before it; the last such row
+// after that receiving row takes it, and passes it on to where those
+// goods went (its document, line and MoveCase). rows[i] is the twin,
+// rows[0, i) the rows before it read; the ledger before them is read
+// back, as far as that receiving row. nullopt where no such row stands.
+std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const QString &wh, const QString &item,
+                                                            const std::vector<LedgerRow> &rows, size_t i)
+{
+    const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
+    // 1 the row takes it, -1 the goods came in here (no row after took
+    // them on), 0 neither.
+    const auto verdict = [&](const LedgerRow &r) {
+        if (r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
+            return -1;
+        return !r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase) ? 1 : 0;
+    };
+    for (size_t k = i; k-- > 0;) {
+        if (const int v = verdict(rows[k]); v > 0)
+            return std::tuple{rows[k].order.relationNo, rows[k].order.itm, rows[k].moveCase};
+        else if (v < 0)
+            return std::nullopt;
+    }
+    if (came.isEmpty())
+        return std::nullopt;
+    const LedgerKey &from = rows.front().order;
+    Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
+                               QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                              "ItemMoveDate <= :d ORDER BY ") +
+                               ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 100 OFFSET :o"));
+    for (int offset = 0;; offset += 100) {
+        QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("d", from.date).bind("o", offset).exec();
+        int read = 0;
+        std::optional<std::optional<std::tuple<QString, int, QString>>> found;
+        while (r.next()) {
+            ++read;
+            if (found)
+                continue;
+            const LedgerRow row = readLedgerRow(r, 0);
+            if (compareLedgerPositions(row.order, from) >= 0)
+                continue;
+            if (const int v = verdict(row); v > 0)
+                found = std::tuple{row.order.relationNo, row.order.itm, row.moveCase};
+            else if (v < 0)
+                found = std::optional<std::tuple<QString, int, QString>>();
+        }
+        q.finish();
+        if (found)
+            return *found;
+        if (read < 100)
+            return std::nullopt;
     }
 }
 
@@ -1897,6 +1977,10 @@ private:
                     else
                         passed.push_back({coverRow->order, no, itm, moveCase, a.amount});
                 }
+                // So do the goods a twin booked at once went on with.
+                for (const BookedAdjustment &w : writtenOff)
+                    if (!w.passes.isEmpty())
+                        passed.push_back({coverRow->order, w.no, w.itm, w.passes, w.amount});
                 for (const int ref : coveredPassing) {
                     const auto [no, itm] = nameOf(ref);
                     if (std::none_of(passed.begin(), passed.end(),
@@ -2006,6 +2090,11 @@ private:
                     target = std::pair{rows[k].order.relationNo, rows[k].order.itm};
             if (!target)
                 target = lastIssueBefore(m_db, j.wh, j.item, rows.front().order);
+            if (!target && isPassedOnTwin(r))
+                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i)) {
+                    const auto &[no, itm, moveCase] = *on;
+                    return {no, itm, amount, writeOffNote(r, no, itm), moveCase};
+                }
         }
         if (!target)
             target = std::pair{r.order.relationNo, r.order.itm};
@@ -4327,6 +4416,11 @@ private:
                     target = std::pair{s.rows[k].order.relationNo, s.rows[k].order.itm};
             if (!target)
                 target = lastIssueBefore(m_db, s.wh, m_item, s.rows.front().order);
+            if (!target && isPassedOnTwin(r))
+                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter)) {
+                    const auto &[no, itm, moveCase] = *on;
+                    return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
+                }
         }
         if (!target)
             target = std::pair{r.order.relationNo, r.order.itm};
@@ -4610,6 +4704,9 @@ private:
                                  kCostAdjust, adj.note, adj.amount.toDouble(), shown(qty), s.unitCost,
                                  (k + 1 == s.end && !later ? end : held(qty)).toDouble(), c.order.workTime,
                                  c.order.postNo});
+                // A twin's value the goods took on goes with them.
+                if (!adj.passes.isEmpty())
+                    m_passedOn.push_back({c.order, adj.no, adj.itm, adj.passes, adj.amount});
             }
             if (writeOffAt == k) {
                 const LedgerRow &c = s.rows[*s.writeOffRow];
@@ -4617,6 +4714,9 @@ private:
                     p.at = c.order;
                     m_passedOn.push_back(std::move(p));
                 }
+                for (const BookedAdjustment &adj : s.writtenOff)
+                    if (!adj.passes.isEmpty())
+                        m_passedOn.push_back({c.order, adj.no, adj.itm, adj.passes, adj.amount});
                 for (size_t a = 0; a < s.writtenOff.size(); ++a) {
                     const BookedAdjustment &adj = s.writtenOff[a];
                     const bool veryLast = k + 1 == s.end && a + 1 == s.writtenOff.size();

@@ -198,8 +198,17 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    so where they stand depends on quantities alone. At the receiving
 //    pair the twin acts as any cost adjustment: goods on hand take it, on
 //    no stock it is booked at once against the pair's last issue, below
-//    zero it goes to the oldest entry; only, where it would leave goods
-//    on hand worth less than zero, they are worth 0 and the rest is booked
+//    zero it goes to the oldest entry. Where that pair issued no goods for
+//    good before it, the goods it corrects went on from there: the last
+//    transfer's issue or assembly part of the pair after the row they
+//    came in by takes it at once, and that row's goods carry it on as a
+//    twin of their own, as a cover's row against a transfer or a part
+//    does (numbered by the covering document, the document the twin came
+//    with and the one that took them on, "<covering>-<issue>-<went on>";
+//    what a twin so passed on books, "<covering>-<went on>-<corrected>");
+//    with no such row it is booked against the twin itself. Only, where
+//    it would leave goods on hand worth less than zero, they are worth 0
+//    and the rest is booked
 //    at once as on no stock (a twin is never refused: no clerk posted it;
 //    such a row is numbered after the twin, "<covering>-<issue>-
 //    <corrected>"); goods that came back there while
@@ -605,7 +614,9 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    sender books; else it is a constant of the receiver's month. One
 //    that comes when the receiving warehouse holds nothing or less (the
 //    goods went on) enters no average and is booked at once against the
-//    warehouse's last issue, as a cost adjustment on no stock; where it
+//    warehouse's last issue, as a cost adjustment on no stock (or, with
+//    no goods gone for good before it, on with the goods as under the
+//    moving average); where it
 //    would leave the month's start and goods in up to it worth less than
 //    zero on a quantity above zero, they are worth 0 and the rest is
 //    booked at once the same way (such a twin is never refused). The

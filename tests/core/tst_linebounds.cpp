@@ -452,15 +452,33 @@ QStringList brokenMovingRules(db::Database &db)
                 // adjustment's against the last goods gone (else itself).
                 const double held = eff + r.aIn;
                 const bool twin = r.moveCase == "成本调整" && r.no.contains('-');
+                // What a twin books at once goes against the last goods
+                // gone for good; else against the row that took its goods
+                // on (a transfer or a part after they came in), and on
+                // with them; else against the twin itself.
+                QString wentOn;
+                if (twin && lastGone.isEmpty())
+                    for (const LRow *b = &r; b-- != rows.constData();) {
+                        if (b->type == "入库" && b->qIn > kNoQty && b->no == correctedBy(r.no) &&
+                            (b->moveCase == "调拨入库" || b->moveCase == "拆组入库"))
+                            break;
+                        if (b->type == "出库" && b->qOut > kNoQty && (b->moveCase == "调拨出库" || b->moveCase == "拆组出库")) {
+                            wentOn = b->no;
+                            break;
+                        }
+                    }
+                // Booked after a twin that itself came on from a receiving
+                // pair ("<covering>-<issue>-<went on>"): "<covering>-<went on>-<corrected>".
+                const QStringList parts = r.no.split('-');
+                const QString after = twin && parts.size() == 3 ? parts[0] + "-" + parts[2] : r.no;
                 if (qty > 0 && twin && held < -0.00005) {
                     // A difference passed on beyond what the goods on hand
-                    // are worth: they are worth 0, the rest booked at once
-                    // against the last goods gone (else the twin itself).
-                    const QString against = !lastGone.isEmpty() ? lastGone : r.no;
+                    // are worth: they are worth 0, the rest booked at once.
+                    const QString against = !lastGone.isEmpty() ? lastGone : !wentOn.isEmpty() ? wentOn : r.no;
                     owedAdjust[against] += held;
                     inCover = true;
                     coverNo = r.no;
-                    expected << r.no + "-" + against;
+                    expected << after + "-" + against;
                     lo = entered ? std::min(lo, 0.0) : 0.0;
                     hi = entered ? std::max(hi, 0.0) : 0.0;
                     entered = true;
@@ -472,11 +490,13 @@ QStringList brokenMovingRules(db::Database &db)
                     hi = entered ? std::max(hi, u) : u;
                     entered = true;
                 } else if (std::fabs(held) >= 0.00005) {
-                    const QString against = r.moveCase == "成本调整" && !lastGone.isEmpty() ? lastGone : r.no;
+                    const QString against = r.moveCase == "成本调整" && !lastGone.isEmpty() ? lastGone
+                                            : !wentOn.isEmpty()                             ? wentOn
+                                                                                            : r.no;
                     owedAdjust[against] += held;
                     inCover = true;
                     coverNo = r.no;
-                    expected << r.no + "-" + against;
+                    expected << after + "-" + against;
                 }
             }
             // The next row goes from the balance as stored.
@@ -1350,6 +1370,93 @@ private slots:
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("-2|0.00"));
         QCOMPARE(endOf(db, "W2", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(brokenRules(db, 2).join("; "), QString());
+    }
+
+    // A twin that comes when its pair holds nothing and issued no goods
+    // for good goes on with the goods: W3 (empty) sends 4 A to W1 on 03-10
+    // (at 0), W1 sends them on to W2 on 03-15 (or takes them as parts of
+    // one P), W3 receives 4 at 10 on 04-05. The cover books 40.00 at W3
+    // and its twin at W1, where nothing is on hand: W1 books the 40.00 at
+    // once against the row that took the goods on ("CR1-DB1-DB2"), and
+    // their pair books the same as a twin of its own, so that W2's issue
+    // of 2 A on 04-20 costs 20.00 (the P 40.00). Both methods.
+    void passedOnAgain_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("assembly");
+        for (const int costType : {1, 2})
+            for (const bool assembly : {false, true})
+                QTest::addRow("%s, %s", costType == 1 ? "moving average" : "monthly average",
+                              assembly ? "as assembly parts" : "by a transfer")
+                    << costType << assembly;
+    }
+    void passedOnAgain()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, assembly);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        const QString on = assembly ? "CZ1" : "DB2";
+        const QString receiver = assembly ? "W1/P" : "W2/A";
+        const QString wh = receiver.section('/', 0, 0), item = receiver.section('/', 1);
+        postCostDocument(db, costType, "DB1", "2026-03-10", 1,
+                {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
+        if (assembly)
+            postCostDocument(db, costType, on, "2026-03-15", 2,
+                    {costLine(MoveKind::AssemblyIn, "W1", "P", 1, Money(), 1), costLine(MoveKind::AssemblyOut, "W1", "A", 4, Money(), 2)});
+        else
+            postCostDocument(db, costType, on, "2026-03-15", 2,
+                    {costLine(MoveKind::TransferOut, "W1", "A", 4, Money()), costLine(MoveKind::TransferIn, "W2", "A", 4, Money())});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
+        postCostDocument(db, costType, "XC1", "2026-04-20", 4, {costLine(MoveKind::SalesDelivery, wh, item, assembly ? 1 : 2, Money())});
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-DB1|40.00|欠库出库【DB1】第1项的成本调整"});
+        QCOMPARE(adjustmentsOf(db, "W1", "A"),
+                 QStringList{QStringLiteral("CR1-DB1-%1|40.00|成本调整【CR1-DB1】第1项对已出库【%1】第%2项的成本更正")
+                                 .arg(on, assembly ? "2" : "1")});
+        QSqlQuery q = db.exec("SELECT WarehouseNo || '/' || ItemNo || '|' || RelationNo, ItemMoveInPrice FROM ItemMoveTable "
+                              "WHERE MoveType = '入库' AND MoveCase = '成本调整' ORDER BY RelationNo");
+        QStringList twins;
+        while (q.next())
+            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+        q.finish();
+        QCOMPARE(twins, (QStringList{"W1/A|CR1-DB1|40.00", receiver + "|CR1-DB1-" + on + "|40.00"}));
+        QCOMPARE(costOf(db, "XC1", wh, "出库"), QString(assembly ? "40.00" : "20.00"));
+        QCOMPARE(endOf(db, wh, item), QString(assembly ? "0|0.00" : "2|20.00"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(brokenRules(db, costType).join("; "), QString());
+    }
+
+    // Along a chain: W3 (empty) sends 4 A to W1 on 03-10, W1 sends them on
+    // to W2 on 03-15 and W2 to W4 on 03-20; W3's 4 at 10 on 04-05. Each
+    // pair on the way holds nothing: W1 books the 40.00 against DB2, W2
+    // against DB3 (numbered by the covering document and the transfer it
+    // came with, "CR1-DB2-DB3"), and W4 holds the 4 worth 40.00. Both
+    // methods.
+    void passedOnAlongAChain_data() { test::costMethodRows(); }
+    void passedOnAlongAChain()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        items(db);
+        const QStringList whs{"W3", "W1", "W2", "W4"};
+        for (int i = 0; i < 3; ++i)
+            postCostDocument(db, costType, QStringLiteral("DB%1").arg(i + 1), QStringLiteral("2026-03-%1").arg(10 + 5 * i), i + 1,
+                    {costLine(MoveKind::TransferOut, whs[i], "A", 4, Money()), costLine(MoveKind::TransferIn, whs[i + 1], "A", 4, Money())});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 4, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
+        QSqlQuery q = db.exec("SELECT WarehouseNo || '|' || MoveType || '|' || RelationNo, ItemMoveInPrice + ItemMoveOutPrice "
+                              "FROM ItemMoveTable WHERE MoveCase = '成本调整' ORDER BY WarehouseNo, RelationNo, MoveType");
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+        q.finish();
+        QCOMPARE(rows, (QStringList{"W1|入库|CR1-DB1|40.00", "W1|出库|CR1-DB1-DB2|40.00", "W2|入库|CR1-DB1-DB2|40.00",
+                                    "W2|出库|CR1-DB2-DB3|40.00", "W3|出库|CR1-DB1|40.00", "W4|入库|CR1-DB2-DB3|40.00"}));
+        QCOMPARE(endOf(db, "W4", "A"), QStringLiteral("4|40.00"));
+        QCOMPARE(brokenRules(db, costType).join("; "), QString());
     }
 
     // Goods that come back before anything entered the pair: W2 takes back
