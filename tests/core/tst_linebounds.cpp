@@ -1051,11 +1051,18 @@ QStringList brokenRules(db::Database &db, int costType)
 class TestLineBounds : public QObject {
     Q_OBJECT
 
-    void items(db::Database &db)
-    {
-        for (const char *i : {"A", "B", "C", "P"})
-            addCostItem(db, i);
-    }
+    // The setup of every case: a database of the items A, B, C and P, its
+    // writes seeded.
+    struct CostCase {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed{db};
+        CostCase()
+        {
+            for (const char *i : {"A", "B", "C", "P"})
+                addCostItem(db, i);
+        }
+    };
 
 private slots:
     // W3 (empty) issues 6 A on 03-16 and receives 3 A at 30 on 03-31; in
@@ -1088,10 +1095,8 @@ private slots:
         QFETCH(bool, receiptsFirst);
         QFETCH(QString, march);
         QFETCH(QStringList, adjustments);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         const auto issue = [&] {
             postCostDocument(db, costType, "XC1", "2026-03-16", 1, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())},
                     receiptsFirst);
@@ -1121,10 +1126,8 @@ private slots:
     void shortfallThenTransfer()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 20, Money::of(200))});
         postCostDocument(db, costType, "XC1", "2026-03-16", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
         postCostDocument(db, costType, "CR1", "2026-03-31", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
@@ -1165,10 +1168,8 @@ private slots:
         QFETCH(int, costType);
         QFETCH(bool, assembly);
         QFETCH(bool, backDated);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         const QString doc = assembly ? "CZ1" : "DB1";
         const QString receiver = assembly ? "W3/P" : "W1/A";
         const auto passOn = [&] {
@@ -1216,10 +1217,8 @@ private slots:
     void passedOnToNoStock()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "DB1", "2026-03-10", 1,
                 {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
         postCostDocument(db, costType, "XC1", "2026-03-20", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
@@ -1250,10 +1249,8 @@ private slots:
     void passedOnBeyondTheGoods()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 1, Money::of(10))});
         postCostDocument(db, costType, "XC0", "2026-03-02", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 1, Money())});
         postCostDocument(db, costType, "DB1", "2026-03-10", 3,
@@ -1288,10 +1285,8 @@ private slots:
     void passedOnWithinItsSystem()
     {
         QFETCH(bool, backDated);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, 2, "DB1", "2026-03-09", 1,
                 {costLine(MoveKind::TransferOut, "W2", "A", 3, Money()), costLine(MoveKind::TransferIn, "W1", "A", 3, Money())});
         postCostDocument(db, 2, "CR1", "2026-03-21", 2, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 7, Money::of(178.22))});
@@ -1329,10 +1324,8 @@ private slots:
     // the gap a pass, and the month would be left stale).
     void passedOnRoundTheMonth()
     {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, 2, "DB1", "2026-03-09", 1,
                 {costLine(MoveKind::TransferOut, "W2", "A", 99, Money()), costLine(MoveKind::TransferIn, "W1", "A", 99, Money())});
         postCostDocument(db, 2, "CR1", "2026-03-21", 2, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
@@ -1356,10 +1349,8 @@ private slots:
     // stays at -2 worth 0.
     void passedOnAfterTheGoodsWentOn()
     {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, 2, "DB1", "2026-03-09", 1,
                 {costLine(MoveKind::TransferOut, "W2", "A", 3, Money()), costLine(MoveKind::TransferIn, "W1", "A", 3, Money())});
         postCostDocument(db, 2, "XC1", "2026-03-20", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 5, Money())});
@@ -1394,10 +1385,8 @@ private slots:
     {
         QFETCH(int, costType);
         QFETCH(bool, assembly);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         const QString on = assembly ? "CZ1" : "DB2";
         const QString receiver = assembly ? "W1/P" : "W2/A";
         const QString wh = receiver.section('/', 0, 0), item = receiver.section('/', 1);
@@ -1438,10 +1427,8 @@ private slots:
     void passedOnAlongAChain()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         const QStringList whs{"W3", "W1", "W2", "W4"};
         for (int i = 0; i < 3; ++i)
             postCostDocument(db, costType, QStringLiteral("DB%1").arg(i + 1), QStringLiteral("2026-03-%1").arg(10 + 5 * i), i + 1,
@@ -1491,10 +1478,8 @@ private slots:
         QFETCH(QString, receiptDay);
         QFETCH(bool, returnLast);
         QFETCH(QStringList, figures);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         const auto comeBack = [&] {
             postCostDocument(db, costType, "ST1", "2026-03-01", 1, {costLine(MoveKind::SalesReturn, "W2", "A", 9, Money())});
         };
@@ -1533,10 +1518,8 @@ private slots:
         QFETCH(int, costType);
         QFETCH(QString, parts);
         QFETCH(QStringList, adjustments);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "XC1", "2026-03-27", 1, {costLine(MoveKind::SalesDelivery, "W3", "B", 8, Money())});
         int serial = 2;
         const QList<std::pair<int, double>> receipts{{2, 20}, {3, 33}, {3, 36}, {4, 52}};
@@ -1564,10 +1547,8 @@ private slots:
     void shortfallCoveredOverMonths()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
         postCostDocument(db, costType, "XC1", "2026-03-10", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 6, Money())});
         postCostDocument(db, costType, "CR2", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 4, Money::of(80))});
@@ -1588,10 +1569,8 @@ private slots:
     // stock is worth exactly 0.
     void emptyAfterTransfersOnly()
     {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, 2, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 1, Money::of(10))});
         postCostDocument(db, 2, "CR2", "2026-03-02", 2, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 2, Money::of(20.02))});
         for (int i = 1; i <= 3; ++i)
@@ -1647,10 +1626,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, adjustments);
         QFETCH(QString, lastOut);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         const auto receive = [&](int qty, double amount) {
             postCostDocument(db, costType, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", qty, Money::of(amount))});
         };
@@ -1705,10 +1682,8 @@ private slots:
     // quantity).
     void owedCoveredWithNothingOut()
     {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, 2, "CR1", "2026-02-02", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(10))});
         postCostDocument(db, 2, "XC1", "2026-02-10", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 5, Money())});
         postCostDocument(db, 2, "XT1", "2026-03-10", 3, {costLine(MoveKind::SalesReturn, "W1", "A", 2, Money())});
@@ -1730,10 +1705,8 @@ private slots:
     void monthStartsAtTheSmallestQuantity()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
         postCostDocument(db, costType, "CT1", "2026-02-10", 2,
                          {costLine(MoveKind::PurchaseReturn, "W1", "A", 0.9999999995, Money::of(5))});
@@ -1757,10 +1730,8 @@ private slots:
     void smallestQuantityCoversAShortfall()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
         postCostDocument(db, costType, "XC1", "2026-02-10", 2,
                          {costLine(MoveKind::SalesDelivery, "W1", "A", 1.0000000001, Money())});
@@ -1780,10 +1751,8 @@ private slots:
     void stockShortByTheSmallestQuantity()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR1", "2026-02-01", 1,
                          {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1.0000000002, Money::of(10))}, true);
         const QStringList before = ledgerText(db);
@@ -1807,10 +1776,8 @@ private slots:
     void weighedGoodsSoldOut()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         const QList<double> weighed{76711.93, 70426.36, 15762.77, 78239.96, 63198.37};
         for (int i = 0; i < weighed.size(); ++i)
             postCostDocument(db, costType, QStringLiteral("CR%1").arg(i + 1), "2026-02-01", i + 1,
@@ -1837,10 +1804,8 @@ private slots:
     {
         QFETCH(int, costType);
         const int now = 3 - costType;
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         db.exec("UPDATE CompanyTable SET CostType = :c", {{"c", costType}});
         postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(36))});
         postCostDocument(db, costType, "DB1", "2026-03-10", 2,
@@ -1895,10 +1860,8 @@ private:
     // full recompute, the cost rows against the ledger's moving average.
     QString movingFailure(const QList<BStep> &steps, bool zeroStock, Reached *reached)
     {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         QStringList refused;
         for (int i = 0; i < steps.size(); ++i) {
             const QStringList before = ledgerText(db);
@@ -1959,10 +1922,8 @@ private:
     // independent monthly recompute.
     QString monthlyFailure(const QList<BStep> &steps, bool reference, int *writtenOff, int *costRefused)
     {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         QStringList refused;
         for (int i = 0; i < steps.size(); ++i) {
             const QStringList before = ledgerText(db);
@@ -2091,10 +2052,8 @@ private slots:
         QFETCH(OwedReceipts, receipts);
         QFETCH(QStringList, adjustments);
         QFETCH(QString, end);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::of(20))});
         postCostDocument(db, costType, "XC1", "2026-02-02", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
         postCostDocument(db, costType, "XC2", "2026-03-03", 3, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
@@ -2245,10 +2204,8 @@ private slots:
     {
         QFETCH(int, costType);
         QFETCH(QStringList, costs);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "XC1", "2026-03-16", 1, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
         addSalesMaster(db, "XC1", "2026-03-16", false, "A", 6);
         postCostDocument(db, costType, "CR1", "2026-03-31", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
@@ -2279,10 +2236,8 @@ private slots:
         int costType = 1;
         int adjusted = 0;  // sequences with an adjustment against a delivery
         const auto failure = [&](const QList<BStep> &steps, bool count) -> QString {
-            test::TestDatabase t;
-            db::Database &db = t.db();
-            const test::SeedWrites seed(db);
-            items(db);
+            const CostCase setup;
+            db::Database &db = setup.db;
             for (int i = 0; i < steps.size(); ++i) {
                 try {
                     postStep(db, costType, steps[i], i + 1, false);
