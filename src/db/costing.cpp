@@ -2453,8 +2453,10 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
 // transfer goes out and comes in at the same value, its adjustments
 // included. A transfer's receiving row's pair takes it; an assembly's
 // products without a price take it as they take their parts' value, by
-// their quantities (with every product priced, the parts' value reaches
-// none and the issuing pair's row stands alone). The issuing pair's walk
+// their quantities, and beside priced products only what it changes of
+// what they hold (the parts' worth less the priced products', never
+// below 0); with every product priced, the parts' value reaches none
+// and the issuing pair's row stands alone. The issuing pair's walk
 // removes and books its rows anew (removed, wanted): the twins of the rows
 // it removed that it no longer books as they stand go, the new ones come,
 // where mayChange allows; each receiving pair whose twin changed follows,
@@ -2507,6 +2509,8 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
                                                "Itm = :i AND MoveCase = :c"));
         Prepared given(db, QStringLiteral("SELECT Itm, ItemUnitPrice, InOutStocksInPrice FROM InOutStocksInTable WHERE "
                                           "InOutStocksNo = :r"));
+        // Made where an assembly with priced products needs them.
+        std::optional<Prepared> partsOf, coversOf;
         ReceivingRows products(db, true);
         for (const Recomputer::PassedOn &p : wanted) {
             Twin t;
@@ -2526,10 +2530,13 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
                 continue;
             }
             QSet<int> priced;
+            Money pricedValue;
             QSqlQuery &g = given.bind("r", p.corrected).exec();
             while (g.next())
-                if (g.value(1).toDouble() != 0 || g.value(2).toDouble() != 0)
+                if (g.value(1).toDouble() != 0 || g.value(2).toDouble() != 0) {
                     priced.insert(g.value(0).toInt());
+                    pricedValue = plus(pricedValue, amountOf(g.value(2).toDouble()));
+                }
             given.finish();
             std::vector<ReceivingRows::Row> unpriced;
             QList<double> byQuantity;
@@ -2543,7 +2550,47 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
                 continue;
             if (!std::any_of(byQuantity.begin(), byQuantity.end(), [](double q) { return quantitySign(q) > 0; }))
                 byQuantity[0] = 1;
-            const QList<Money> shares = Money::split(p.amount, byQuantity, Money::kPlaces).value_or(QList<Money>());
+            Money amount = p.amount;
+            if (!priced.isEmpty()) {
+                // The products without a price hold what the parts are
+                // worth less what the priced ones take, never below 0
+                // (receiveAssemblies): a cover changes what they hold only
+                // as far as it changes that, as if the parts had been worth
+                // what covered them when they were taken. The parts' worth
+                // before this cover: what they left with, and the rows
+                // booked against them before its position (and those of its
+                // position passed on before it here).
+                if (!partsOf) {
+                    partsOf.emplace(db, QStringLiteral("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r "
+                                                       "AND MoveCase = :c"));
+                    coversOf.emplace(db, QStringLiteral("SELECT RelationNo, ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, "
+                                                        "ItemMoveOutPrice FROM ItemMoveTable WHERE MoveType = :t AND "
+                                                        "MoveCase = :c AND RelationNo LIKE :l"));
+                }
+                Money before;
+                QSqlQuery &q = partsOf->bind("r", p.corrected).bind("c", kAssemblyOut).exec();
+                while (q.next())
+                    before = plus(before, amountOf(q.value(0).toDouble()));
+                partsOf->finish();
+                QSqlQuery &c = coversOf->bind("t", kOut).bind("c", kCostAdjust).bind("l", QStringLiteral("%-") + p.corrected).exec();
+                while (c.next()) {
+                    LedgerKey at;
+                    at.relationNo = c.value(0).toString();
+                    at.date = c.value(1).toString();
+                    at.workTime = c.value(2).toString();
+                    at.postNo = c.value(3).toLongLong();
+                    if (compareText(shortfallCorrectedNumber(at.relationNo), p.corrected) == 0 &&
+                        compareLedgerPositions(at, p.at) < 0)
+                        before = plus(before, amountOf(c.value(4).toDouble()));
+                }
+                coversOf->finish();
+                for (const Recomputer::PassedOn *o = wanted.data(); o != &p; ++o)
+                    if (compareText(o->corrected, p.corrected) == 0 && compareLedgerPositions(o->at, p.at) == 0)
+                        before = plus(before, o->amount);
+                const auto held = [&](Money v) { return std::max(Money(), minus(v, pricedValue)); };
+                amount = minus(held(plus(before, p.amount)), held(before));
+            }
+            const QList<Money> shares = Money::split(amount, byQuantity, Money::kPlaces).value_or(QList<Money>());
             // One row a product pair (a pair named twice takes both shares).
             for (qsizetype i = 0; i < shares.size(); ++i) {
                 const ReceivingRows::Row &rc = unpriced[size_t(i)];

@@ -189,7 +189,16 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    the issuing pair books the cover's difference as for any row (so its
 //    own value on hand is what its own goods cost), and the pair the
 //    goods went to (the transfer's receiving row's; an assembly's
-//    products without a price, shared as they share the parts' value)
+//    products without a price, shared as they share the parts' value;
+//    as they hold what the parts are worth less what the priced products
+//    take, never below 0, they take what the cover changes of that,
+//    where the assembly has priced products: the parts' worth before it,
+//    what they left with and the rows against them before its position,
+//    so that they hold what they would had the parts been worth what
+//    covered them when they were taken; an assembly whose every product
+//    carries a price has none: its products enter at their own prices,
+//    not at what the parts cost, so the row stays against the parts as
+//    part of what they cost, as it would had the goods been on hand)
 //    books the same amount as a value of its own, 入库 成本调整 with no
 //    quantity at the cover's position, numbered and named as the issuing
 //    pair's row ("<covering>-<transfer or assembly>"), so that a transfer

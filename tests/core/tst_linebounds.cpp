@@ -180,20 +180,42 @@ QString correctedBy(const QString &no)
 // the transfer's receiving pair or the assembly's products (their shares
 // adding up to it), a difference of 0 too; no twin stands without its row;
 // and each transfer goes out and comes in at the same value, its
-// adjustments included.
+// adjustments included. Beside priced products an assembly's products
+// without a price hold the parts' worth less the priced ones', never
+// below 0: their twins what a row changes of that (the parts' worth from
+// what they left with and the rows before it); with every product priced
+// the row stands alone.
 QStringList brokenPassingOn(db::Database &db)
 {
     QStringList broken;
     // The documents that pass goods on, with their receiving pairs.
     QHash<QString, QSet<QString>> receivers;
     QHash<QString, double> sent, received;  // by transfer document
-    QSqlQuery d = db.exec("SELECT RelationNo, MoveCase, WarehouseNo, ItemNo, ItemMoveOutPrice, ItemMoveInPrice FROM "
+    // An assembly's priced product lines (document/line) and what they
+    // take; the products without a price hold what the parts left with
+    // less that, never below 0, and each cover changes what they hold only
+    // as far as it changes that.
+    QSet<QString> pricedLines;
+    QHash<QString, double> pricedValue, partsValue;
+    QHash<QString, int> unpricedLines;
+    QSqlQuery g = db.exec("SELECT InOutStocksNo, Itm, InOutStocksInPrice FROM InOutStocksInTable WHERE ItemUnitPrice <> 0 OR "
+                          "InOutStocksInPrice <> 0");
+    while (g.next()) {
+        pricedLines.insert(g.value(0).toString() + "/" + g.value(1).toString());
+        pricedValue[g.value(0).toString()] += g.value(2).toDouble();
+    }
+    g.finish();
+    QSqlQuery d = db.exec("SELECT RelationNo, MoveCase, WarehouseNo, ItemNo, ItemMoveOutPrice, ItemMoveInPrice, Itm FROM "
                           "ItemMoveTable WHERE MoveCase IN ('调拨出库', '调拨入库', '拆组出库', '拆组入库')");
     QSet<QString> passing;
     while (d.next()) {
         const QString no = d.value(0).toString(), moveCase = d.value(1).toString();
         if (moveCase == "调拨出库" || moveCase == "拆组出库")
             passing.insert(no);
+        if (moveCase == "拆组出库")
+            partsValue[no] += d.value(4).toDouble();
+        if (moveCase == "拆组入库" && !pricedLines.contains(no + "/" + d.value(6).toString()))
+            ++unpricedLines[no];
         if (moveCase == "调拨入库" || moveCase == "拆组入库")
             receivers[no].insert(d.value(2).toString() + "/" + d.value(3).toString());
         if (moveCase == "调拨出库")
@@ -203,8 +225,10 @@ QStringList brokenPassingOn(db::Database &db)
     }
     d.finish();
     QMap<QString, double> booked, twins;  // by the adjustment's number
+    QMap<QString, QString> bookedAt;       // by the adjustment's number: its position
     QSqlQuery a = db.exec("SELECT RelationNo, MoveType, WarehouseNo, ItemNo, ItemMoveOutPrice, ItemMoveInPrice, "
-                          "ItemMoveInQuantity FROM ItemMoveTable WHERE MoveCase = '成本调整'");
+                          "ItemMoveInQuantity, ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo FROM ItemMoveTable WHERE "
+                          "MoveCase = '成本调整'");
     while (a.next()) {
         const QString no = a.value(0).toString();
         if (!no.contains('-'))
@@ -213,6 +237,9 @@ QStringList brokenPassingOn(db::Database &db)
         if (a.value(1).toString() == "出库") {
             if (passing.contains(corrected)) {
                 booked[no] += a.value(4).toDouble();
+                bookedAt[no] = QStringLiteral("%1 %2 %3")
+                                   .arg(a.value(7).toString(), a.value(8).toString())
+                                   .arg(a.value(9).toLongLong(), 12, 10, QLatin1Char('0'));
                 sent[corrected] += a.value(4).toDouble();
             }
             continue;
@@ -228,16 +255,39 @@ QStringList brokenPassingOn(db::Database &db)
             broken << "twin " + no + " at " + pair + ": with a quantity";
     }
     a.finish();
+    // What the twins of an assembly with priced products take: a number's
+    // rows against the parts change what the parts are worth, from what
+    // they left with and the rows before it.
+    QMap<QString, double> wanted = booked;
+    QStringList alone;
+    for (auto it = booked.constBegin(); it != booked.constEnd(); ++it) {
+        const QString doc = correctedBy(it.key());
+        if (!pricedValue.contains(doc))
+            continue;
+        double before = partsValue.value(doc);
+        for (auto e = booked.constBegin(); e != booked.constEnd(); ++e)
+            if (correctedBy(e.key()) == doc && bookedAt.value(e.key()) < bookedAt.value(it.key()))
+                before += e.value();
+        const auto held = [&](double v) { return std::max(0.0, v - pricedValue.value(doc)); };
+        wanted[it.key()] = held(before + it.value()) - held(before);
+        // With every product priced no product takes any: the row stands alone.
+        if (unpricedLines.value(doc) == 0)
+            alone << it.key();
+    }
+    for (const QString &no : std::as_const(alone))
+        booked.remove(no);
     QStringList nos = booked.keys() + twins.keys();
     nos.removeDuplicates();
     for (const QString &no : std::as_const(nos))
         if (!booked.contains(no) || !twins.contains(no))
             broken << "adjustment " + no + (booked.contains(no) ? ": no twin at the receiving pairs" : ": a twin without its row");
-        else if (Money::of(booked.value(no)) != Money::of(twins.value(no)))
-            broken << QString("adjustment %1: %2 booked against the issue, %3 at the receiving pairs")
-                          .arg(no, Money::of(booked.value(no)).toString(4), Money::of(twins.value(no)).toString(4));
+        else if (Money::of(wanted.value(no)) != Money::of(twins.value(no)))
+            broken << QString("adjustment %1: %2 booked against the issue, %3 at the receiving pairs (the rule's %4)")
+                          .arg(no, Money::of(booked.value(no)).toString(4), Money::of(twins.value(no)).toString(4),
+                               Money::of(wanted.value(no)).toString(4));
     for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
-        if (received.contains(it.key()) && Money::of(it.value()) != Money::of(received.value(it.key())))
+        if (received.contains(it.key()) && !pricedValue.contains(it.key()) &&
+            Money::of(it.value()) != Money::of(received.value(it.key())))
             broken << QString("transfer %1 with its adjustments: out %2, in %3")
                           .arg(it.key(), Money::of(it.value()).toString(4), Money::of(received.value(it.key())).toString(4));
     return broken;
@@ -1443,6 +1493,55 @@ private slots:
         QCOMPARE(rows, (QStringList{"W1|入库|CR1-DB1|40.00", "W1|出库|CR1-DB1-DB2|40.00", "W2|入库|CR1-DB1-DB2|40.00",
                                     "W2|出库|CR1-DB2-DB3|40.00", "W3|出库|CR1-DB1|40.00", "W4|入库|CR1-DB2-DB3|40.00"}));
         QCOMPARE(endOf(db, "W4", "A"), QStringLiteral("4|40.00"));
+        QCOMPARE(brokenRules(db, costType).join("; "), QString());
+    }
+
+    // The parts of an assembly with priced products, covered later: W3
+    // (empty) takes 4 A as parts of one P priced 30.00 and one C on 03-10
+    // (the parts at 0, nothing known: C enters at 0, never below), and 4 A
+    // at 10 cover them on 04-05 (40.00 against the assembly). C without a
+    // price holds what the parts are worth less P's 30.00, as if they had
+    // been worth 40.00 when taken: its twin is 10.00, and C's delivery on
+    // 04-20 costs 10.00. With C priced too (5.00) no product takes the
+    // parts' value: the 40.00 stays against the parts, as their cost
+    // would had they been on hand, and C costs its 5.00. Both methods.
+    void coverOfPartsWithPricedProducts_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("allPriced");
+        for (const int costType : {1, 2})
+            for (const bool allPriced : {false, true})
+                QTest::addRow("%s, %s", costType == 1 ? "moving average" : "monthly average",
+                              allPriced ? "every product priced" : "one product priced")
+                    << costType << allPriced;
+    }
+    void coverOfPartsWithPricedProducts()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, allPriced);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const Money c = allPriced ? Money::of(5) : Money();
+        for (const auto &[itm, item, amount] : {std::tuple{1, "P", Money::of(30)}, std::tuple{2, "C", c}})
+            db.exec("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, "
+                    "InOutStocksInQuantity, InOutStocksInPrice) VALUES ('CZ1', :i, :m, '个', :p, 1, :p)",
+                    {{"i", itm}, {"m", item}, {"p", amount.toDouble()}});
+        postCostDocument(db, costType, "CZ1", "2026-03-10", 1,
+                {costLine(MoveKind::AssemblyIn, "W3", "P", 1, Money::of(30), 1), costLine(MoveKind::AssemblyIn, "W3", "C", 1, c, 2),
+                 costLine(MoveKind::AssemblyOut, "W3", "A", 4, Money(), 3)});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
+        postCostDocument(db, costType, "XC1", "2026-04-20", 3, {costLine(MoveKind::SalesDelivery, "W3", "C", 1, Money())});
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-CZ1|40.00|欠库出库【CZ1】第3项的成本调整"});
+        QSqlQuery q = db.exec("SELECT WarehouseNo || '/' || ItemNo || '|' || RelationNo, ItemMoveInPrice FROM ItemMoveTable "
+                              "WHERE MoveType = '入库' AND MoveCase = '成本调整'");
+        QStringList twins;
+        while (q.next())
+            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+        q.finish();
+        QCOMPARE(twins, allPriced ? QStringList() : QStringList{"W3/C|CR1-CZ1|10.00"});
+        QCOMPARE(costOf(db, "XC1", "W3", "出库"), QString(allPriced ? "5.00" : "10.00"));
+        QCOMPARE(endOf(db, "W3", "P"), QStringLiteral("1|30.00"));
+        QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(brokenRules(db, costType).join("; "), QString());
     }
 
