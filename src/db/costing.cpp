@@ -2564,14 +2564,17 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
                     partsOf.emplace(db, QStringLiteral("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r "
                                                        "AND MoveCase = :c"));
                     coversOf.emplace(db, QStringLiteral("SELECT RelationNo, ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, "
-                                                        "ItemMoveOutPrice FROM ItemMoveTable WHERE MoveType = :t AND "
-                                                        "MoveCase = :c AND RelationNo LIKE :l"));
+                                                        "ItemMoveOutPrice, WarehouseNo, ItemNo FROM ItemMoveTable WHERE "
+                                                        "MoveType = :t AND MoveCase = :c AND RelationNo LIKE :l"));
                 }
                 Money before;
                 QSqlQuery &q = partsOf->bind("r", p.corrected).bind("c", kAssemblyOut).exec();
                 while (q.next())
                     before = plus(before, amountOf(q.value(0).toDouble()));
                 partsOf->finish();
+                // The rows against the parts after it in pairs this pass did
+                // not book: what their twins take depends on this one.
+                std::vector<std::pair<StockPair, LedgerKey>> later;
                 QSqlQuery &c = coversOf->bind("t", kOut).bind("c", kCostAdjust).bind("l", QStringLiteral("%-") + p.corrected).exec();
                 while (c.next()) {
                     LedgerKey at;
@@ -2579,9 +2582,18 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
                     at.date = c.value(1).toString();
                     at.workTime = c.value(2).toString();
                     at.postNo = c.value(3).toLongLong();
-                    if (compareText(shortfallCorrectedNumber(at.relationNo), p.corrected) == 0 &&
-                        compareLedgerPositions(at, p.at) < 0)
+                    if (compareText(shortfallCorrectedNumber(at.relationNo), p.corrected) != 0)
+                        continue;
+                    const int place = compareLedgerPositions(at, p.at);
+                    if (place < 0) {
                         before = plus(before, amountOf(c.value(4).toDouble()));
+                    } else if (place > 0 && std::none_of(wanted.begin(), wanted.end(), [&](const Recomputer::PassedOn &o) {
+                                   return compareText(o.corrected, p.corrected) == 0 &&
+                                          compareLedgerPositions(o.at, at) == 0;
+                               })) {
+                        at.relationNo = at.relationNo.left(at.relationNo.indexOf(QLatin1Char('-')));
+                        later.push_back({StockPair{c.value(5).toString(), c.value(6).toString()}, at});
+                    }
                 }
                 coversOf->finish();
                 for (const Recomputer::PassedOn *o = wanted.data(); o != &p; ++o)
@@ -2589,6 +2601,18 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
                         before = plus(before, o->amount);
                 const auto held = [&](Money v) { return std::max(Money(), minus(v, pricedValue)); };
                 amount = minus(held(plus(before, p.amount)), held(before));
+                // Where what the products took here changed, those rows'
+                // pairs are booked again from them.
+                Money stood;
+                bool stands = false;
+                for (const Twin &o : standing)
+                    if (compareText(o.at.relationNo, t.at.relationNo) == 0 && o.at.itm == t.at.itm) {
+                        stood = plus(stood, o.amount);
+                        stands = true;
+                    }
+                if (!stands || stood != amount)
+                    for (const auto &[pair, from] : later)
+                        out.push_back({pair, from, mayChange(pair)});
             }
             const QList<Money> shares = Money::split(amount, byQuantity, Money::kPlaces).value_or(QList<Money>());
             // One row a product pair (a pair named twice takes both shares).

@@ -1545,6 +1545,53 @@ private slots:
         QCOMPARE(brokenRules(db, costType).join("; "), QString());
     }
 
+    // The same with parts from two warehouses covered in turn: one P
+    // priced 30.00 and one C from 2 A of W3 and 2 B of W4 (both empty) on
+    // 03-10; 2 A at 10 cover W3's on 04-05, 2 B at 10 W4's on 05-05. The
+    // parts are worth 20.00 after April's cover (C holds 0: P takes
+    // 30.00) and 40.00 after May's: C's twins are 0.00 and 10.00, and C
+    // ends worth 10.00, posted in date order or with April's receipt
+    // posted last (May's twin then depends on a row booked after it).
+    void coversOfPartsInTurn_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("aprilLast");
+        for (const int costType : {1, 2})
+            for (const bool aprilLast : {false, true})
+                QTest::addRow("%s%s", costType == 1 ? "moving average" : "monthly average",
+                              aprilLast ? ", April's receipt posted last" : "")
+                    << costType << aprilLast;
+    }
+    void coversOfPartsInTurn()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, aprilLast);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        db.exec("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, InOutStocksInQuantity, "
+                "InOutStocksInPrice) VALUES ('CZ1', 1, 'P', '个', 30, 1, 30), ('CZ1', 2, 'C', '个', 0, 1, 0)");
+        postCostDocument(db, costType, "CZ1", "2026-03-10", 1,
+                {costLine(MoveKind::AssemblyIn, "W3", "P", 1, Money::of(30), 1), costLine(MoveKind::AssemblyIn, "W3", "C", 1, Money(), 2),
+                 costLine(MoveKind::AssemblyOut, "W3", "A", 2, Money(), 3), costLine(MoveKind::AssemblyOut, "W4", "B", 2, Money(), 4)});
+        const auto april = [&] {
+            postCostDocument(db, costType, "CR1", "2026-04-05", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 2, Money::of(20))});
+        };
+        if (!aprilLast)
+            april();
+        postCostDocument(db, costType, "CR2", "2026-05-05", 3, {costLine(MoveKind::PurchaseReceipt, "W4", "B", 2, Money::of(20))});
+        if (aprilLast)
+            april();
+        QSqlQuery q = db.exec("SELECT WarehouseNo || '/' || ItemNo || '|' || RelationNo, ItemMoveInPrice FROM ItemMoveTable "
+                              "WHERE MoveType = '入库' AND MoveCase = '成本调整' ORDER BY RelationNo");
+        QStringList twins;
+        while (q.next())
+            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+        q.finish();
+        QCOMPARE(twins, (QStringList{"W3/C|CR1-CZ1|0.00", "W3/C|CR2-CZ1|10.00"}));
+        QCOMPARE(endOf(db, "W3", "C"), QStringLiteral("1|10.00"));
+        QCOMPARE(brokenRules(db, costType).join("; "), QString());
+    }
+
     // Goods that come back before anything entered the pair: W2 takes back
     // 9 A from a customer (nothing known of A there), then receives 8 at
     // 77.64 (9.705 a piece) and issues 5 on 04-20. The 9 come back at the
