@@ -1143,8 +1143,27 @@ bool isPassedOnTwin(const LedgerRow &r)
 // that of the row it corrects ("CR0005-XC0002"): it stands right after the
 // covering document's rows in the ledger order, and a document's own rows
 // stay its own.
+// A twin that was itself passed on from a receiving pair's row
+// ("<covering>-<issue>-<the transfer or assembly that took the goods on>")
+// numbers what it books by its covering document and the document it
+// came with, so that every number names at most the covering document,
+// one document in between and the corrected one.
 QString shortfallNumber(const QString &covering, const QString &corrected)
 {
+    const auto numberPart = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+    };
+    qsizetype first = 0;
+    while (first < covering.size() && numberPart(covering.at(first)))
+        ++first;
+    const QString rest = covering.mid(first + 1);
+    qsizetype second = 0;
+    while (second < rest.size() && numberPart(rest.at(second)))
+        ++second;
+    if (first > 0 && first < covering.size() && covering.at(first) == QLatin1Char('-') && second > 0 &&
+        second + 1 < rest.size() && rest.at(second) == QLatin1Char('-'))
+        return covering.left(first) + QLatin1Char('-') + rest.mid(second + 1) + QLatin1Char('-') + corrected;
     return covering + QLatin1Char('-') + corrected;
 }
 
@@ -1163,6 +1182,10 @@ struct BookedAdjustment {
     int itm = 0;
     Money amount;
     QString note;  // empty: the shortfall's
+    // The MoveCase of the corrected row where it passes its value on (a
+    // transfer's issue, an assembly part): its goods' receiving pair takes
+    // the same amount (passOn).
+    QString passes;
 };
 std::vector<BookedAdjustment> bookedInOrder(const std::vector<CostState::Adjustment> &adjusted,
                                            const std::function<std::pair<QString, int>(int)> &nameOf)
@@ -1453,6 +1476,63 @@ std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QStri
         q.finish();
         if (found || read < 100)
             return found;
+    }
+}
+
+// Where a twin that came when its pair held nothing, and that no goods
+// gone for good before it can take, goes on: the goods it corrects came
+// in by its corrected document's receiving row and went on from the pair
+// by a transfer or as an assembly part before it; the last such row
+// after that receiving row takes it, and passes it on to where those
+// goods went (its document, line and MoveCase). rows[i] is the twin,
+// rows[0, i) the rows before it read; the ledger before them is read
+// back, as far as that receiving row. nullopt where no such row stands.
+std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const QString &wh, const QString &item,
+                                                            const std::vector<LedgerRow> &rows, size_t i)
+{
+    const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
+    // 1 the row takes it, -1 the goods came in here (no row after took
+    // them on), 0 neither.
+    const auto verdict = [&](const LedgerRow &r) {
+        if (r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
+            return -1;
+        return !r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase) ? 1 : 0;
+    };
+    for (size_t k = i; k-- > 0;) {
+        if (const int v = verdict(rows[k]); v > 0)
+            return std::tuple{rows[k].order.relationNo, rows[k].order.itm, rows[k].moveCase};
+        else if (v < 0)
+            return std::nullopt;
+    }
+    if (came.isEmpty())
+        return std::nullopt;
+    const LedgerKey &from = rows.front().order;
+    Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
+                               QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                              "ItemMoveDate <= :d ORDER BY ") +
+                               ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 100 OFFSET :o"));
+    for (int offset = 0;; offset += 100) {
+        QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("d", from.date).bind("o", offset).exec();
+        int read = 0;
+        std::optional<std::optional<std::tuple<QString, int, QString>>> found;
+        while (r.next()) {
+            ++read;
+            if (found)
+                continue;
+            const LedgerRow row = readLedgerRow(r, 0);
+            if (compareLedgerPositions(row.order, from) >= 0)
+                continue;
+            if (const int v = verdict(row); v > 0)
+                found = std::tuple{row.order.relationNo, row.order.itm, row.moveCase};
+            else if (v < 0)
+                found = std::optional<std::tuple<QString, int, QString>>();
+        }
+        q.finish();
+        if (found)
+            return *found;
+        if (read < 100)
+            return std::nullopt;
     }
 }
 
@@ -1897,6 +1977,10 @@ private:
                     else
                         passed.push_back({coverRow->order, no, itm, moveCase, a.amount});
                 }
+                // So do the goods a twin booked at once went on with.
+                for (const BookedAdjustment &w : writtenOff)
+                    if (!w.passes.isEmpty())
+                        passed.push_back({coverRow->order, w.no, w.itm, w.passes, w.amount});
                 for (const int ref : coveredPassing) {
                     const auto [no, itm] = nameOf(ref);
                     if (std::none_of(passed.begin(), passed.end(),
@@ -2006,6 +2090,11 @@ private:
                     target = std::pair{rows[k].order.relationNo, rows[k].order.itm};
             if (!target)
                 target = lastIssueBefore(m_db, j.wh, j.item, rows.front().order);
+            if (!target && isPassedOnTwin(r))
+                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i)) {
+                    const auto &[no, itm, moveCase] = *on;
+                    return {no, itm, amount, writeOffNote(r, no, itm), moveCase};
+                }
         }
         if (!target)
             target = std::pair{r.order.relationNo, r.order.itm};
@@ -2364,8 +2453,10 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
 // transfer goes out and comes in at the same value, its adjustments
 // included. A transfer's receiving row's pair takes it; an assembly's
 // products without a price take it as they take their parts' value, by
-// their quantities (with every product priced, the parts' value reaches
-// none and the issuing pair's row stands alone). The issuing pair's walk
+// their quantities, and beside priced products only what it changes of
+// what they hold (the parts' worth less the priced products', never
+// below 0); with every product priced, the parts' value reaches none
+// and the issuing pair's row stands alone. The issuing pair's walk
 // removes and books its rows anew (removed, wanted): the twins of the rows
 // it removed that it no longer books as they stand go, the new ones come,
 // where mayChange allows; each receiving pair whose twin changed follows,
@@ -2418,6 +2509,8 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
                                                "Itm = :i AND MoveCase = :c"));
         Prepared given(db, QStringLiteral("SELECT Itm, ItemUnitPrice, InOutStocksInPrice FROM InOutStocksInTable WHERE "
                                           "InOutStocksNo = :r"));
+        // Made where an assembly with priced products needs them.
+        std::optional<Prepared> partsOf, coversOf;
         ReceivingRows products(db, true);
         for (const Recomputer::PassedOn &p : wanted) {
             Twin t;
@@ -2437,10 +2530,13 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
                 continue;
             }
             QSet<int> priced;
+            Money pricedValue;
             QSqlQuery &g = given.bind("r", p.corrected).exec();
             while (g.next())
-                if (g.value(1).toDouble() != 0 || g.value(2).toDouble() != 0)
+                if (g.value(1).toDouble() != 0 || g.value(2).toDouble() != 0) {
                     priced.insert(g.value(0).toInt());
+                    pricedValue = plus(pricedValue, amountOf(g.value(2).toDouble()));
+                }
             given.finish();
             std::vector<ReceivingRows::Row> unpriced;
             QList<double> byQuantity;
@@ -2454,7 +2550,71 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
                 continue;
             if (!std::any_of(byQuantity.begin(), byQuantity.end(), [](double q) { return quantitySign(q) > 0; }))
                 byQuantity[0] = 1;
-            const QList<Money> shares = Money::split(p.amount, byQuantity, Money::kPlaces).value_or(QList<Money>());
+            Money amount = p.amount;
+            if (!priced.isEmpty()) {
+                // The products without a price hold what the parts are
+                // worth less what the priced ones take, never below 0
+                // (receiveAssemblies): a cover changes what they hold only
+                // as far as it changes that, as if the parts had been worth
+                // what covered them when they were taken. The parts' worth
+                // before this cover: what they left with, and the rows
+                // booked against them before its position (and those of its
+                // position passed on before it here).
+                if (!partsOf) {
+                    partsOf.emplace(db, QStringLiteral("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r "
+                                                       "AND MoveCase = :c"));
+                    coversOf.emplace(db, QStringLiteral("SELECT RelationNo, ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, "
+                                                        "ItemMoveOutPrice, WarehouseNo, ItemNo FROM ItemMoveTable WHERE "
+                                                        "MoveType = :t AND MoveCase = :c AND RelationNo LIKE :l"));
+                }
+                Money before;
+                QSqlQuery &q = partsOf->bind("r", p.corrected).bind("c", kAssemblyOut).exec();
+                while (q.next())
+                    before = plus(before, amountOf(q.value(0).toDouble()));
+                partsOf->finish();
+                // The rows against the parts after it in pairs this pass did
+                // not book: what their twins take depends on this one.
+                std::vector<std::pair<StockPair, LedgerKey>> later;
+                QSqlQuery &c = coversOf->bind("t", kOut).bind("c", kCostAdjust).bind("l", QStringLiteral("%-") + p.corrected).exec();
+                while (c.next()) {
+                    LedgerKey at;
+                    at.relationNo = c.value(0).toString();
+                    at.date = c.value(1).toString();
+                    at.workTime = c.value(2).toString();
+                    at.postNo = c.value(3).toLongLong();
+                    if (compareText(shortfallCorrectedNumber(at.relationNo), p.corrected) != 0)
+                        continue;
+                    const int place = compareLedgerPositions(at, p.at);
+                    if (place < 0) {
+                        before = plus(before, amountOf(c.value(4).toDouble()));
+                    } else if (place > 0 && std::none_of(wanted.begin(), wanted.end(), [&](const Recomputer::PassedOn &o) {
+                                   return compareText(o.corrected, p.corrected) == 0 &&
+                                          compareLedgerPositions(o.at, at) == 0;
+                               })) {
+                        at.relationNo = at.relationNo.left(at.relationNo.indexOf(QLatin1Char('-')));
+                        later.push_back({StockPair{c.value(5).toString(), c.value(6).toString()}, at});
+                    }
+                }
+                coversOf->finish();
+                for (const Recomputer::PassedOn *o = wanted.data(); o != &p; ++o)
+                    if (compareText(o->corrected, p.corrected) == 0 && compareLedgerPositions(o->at, p.at) == 0)
+                        before = plus(before, o->amount);
+                const auto held = [&](Money v) { return std::max(Money(), minus(v, pricedValue)); };
+                amount = minus(held(plus(before, p.amount)), held(before));
+                // Where what the products took here changed, those rows'
+                // pairs are booked again from them.
+                Money stood;
+                bool stands = false;
+                for (const Twin &o : standing)
+                    if (compareText(o.at.relationNo, t.at.relationNo) == 0 && o.at.itm == t.at.itm) {
+                        stood = plus(stood, o.amount);
+                        stands = true;
+                    }
+                if (!stands || stood != amount)
+                    for (const auto &[pair, from] : later)
+                        out.push_back({pair, from, mayChange(pair)});
+            }
+            const QList<Money> shares = Money::split(amount, byQuantity, Money::kPlaces).value_or(QList<Money>());
             // One row a product pair (a pair named twice takes both shares).
             for (qsizetype i = 0; i < shares.size(); ++i) {
                 const ReceivingRows::Row &rc = unpriced[size_t(i)];
@@ -4604,6 +4764,11 @@ private:
                     target = std::pair{s.rows[k].order.relationNo, s.rows[k].order.itm};
             if (!target)
                 target = lastIssueBefore(m_db, s.wh, m_item, s.rows.front().order);
+            if (!target && isPassedOnTwin(r))
+                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter)) {
+                    const auto &[no, itm, moveCase] = *on;
+                    return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
+                }
         }
         if (!target)
             target = std::pair{r.order.relationNo, r.order.itm};
@@ -4927,6 +5092,9 @@ private:
                                  kCostAdjust, adj.note, adj.amount.toDouble(), shown(qty), s.unitCost,
                                  bal.toDouble(), c.order.workTime,
                                  c.order.postNo});
+                // A twin's value the goods took on goes with them.
+                if (!adj.passes.isEmpty())
+                    m_passedOn.push_back({c.order, adj.no, adj.itm, adj.passes, adj.amount});
             }
             if (writeOffAt == k) {
                 const LedgerRow &c = s.rows[*s.writeOffRow];
@@ -4934,6 +5102,9 @@ private:
                     p.at = c.order;
                     m_passedOn.push_back(std::move(p));
                 }
+                for (const BookedAdjustment &adj : s.writtenOff)
+                    if (!adj.passes.isEmpty())
+                        m_passedOn.push_back({c.order, adj.no, adj.itm, adj.passes, adj.amount});
                 for (size_t a = 0; a < s.writtenOff.size(); ++a) {
                     const BookedAdjustment &adj = s.writtenOff[a];
                     const bool veryLast = k + 1 == s.end && a + 1 == s.writtenOff.size();

@@ -189,7 +189,16 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    the issuing pair books the cover's difference as for any row (so its
 //    own value on hand is what its own goods cost), and the pair the
 //    goods went to (the transfer's receiving row's; an assembly's
-//    products without a price, shared as they share the parts' value)
+//    products without a price, shared as they share the parts' value;
+//    as they hold what the parts are worth less what the priced products
+//    take, never below 0, they take what the cover changes of that,
+//    where the assembly has priced products: the parts' worth before it,
+//    what they left with and the rows against them before its position,
+//    so that they hold what they would had the parts been worth what
+//    covered them when they were taken; an assembly whose every product
+//    carries a price has none: its products enter at their own prices,
+//    not at what the parts cost, so the row stays against the parts as
+//    part of what they cost, as it would had the goods been on hand)
 //    books the same amount as a value of its own, 入库 成本调整 with no
 //    quantity at the cover's position, numbered and named as the issuing
 //    pair's row ("<covering>-<transfer or assembly>"), so that a transfer
@@ -198,8 +207,17 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    so where they stand depends on quantities alone. At the receiving
 //    pair the twin acts as any cost adjustment: goods on hand take it, on
 //    no stock it is booked at once against the pair's last issue, below
-//    zero it goes to the oldest entry; only, where it would leave goods
-//    on hand worth less than zero, they are worth 0 and the rest is booked
+//    zero it goes to the oldest entry. Where that pair issued no goods for
+//    good before it, the goods it corrects went on from there: the last
+//    transfer's issue or assembly part of the pair after the row they
+//    came in by takes it at once, and that row's goods carry it on as a
+//    twin of their own, as a cover's row against a transfer or a part
+//    does (numbered by the covering document, the document the twin came
+//    with and the one that took them on, "<covering>-<issue>-<went on>";
+//    what a twin so passed on books, "<covering>-<went on>-<corrected>");
+//    with no such row it is booked against the twin itself. Only, where
+//    it would leave goods on hand worth less than zero, they are worth 0
+//    and the rest is booked
 //    at once as on no stock (a twin is never refused: no clerk posted it;
 //    such a row is numbered after the twin, "<covering>-<issue>-
 //    <corrected>"); goods that came back there while
@@ -614,7 +632,9 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    sender books; else it is a constant of the receiver's month. One
 //    that comes when the receiving warehouse holds nothing or less (the
 //    goods went on) enters no average and is booked at once against the
-//    warehouse's last issue, as a cost adjustment on no stock; where it
+//    warehouse's last issue, as a cost adjustment on no stock (or, with
+//    no goods gone for good before it, on with the goods as under the
+//    moving average); where it
 //    would leave the month's start and goods in up to it worth less than
 //    zero on a quantity above zero, they are worth 0 and the rest is
 //    booked at once the same way (such a twin is never refused). The

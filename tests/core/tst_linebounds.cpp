@@ -27,6 +27,7 @@
 // read from the ledger row by row.
 // KELVO_BOUNDS_SEQUENCES sets the number of sequences.
 #include "core/analyses.h"
+#include "core/firmsettings.h"
 #include "core/stockledger.h"
 #include "core/stockposting.h"
 #include "db/sql.h"
@@ -179,20 +180,42 @@ QString correctedBy(const QString &no)
 // the transfer's receiving pair or the assembly's products (their shares
 // adding up to it), a difference of 0 too; no twin stands without its row;
 // and each transfer goes out and comes in at the same value, its
-// adjustments included.
+// adjustments included. Beside priced products an assembly's products
+// without a price hold the parts' worth less the priced ones', never
+// below 0: their twins what a row changes of that (the parts' worth from
+// what they left with and the rows before it); with every product priced
+// the row stands alone.
 QStringList brokenPassingOn(db::Database &db)
 {
     QStringList broken;
     // The documents that pass goods on, with their receiving pairs.
     QHash<QString, QSet<QString>> receivers;
     QHash<QString, double> sent, received;  // by transfer document
-    QSqlQuery d = db.exec("SELECT RelationNo, MoveCase, WarehouseNo, ItemNo, ItemMoveOutPrice, ItemMoveInPrice FROM "
+    // An assembly's priced product lines (document/line) and what they
+    // take; the products without a price hold what the parts left with
+    // less that, never below 0, and each cover changes what they hold only
+    // as far as it changes that.
+    QSet<QString> pricedLines;
+    QHash<QString, double> pricedValue, partsValue;
+    QHash<QString, int> unpricedLines;
+    QSqlQuery g = db.exec("SELECT InOutStocksNo, Itm, InOutStocksInPrice FROM InOutStocksInTable WHERE ItemUnitPrice <> 0 OR "
+                          "InOutStocksInPrice <> 0");
+    while (g.next()) {
+        pricedLines.insert(g.value(0).toString() + "/" + g.value(1).toString());
+        pricedValue[g.value(0).toString()] += g.value(2).toDouble();
+    }
+    g.finish();
+    QSqlQuery d = db.exec("SELECT RelationNo, MoveCase, WarehouseNo, ItemNo, ItemMoveOutPrice, ItemMoveInPrice, Itm FROM "
                           "ItemMoveTable WHERE MoveCase IN ('调拨出库', '调拨入库', '拆组出库', '拆组入库')");
     QSet<QString> passing;
     while (d.next()) {
         const QString no = d.value(0).toString(), moveCase = d.value(1).toString();
         if (moveCase == "调拨出库" || moveCase == "拆组出库")
             passing.insert(no);
+        if (moveCase == "拆组出库")
+            partsValue[no] += d.value(4).toDouble();
+        if (moveCase == "拆组入库" && !pricedLines.contains(no + "/" + d.value(6).toString()))
+            ++unpricedLines[no];
         if (moveCase == "调拨入库" || moveCase == "拆组入库")
             receivers[no].insert(d.value(2).toString() + "/" + d.value(3).toString());
         if (moveCase == "调拨出库")
@@ -202,8 +225,10 @@ QStringList brokenPassingOn(db::Database &db)
     }
     d.finish();
     QMap<QString, double> booked, twins;  // by the adjustment's number
+    QMap<QString, QString> bookedAt;       // by the adjustment's number: its position
     QSqlQuery a = db.exec("SELECT RelationNo, MoveType, WarehouseNo, ItemNo, ItemMoveOutPrice, ItemMoveInPrice, "
-                          "ItemMoveInQuantity FROM ItemMoveTable WHERE MoveCase = '成本调整'");
+                          "ItemMoveInQuantity, ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo FROM ItemMoveTable WHERE "
+                          "MoveCase = '成本调整'");
     while (a.next()) {
         const QString no = a.value(0).toString();
         if (!no.contains('-'))
@@ -212,6 +237,9 @@ QStringList brokenPassingOn(db::Database &db)
         if (a.value(1).toString() == "出库") {
             if (passing.contains(corrected)) {
                 booked[no] += a.value(4).toDouble();
+                bookedAt[no] = QStringLiteral("%1 %2 %3")
+                                   .arg(a.value(7).toString(), a.value(8).toString())
+                                   .arg(a.value(9).toLongLong(), 12, 10, QLatin1Char('0'));
                 sent[corrected] += a.value(4).toDouble();
             }
             continue;
@@ -227,16 +255,39 @@ QStringList brokenPassingOn(db::Database &db)
             broken << "twin " + no + " at " + pair + ": with a quantity";
     }
     a.finish();
+    // What the twins of an assembly with priced products take: a number's
+    // rows against the parts change what the parts are worth, from what
+    // they left with and the rows before it.
+    QMap<QString, double> wanted = booked;
+    QStringList alone;
+    for (auto it = booked.constBegin(); it != booked.constEnd(); ++it) {
+        const QString doc = correctedBy(it.key());
+        if (!pricedValue.contains(doc))
+            continue;
+        double before = partsValue.value(doc);
+        for (auto e = booked.constBegin(); e != booked.constEnd(); ++e)
+            if (correctedBy(e.key()) == doc && bookedAt.value(e.key()) < bookedAt.value(it.key()))
+                before += e.value();
+        const auto held = [&](double v) { return std::max(0.0, v - pricedValue.value(doc)); };
+        wanted[it.key()] = held(before + it.value()) - held(before);
+        // With every product priced no product takes any: the row stands alone.
+        if (unpricedLines.value(doc) == 0)
+            alone << it.key();
+    }
+    for (const QString &no : std::as_const(alone))
+        booked.remove(no);
     QStringList nos = booked.keys() + twins.keys();
     nos.removeDuplicates();
     for (const QString &no : std::as_const(nos))
         if (!booked.contains(no) || !twins.contains(no))
             broken << "adjustment " + no + (booked.contains(no) ? ": no twin at the receiving pairs" : ": a twin without its row");
-        else if (Money::of(booked.value(no)) != Money::of(twins.value(no)))
-            broken << QString("adjustment %1: %2 booked against the issue, %3 at the receiving pairs")
-                          .arg(no, Money::of(booked.value(no)).toString(4), Money::of(twins.value(no)).toString(4));
+        else if (Money::of(wanted.value(no)) != Money::of(twins.value(no)))
+            broken << QString("adjustment %1: %2 booked against the issue, %3 at the receiving pairs (the rule's %4)")
+                          .arg(no, Money::of(booked.value(no)).toString(4), Money::of(twins.value(no)).toString(4),
+                               Money::of(wanted.value(no)).toString(4));
     for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
-        if (received.contains(it.key()) && Money::of(it.value()) != Money::of(received.value(it.key())))
+        if (received.contains(it.key()) && !pricedValue.contains(it.key()) &&
+            Money::of(it.value()) != Money::of(received.value(it.key())))
             broken << QString("transfer %1 with its adjustments: out %2, in %3")
                           .arg(it.key(), Money::of(it.value()).toString(4), Money::of(received.value(it.key())).toString(4));
     return broken;
@@ -451,15 +502,33 @@ QStringList brokenMovingRules(db::Database &db)
                 // adjustment's against the last goods gone (else itself).
                 const double held = eff + r.aIn;
                 const bool twin = r.moveCase == "成本调整" && r.no.contains('-');
+                // What a twin books at once goes against the last goods
+                // gone for good; else against the row that took its goods
+                // on (a transfer or a part after they came in), and on
+                // with them; else against the twin itself.
+                QString wentOn;
+                if (twin && lastGone.isEmpty())
+                    for (const LRow *b = &r; b-- != rows.constData();) {
+                        if (b->type == "入库" && b->qIn > kNoQty && b->no == correctedBy(r.no) &&
+                            (b->moveCase == "调拨入库" || b->moveCase == "拆组入库"))
+                            break;
+                        if (b->type == "出库" && b->qOut > kNoQty && (b->moveCase == "调拨出库" || b->moveCase == "拆组出库")) {
+                            wentOn = b->no;
+                            break;
+                        }
+                    }
+                // Booked after a twin that itself came on from a receiving
+                // pair ("<covering>-<issue>-<went on>"): "<covering>-<went on>-<corrected>".
+                const QStringList parts = r.no.split('-');
+                const QString after = twin && parts.size() == 3 ? parts[0] + "-" + parts[2] : r.no;
                 if (qty > 0 && twin && held < -0.00005) {
                     // A difference passed on beyond what the goods on hand
-                    // are worth: they are worth 0, the rest booked at once
-                    // against the last goods gone (else the twin itself).
-                    const QString against = !lastGone.isEmpty() ? lastGone : r.no;
+                    // are worth: they are worth 0, the rest booked at once.
+                    const QString against = !lastGone.isEmpty() ? lastGone : !wentOn.isEmpty() ? wentOn : r.no;
                     owedAdjust[against] += held;
                     inCover = true;
                     coverNo = r.no;
-                    expected << r.no + "-" + against;
+                    expected << after + "-" + against;
                     lo = entered ? std::min(lo, 0.0) : 0.0;
                     hi = entered ? std::max(hi, 0.0) : 0.0;
                     entered = true;
@@ -471,11 +540,13 @@ QStringList brokenMovingRules(db::Database &db)
                     hi = entered ? std::max(hi, u) : u;
                     entered = true;
                 } else if (std::fabs(held) >= 0.00005) {
-                    const QString against = r.moveCase == "成本调整" && !lastGone.isEmpty() ? lastGone : r.no;
+                    const QString against = r.moveCase == "成本调整" && !lastGone.isEmpty() ? lastGone
+                                            : !wentOn.isEmpty()                             ? wentOn
+                                                                                            : r.no;
                     owedAdjust[against] += held;
                     inCover = true;
                     coverNo = r.no;
-                    expected << r.no + "-" + against;
+                    expected << after + "-" + against;
                 }
             }
             // The next row goes from the balance as stored.
@@ -1030,11 +1101,18 @@ QStringList brokenRules(db::Database &db, int costType)
 class TestLineBounds : public QObject {
     Q_OBJECT
 
-    void items(db::Database &db)
-    {
-        for (const char *i : {"A", "B", "C", "P"})
-            addCostItem(db, i);
-    }
+    // The setup of every case: a database of the items A, B, C and P, its
+    // writes seeded.
+    struct CostCase {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed{db};
+        CostCase()
+        {
+            for (const char *i : {"A", "B", "C", "P"})
+                addCostItem(db, i);
+        }
+    };
 
 private slots:
     // W3 (empty) issues 6 A on 03-16 and receives 3 A at 30 on 03-31; in
@@ -1067,10 +1145,8 @@ private slots:
         QFETCH(bool, receiptsFirst);
         QFETCH(QString, march);
         QFETCH(QStringList, adjustments);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         const auto issue = [&] {
             postCostDocument(db, costType, "XC1", "2026-03-16", 1, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())},
                     receiptsFirst);
@@ -1100,10 +1176,8 @@ private slots:
     void shortfallThenTransfer()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 20, Money::of(200))});
         postCostDocument(db, costType, "XC1", "2026-03-16", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
         postCostDocument(db, costType, "CR1", "2026-03-31", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
@@ -1144,10 +1218,8 @@ private slots:
         QFETCH(int, costType);
         QFETCH(bool, assembly);
         QFETCH(bool, backDated);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         const QString doc = assembly ? "CZ1" : "DB1";
         const QString receiver = assembly ? "W3/P" : "W1/A";
         const auto passOn = [&] {
@@ -1195,10 +1267,8 @@ private slots:
     void passedOnToNoStock()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "DB1", "2026-03-10", 1,
                 {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
         postCostDocument(db, costType, "XC1", "2026-03-20", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
@@ -1229,10 +1299,8 @@ private slots:
     void passedOnBeyondTheGoods()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 1, Money::of(10))});
         postCostDocument(db, costType, "XC0", "2026-03-02", 2, {costLine(MoveKind::SalesDelivery, "W3", "A", 1, Money())});
         postCostDocument(db, costType, "DB1", "2026-03-10", 3,
@@ -1267,10 +1335,8 @@ private slots:
     void passedOnWithinItsSystem()
     {
         QFETCH(bool, backDated);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, 2, "DB1", "2026-03-09", 1,
                 {costLine(MoveKind::TransferOut, "W2", "A", 3, Money()), costLine(MoveKind::TransferIn, "W1", "A", 3, Money())});
         postCostDocument(db, 2, "CR1", "2026-03-21", 2, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 7, Money::of(178.22))});
@@ -1308,10 +1374,8 @@ private slots:
     // the gap a pass, and the month would be left stale).
     void passedOnRoundTheMonth()
     {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, 2, "DB1", "2026-03-09", 1,
                 {costLine(MoveKind::TransferOut, "W2", "A", 99, Money()), costLine(MoveKind::TransferIn, "W1", "A", 99, Money())});
         postCostDocument(db, 2, "CR1", "2026-03-21", 2, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
@@ -1335,10 +1399,8 @@ private slots:
     // stays at -2 worth 0.
     void passedOnAfterTheGoodsWentOn()
     {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, 2, "DB1", "2026-03-09", 1,
                 {costLine(MoveKind::TransferOut, "W2", "A", 3, Money()), costLine(MoveKind::TransferIn, "W1", "A", 3, Money())});
         postCostDocument(db, 2, "XC1", "2026-03-20", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 5, Money())});
@@ -1349,6 +1411,185 @@ private slots:
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("-2|0.00"));
         QCOMPARE(endOf(db, "W2", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(brokenRules(db, 2).join("; "), QString());
+    }
+
+    // A twin that comes when its pair holds nothing and issued no goods
+    // for good goes on with the goods: W3 (empty) sends 4 A to W1 on 03-10
+    // (at 0), W1 sends them on to W2 on 03-15 (or takes them as parts of
+    // one P), W3 receives 4 at 10 on 04-05. The cover books 40.00 at W3
+    // and its twin at W1, where nothing is on hand: W1 books the 40.00 at
+    // once against the row that took the goods on ("CR1-DB1-DB2"), and
+    // their pair books the same as a twin of its own, so that W2's issue
+    // of 2 A on 04-20 costs 20.00 (the P 40.00). Both methods.
+    void passedOnAgain_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("assembly");
+        for (const int costType : {1, 2})
+            for (const bool assembly : {false, true})
+                QTest::addRow("%s, %s", costType == 1 ? "moving average" : "monthly average",
+                              assembly ? "as assembly parts" : "by a transfer")
+                    << costType << assembly;
+    }
+    void passedOnAgain()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, assembly);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const QString on = assembly ? "CZ1" : "DB2";
+        const QString receiver = assembly ? "W1/P" : "W2/A";
+        const QString wh = receiver.section('/', 0, 0), item = receiver.section('/', 1);
+        postCostDocument(db, costType, "DB1", "2026-03-10", 1,
+                {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
+        if (assembly)
+            postCostDocument(db, costType, on, "2026-03-15", 2,
+                    {costLine(MoveKind::AssemblyIn, "W1", "P", 1, Money(), 1), costLine(MoveKind::AssemblyOut, "W1", "A", 4, Money(), 2)});
+        else
+            postCostDocument(db, costType, on, "2026-03-15", 2,
+                    {costLine(MoveKind::TransferOut, "W1", "A", 4, Money()), costLine(MoveKind::TransferIn, "W2", "A", 4, Money())});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
+        postCostDocument(db, costType, "XC1", "2026-04-20", 4, {costLine(MoveKind::SalesDelivery, wh, item, assembly ? 1 : 2, Money())});
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-DB1|40.00|欠库出库【DB1】第1项的成本调整"});
+        QCOMPARE(adjustmentsOf(db, "W1", "A"),
+                 QStringList{QStringLiteral("CR1-DB1-%1|40.00|成本调整【CR1-DB1】第1项对已出库【%1】第%2项的成本更正")
+                                 .arg(on, assembly ? "2" : "1")});
+        QSqlQuery q = db.exec("SELECT WarehouseNo || '/' || ItemNo || '|' || RelationNo, ItemMoveInPrice FROM ItemMoveTable "
+                              "WHERE MoveType = '入库' AND MoveCase = '成本调整' ORDER BY RelationNo");
+        QStringList twins;
+        while (q.next())
+            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+        q.finish();
+        QCOMPARE(twins, (QStringList{"W1/A|CR1-DB1|40.00", receiver + "|CR1-DB1-" + on + "|40.00"}));
+        QCOMPARE(costOf(db, "XC1", wh, "出库"), QString(assembly ? "40.00" : "20.00"));
+        QCOMPARE(endOf(db, wh, item), QString(assembly ? "0|0.00" : "2|20.00"));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(brokenRules(db, costType).join("; "), QString());
+    }
+
+    // Along a chain: W3 (empty) sends 4 A to W1 on 03-10, W1 sends them on
+    // to W2 on 03-15 and W2 to W4 on 03-20; W3's 4 at 10 on 04-05. Each
+    // pair on the way holds nothing: W1 books the 40.00 against DB2, W2
+    // against DB3 (numbered by the covering document and the transfer it
+    // came with, "CR1-DB2-DB3"), and W4 holds the 4 worth 40.00. Both
+    // methods.
+    void passedOnAlongAChain_data() { test::costMethodRows(); }
+    void passedOnAlongAChain()
+    {
+        QFETCH(int, costType);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const QStringList whs{"W3", "W1", "W2", "W4"};
+        for (int i = 0; i < 3; ++i)
+            postCostDocument(db, costType, QStringLiteral("DB%1").arg(i + 1), QStringLiteral("2026-03-%1").arg(10 + 5 * i), i + 1,
+                    {costLine(MoveKind::TransferOut, whs[i], "A", 4, Money()), costLine(MoveKind::TransferIn, whs[i + 1], "A", 4, Money())});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 4, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
+        QSqlQuery q = db.exec("SELECT WarehouseNo || '|' || MoveType || '|' || RelationNo, ItemMoveInPrice + ItemMoveOutPrice "
+                              "FROM ItemMoveTable WHERE MoveCase = '成本调整' ORDER BY WarehouseNo, RelationNo, MoveType");
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+        q.finish();
+        QCOMPARE(rows, (QStringList{"W1|入库|CR1-DB1|40.00", "W1|出库|CR1-DB1-DB2|40.00", "W2|入库|CR1-DB1-DB2|40.00",
+                                    "W2|出库|CR1-DB2-DB3|40.00", "W3|出库|CR1-DB1|40.00", "W4|入库|CR1-DB2-DB3|40.00"}));
+        QCOMPARE(endOf(db, "W4", "A"), QStringLiteral("4|40.00"));
+        QCOMPARE(brokenRules(db, costType).join("; "), QString());
+    }
+
+    // The parts of an assembly with priced products, covered later: W3
+    // (empty) takes 4 A as parts of one P priced 30.00 and one C on 03-10
+    // (the parts at 0, nothing known: C enters at 0, never below), and 4 A
+    // at 10 cover them on 04-05 (40.00 against the assembly). C without a
+    // price holds what the parts are worth less P's 30.00, as if they had
+    // been worth 40.00 when taken: its twin is 10.00, and C's delivery on
+    // 04-20 costs 10.00. With C priced too (5.00) no product takes the
+    // parts' value: the 40.00 stays against the parts, as their cost
+    // would had they been on hand, and C costs its 5.00. Both methods.
+    void coverOfPartsWithPricedProducts_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("allPriced");
+        for (const int costType : {1, 2})
+            for (const bool allPriced : {false, true})
+                QTest::addRow("%s, %s", costType == 1 ? "moving average" : "monthly average",
+                              allPriced ? "every product priced" : "one product priced")
+                    << costType << allPriced;
+    }
+    void coverOfPartsWithPricedProducts()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, allPriced);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const Money c = allPriced ? Money::of(5) : Money();
+        for (const auto &[itm, item, amount] : {std::tuple{1, "P", Money::of(30)}, std::tuple{2, "C", c}})
+            db.exec("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, "
+                    "InOutStocksInQuantity, InOutStocksInPrice) VALUES ('CZ1', :i, :m, '个', :p, 1, :p)",
+                    {{"i", itm}, {"m", item}, {"p", amount.toDouble()}});
+        postCostDocument(db, costType, "CZ1", "2026-03-10", 1,
+                {costLine(MoveKind::AssemblyIn, "W3", "P", 1, Money::of(30), 1), costLine(MoveKind::AssemblyIn, "W3", "C", 1, c, 2),
+                 costLine(MoveKind::AssemblyOut, "W3", "A", 4, Money(), 3)});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
+        postCostDocument(db, costType, "XC1", "2026-04-20", 3, {costLine(MoveKind::SalesDelivery, "W3", "C", 1, Money())});
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-CZ1|40.00|欠库出库【CZ1】第3项的成本调整"});
+        QSqlQuery q = db.exec("SELECT WarehouseNo || '/' || ItemNo || '|' || RelationNo, ItemMoveInPrice FROM ItemMoveTable "
+                              "WHERE MoveType = '入库' AND MoveCase = '成本调整'");
+        QStringList twins;
+        while (q.next())
+            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+        q.finish();
+        QCOMPARE(twins, allPriced ? QStringList() : QStringList{"W3/C|CR1-CZ1|10.00"});
+        QCOMPARE(costOf(db, "XC1", "W3", "出库"), QString(allPriced ? "5.00" : "10.00"));
+        QCOMPARE(endOf(db, "W3", "P"), QStringLiteral("1|30.00"));
+        QCOMPARE(endOf(db, "W3", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(brokenRules(db, costType).join("; "), QString());
+    }
+
+    // The same with parts from two warehouses covered in turn: one P
+    // priced 30.00 and one C from 2 A of W3 and 2 B of W4 (both empty) on
+    // 03-10; 2 A at 10 cover W3's on 04-05, 2 B at 10 W4's on 05-05. The
+    // parts are worth 20.00 after April's cover (C holds 0: P takes
+    // 30.00) and 40.00 after May's: C's twins are 0.00 and 10.00, and C
+    // ends worth 10.00, posted in date order or with April's receipt
+    // posted last (May's twin then depends on a row booked after it).
+    void coversOfPartsInTurn_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("aprilLast");
+        for (const int costType : {1, 2})
+            for (const bool aprilLast : {false, true})
+                QTest::addRow("%s%s", costType == 1 ? "moving average" : "monthly average",
+                              aprilLast ? ", April's receipt posted last" : "")
+                    << costType << aprilLast;
+    }
+    void coversOfPartsInTurn()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, aprilLast);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        db.exec("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, InOutStocksInQuantity, "
+                "InOutStocksInPrice) VALUES ('CZ1', 1, 'P', '个', 30, 1, 30), ('CZ1', 2, 'C', '个', 0, 1, 0)");
+        postCostDocument(db, costType, "CZ1", "2026-03-10", 1,
+                {costLine(MoveKind::AssemblyIn, "W3", "P", 1, Money::of(30), 1), costLine(MoveKind::AssemblyIn, "W3", "C", 1, Money(), 2),
+                 costLine(MoveKind::AssemblyOut, "W3", "A", 2, Money(), 3), costLine(MoveKind::AssemblyOut, "W4", "B", 2, Money(), 4)});
+        const auto april = [&] {
+            postCostDocument(db, costType, "CR1", "2026-04-05", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 2, Money::of(20))});
+        };
+        if (!aprilLast)
+            april();
+        postCostDocument(db, costType, "CR2", "2026-05-05", 3, {costLine(MoveKind::PurchaseReceipt, "W4", "B", 2, Money::of(20))});
+        if (aprilLast)
+            april();
+        QSqlQuery q = db.exec("SELECT WarehouseNo || '/' || ItemNo || '|' || RelationNo, ItemMoveInPrice FROM ItemMoveTable "
+                              "WHERE MoveType = '入库' AND MoveCase = '成本调整' ORDER BY RelationNo");
+        QStringList twins;
+        while (q.next())
+            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+        q.finish();
+        QCOMPARE(twins, (QStringList{"W3/C|CR1-CZ1|0.00", "W3/C|CR2-CZ1|10.00"}));
+        QCOMPARE(endOf(db, "W3", "C"), QStringLiteral("1|10.00"));
+        QCOMPARE(brokenRules(db, costType).join("; "), QString());
     }
 
     // Goods that come back before anything entered the pair: W2 takes back
@@ -1383,10 +1624,8 @@ private slots:
         QFETCH(QString, receiptDay);
         QFETCH(bool, returnLast);
         QFETCH(QStringList, figures);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         const auto comeBack = [&] {
             postCostDocument(db, costType, "ST1", "2026-03-01", 1, {costLine(MoveKind::SalesReturn, "W2", "A", 9, Money())});
         };
@@ -1425,10 +1664,8 @@ private slots:
         QFETCH(int, costType);
         QFETCH(QString, parts);
         QFETCH(QStringList, adjustments);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "XC1", "2026-03-27", 1, {costLine(MoveKind::SalesDelivery, "W3", "B", 8, Money())});
         int serial = 2;
         const QList<std::pair<int, double>> receipts{{2, 20}, {3, 33}, {3, 36}, {4, 52}};
@@ -1456,10 +1693,8 @@ private slots:
     void shortfallCoveredOverMonths()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
         postCostDocument(db, costType, "XC1", "2026-03-10", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 6, Money())});
         postCostDocument(db, costType, "CR2", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 4, Money::of(80))});
@@ -1480,10 +1715,8 @@ private slots:
     // stock is worth exactly 0.
     void emptyAfterTransfersOnly()
     {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, 2, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 1, Money::of(10))});
         postCostDocument(db, 2, "CR2", "2026-03-02", 2, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 2, Money::of(20.02))});
         for (int i = 1; i <= 3; ++i)
@@ -1539,10 +1772,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, adjustments);
         QFETCH(QString, lastOut);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         const auto receive = [&](int qty, double amount) {
             postCostDocument(db, costType, "CR1", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", qty, Money::of(amount))});
         };
@@ -1597,10 +1828,8 @@ private slots:
     // quantity).
     void owedCoveredWithNothingOut()
     {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, 2, "CR1", "2026-02-02", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(10))});
         postCostDocument(db, 2, "XC1", "2026-02-10", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 5, Money())});
         postCostDocument(db, 2, "XT1", "2026-03-10", 3, {costLine(MoveKind::SalesReturn, "W1", "A", 2, Money())});
@@ -1622,10 +1851,8 @@ private slots:
     void monthStartsAtTheSmallestQuantity()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
         postCostDocument(db, costType, "CT1", "2026-02-10", 2,
                          {costLine(MoveKind::PurchaseReturn, "W1", "A", 0.9999999995, Money::of(5))});
@@ -1649,10 +1876,8 @@ private slots:
     void smallestQuantityCoversAShortfall()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
         postCostDocument(db, costType, "XC1", "2026-02-10", 2,
                          {costLine(MoveKind::SalesDelivery, "W1", "A", 1.0000000001, Money())});
@@ -1672,10 +1897,8 @@ private slots:
     void stockShortByTheSmallestQuantity()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR1", "2026-02-01", 1,
                          {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1.0000000002, Money::of(10))}, true);
         const QStringList before = ledgerText(db);
@@ -1699,10 +1922,8 @@ private slots:
     void weighedGoodsSoldOut()
     {
         QFETCH(int, costType);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         const QList<double> weighed{76711.93, 70426.36, 15762.77, 78239.96, 63198.37};
         for (int i = 0; i < weighed.size(); ++i)
             postCostDocument(db, costType, QStringLiteral("CR%1").arg(i + 1), "2026-02-01", i + 1,
@@ -1713,6 +1934,61 @@ private slots:
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(db.scalar("SELECT StocksQuantity FROM StocksTable WHERE WarehouseNo = 'W1' AND ItemNo = 'A'").toDouble(), 0.0);
         QCOMPARE(brokenRules(db, costType), QStringList());
+    }
+
+    // A firm that changes its cost method keeps no row the other method
+    // wrote: W1 holds 3 A at 12; W3 (empty) sends 4 A to W1 on 03-10 and
+    // receives 2 at 10 and 2 at 15 in April. The moving average covers the
+    // transfer's pieces twice (20.00 and 30.00, each with its twin at W1),
+    // the monthly average once at April's 12.50 a piece (50.00 and its
+    // twin). Changed in the firm's options either way, the ledger is at
+    // once what the method now in force gives: its covers, twins, costs
+    // and balances, as a recompute of the whole ledger by it, and a later
+    // posting goes on from there.
+    void costMethodChanged_data() { test::costMethodRows(); }
+    void costMethodChanged()
+    {
+        QFETCH(int, costType);
+        const int now = 3 - costType;
+        const CostCase setup;
+        db::Database &db = setup.db;
+        db.exec("UPDATE CompanyTable SET CostType = :c", {{"c", costType}});
+        postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(36))});
+        postCostDocument(db, costType, "DB1", "2026-03-10", 2,
+                {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 2, Money::of(20))});
+        postCostDocument(db, costType, "CR2", "2026-04-25", 4, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 2, Money::of(30))});
+        test::TestUser boss(db, "B1", "老板");
+        boss.grant("FrmCompany").logIn(QDate(2026, 6, 10));
+        firm::writeCompanyOptions(db, db.actingUser(), {{"CostType", now}});
+        const QStringList covers = now == 1 ? QStringList{"CR1-DB1|20.00|欠库出库【DB1】第1项的成本调整",
+                                                          "CR2-DB1|30.00|欠库出库【DB1】第1项的成本调整"}
+                                            : QStringList{"CR2-DB1|50.00|欠库出库【DB1】第1项的成本调整"};
+        const QStringList twins = now == 1 ? QStringList{"CR1-DB1|20.00", "CR2-DB1|30.00"} : QStringList{"CR2-DB1|50.00"};
+        const auto twinsAtW1 = [&] {
+            QStringList out;
+            QSqlQuery q = db.exec("SELECT RelationNo, ItemMoveInPrice FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND "
+                                  "MoveType = '入库' AND MoveCase = '成本调整' ORDER BY RelationNo");
+            while (q.next())
+                out << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+            return out;
+        };
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), covers);
+        QCOMPARE(twinsAtW1(), twins);
+        QCOMPARE(brokenRules(db, now), QStringList());
+        // The cost rows follow the ledger: W1's moving average at its end.
+        const std::optional<proc::AverPrice> w1 = proc::GetAverPrice(db, "W1", "A");
+        QVERIFY(w1);
+        QCOMPARE(db.scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W1' AND ItemNo = 'A'").toDouble(),
+                 w1->AreaPrice);
+        postCostDocument(db, now, "XC1", "2026-05-20", 5, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), covers);
+        QCOMPARE(twinsAtW1(), twins);
+        QCOMPARE(brokenRules(db, now), QStringList());
+        // Saved again with the same method: nothing to recompute, nothing changes.
+        const QStringList ledger = ledgerText(db);
+        firm::writeCompanyOptions(db, db.actingUser(), {{"CostType", now}, {"ZeroStock", 0}});
+        QCOMPARE(ledgerText(db), ledger);
     }
 
 private:
@@ -1730,10 +2006,8 @@ private:
     // full recompute, the cost rows against the ledger's moving average.
     QString movingFailure(const QList<BStep> &steps, bool zeroStock, Reached *reached)
     {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         QStringList refused;
         for (int i = 0; i < steps.size(); ++i) {
             const QStringList before = ledgerText(db);
@@ -1794,10 +2068,8 @@ private:
     // independent monthly recompute.
     QString monthlyFailure(const QList<BStep> &steps, bool reference, int *writtenOff, int *costRefused)
     {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         QStringList refused;
         for (int i = 0; i < steps.size(); ++i) {
             const QStringList before = ledgerText(db);
@@ -1926,10 +2198,8 @@ private slots:
         QFETCH(OwedReceipts, receipts);
         QFETCH(QStringList, adjustments);
         QFETCH(QString, end);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::of(20))});
         postCostDocument(db, costType, "XC1", "2026-02-02", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
         postCostDocument(db, costType, "XC2", "2026-03-03", 3, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
@@ -2080,10 +2350,8 @@ private slots:
     {
         QFETCH(int, costType);
         QFETCH(QStringList, costs);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        items(db);
+        const CostCase setup;
+        db::Database &db = setup.db;
         postCostDocument(db, costType, "XC1", "2026-03-16", 1, {costLine(MoveKind::SalesDelivery, "W3", "A", 6, Money())});
         addSalesMaster(db, "XC1", "2026-03-16", false, "A", 6);
         postCostDocument(db, costType, "CR1", "2026-03-31", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 3, Money::of(90))});
@@ -2114,10 +2382,8 @@ private slots:
         int costType = 1;
         int adjusted = 0;  // sequences with an adjustment against a delivery
         const auto failure = [&](const QList<BStep> &steps, bool count) -> QString {
-            test::TestDatabase t;
-            db::Database &db = t.db();
-            const test::SeedWrites seed(db);
-            items(db);
+            const CostCase setup;
+            db::Database &db = setup.db;
             for (int i = 0; i < steps.size(); ++i) {
                 try {
                     postStep(db, costType, steps[i], i + 1, false);

@@ -1312,18 +1312,26 @@ inline QStringList compareMovingCosts(db::Database &db, int *compared = nullptr)
 // on with the goods: each such adjustment (出库 成本调整 numbered
 // "<covering>-<transfer or assembly>") has rows 入库 成本调整 of the same
 // number and line, no quantity, at the transfer's receiving pair or the
-// assembly's products, adding up to it; none stands without its row.
+// assembly's products, adding up to it (beside priced products, what
+// it changes of the parts' worth less theirs, never below 0); none stands
+// without its row.
 inline QStringList comparePassedOn(db::Database &db)
 {
     QStringList diff;
     QHash<QString, QSet<QString>> receivers;  // by passing document: pairs
     // An assembly's products with a price of their own take none of the
     // parts' value: with every product priced the row stands alone.
+    // The products without one hold what the parts left with less what
+    // the priced ones take, never below 0: a cover's rows against the
+    // parts change what they hold only as far as they change that.
     QSet<QString> priced;  // document/line
-    QSqlQuery g = db.exec(QStringLiteral("SELECT InOutStocksNo, Itm FROM InOutStocksInTable WHERE ItemUnitPrice <> 0 OR "
-                                         "InOutStocksInPrice <> 0"));
-    while (g.next())
+    QHash<QString, qint64> pricedTakes, partsLeft;  // by document
+    QSqlQuery g = db.exec(QStringLiteral("SELECT InOutStocksNo, Itm, InOutStocksInPrice FROM InOutStocksInTable WHERE "
+                                         "ItemUnitPrice <> 0 OR InOutStocksInPrice <> 0"));
+    while (g.next()) {
         priced.insert(g.value(0).toString().trimmed().toLower() + QLatin1Char('/') + g.value(1).toString());
+        pricedTakes[g.value(0).toString().trimmed().toLower()] += tenThousandths(g.value(2).toDouble());
+    }
     g.finish();
     for (const Row &r : readLedger(db)) {
         if (!r.out && r.moveCase == QStringLiteral("拆组入库") &&
@@ -1333,10 +1341,13 @@ inline QStringList comparePassedOn(db::Database &db)
             receivers[r.relation.toLower()].insert(r.wh.toLower() + QLatin1Char('/') + r.item.toLower());
         if (r.out && (r.moveCase == QStringLiteral("调拨出库") || r.moveCase == QStringLiteral("拆组出库")))
             receivers[r.relation.toLower()];
+        if (r.out && r.moveCase == QStringLiteral("拆组出库"))
+            partsLeft[r.relation.toLower()] += r.aOut;
     }
     struct Sides {
         qint64 issuing = 0, receiving = 0;
         bool out = false, in = false;
+        Row at;  // an issuing row: where it stands
     };
     QMap<QString, Sides> byNumber;  // by number/line
     for (const Row &r : readLedger(db)) {
@@ -1353,6 +1364,7 @@ inline QStringList comparePassedOn(db::Database &db)
         if (r.out) {
             sides.issuing += r.aOut;
             sides.out = true;
+            sides.at = r;
             continue;
         }
         sides.receiving += r.aIn;
@@ -1362,13 +1374,41 @@ inline QStringList comparePassedOn(db::Database &db)
         if (r.qIn != 0)
             diff << QStringLiteral("%1 at %2/%3: with a quantity").arg(r.relation, r.wh, r.item);
     }
+    // An assembly with priced products, by number (its lines together).
+    const auto numberOf = [](const QString &key) { return key.section(QLatin1Char('/'), 0, 0); };
+    const auto docOf = [](const QString &number) { return number.mid(number.indexOf(QLatin1Char('-')) + 1); };
+    QMap<QString, Sides> pricedNumbers;
+    for (auto it = byNumber.constBegin(); it != byNumber.constEnd(); ++it) {
+        if (!pricedTakes.contains(docOf(numberOf(it.key()))))
+            continue;
+        Sides &n = pricedNumbers[numberOf(it.key())];
+        n.issuing += it->issuing;
+        n.receiving += it->receiving;
+        n.out = n.out || it->out;
+        n.in = n.in || it->in;
+        if (it->out)
+            n.at = it->at;
+    }
     for (auto it = byNumber.constBegin(); it != byNumber.constEnd(); ++it)
         if (!it->out || !it->in)
             diff << QStringLiteral("%1: %2").arg(it.key(), it->out ? QStringLiteral("no row at the receiving pairs")
                                                                    : QStringLiteral("a receiving pair's row without its own"));
-        else if (it->issuing != it->receiving)
+        else if (it->issuing != it->receiving && !pricedTakes.contains(docOf(numberOf(it.key()))))
             diff << QStringLiteral("%1: %2 booked against the issue, %3 at the receiving pairs")
                         .arg(it.key(), money4(it->issuing), money4(it->receiving));
+    for (auto it = pricedNumbers.constBegin(); it != pricedNumbers.constEnd(); ++it) {
+        const QString doc = docOf(it.key());
+        qint64 before = partsLeft.value(doc);
+        for (auto e = pricedNumbers.constBegin(); e != pricedNumbers.constEnd(); ++e)
+            if (docOf(e.key()) == doc && e->out && it->out && rowBefore(e->at, it->at) &&
+                (e->at.date != it->at.date || e->at.work != it->at.work || e->at.postNo != it->at.postNo))
+                before += e->issuing;
+        const auto held = [&](qint64 v) { return std::max<qint64>(0, v - pricedTakes.value(doc)); };
+        const qint64 want = held(before + it->issuing) - held(before);
+        if (it->out && it->in && want != it->receiving)
+            diff << QStringLiteral("%1: %2 booked against the parts, %3 at the products without a price, the rule's %4")
+                        .arg(it.key(), money4(it->issuing), money4(it->receiving), money4(want));
+    }
     return diff;
 }
 
