@@ -4,14 +4,12 @@
 #include "core/mastertexts.h"
 #include "core/password.h"
 #include "core/rightcheck.h"
-#include "db/costing.h"
 #include "db/sql.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <cmath>
-#include <optional>
 
 namespace kelvo::firm {
 
@@ -90,46 +88,13 @@ void requireOptionInRange(const QString &column, const QVariant &value)
 
 }  // namespace
 
-namespace {
-
-// The cost procedure a CostType value selects: 1 and 2 the two averages,
-// any other value fixed cost.
-int costMethodOf(int costType) { return costType == 1 || costType == 2 ? costType : 3; }
-
-// Every cost of the ledger as the method now in force gives it, as if the
-// ledger had always been kept by it: the costs, balances, cost-adjustment
-// rows (a cover's difference, what a transfer or a part passes on) and
-// cost rows another method wrote give way to this one's. The ledger and
-// the stock are held meanwhile.
-void recomputeUnderMethod(db::Database &db, int costType)
-{
-    db.lockTableExclusive(QStringLiteral("ItemMoveTable"));
-    db.lockTableExclusive(QStringLiteral("StocksTable"));
-    const QVariant first = db.scalar(QStringLiteral("SELECT MIN(ItemMoveDate) FROM ItemMoveTable"));
-    if (!first.isValid() || first.isNull())
-        return;
-    db.exec(QStringLiteral("DELETE FROM ComputeTable"));
-    db.exec(QStringLiteral("INSERT INTO ComputeTable (ComputeDate) VALUES (:d)"),
-            {{QStringLiteral("d"), first.toString().left(10) + QStringLiteral(" 00:00:00")}});
-    try {
-        db::proc::RunCostProcedure(db, costType);
-    } catch (const db::proc::CostRefused &e) {
-        throw FirmRuleRefused(QStringLiteral("按新的成本计算方法重算成本时：%1。系统资料没有保存。").arg(e.message()));
-    }
-}
-
-}  // namespace
-
 void writeCompanyOptions(db::Database &db, const QString &userNo, const QList<QPair<QString, QVariant>> &values)
 {
     if (values.isEmpty())
         return;
-    // A new cost method recomputes the whole ledger: its statements wait longer.
-    db::Database::LongWork longWork(db);
     writeWithRight(db, userNo, kCompanyForm, Command::Edit, [&] {
         QStringList sets;
         db::Params params;
-        std::optional<int> costType;
         for (const auto &v : values) {
             if (!db.hasColumn(QStringLiteral("CompanyTable"), v.first) ||
                 v.first.compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
@@ -138,18 +103,8 @@ void writeCompanyOptions(db::Database &db, const QString &userNo, const QList<QP
             const QString column = db.canonicalColumn(QStringLiteral("CompanyTable"), v.first);
             sets << QStringLiteral("%1 = :%1").arg(column);
             params.append({column, v.second});
-            if (column.compare(QLatin1String("CostType"), Qt::CaseInsensitive) == 0)
-                costType = v.second.toInt();
         }
-        // The method the ledger was kept by, read under the row's lock.
-        const int before = costType ? costMethodOf(db.scalar(QStringLiteral("SELECT CostType FROM CompanyTable") +
-                                                             db.forUpdate())
-                                                       .toInt())
-                                    : 0;
         db.exec(QStringLiteral("Update CompanyTable Set ") + sets.join(QStringLiteral(", ")), params);
-        // Another cost method: the ledger's costs become the ones it gives.
-        if (costType && costMethodOf(*costType) != before)
-            recomputeUnderMethod(db, *costType);
     });
 }
 

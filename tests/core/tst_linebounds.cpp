@@ -1936,15 +1936,17 @@ private slots:
         QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
-    // A firm that changes its cost method keeps no row the other method
-    // wrote: W1 holds 3 A at 12; W3 (empty) sends 4 A to W1 on 03-10 and
-    // receives 2 at 10 and 2 at 15 in April. The moving average covers the
-    // transfer's pieces twice (20.00 and 30.00, each with its twin at W1),
-    // the monthly average once at April's 12.50 a piece (50.00 and its
-    // twin). Changed in the firm's options either way, the ledger is at
-    // once what the method now in force gives: its covers, twins, costs
-    // and balances, as a recompute of the whole ledger by it, and a later
-    // posting goes on from there.
+    // A firm that changes its cost method keeps the months already priced
+    // as they were (saving the option writes the option only), and every
+    // month a later posting prices goes by the method now in force, with
+    // no cover, twin or cost the other method wrote left in it: W3 (empty)
+    // sends 4 A to W1 (empty) on 03-10 and receives 2 at 10 and 2 at 15 in
+    // April. The moving average covers the transfer's pieces
+    // twice (20.00 and 30.00, each with its twin at W1), the monthly
+    // average once at April's 12.50 a piece (50.00 and its twin). After
+    // the change, a receipt back-dated to April's first day prices April
+    // again: the ledger is then what a recompute of the whole ledger by the
+    // new method gives (March, all at 0, is the same by either method).
     void costMethodChanged_data() { test::costMethodRows(); }
     void costMethodChanged()
     {
@@ -1953,42 +1955,25 @@ private slots:
         const CostCase setup;
         db::Database &db = setup.db;
         db.exec("UPDATE CompanyTable SET CostType = :c", {{"c", costType}});
-        postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 3, Money::of(36))});
         postCostDocument(db, costType, "DB1", "2026-03-10", 2,
                 {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
         postCostDocument(db, costType, "CR1", "2026-04-05", 3, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 2, Money::of(20))});
         postCostDocument(db, costType, "CR2", "2026-04-25", 4, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 2, Money::of(30))});
+        const QStringList covers = costType == 1 ? QStringList{"CR1-DB1|20.00|欠库出库【DB1】第1项的成本调整",
+                                                               "CR2-DB1|30.00|欠库出库【DB1】第1项的成本调整"}
+                                                 : QStringList{"CR2-DB1|50.00|欠库出库【DB1】第1项的成本调整"};
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), covers);
         test::TestUser boss(db, "B1", "老板");
         boss.grant("FrmCompany").logIn(QDate(2026, 6, 10));
-        firm::writeCompanyOptions(db, db.actingUser(), {{"CostType", now}});
-        const QStringList covers = now == 1 ? QStringList{"CR1-DB1|20.00|欠库出库【DB1】第1项的成本调整",
-                                                          "CR2-DB1|30.00|欠库出库【DB1】第1项的成本调整"}
-                                            : QStringList{"CR2-DB1|50.00|欠库出库【DB1】第1项的成本调整"};
-        const QStringList twins = now == 1 ? QStringList{"CR1-DB1|20.00", "CR2-DB1|30.00"} : QStringList{"CR2-DB1|50.00"};
-        const auto twinsAtW1 = [&] {
-            QStringList out;
-            QSqlQuery q = db.exec("SELECT RelationNo, ItemMoveInPrice FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND "
-                                  "MoveType = '入库' AND MoveCase = '成本调整' ORDER BY RelationNo");
-            while (q.next())
-                out << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
-            return out;
-        };
-        QCOMPARE(adjustmentsOf(db, "W3", "A"), covers);
-        QCOMPARE(twinsAtW1(), twins);
-        QCOMPARE(brokenRules(db, now), QStringList());
-        // The cost rows follow the ledger: W1's moving average at its end.
-        const std::optional<proc::AverPrice> w1 = proc::GetAverPrice(db, "W1", "A");
-        QVERIFY(w1);
-        QCOMPARE(db.scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W1' AND ItemNo = 'A'").toDouble(),
-                 w1->AreaPrice);
-        postCostDocument(db, now, "XC1", "2026-05-20", 5, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
-        QCOMPARE(adjustmentsOf(db, "W3", "A"), covers);
-        QCOMPARE(twinsAtW1(), twins);
-        QCOMPARE(brokenRules(db, now), QStringList());
-        // Saved again with the same method: nothing to recompute, nothing changes.
         const QStringList ledger = ledgerText(db);
-        firm::writeCompanyOptions(db, db.actingUser(), {{"CostType", now}, {"ZeroStock", 0}});
+        firm::writeCompanyOptions(db, db.actingUser(), {{"CostType", now}});
+        QCOMPARE(db.scalar("SELECT CostType FROM CompanyTable").toInt(), now);
         QCOMPARE(ledgerText(db), ledger);
+        postCostDocument(db, now, "CR3", "2026-04-01", 5, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 1, Money::of(8))});
+        const QStringList broken = brokenRules(db, now);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
+        postCostDocument(db, now, "XC1", "2026-05-20", 6, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        QCOMPARE(brokenRules(db, now), QStringList());
     }
 
 private:
