@@ -144,7 +144,10 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //  - the unit cost is the value on hand over the quantity, to kUnitPlaces
 //    decimals, set by every row with an amount in while something is on
 //    hand (receipts, purchase returns, cost adjustments); a receipt that
-//    leaves nothing on hand sets its own unit cost;
+//    leaves nothing on hand sets its own unit cost, and so does one that
+//    covers a shortfall (below) and leaves goods on hand: they are its own
+//    goods, whose value left after the covered pieces' rounded share is no
+//    measure of their unit cost where few pieces are left;
 //  - an outgoing row (deliveries, other issues, transfers out, counts,
 //    assembly parts) leaves at quantity × unit cost, to the ten-thousandth,
 //    and leaves the unit cost as it is; the issue of the last piece takes
