@@ -691,9 +691,12 @@ std::optional<double> lastReceiptUnit(const std::vector<LedgerRow> &rows)
 // with a quantity, where those bring a value of their own (a receipt, a
 // stock-in, an opening). Where they are a transfer's or an assembly's
 // receiving row (another pair's value) or nothing enters after it, it
-// comes back at 0; so too where another pair's value comes first: the
+// comes back at 0; so too where a value without goods comes first: the
 // twin of a cover's difference that a transfer or an assembly passed on
-// (isPassedOnTwin). rows[i] is the row, `unit` the unit cost before it;
+// (isPassedOnTwin), or the firm's cost adjustment, which sets what the
+// goods that came back are worth (a posting appended to a pair that knows
+// a unit cost then finds nothing waiting for one). rows[i] is the row,
+// `unit` the unit cost before it;
 // nullopt where the rule does not apply. The unit cost to `places`
 // decimals.
 bool isPassedOnTwin(const LedgerRow &r);
@@ -705,7 +708,7 @@ std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &ro
         return std::nullopt;
     for (size_t k = i + 1; k < rows.size(); ++k) {
         const LedgerRow &n = rows[k];
-        if (isPassedOnTwin(n))
+        if (isPassedOnTwin(n) || (n.in && quantityIsNothing(n.inQty) && n.moveCase == QStringLiteral("成本调整")))
             return std::nullopt;
         if (!n.in || quantitySign(n.inQty) <= 0)
             continue;

@@ -357,9 +357,11 @@ QStringList brokenMovingRules(db::Database &db)
                 // cost of the first goods after it that enter with a
                 // quantity, where those are goods of their own value; it
                 // enters at that.
-                // Another pair's value first (a cover's difference a
-                // transfer or an assembly passed on) is as a transfer in.
-                const auto twin = [](const LRow &n) { return n.type == "入库" && n.moveCase == "成本调整" && n.no.contains('-'); };
+                // A value without goods first (a cover's difference a
+                // transfer or an assembly passed on, the firm's cost
+                // adjustment setting what they are worth) is as a transfer
+                // in.
+                const auto twin = [](const LRow &n) { return n.type == "入库" && n.moveCase == "成本调整" && n.qIn <= kNoQty; };
                 const auto at = std::find_if(&r + 1, rows.constData() + rows.size(), [&](const LRow &n) {
                     return (n.type == "入库" && n.qIn > kNoQty) || twin(n);
                 });
@@ -2134,6 +2136,16 @@ private slots:
         QTest::newRow("ten places, moving: the smallest pieces left after goods sent back (seed 13165)")
             << 1 << false
             << QStringList{"d4 W1 A +2.0000000002 for 252.00", "d5 W1 A -2.0000000004", "d6 W1 A returned +3", "d9 W1 A sent back -2.9999999997 for 249.00", "d11 W1 A -3.0000000003"};
+        // Sales come back before anything entered and the firm sets what
+        // they are worth before the first goods: they stay at 0, also
+        // where the goods are posted first and the adjustment back-dated.
+        for (const int costType : {1, 2}) {
+            const char *method = costType == 1 ? "moving" : "monthly";
+            QTest::addRow("%s: a cost adjustment before the first goods after a return (seed 12642)", method)
+                << costType << false << QStringList{"d3 W1 A returned +4", "d6 W1 A adjusted by 23.02", "d7 W1 A +1 for 233.00"};
+            QTest::addRow("%s: the same, the adjustment back-dated", method)
+                << costType << false << QStringList{"d3 W1 A returned +4", "d7 W1 A +1 for 233.00", "d6 W1 A adjusted by 23.02"};
+        }
         QTest::newRow("two places: a hundredth of a piece sent on from a warehouse that sent goods back (seed 14072)")
             << 2 << true
             << QStringList{"d4 W1 A sent back -1 for 163.00", "d16 W1->W2 A 0.01", "d19 W2 A -3.01", "d31 W1 A +5.02 for 1219.86"};

@@ -596,8 +596,12 @@ inline Result recompute(db::Database &db, const Settings &s)
                 const auto &byMonth = byWh[wk.wh];
                 for (auto m = byMonth.upperBound(month); m != byMonth.end(); ++m)
                     after.insert(after.end(), m->begin(), m->end());
-                const auto first = std::find_if(after.begin(), after.end(), [](const Row *r) { return !r->out && r->qIn > 0; });
-                if (first == after.end() || (*first)->moveCase == QStringLiteral("调拨入库") ||
+                // A value without goods first (a cover's difference passed
+                // on, a cost adjustment) is as a transfer's row.
+                const auto first = std::find_if(after.begin(), after.end(), [](const Row *r) {
+                    return !r->out && (r->qIn > 0 || (r->qIn == 0 && r->moveCase == QStringLiteral("成本调整")));
+                });
+                if (first == after.end() || (*first)->qIn == 0 || (*first)->moveCase == QStringLiteral("调拨入库") ||
                     (*first)->moveCase == QStringLiteral("拆组入库"))
                     continue;
                 wk.cost = roundDiv(Wide((*first)->aIn) * pow10w(s.unitPlaces), Wide((*first)->qIn) * 100);
