@@ -25,7 +25,9 @@
 // statistics, the gross margin list) counts the adjustments that stand in it against deliveries:
 // the case and seeded sequences under both methods against a sum
 // read from the ledger row by row.
-// KELVO_BOUNDS_SEQUENCES sets the number of sequences.
+// KELVO_BOUNDS_SEQUENCES sets the number of sequences; with
+// KELVO_BOUNDS_KEEP_GOING=1 the tiny quantities' generator lists every
+// failing seed.
 #include "core/analyses.h"
 #include "core/stockledger.h"
 #include "core/stockposting.h"
@@ -918,8 +920,36 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
         return q.next() ? std::pair{q.value(0).toDouble(), q.value(1).toDouble()} : std::pair{0.0, 0.0};
     };
     if (costType == 1) {
-        const auto [qty, value] = balanceBefore("(ItemMoveDate < :d OR (ItemMoveDate = :d AND ItemMoveWorkDate <= :t))",
-                                                {{"w", s.wh}, {"i", s.item}, {"d", day}, {"t", at}});
+        auto [qty, value] = balanceBefore("(ItemMoveDate < :d OR (ItemMoveDate = :d AND ItemMoveWorkDate <= :t))",
+                                          {{"w", s.wh}, {"i", s.item}, {"d", day}, {"t", at}});
+        if (s.kind == BStep::Adjust) {
+            // Goods that came back while nothing was known and wait for the
+            // first goods after them come back at 0 once a cost adjustment
+            // comes first: from the first of them on, the pair is worth
+            // what it was before it, and what went back to a supplier.
+            QSqlQuery w = db.exec("SELECT MoveType, MoveCase, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity, "
+                                  "ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = :w "
+                                  "AND ItemNo = :i AND (ItemMoveDate < :d OR (ItemMoveDate = :d AND ItemMoveWorkDate <= :t)) "
+                                  "ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm, MoveType = '出库'",
+                                  {{"w", s.wh}, {"i", s.item}, {"d", day}, {"t", at}});
+            double unitBefore = 0, valueBefore = 0;
+            std::optional<double> waiting;
+            while (w.next()) {
+                const bool in = w.value(0).toString() == "入库";
+                const double qIn = w.value(2).toDouble(), qOut = w.value(4).toDouble();
+                if (in && (qIn > kNoQty || (qIn > -kNoQty && w.value(1).toString() == "成本调整")))
+                    waiting.reset();
+                else if (in && waiting)
+                    *waiting += w.value(3).toDouble();
+                else if (!in && qOut < -kNoQty && unitBefore == 0 && !waiting)
+                    waiting = valueBefore;
+                unitBefore = w.value(5).toDouble();
+                valueBefore = w.value(6).toDouble();
+            }
+            w.finish();
+            if (waiting)
+                value = *waiting;
+        }
         return qty + qtyIn > kNoQty && value + amountIn < -0.00005;
     }
     const QString first = day.left(7) + "-01";
@@ -2146,6 +2176,10 @@ private slots:
             QTest::addRow("%s: the same, the adjustment back-dated", method)
                 << costType << false << QStringList{"d3 W1 A returned +4", "d7 W1 A +1 for 233.00", "d6 W1 A adjusted by 23.02"};
         }
+        // A negative adjustment dated between them: the goods are worth 0
+        // and it is refused.
+        QTest::newRow("moving: a negative cost adjustment back-dated before the first goods after a return (seed 12094)")
+            << 1 << false << QStringList{"d67 W1 A +2e-10 for 0.01", "d31 W1 A returned +4.0000000003", "d63 W1 A adjusted by -17.71"};
         QTest::newRow("two places: a hundredth of a piece sent on from a warehouse that sent goods back (seed 14072)")
             << 2 << true
             << QStringList{"d4 W1 A sent back -1 for 163.00", "d16 W1->W2 A 0.01", "d19 W2 A -3.01", "d31 W1 A +5.02 for 1219.86"};
