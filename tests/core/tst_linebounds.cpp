@@ -919,37 +919,61 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
                               "ItemMovePostNo DESC, RelationNo DESC, Itm DESC, MoveType = '出库' DESC LIMIT 1", p);
         return q.next() ? std::pair{q.value(0).toDouble(), q.value(1).toDouble()} : std::pair{0.0, 0.0};
     };
+    // Goods that came back while nothing was known and wait for the first
+    // goods after them come back at 0 where a cost adjustment comes first:
+    // where the document is one, from the first of them on the pair is
+    // worth what it was before it (and what went back to a supplier), at
+    // the month's start too.
+    struct Waiting {
+        std::optional<QString> since;  // date and entry time of the first of them
+        double value = 0, atStart = 0;
+        bool beforeStart = false;
+    };
+    const auto waiting = [&]() {
+        Waiting out;
+        if (s.kind != BStep::Adjust)
+            return out;
+        QSqlQuery w = db.exec("SELECT MoveType, MoveCase, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity, "
+                              "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveDate, ItemMoveWorkDate FROM "
+                              "ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND (ItemMoveDate < :d OR (ItemMoveDate = "
+                              ":d AND ItemMoveWorkDate <= :t)) ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, "
+                              "RelationNo, Itm, MoveType = '出库'",
+                              {{"w", s.wh}, {"i", s.item}, {"d", day}, {"t", at}});
+        double unitBefore = 0, valueBefore = 0;
+        bool started = false;
+        const QString monthStart = day.left(7) + "-01";
+        while (w.next()) {
+            if (!started && w.value(7).toString() >= monthStart) {
+                started = true;
+                out.beforeStart = out.since.has_value();
+                out.atStart = out.value;
+            }
+            const bool in = w.value(0).toString() == "入库";
+            const double qIn = w.value(2).toDouble(), qOut = w.value(4).toDouble();
+            if (in && (qIn > kNoQty || (qIn > -kNoQty && w.value(1).toString() == "成本调整"))) {
+                out.since.reset();
+            } else if (in && out.since) {
+                out.value += w.value(3).toDouble();
+            } else if (!in && qOut < -kNoQty && unitBefore == 0 && !out.since) {
+                out.since = w.value(7).toString() + " " + w.value(8).toString();
+                out.value = valueBefore;
+            }
+            unitBefore = w.value(5).toDouble();
+            valueBefore = w.value(6).toDouble();
+        }
+        w.finish();
+        if (!started) {
+            out.beforeStart = out.since.has_value();
+            out.atStart = out.value;
+        }
+        out.beforeStart = out.beforeStart && out.since.has_value();
+        return out;
+    };
     if (costType == 1) {
         auto [qty, value] = balanceBefore("(ItemMoveDate < :d OR (ItemMoveDate = :d AND ItemMoveWorkDate <= :t))",
                                           {{"w", s.wh}, {"i", s.item}, {"d", day}, {"t", at}});
-        if (s.kind == BStep::Adjust) {
-            // Goods that came back while nothing was known and wait for the
-            // first goods after them come back at 0 once a cost adjustment
-            // comes first: from the first of them on, the pair is worth
-            // what it was before it, and what went back to a supplier.
-            QSqlQuery w = db.exec("SELECT MoveType, MoveCase, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity, "
-                                  "ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = :w "
-                                  "AND ItemNo = :i AND (ItemMoveDate < :d OR (ItemMoveDate = :d AND ItemMoveWorkDate <= :t)) "
-                                  "ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm, MoveType = '出库'",
-                                  {{"w", s.wh}, {"i", s.item}, {"d", day}, {"t", at}});
-            double unitBefore = 0, valueBefore = 0;
-            std::optional<double> waiting;
-            while (w.next()) {
-                const bool in = w.value(0).toString() == "入库";
-                const double qIn = w.value(2).toDouble(), qOut = w.value(4).toDouble();
-                if (in && (qIn > kNoQty || (qIn > -kNoQty && w.value(1).toString() == "成本调整")))
-                    waiting.reset();
-                else if (in && waiting)
-                    *waiting += w.value(3).toDouble();
-                else if (!in && qOut < -kNoQty && unitBefore == 0 && !waiting)
-                    waiting = valueBefore;
-                unitBefore = w.value(5).toDouble();
-                valueBefore = w.value(6).toDouble();
-            }
-            w.finish();
-            if (waiting)
-                value = *waiting;
-        }
+        if (const Waiting w = waiting(); w.since)
+            value = w.value;
         return qty + qtyIn > kNoQty && value + amountIn < -0.00005;
     }
     const QString first = day.left(7) + "-01";
@@ -966,14 +990,19 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
     struct Up {
         bool before, back;
         double qty, amount;
+        bool waits = false;  // came back at 0 once the adjustment stands
     };
+    const Waiting wait = waiting();
+    if (wait.beforeStart)
+        value = wait.atStart;
     QList<Up> ups;
     bool cameIn = false;
     while (q.next()) {
         const QString d = q.value(0).toString(), t = q.value(1).toString();
         const bool back = q.value(6).toString() != "入库";
         ups.append({d < day || (d == day && t <= at), back, back ? -q.value(4).toDouble() : q.value(2).toDouble(),
-                    back ? -q.value(5).toDouble() : q.value(3).toDouble()});
+                    back ? -q.value(5).toDouble() : q.value(3).toDouble(),
+                    back && wait.since && d + " " + t >= *wait.since});
         cameIn = cameIn || (back || q.value(2).toDouble() > kNoQty);
     }
     q.finish();
@@ -983,7 +1012,9 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
     for (const Up &u : ups)
         if (!u.back)
             poolQ += u.qty, poolV += u.amount;
-    const auto worth = [&](const Up &u) { return u.back && poolQ > kNoQty ? u.qty * poolV / poolQ : u.amount; };
+    const auto worth = [&](const Up &u) {
+        return u.back && poolQ > kNoQty ? u.qty * poolV / poolQ : u.waits ? 0.0 : u.amount;
+    };
     for (const Up &u : ups)
         if (u.before)
             qty += u.qty, value += worth(u);
@@ -2180,6 +2211,10 @@ private slots:
         // and it is refused.
         QTest::newRow("moving: a negative cost adjustment back-dated before the first goods after a return (seed 12094)")
             << 1 << false << QStringList{"d67 W1 A +2e-10 for 0.01", "d31 W1 A returned +4.0000000003", "d63 W1 A adjusted by -17.71"};
+        QTest::newRow("monthly: the same in the month of the return (seed 13088)")
+            << 2 << false << QStringList{"d67 W1 A +4.0000000001 for 1220.00", "d9 W1 A returned +2", "d17 W1 A adjusted by -16.47"};
+        QTest::newRow("monthly: the same a month after the return")
+            << 2 << false << QStringList{"d67 W1 A +4.0000000001 for 1220.00", "d9 W1 A returned +2", "d40 W1 A adjusted by -16.47"};
         QTest::newRow("two places: a hundredth of a piece sent on from a warehouse that sent goods back (seed 14072)")
             << 2 << true
             << QStringList{"d4 W1 A sent back -1 for 163.00", "d16 W1->W2 A 0.01", "d19 W2 A -3.01", "d31 W1 A +5.02 for 1219.86"};
