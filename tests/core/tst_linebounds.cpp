@@ -1006,6 +1006,26 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
         cameIn = cameIn || (back || q.value(2).toDouble() > kNoQty);
     }
     q.finish();
+    // In a month whose goods are priced apart and knew no unit cost before
+    // it (none in with a quantity), what came back waits for the first
+    // goods after it: from the first that came back before the adjustment
+    // on, with no other adjustment between, they come back at 0.
+    if (s.kind == BStep::Adjust && !std::any_of(ups.begin(), ups.end(), [](const Up &u) { return !u.back && u.qty > kNoQty; })) {
+        QSqlQuery b = db.exec("SELECT ItemMoveStocksUnitPrice FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                              "ItemMoveDate < :f ORDER BY ItemMoveDate DESC, ItemMoveWorkDate DESC, ItemMovePostNo DESC, "
+                              "RelationNo DESC, Itm DESC, MoveType = '出库' DESC LIMIT 1",
+                              {{"w", s.wh}, {"i", s.item}, {"f", first}});
+        const bool known = b.next() && b.value(0).toDouble() != 0;
+        b.finish();
+        qsizetype from = -1;
+        for (qsizetype k = 0; !known && k < ups.size() && ups[k].before; ++k)
+            if (ups[k].back && from < 0)
+                from = k;
+            else if (!ups[k].back && from >= 0 && ups[k].qty > -kNoQty)
+                from = -1;  // another adjustment first
+        for (qsizetype k = std::max<qsizetype>(from, 0); from >= 0 && k < ups.size() && ups[k].before; ++k)
+            ups[k].waits = ups[k].waits || ups[k].back;
+    }
     if (qty < -kNoQty && cameIn)
         qty = value = 0;
     double poolQ = qty + qtyIn, poolV = value + amountIn;
@@ -2211,8 +2231,10 @@ private slots:
         // and it is refused.
         QTest::newRow("moving: a negative cost adjustment back-dated before the first goods after a return (seed 12094)")
             << 1 << false << QStringList{"d67 W1 A +2e-10 for 0.01", "d31 W1 A returned +4.0000000003", "d63 W1 A adjusted by -17.71"};
-        QTest::newRow("monthly: the same in the month of the return (seed 13088)")
+        QTest::newRow("monthly: the same in the month of the return")
             << 2 << false << QStringList{"d67 W1 A +4.0000000001 for 1220.00", "d9 W1 A returned +2", "d17 W1 A adjusted by -16.47"};
+        QTest::newRow("monthly: the same after a transfer beyond the stock (seed 13088)")
+            << 2 << false << QStringList{"d67 W1 A +4.0000000001 for 1220.00", "d4 W1->W2 A 1.0000000001", "d9 W1 A returned +2", "d17 W1 A adjusted by -16.47"};
         QTest::newRow("monthly: the same a month after the return")
             << 2 << false << QStringList{"d67 W1 A +4.0000000001 for 1220.00", "d9 W1 A returned +2", "d40 W1 A adjusted by -16.47"};
         QTest::newRow("two places: a hundredth of a piece sent on from a warehouse that sent goods back (seed 14072)")
