@@ -623,7 +623,7 @@ struct StockPosting::Impl {
                 ps.inOrder = false;
         }
         ps.last = key;
-        if (incoming && quantitySign(in) > 0)
+        if (incoming && (quantitySign(in) > 0 || (quantityIsNothing(in) && line.kind == MoveKind::CostAdjustment)))
             firstGoodsIn(ps, key);
         // A transfer's receiving row takes the amount its issuing row leaves
         // with, an assembly's products what its parts leave with: the cost
@@ -683,10 +683,11 @@ struct StockPosting::Impl {
     }
 
     // What came back while a pair knew no unit cost goes at the unit cost
-    // of the first goods that enter after it (see the cost procedures):
-    // goods in (or taken away) at a position reprice the pair from the
-    // first row that came back since the goods in before. A pair appended
-    // to that knows a unit cost has nothing waiting for one.
+    // of the first goods that enter after it, unless a cost adjustment
+    // comes first (see the cost procedures): goods in or an adjustment (or
+    // either taken away) at a position reprice the pair from the first row
+    // that came back since the goods in before. A pair appended to that
+    // knows a unit cost has nothing waiting for one.
     void firstGoodsIn(PairState &ps, const proc::LedgerKey &at)
     {
         if (!ps.tail.exists || (opt.costType != 1 && opt.costType != 2))
@@ -1180,7 +1181,7 @@ void StockPosting::cancelAudit(const QList<DocumentLines> &documents)
                 ps.from = r.key;
             ps.hasRows = true;
             ps.inOrder = false;
-            if (!r.key.out && quantitySign(r.in) > 0)
+            if (!r.key.out && quantitySign(r.in) >= 0)
                 d->firstGoodsIn(ps, r.key);
         }
         d->ledgerDeleteStmt().bind("A1", number).exec();

@@ -691,9 +691,12 @@ std::optional<double> lastReceiptUnit(const std::vector<LedgerRow> &rows)
 // with a quantity, where those bring a value of their own (a receipt, a
 // stock-in, an opening). Where they are a transfer's or an assembly's
 // receiving row (another pair's value) or nothing enters after it, it
-// comes back at 0; so too where another pair's value comes first: the
+// comes back at 0; so too where a value without goods comes first: the
 // twin of a cover's difference that a transfer or an assembly passed on
-// (isPassedOnTwin). rows[i] is the row, `unit` the unit cost before it;
+// (isPassedOnTwin), or the firm's cost adjustment, which sets what the
+// goods that came back are worth (a posting appended to a pair that knows
+// a unit cost then finds nothing waiting for one). rows[i] is the row,
+// `unit` the unit cost before it;
 // nullopt where the rule does not apply. The unit cost to `places`
 // decimals.
 bool isPassedOnTwin(const LedgerRow &r);
@@ -705,7 +708,7 @@ std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &ro
         return std::nullopt;
     for (size_t k = i + 1; k < rows.size(); ++k) {
         const LedgerRow &n = rows[k];
-        if (isPassedOnTwin(n))
+        if (isPassedOnTwin(n) || (n.in && quantityIsNothing(n.inQty) && n.moveCase == QStringLiteral("成本调整")))
             return std::nullopt;
         if (!n.in || quantitySign(n.inQty) <= 0)
             continue;
@@ -1399,6 +1402,11 @@ public:
     // The stock on hand after a return to a supplier or a cost adjustment,
     // worth what the firm set (ten-thousandths a unit).
     void holding(const mpq_class &unit) { enter(unit); }
+    // Goods that came in at an exact unit cost (ten-thousandths a unit):
+    // a transfer in at what its sender's goods cost, before the amount
+    // it carries was rounded (a few of the smallest pieces carry 0.0000
+    // or 0.0001 whatever they cost).
+    void enteredAt(const mpq_class &unit) { enter(unit); }
     // An out line of a positive quantity and its cost.
     void line(double qty, Money cost) const
     {
@@ -4951,11 +4959,28 @@ private:
         if (s.aheadUnit)
             b.known(*s.aheadUnit);
         for (size_t k = s.at; k < s.end; ++k) {
-            if (s.rows[k].in)
+            const int j = s.sender[k - s.at];
+            if (s.rows[k].in && s.system && j >= 0 && quantitySign(s.rows[k].inQty) > 0) {
+                // A transfer in enters at the unit cost its equation took:
+                // its sender's average, exact (what the sender priced apart
+                // passes on, as it brought it).
+                const Side &from = m_sides[size_t(j)];
+                if (from.system)
+                    b.enteredAt(from.average);
+                else if (from.passRow == s.senderRow[k - s.at])
+                    b.enteredAt(broughtValue(s, k) / exactQuantity(s.rows[k].inQty));
+                else
+                    b.entered(s.rows[k].inQty, s.inAmount[k - s.at]);
+            } else if (s.rows[k].in)
                 b.entered(s.rows[k].inQty, s.inAmount[k - s.at]);
             else
                 b.entered(-s.rows[k].outQty, -o[k - s.at]);  // goods that came back, at what they came back at
         }
+        // The pieces a twin of the system revalues entered at what covered
+        // them: the sender's average.
+        for (const Side::TwinTerm &w : s.twinTerms)
+            if (s.system && m_sides[size_t(w.sender)].system)
+                b.enteredAt(m_sides[size_t(w.sender)].average);
         const auto valueOf = [&](size_t k) {
             return s.rows[k].in ? unitsOf(s.inAmount[k - s.at]) : mpq_class(-unitsOf(o[k - s.at]));
         };
@@ -6651,11 +6676,19 @@ std::vector<CostState::Adjustment> CostState::cover(double qtyUp, Money amountUp
 std::vector<CostState::Adjustment> CostState::receive(double qtyIn, Money amountIn, int ref)
 {
     std::vector<Adjustment> adjusted;
-    if (quantitySign(qty) < 0 && quantitySign(qtyIn) > 0)
+    const bool covers = quantitySign(qty) < 0 && quantitySign(qtyIn) > 0;
+    if (covers)
         adjusted = cover(qtyIn, amountIn);
     worth = plus(worth, amountIn);
     qty = quantityAtTenPlaces(qty + qtyIn);
-    if (quantitySign(qty) > 0)
+    // Goods left on hand by a cover are the covering goods' own: they keep
+    // their unit cost. What is left of their amount once the covered
+    // pieces' share is rounded is no measure of it where few pieces are
+    // left (a piece of 0.0000000001 is worth 0.0000 or 0.0001 whatever it
+    // cost).
+    if (covers && quantitySign(qty) > 0)
+        unit = amountIn.per(qtyIn, kUnitPlaces).value_or(unit);
+    else if (quantitySign(qty) > 0)
         unit = worth.per(qty, kUnitPlaces).value_or(unit);
     else if (quantitySign(qtyIn) > 0)
         unit = amountIn.per(qtyIn, kUnitPlaces).value_or(unit);

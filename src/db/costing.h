@@ -144,7 +144,10 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //  - the unit cost is the value on hand over the quantity, to kUnitPlaces
 //    decimals, set by every row with an amount in while something is on
 //    hand (receipts, purchase returns, cost adjustments); a receipt that
-//    leaves nothing on hand sets its own unit cost;
+//    leaves nothing on hand sets its own unit cost, and so does one that
+//    covers a shortfall (below) and leaves goods on hand: they are its own
+//    goods, whose value left after the covered pieces' rounded share is no
+//    measure of their unit cost where few pieces are left;
 //  - an outgoing row (deliveries, other issues, transfers out, counts,
 //    assembly parts) leaves at quantity × unit cost, to the ten-thousandth,
 //    and leaves the unit cost as it is; the issue of the last piece takes
@@ -155,8 +158,10 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    of the first goods after it that enter with a quantity, where those
 //    bring a value of their own (a receipt, a stock-in, an opening), which
 //    is then the unit cost; where they are a transfer's or an assembly's
-//    receiving row (or a receiving pair's twin of a cover's difference,
-//    see below), or nothing enters after it, at 0. So goods that come
+//    receiving row (or a value without goods comes first: a receiving
+//    pair's twin of a cover's difference, see below, or the firm's cost
+//    adjustment, which sets what they are worth), or nothing enters after
+//    it, at 0. So goods that come
 //    back before anything entered do not lower the average below what
 //    entered; for the line bounds below they are goods that entered at the
 //    unit cost they came back at (0 included). The procedures' walks of

@@ -320,13 +320,51 @@ void resetLedger(db::Database &db, const Sequence &s)
     t.commit();
 }
 
+// What each transfer into the return's pair brings in the return's month
+// once the return stands, by the transfer's document and line: its
+// quantity at its sender's average as the independent recompute solves the
+// month with the return's row in the ledger (run and rolled back). Goods
+// that went round come back at an average the return itself changes.
+QHash<QString, double> transfersWithReturn(db::Database &db, const Step &d, const StockDocument &doc, Money refund,
+                                           const test::monthref::Settings &settings)
+{
+    QHash<QString, double> brought;
+    const QString month = d.date.toString("yyyy-MM");
+    db.begin();
+    db.exec(QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm, "
+                           "WarehouseNo, ItemNo, MoveType, MoveCase, ItemMoveInQuantity, ItemMoveInPrice) VALUES (:d, :t, "
+                           "999999999, :n, 1, :w, :i, '入库', '采购退货', :q, :a)"),
+            {{"d", d.date.toString("yyyy-MM-dd")}, {"t", doc.createTime.toString("yyyy-MM-dd HH:mm:ss")}, {"n", doc.number},
+             {"w", d.wh}, {"i", d.item}, {"q", -d.qty}, {"a", -refund.toDouble()}});
+    const test::monthref::Result ref = test::monthref::recompute(db, settings);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT i.RelationNo, i.Itm, i.ItemMoveInQuantity, o.WarehouseNo FROM ItemMoveTable i "
+                                         "JOIN ItemMoveTable o ON o.RelationNo = i.RelationNo AND o.Itm = i.Itm AND "
+                                         "o.MoveCase = '调拨出库' WHERE i.WarehouseNo = :w AND i.ItemNo = :i AND i.MoveCase = "
+                                         "'调拨入库' AND i.ItemMoveDate >= :f AND i.ItemMoveDate < :n"),
+                          {{"w", d.wh}, {"i", d.item}, {"f", month + "-01"},
+                           {"n", d.date.addMonths(1).toString("yyyy-MM") + "-01"}});
+    while (q.next()) {
+        const test::monthref::Cost x =
+            ref.months.value(q.value(3).toString() + QLatin1Char('/') + d.item).value(month).x;
+        brought.insert(q.value(0).toString() + QLatin1Char('/') + q.value(1).toString(),
+                       q.value(2).toDouble() * double(x.num) / double(x.den) / 10000.0);
+    }
+    q.finish();
+    db.rollback();
+    return brought;
+}
+
 // Whether a return to a supplier, posted, would leave goods on hand worth
 // less than zero by the monthly rule, read from the ledger as it stands: the
 // pair's balance before the return's month (nothing where it was below zero
 // and the month brings goods) and the month's in rows up to the return and
-// the return itself, taken where stock is first on hand from the return on.
-bool heldBelowZero(db::Database &db, const Step &d, const StockDocument &doc, Money refund)
+// the return itself, taken where stock is first on hand from the return on;
+// a transfer in at what it brings with the return in the month
+// (transfersWithReturn).
+bool heldBelowZero(db::Database &db, const Step &d, const StockDocument &doc, Money refund,
+                   const test::monthref::Settings &settings)
 {
+    const QHash<QString, double> brought = transfersWithReturn(db, d, doc, refund, settings);
     const QString first = d.date.toString("yyyy-MM") + QStringLiteral("-01");
     const QString next = d.date.addMonths(1).toString("yyyy-MM") + QStringLiteral("-01");
     const QString at = doc.createTime.toString("yyyy-MM-dd HH:mm:ss"), day = d.date.toString("yyyy-MM-dd");
@@ -347,14 +385,16 @@ bool heldBelowZero(db::Database &db, const Step &d, const StockDocument &doc, Mo
     };
     QList<In> ins;
     bool cameIn = false;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemMoveDate, ItemMoveWorkDate, ItemMoveInQuantity, ItemMoveInPrice FROM "
-                                         "ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND MoveType = '入库' AND "
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemMoveDate, ItemMoveWorkDate, ItemMoveInQuantity, ItemMoveInPrice, "
+                                         "RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND MoveType = '入库' AND "
                                          "ItemMoveDate >= :f AND ItemMoveDate < :n ORDER BY ItemMoveDate, ItemMoveWorkDate, "
                                          "ItemMovePostNo"),
                           {{"w", d.wh}, {"i", d.item}, {"f", first}, {"n", next}});
     while (q.next()) {
         const QString rd = q.value(0).toString(), rw = q.value(1).toString();
-        ins.append({rd < day || (rd == day && rw <= at), q.value(2).toDouble(), q.value(3).toDouble()});
+        const QString transfer = q.value(4).toString() + QLatin1Char('/') + q.value(5).toString();
+        ins.append({rd < day || (rd == day && rw <= at), q.value(2).toDouble(),
+                    brought.contains(transfer) ? brought.value(transfer) : q.value(3).toDouble()});
         cameIn = cameIn || q.value(2).toDouble() > 1e-9;
     }
     q.finish();
@@ -530,7 +570,7 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
             // a bound, or none that fits money: the sequences never ask for
             // one.
             const bool held = e.message().contains(QStringLiteral("尚有库存而成本金额小于零"));
-            if (held && (cancel || d.kind != Kind::SupplierReturn ? true : heldBelowZero(db, d, doc, lines.first().amount)))
+            if (held && (cancel || d.kind != Kind::SupplierReturn ? true : heldBelowZero(db, d, doc, lines.first().amount, settings)))
                 ++o.refused;
             else
                 o.errors << QStringLiteral("#%1 %2 refused: %3").arg(i).arg(QLatin1String(kindName(st.kind)), e.message());
@@ -687,6 +727,11 @@ Sequence handCase(int which)
                    step(Kind::Transfer, "2026-04-03", "W2", 2, 0, "W1"),
                    step(Kind::Transfer, "2026-04-04", "W1", 2, 0, "W2"),
                    close("2026-05-01")};
+        break;
+    case 10:  // goods sent round and back, then more sent back to the supplier than all are worth
+        s.steps = {step(Kind::Transfer, "2026-03-01", "W3", 3, 0, "W1"), step(Kind::Receipt, "2026-03-05", "W3", 13, 3.15),
+                   step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W3"),
+                   step(Kind::SupplierReturn, "2026-03-05", "W3", 2, 21.61)};
         break;
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
@@ -944,6 +989,23 @@ private slots:
                 wrong << QStringLiteral("%1: %2, by hand %3").arg(what).arg(got, 0, 'f', 4).arg(want, 0, 'f', 4);
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+        QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
+    }
+
+    // W3 (empty) sends 3 to W1 and receives 13 at 3.15 (40.95); W1 sends
+    // 5 back, and W3 sends 2 back to the supplier at 21.61 (43.22): the
+    // 11 pieces the firm holds would be worth -2.27, W3's 13 on hand less
+    // than zero at the month's one average of both (W1's goods are W3's
+    // own): the return is refused, and judged so with what the transfer
+    // brings once the return stands, not what it brought before.
+    void returnBeyondGoodsThatWentRound()
+    {
+        Fixture f;
+        const Sequence s = handCase(10);
+        const std::vector<int> all{0, 1, 2, 3};
+        const Outcome o = run(f.db, s, all);
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+        QCOMPARE(o.refused, 1);
         QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
     }
 

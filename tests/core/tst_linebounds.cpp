@@ -25,7 +25,9 @@
 // statistics, the gross margin list) counts the adjustments that stand in it against deliveries:
 // the issue's case and seeded sequences under both methods against a sum
 // read from the ledger row by row.
-// KELVO_BOUNDS_SEQUENCES sets the number of sequences.
+// KELVO_BOUNDS_SEQUENCES sets the number of sequences; with
+// KELVO_BOUNDS_KEEP_GOING=1 the tiny quantities' generator lists every
+// failing seed.
 #include "core/analyses.h"
 #include "core/firmsettings.h"
 #include "core/stockledger.h"
@@ -60,6 +62,11 @@ using test::postCostDocument;
 // Half the smallest stored quantity (ten decimals): a quantity that close
 // to 0 is none; anything from 0.0000000001 up, either way, is goods.
 constexpr double kNoQty = 0.5e-10;
+
+// A quantity as a clerk's document holds it, and a running quantity as
+// the rule keeps it: the decimal of ten places nearest q (4.0000000002 - 4
+// is 0.0000000002, not the double's 2.0000001655e-10).
+double atTenPlaces(double q) { return std::round(q * 1e10) / 1e10; }
 
 // A quantity as its shortest decimal (3.0000000001, not 3).
 QString qtyText(double q) { return QString::number(q, 'g', QLocale::FloatingPointShortest); }
@@ -403,9 +410,11 @@ QStringList brokenMovingRules(db::Database &db)
                 // cost of the first goods after it that enter with a
                 // quantity, where those are goods of their own value; it
                 // enters at that.
-                // Another pair's value first (a cover's difference a
-                // transfer or an assembly passed on) is as a transfer in.
-                const auto twin = [](const LRow &n) { return n.type == "入库" && n.moveCase == "成本调整" && n.no.contains('-'); };
+                // A value without goods first (a cover's difference a
+                // transfer or an assembly passed on, the firm's cost
+                // adjustment setting what they are worth) is as a transfer
+                // in.
+                const auto twin = [](const LRow &n) { return n.type == "入库" && n.moveCase == "成本调整" && n.qIn <= kNoQty; };
                 const auto at = std::find_if(&r + 1, rows.constData() + rows.size(), [&](const LRow &n) {
                     return (n.type == "入库" && n.qIn > kNoQty) || twin(n);
                 });
@@ -436,11 +445,15 @@ QStringList brokenMovingRules(db::Database &db)
                     if (r.moveCase != "调拨出库" && r.moveCase != "拆组出库")
                         lastGone = r.no;
                 } else if (r.qOut < -kNoQty) {
-                    // Goods that came back entered at what they came back at.
-                    const double u = r.aOut / r.qOut;
-                    lo = entered ? std::min(lo, u) : u;
-                    hi = entered ? std::max(hi, u) : u;
-                    entered = true;
+                    // Goods that came back entered at what they came back
+                    // at: their unit cost, which their amount gives to its
+                    // rounding (a few of the smallest pieces come back at
+                    // 0.0000 whatever they cost).
+                    for (const double u : {(r.aOut - 0.00005) / r.qOut, (r.aOut + 0.00005) / r.qOut}) {
+                        lo = entered ? std::min(lo, u) : u;
+                        hi = entered ? std::max(hi, u) : u;
+                        entered = true;
+                    }
                 }
             } else if (r.qIn > kNoQty) {
                 const double u = r.aIn / r.qIn;
@@ -472,7 +485,7 @@ QStringList brokenMovingRules(db::Database &db)
                 }
                 coverNo = r.no;
             }
-            const double after = qty + up;
+            const double after = atTenPlaces(qty + up);
             if (after < -kNoQty) {
                 // The value below zero: what was there before (if it was
                 // below zero) and what the row adds to it.
@@ -488,7 +501,7 @@ QStringList brokenMovingRules(db::Database &db)
             }
             // Until its adjustments, a row holds the value before them.
             worth += in ? r.aIn : -r.aOut;
-            qty += up;
+            qty = atTenPlaces(qty + up);
             if (std::fabs(qty) < kNoQty)
                 qty = 0;
             if (offQty(r.balQ, qty) || off(r.balV, worth, slack))
@@ -581,7 +594,8 @@ QStringList brokenMovingRules(db::Database &db)
 //    unit, lies within the lowest and highest unit cost that entered its
 //    pair: the start's (its value over its quantity, and the unit cost it
 //    was carried at), the month's in rows of a positive quantity (their
-//    amount over their quantity), goods that came back (at what they came
+//    amount over their quantity; a transfer in, whose amount is its
+//    sender's cost rounded, anything within that rounding), goods that came back (at what they came
 //    back at), and after each return to a supplier or
 //    cost adjustment what the stock on hand holds a unit, the month's start
 //    and in rows up to there (a start below zero that the month's goods
@@ -598,6 +612,20 @@ QStringList brokenMonthlyRules(db::Database &db)
     QMap<QString, QList<std::pair<QString, LRow>>> pairs;  // by pair: month, row
     for (const auto &[pair, month, r] : ledgerRows(db))
         pairs[pair].append({month, r});
+    // The unit cost of the pair whose cover booked each adjustment, that
+    // month (the unit cost of its month's last row): what covered the
+    // pieces a twin of the number revalues.
+    QHash<QString, double> coveredAt;
+    for (auto it = pairs.constBegin(); it != pairs.constEnd(); ++it)
+        for (qsizetype k = 0; k < it.value().size(); ++k) {
+            const auto &[month, r] = it.value()[k];
+            if (!r.adjustment())
+                continue;
+            qsizetype last = k;
+            while (last + 1 < it.value().size() && it.value()[last + 1].first == month)
+                ++last;
+            coveredAt.insert(r.no, it.value()[last].second.balU);
+        }
     for (auto it = pairs.constBegin(); it != pairs.constEnd(); ++it) {
         const auto &rows = it.value();
         double startQty = 0, startUnit = 0;
@@ -635,7 +663,7 @@ QStringList brokenMonthlyRules(db::Database &db)
                 const double before = std::exchange(running, r.balQ);
                 if (r.type == "入库") {
                     value += Money::of(r.aIn);
-                    cumQty += r.qIn;
+                    cumQty = atTenPlaces(cumQty + r.qIn);
                     // An adjustment on no stock is booked at once: it
                     // enters nothing. Of a value passed on with the goods
                     // what they could not take is booked at once after it
@@ -648,10 +676,22 @@ QStringList brokenMonthlyRules(db::Database &db)
                                 enters -= rows[n].second.aOut;
                     if (!(r.moveCase == "成本调整" && std::fabs(before) < kNoQty))
                         cumValue += enters;
-                    if (r.qIn > kNoQty)
+                    if (r.qIn > kNoQty && r.moveCase == "调拨入库") {
+                        // A transfer in carries its sender's cost rounded
+                        // to the ten-thousandth: its goods cost, a unit,
+                        // what lies within that rounding (a few of the
+                        // smallest pieces carry 0.0000 whatever they cost).
+                        enter((r.aIn - 0.00005) / r.qIn);
+                        enter((r.aIn + 0.00005) / r.qIn);
+                    } else if (r.qIn > kNoQty) {
                         enter(r.aIn / r.qIn);
-                    else
+                    } else {
                         setter = r.no;
+                        // A twin: the pieces it revalues entered at what
+                        // covered them, the covering pair's unit cost.
+                        if (r.moveCase == "成本调整" && coveredAt.contains(r.no))
+                            enter(coveredAt.value(r.no));
+                    }
                     if (!setter.isEmpty() && cumQty > kNoQty) {
                         if (cumValue < -slack)
                             broken << at + QString(": %1 leaves %2 on hand worth %3").arg(setter).arg(cumQty).arg(cumValue, 0, 'f', 4);
@@ -661,8 +701,11 @@ QStringList brokenMonthlyRules(db::Database &db)
                 } else {
                     value -= Money::of(r.aOut);
                     if (r.qOut < -kNoQty) {
-                        enter(r.aOut / r.qOut);  // goods that came back, at what they came back at
-                        cumQty -= r.qOut;
+                        // Goods that came back, at what they came back
+                        // at, to their amount's rounding.
+                        enter((r.aOut - 0.00005) / r.qOut);
+                        enter((r.aOut + 0.00005) / r.qOut);
+                        cumQty = atTenPlaces(cumQty - r.qOut);
                         cumValue -= r.aOut;
                         if (!setter.isEmpty() && cumQty > kNoQty) {
                             if (cumValue < -slack)
@@ -846,12 +889,37 @@ QList<BStep> tinySteps(quint32 seed, int places)
     return steps;
 }
 
+// A step as BStep::text() prints it ("d38 W2 A +4 for 932.00", "d36
+// W2->W3 A 1e-10", ...), so that a printed sequence is a fixed case.
+BStep stepOf(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral(
+        "^d(\\d+) (\\w+)(?:->(\\w+))? (\\w+) (returned \\+|sent back -|adjusted by |x|\\+|-)?([-0-9.e]+)"
+        "(?: for ([-0-9.]+)| into P)?$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
+        qFatal("not a step: %s", qPrintable(text));
+    BStep s;
+    s.wh = m.captured(2);
+    s.to = m.captured(3);
+    s.item = m.captured(4);
+    s.day = m.captured(1).toInt();
+    const QString how = m.captured(5);
+    const double n = m.captured(6).toDouble();
+    s.kind = !s.to.isEmpty() ? BStep::Transfer : how == "+" ? BStep::Receive : how == "-" ? BStep::Deliver
+             : how == "returned +" ? BStep::Return : how == "sent back -" ? BStep::SendBack : how == "x" ? BStep::Assemble
+             : BStep::Adjust;
+    if (s.kind == BStep::Adjust)
+        s.amount = Money::of(n);
+    else
+        s.qty = n;
+    if (!m.captured(7).isEmpty())
+        s.amount = Money::of(m.captured(7).toDouble());
+    return s;
+}
+
 // Receipts of a fixed case: quantity and amount.
 using OwedReceipts = QList<std::pair<int, double>>;
-
-// A quantity as a clerk's document holds it: the decimal of ten places
-// nearest q.
-double atTenPlaces(double q) { return std::round(q * 1e10) / 1e10; }
 
 QString dayOf(int day) { return QDate(2026, 3, 1).addDays(day - 1).toString("yyyy-MM-dd"); }
 
@@ -922,9 +990,61 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
                               "ItemMovePostNo DESC, RelationNo DESC, Itm DESC, MoveType = '出库' DESC LIMIT 1", p);
         return q.next() ? std::pair{q.value(0).toDouble(), q.value(1).toDouble()} : std::pair{0.0, 0.0};
     };
+    // Goods that came back while nothing was known and wait for the first
+    // goods after them come back at 0 where a cost adjustment comes first:
+    // where the document is one, from the first of them on the pair is
+    // worth what it was before it (and what went back to a supplier), at
+    // the month's start too.
+    struct Waiting {
+        std::optional<QString> since;  // date and entry time of the first of them
+        double value = 0, atStart = 0;
+        bool beforeStart = false;
+    };
+    const auto waiting = [&]() {
+        Waiting out;
+        if (s.kind != BStep::Adjust)
+            return out;
+        QSqlQuery w = db.exec("SELECT MoveType, MoveCase, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity, "
+                              "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveDate, ItemMoveWorkDate FROM "
+                              "ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND (ItemMoveDate < :d OR (ItemMoveDate = "
+                              ":d AND ItemMoveWorkDate <= :t)) ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, "
+                              "RelationNo, Itm, MoveType = '出库'",
+                              {{"w", s.wh}, {"i", s.item}, {"d", day}, {"t", at}});
+        double unitBefore = 0, valueBefore = 0;
+        bool started = false;
+        const QString monthStart = day.left(7) + "-01";
+        while (w.next()) {
+            if (!started && w.value(7).toString() >= monthStart) {
+                started = true;
+                out.beforeStart = out.since.has_value();
+                out.atStart = out.value;
+            }
+            const bool in = w.value(0).toString() == "入库";
+            const double qIn = w.value(2).toDouble(), qOut = w.value(4).toDouble();
+            if (in && (qIn > kNoQty || (qIn > -kNoQty && w.value(1).toString() == "成本调整"))) {
+                out.since.reset();
+            } else if (in && out.since) {
+                out.value += w.value(3).toDouble();
+            } else if (!in && qOut < -kNoQty && unitBefore == 0 && !out.since) {
+                out.since = w.value(7).toString() + " " + w.value(8).toString();
+                out.value = valueBefore;
+            }
+            unitBefore = w.value(5).toDouble();
+            valueBefore = w.value(6).toDouble();
+        }
+        w.finish();
+        if (!started) {
+            out.beforeStart = out.since.has_value();
+            out.atStart = out.value;
+        }
+        out.beforeStart = out.beforeStart && out.since.has_value();
+        return out;
+    };
     if (costType == 1) {
-        const auto [qty, value] = balanceBefore("(ItemMoveDate < :d OR (ItemMoveDate = :d AND ItemMoveWorkDate <= :t))",
-                                                {{"w", s.wh}, {"i", s.item}, {"d", day}, {"t", at}});
+        auto [qty, value] = balanceBefore("(ItemMoveDate < :d OR (ItemMoveDate = :d AND ItemMoveWorkDate <= :t))",
+                                          {{"w", s.wh}, {"i", s.item}, {"d", day}, {"t", at}});
+        if (const Waiting w = waiting(); w.since)
+            value = w.value;
         return qty + qtyIn > kNoQty && value + amountIn < -0.00005;
     }
     const QString first = day.left(7) + "-01";
@@ -941,24 +1061,51 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
     struct Up {
         bool before, back;
         double qty, amount;
+        bool waits = false;  // came back at 0 once the adjustment stands
     };
+    const Waiting wait = waiting();
+    if (wait.beforeStart)
+        value = wait.atStart;
     QList<Up> ups;
     bool cameIn = false;
     while (q.next()) {
         const QString d = q.value(0).toString(), t = q.value(1).toString();
         const bool back = q.value(6).toString() != "入库";
         ups.append({d < day || (d == day && t <= at), back, back ? -q.value(4).toDouble() : q.value(2).toDouble(),
-                    back ? -q.value(5).toDouble() : q.value(3).toDouble()});
+                    back ? -q.value(5).toDouble() : q.value(3).toDouble(),
+                    back && wait.since && d + " " + t >= *wait.since});
         cameIn = cameIn || (back || q.value(2).toDouble() > kNoQty);
     }
     q.finish();
+    // In a month whose goods are priced apart and knew no unit cost before
+    // it (none in with a quantity), what came back waits for the first
+    // goods after it: from the first that came back before the adjustment
+    // on, with no other adjustment between, they come back at 0.
+    if (s.kind == BStep::Adjust && !std::any_of(ups.begin(), ups.end(), [](const Up &u) { return !u.back && u.qty > kNoQty; })) {
+        QSqlQuery b = db.exec("SELECT ItemMoveStocksUnitPrice FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                              "ItemMoveDate < :f ORDER BY ItemMoveDate DESC, ItemMoveWorkDate DESC, ItemMovePostNo DESC, "
+                              "RelationNo DESC, Itm DESC, MoveType = '出库' DESC LIMIT 1",
+                              {{"w", s.wh}, {"i", s.item}, {"f", first}});
+        const bool known = b.next() && b.value(0).toDouble() != 0;
+        b.finish();
+        qsizetype from = -1;
+        for (qsizetype k = 0; !known && k < ups.size() && ups[k].before; ++k)
+            if (ups[k].back && from < 0)
+                from = k;
+            else if (!ups[k].back && from >= 0 && ups[k].qty > -kNoQty)
+                from = -1;  // another adjustment first
+        for (qsizetype k = std::max<qsizetype>(from, 0); from >= 0 && k < ups.size() && ups[k].before; ++k)
+            ups[k].waits = ups[k].waits || ups[k].back;
+    }
     if (qty < -kNoQty && cameIn)
         qty = value = 0;
     double poolQ = qty + qtyIn, poolV = value + amountIn;
     for (const Up &u : ups)
         if (!u.back)
             poolQ += u.qty, poolV += u.amount;
-    const auto worth = [&](const Up &u) { return u.back && poolQ > kNoQty ? u.qty * poolV / poolQ : u.amount; };
+    const auto worth = [&](const Up &u) {
+        return u.back && poolQ > kNoQty ? u.qty * poolV / poolQ : u.waits ? 0.0 : u.amount;
+    };
     for (const Up &u : ups)
         if (u.before)
             qty += u.qty, value += worth(u);
@@ -2255,6 +2402,9 @@ private slots:
                               : 12;
         const quint32 first = places == 10 ? 12001u : 14001u;
         Reached reached;
+        // KELVO_BOUNDS_KEEP_GOING=1: every failing seed is listed, cut down.
+        const bool keepGoing = qEnvironmentVariableIntValue("KELVO_BOUNDS_KEEP_GOING") != 0;
+        QStringList failures;
         for (int i = 0; i < count; ++i) {
             const quint32 seed = first + quint32(i);
             const bool zeroStock = i % 2 == 1;
@@ -2268,18 +2418,101 @@ private slots:
                 if (why.isEmpty())
                     continue;
                 test::dropWhileFailing(steps, why, failure);
-                QFAIL(qPrintable(QStringLiteral("seed %1, %2%3: %4 after %5")
+                const QString f = QStringLiteral("seed %1, %2%3: %4 after %5")
                                      .arg(seed)
                                      .arg(costType == 1 ? "moving average" : "monthly average")
                                      .arg(costType == 1 && zeroStock ? ", negative stock refused" : "")
-                                     .arg(why, test::stepsText(steps))));
+                                     .arg(why, test::stepsText(steps));
+                if (!keepGoing)
+                    QFAIL(qPrintable(f));
+                qInfo().noquote() << f;
+                failures << f;
             }
         }
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 sequences failed").arg(failures.size())));
         qInfo() << count << "sequences," << reached.smallestHeld << "held a few of the smallest quantities (at ten places),"
                 << reached.writtenOff << "booked a value left on no stock";
         if (places == 10)
             QVERIFY2(reached.smallestHeld >= count / 3, qPrintable(QStringLiteral("%1 of %2 sequences held a few of the smallest quantities")
                                                                        .arg(reached.smallestHeld).arg(count)));
+    }
+
+    // Sequences the generators found, as they printed them, each under
+    // the method and with the checks of its generator (the monthly
+    // average's at two places against the independent recompute too).
+    void knownTinySequences_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("reference");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("ten places, monthly: the smallest transfer into a warehouse that issued beyond its stock (seed 12054)")
+            << 2 << false
+            << QStringList{"d32 W3 A -3", "d36 W2->W3 A 1e-10", "d38 W2 A +4 for 932.00"};
+        QTest::newRow("ten places, monthly: the smallest pieces bought dear, a transfer of fewer of them (seed 12133)")
+            << 2 << false
+            << QStringList{"d2 W1 A +3e-10 for 0.02", "d7 W2 A -3", "d7 W1->W2 A 2e-10"};
+        QTest::newRow("ten places, monthly: the smallest transfer, its pieces covered by the sender months later (seed 12626)")
+            << 2 << false
+            << QStringList{"d82 W1 A +5.0000000003 for 850.00", "d84 W2 A -3", "d6 W1->W2 A 2e-10"};
+        QTest::newRow("ten places, monthly: the smallest transfer into a warehouse priced apart (seed 12652)")
+            << 2 << false
+            << QStringList{"d2 W2->W3 A 5", "d7 W1 A +4.0000000003 for 212.00", "d7 W2 A sent back -2e-10 for 0.02", "d26 W1->W2 A 1e-10"};
+        QTest::newRow("ten places, monthly: the smallest pieces come back before anything entered (seed 12401)")
+            << 2 << false
+            << QStringList{"d8 W1 A returned +3e-10", "d25 W1 A -5.0000000003", "d33 W1 A +2 for 340.00"};
+        QTest::newRow("ten places, monthly: the smallest pieces left after goods sent back (seed 12430)")
+            << 2 << false
+            << QStringList{"d3 W1 A +4.0000000002 for 1152.00", "d5 W1 A sent back -4 for 616.00", "d12 W1 A x2 into P"};
+        QTest::newRow("ten places, moving: a cover leaves the smallest quantity on hand (seed 12219)")
+            << 1 << false
+            << QStringList{"d8 W1 A x3.0000000001 into P", "d14 W1 A +2.0000000002 for 462.00", "d17 W1 A +1 for 209.00", "d23 W1 A -2.0000000002"};
+        QTest::newRow("ten places, moving: a cover by the smallest transfer leaves the smallest quantity (seed 12207)")
+            << 1 << false
+            << QStringList{"d9 W1 A +3e-10 for 0.01", "d23 W3 A -5.0000000002", "d13 W3 A -2e-10", "d5 W2->W3 A 1e-10", "d20 W1->W3 A 2e-10"};
+        QTest::newRow("ten places, moving: the smallest pieces left after goods sent back (seed 13165)")
+            << 1 << false
+            << QStringList{"d4 W1 A +2.0000000002 for 252.00", "d5 W1 A -2.0000000004", "d6 W1 A returned +3", "d9 W1 A sent back -2.9999999997 for 249.00", "d11 W1 A -3.0000000003"};
+        // Sales come back before anything entered and the firm sets what
+        // they are worth before the first goods: they stay at 0, also
+        // where the goods are posted first and the adjustment back-dated.
+        for (const int costType : {1, 2}) {
+            const char *method = costType == 1 ? "moving" : "monthly";
+            QTest::addRow("%s: a cost adjustment before the first goods after a return (seed 12642)", method)
+                << costType << false << QStringList{"d3 W1 A returned +4", "d6 W1 A adjusted by 23.02", "d7 W1 A +1 for 233.00"};
+            QTest::addRow("%s: the same, the adjustment back-dated", method)
+                << costType << false << QStringList{"d3 W1 A returned +4", "d7 W1 A +1 for 233.00", "d6 W1 A adjusted by 23.02"};
+        }
+        // A negative adjustment dated between them: the goods are worth 0
+        // and it is refused.
+        QTest::newRow("moving: a negative cost adjustment back-dated before the first goods after a return (seed 12094)")
+            << 1 << false << QStringList{"d67 W1 A +2e-10 for 0.01", "d31 W1 A returned +4.0000000003", "d63 W1 A adjusted by -17.71"};
+        QTest::newRow("monthly: the same in the month of the return")
+            << 2 << false << QStringList{"d67 W1 A +4.0000000001 for 1220.00", "d9 W1 A returned +2", "d17 W1 A adjusted by -16.47"};
+        QTest::newRow("monthly: the same after a transfer beyond the stock (seed 13088)")
+            << 2 << false << QStringList{"d67 W1 A +4.0000000001 for 1220.00", "d4 W1->W2 A 1.0000000001", "d9 W1 A returned +2", "d17 W1 A adjusted by -16.47"};
+        QTest::newRow("monthly: the same a month after the return")
+            << 2 << false << QStringList{"d67 W1 A +4.0000000001 for 1220.00", "d9 W1 A returned +2", "d40 W1 A adjusted by -16.47"};
+        QTest::newRow("two places: a hundredth of a piece sent on from a warehouse that sent goods back (seed 14072)")
+            << 2 << true
+            << QStringList{"d4 W1 A sent back -1 for 163.00", "d16 W1->W2 A 0.01", "d19 W2 A -3.01", "d31 W1 A +5.02 for 1219.86"};
+        QTest::newRow("two places: a hundredth of a piece sent on, the receiver issued beyond its stock (seed 14120)")
+            << 2 << true
+            << QStringList{"d2 W1->W3 A 0.01", "d9 W3 A -2", "d24 W1 A +0.01 for 3.21", "d30 W1 A +4 for 140.00"};
+        QTest::newRow("two places: goods sent on and back to the supplier, the receiver knows no cost of its own (seed 14386)")
+            << 2 << true
+            << QStringList{"d6 W1->W3 A 1.02", "d9 W3 A sent back -1.02 for 28.56", "d28 W3 A -0.02", "d16 W1 A +2.02 for 614.08"};
+    }
+    void knownTinySequences()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, reference);
+        QFETCH(QStringList, steps);
+        QList<BStep> parsed;
+        for (const QString &text : std::as_const(steps))
+            parsed << stepOf(text);
+        QCOMPARE(test::stepsText(parsed), steps.join(", "));
+        QCOMPARE(costType == 1 ? movingFailure(parsed, false, nullptr) : monthlyFailure(parsed, reference, nullptr, nullptr),
+                 QString());
     }
 
     // The document an adjustment corrects, read from its number alike by

@@ -16,7 +16,9 @@
 //    quantity in is not positive, does not take part: its issues leave at
 //    its last known unit cost: the previous month's average; for a pair
 //    without one, or whose one is 0 (goods issued before they were ever
-//    priced), the unit cost of the month's own receipts; else 0. A set of
+//    priced), the unit cost of the month's own receipts; where it sends
+//    nothing on, A of the first warehouse of the system it received goods
+//    from; else 0. A set of
 //    warehouses that only passes goods among itself, with nothing from
 //    outside (no opening quantity, no outside receipt, no transfer from a
 //    warehouse outside the set), keeps its last known unit costs the same
@@ -60,6 +62,10 @@
 //    month; what of it that pair's goods cannot take, or all of it where
 //    they went on, is booked at once right after it ("<its number>-…")
 //    and enters nothing.
+//  - A line lies within the unit costs of what entered its warehouse: its
+//    opening, the month's in rows at their amounts, a transfer in from a
+//    warehouse of the system at that one's X (its amount gives X only to
+//    the ten-thousandth).
 //  - Bounds: an average of the system lies between the lowest and the
 //    highest unit cost that enters it (openings, outside receipts, fixed
 //    costs of the warehouses it receives from; what a warehouse sending its
@@ -590,8 +596,12 @@ inline Result recompute(db::Database &db, const Settings &s)
                 const auto &byMonth = byWh[wk.wh];
                 for (auto m = byMonth.upperBound(month); m != byMonth.end(); ++m)
                     after.insert(after.end(), m->begin(), m->end());
-                const auto first = std::find_if(after.begin(), after.end(), [](const Row *r) { return !r->out && r->qIn > 0; });
-                if (first == after.end() || (*first)->moveCase == QStringLiteral("调拨入库") ||
+                // A value without goods first (a cover's difference passed
+                // on, a cost adjustment) is as a transfer's row.
+                const auto first = std::find_if(after.begin(), after.end(), [](const Row *r) {
+                    return !r->out && (r->qIn > 0 || (r->qIn == 0 && r->moveCase == QStringLiteral("成本调整")));
+                });
+                if (first == after.end() || (*first)->qIn == 0 || (*first)->moveCase == QStringLiteral("调拨入库") ||
                     (*first)->moveCase == QStringLiteral("拆组入库"))
                     continue;
                 wk.cost = roundDiv(Wide((*first)->aIn) * pow10w(s.unitPlaces), Wide((*first)->qIn) * 100);
@@ -830,6 +840,26 @@ inline Result recompute(db::Database &db, const Settings &s)
                 }
             }
 
+            // One at a fixed cost that still knows none (none before, no
+            // outside goods) and sends nothing on goes at A of the first
+            // warehouse of the system it received goods from: what entered
+            // it.
+            for (Work &wk : ws) {
+                if (wk.inSystem || wk.cost != 0 || lastA.value(wk.wh).value_or(0) != 0 || wk.receipts)
+                    continue;
+                if (std::any_of(wk.rows.begin(), wk.rows.end(),
+                                [](const Row *r) { return r->out && r->moveCase == QStringLiteral("调拨出库"); }))
+                    continue;
+                for (const Row *r : wk.rows) {
+                    const Row *issue = !r->out && r->moveCase == transferIn && r->qIn > 0 ? issueOf(r) : nullptr;
+                    if (issue && index.contains(issue->wh) && ws[size_t(index.value(issue->wh))].inSystem) {
+                        wk.cost = rounded(ws[size_t(index.value(issue->wh))].x, s.unitPlaces);
+                        wk.x = Cost{wk.cost * unitScale, 1};
+                        break;
+                    }
+                }
+            }
+
             // The cells of each warehouse's month.
             for (Work &wk : ws) {
                 const size_t self = size_t(&wk - ws.data());
@@ -927,7 +957,17 @@ inline Result recompute(db::Database &db, const Settings &s)
                     if (r->out)
                         continue;
                     const qint64 value = untaxed ? r->aIn - r->tax : r->aIn;
-                    if (r->qIn > 0 && value >= 0)
+                    // A transfer in from a warehouse of the system entered
+                    // at that warehouse's X, which its amount gives only to
+                    // the ten-thousandth (a hundredth of a piece carries
+                    // X / 100 rounded).
+                    const Row *issue = r->moveCase == QStringLiteral("调拨入库")
+                                           ? transferIssue.value(r->relation + QLatin1Char('/') + QString::number(r->itm))
+                                           : nullptr;
+                    const int sender = issue && index.contains(issue->wh) ? index.value(issue->wh) : -1;
+                    if (r->qIn > 0 && !wk.fixed && sender >= 0 && !ws[size_t(sender)].fixed)
+                        entered.push_back(ws[size_t(sender)].x);
+                    else if (r->qIn > 0 && value >= 0)
                         entered.push_back(Cost{Wide(value) * 100, r->qIn});
                     else if (r->qIn != 0 || value != 0)
                         lifted = true;
