@@ -838,6 +838,8 @@ struct StockPosting::Impl {
         bool appended = false;
         if (closeSmall(appended) && appended) {
             checkStock(cancel);
+            if (opt.costType == 1)
+                keepOpenedMovingMonths();
             reset();
             return;
         }
@@ -852,6 +854,8 @@ struct StockPosting::Impl {
         // may have been stale too).
         if (opt.costType == 2)
             keepOpenedMonths();
+        else if (opt.costType == 1 && !stale)
+            keepOpenedMovingMonths();
         proc::RecomputeScope scope;
         scope.staleSince = staleSince;
         QSet<QString> recomputed;
@@ -936,6 +940,42 @@ struct StockPosting::Impl {
             months << month;
             states.append(*ps.opening);
             owed.append(ps.owed);
+        }
+        if (!statePairs.isEmpty())
+            proc::keepMonthStates(db, statePairs, months, states, owed);
+    }
+
+    // Under the moving average: a pair that stands below zero when a
+    // document opens months after its last row (all its rows of the pair
+    // in a later month than that row) stands so at the start of each of
+    // those months, owed by the rows the cost row names. It is kept there
+    // with them, so that a later posting dated back into such a month, or
+    // the cancel of one, takes what each owing row owes from it instead of
+    // reading the owing rows back through earlier months (the cost
+    // procedure keeps those its walks pass). A pair at no stock or more
+    // needs none: the ledger's balance before the month says all.
+    void keepOpenedMovingMonths()
+    {
+        QList<proc::StockPair> statePairs;
+        QStringList months;
+        QList<proc::CostState> states;
+        QList<proc::OwedNames> owed;
+        for (const QString &k : pairOrder) {
+            const PairState &ps = pairs[k];
+            if (!ps.hasRows || !ps.costAtTail || quantitySign(ps.cost.state->qty) >= 0 || ps.cost.owed.empty() ||
+                proc::compareLedgerPositions(ps.tail.key, ps.from) >= 0)
+                continue;
+            const QString last = ps.from.date.left(7) + QStringLiteral("-01");
+            QDate month = QDate::fromString(ps.tail.key.date.left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+            for (month = month.addMonths(1); month.isValid(); month = month.addMonths(1)) {
+                const QString m = month.toString(QStringLiteral("yyyy-MM-dd"));
+                if (m > last)
+                    break;
+                statePairs.append({ps.wh, ps.item});
+                months << m;
+                states.append(*ps.cost.state);
+                owed.append(ps.cost.owed);
+            }
         }
         if (!statePairs.isEmpty())
             proc::keepMonthStates(db, statePairs, months, states, owed);

@@ -1201,9 +1201,17 @@ private slots:
     // from the kept entries: +2 against it, -5 left owed worth -60. Under
     // the monthly average a receipt dated back to April 5 (one piece at 15,
     // +5) goes on from the state kept at April's start, -70 with its
-    // entries: -4 worth -50; its cancel leaves -60 again. Entries that do
-    // not hold the state (or do not parse) are not trusted: the posting
-    // reads the ledger as it would without them.
+    // entries: -4 worth -50; its cancel leaves -60 again. Under the moving
+    // average the receipt of April 10 kept that state too (it opened April
+    // below zero), and the same receipt dated back and its cancel go on
+    // from it: +5 and +2 against the delivery, where the owing rows read
+    // back would say +2.50 and -0.50. A window partway through April goes
+    // on from April's start over April's rows before it: after a delivery
+    // of 2 on April 20 (at 12), one piece in at 16 on April 15 books +6
+    // against the delivery of February (+2.67 read back), and the delivery
+    // of April 20 now goes at 16. Entries that do not hold the state (or
+    // do not parse) are not trusted: the posting reads the ledger as it
+    // would without them, a receipt dated back into April too.
     void belowZeroReadsNoEarlierHistory_data()
     {
         QTest::addColumn<int>("costType");
@@ -1244,14 +1252,28 @@ private slots:
         }
         appendOne(db, costType, "CR3", QDate(2024, 4, 10), MoveKind::PurchaseReceipt, 1, Money::of(12));
         const QVariant adjusted = db.scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = 'CR3-XC1'");
+        PostingOptions o;
+        o.costType = costType;
+        const auto [d, lines] = oneLine("CR4", QDate(2024, 4, 5), MoveKind::PurchaseReceipt, 1, Money::of(15));
+        const auto adjustment = [&db](const QString &relationNo) {
+            return Money::of(db.scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r",
+                                       {{"r", relationNo}})
+                                 .toDouble());
+        };
         if (!entries.isEmpty()) {
             // Read from the ledger: under the moving average the delivery's
             // pieces at 50 there (12 - 12.50), under the monthly average
             // the whole walk with January at 400.
-            if (costType == 1)
-                QCOMPARE(Money::of(adjusted.toDouble()), Money::of(-0.5));
-            else
+            if (costType == 2) {
                 QCOMPARE(state().first, QStringLiteral("-5 worth -150.00"));
+                return;
+            }
+            QCOMPARE(Money::of(adjusted.toDouble()), Money::of(-0.5));
+            // Nothing kept at April's start either: dated back into April,
+            // the owing rows are read back (15 - 12.50).
+            runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+            QCOMPARE(adjustment("CR4-XC1"), Money::of(2.5));
+            QCOMPARE(adjustment("CR3-XC1"), Money::of(-0.5));
             return;
         }
         if (costType == 1)
@@ -1260,20 +1282,30 @@ private slots:
         QCOMPARE(state(), std::pair(QStringLiteral("-5 worth -60.00"), owedInApril));
         // A walk of the whole ledger as it now stands says otherwise.
         QVERIFY(wholeWalk(db, "W1", "H1")->worth != Money::of(-60));
-        if (costType != 2)
-            return;
         QCOMPARE(db.scalar("SELECT StateQuantity FROM MonthMovingState WHERE WarehouseNo = 'W1' AND ItemNo = 'H1' "
                            "AND Month = '2024-04-01'")
                      .toDouble(),
                  -6.0);
-        PostingOptions o;
-        o.costType = costType;
-        const auto [d, lines] = oneLine("CR4", QDate(2024, 4, 5), MoveKind::PurchaseReceipt, 1, Money::of(15));
         runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
         const QList<OwedEntry> owedAfterBoth{{2, Money::of(20), "XC1", 1}, {2, Money::of(30), "CT1", 1}};
         QCOMPARE(state(), std::pair(QStringLiteral("-4 worth -50.00"), owedAfterBoth));
+        if (costType == 1) {
+            QCOMPARE(adjustment("CR4-XC1"), Money::of(5));
+            QCOMPARE(adjustment("CR3-XC1"), Money::of(2));
+        }
         runDocumentTransaction(db, [&] { StockPosting(db, o).cancelAudit(d, lines); });
         QCOMPARE(state(), std::pair(QStringLiteral("-5 worth -60.00"), owedInApril));
+        if (costType != 1)
+            return;
+        QCOMPARE(adjustment("CR3-XC1"), Money::of(2));
+        appendOne(db, costType, "XC2", QDate(2024, 4, 20), MoveKind::SalesDelivery, 2, Money());
+        const auto [partway, partwayLines] = oneLine("CR5", QDate(2024, 4, 15), MoveKind::PurchaseReceipt, 1, Money::of(16));
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(partway, partwayLines); });
+        QCOMPARE(adjustment("CR5-XC1"), Money::of(6));
+        QCOMPARE(adjustment("CR3-XC1"), Money::of(2));
+        const QList<OwedEntry> owedPartway{
+            {2, Money::of(20), "XC1", 1}, {2, Money::of(30), "CT1", 1}, {2, Money::of(32), "XC2", 1}};
+        QCOMPARE(state(), std::pair(QStringLiteral("-6 worth -82.00"), owedPartway));
     }
 
     // The entries kept beside a state below zero read back as they were:
