@@ -839,7 +839,7 @@ struct StockPosting::Impl {
         if (closeSmall(appended) && appended) {
             checkStock(cancel);
             if (opt.costType == 1)
-                keepOpenedMovingMonths();
+                keepOpenedMovingMonths(true);
             reset();
             return;
         }
@@ -855,7 +855,7 @@ struct StockPosting::Impl {
         if (opt.costType == 2)
             keepOpenedMonths();
         else if (opt.costType == 1 && !stale)
-            keepOpenedMovingMonths();
+            keepOpenedMovingMonths(false);
         proc::RecomputeScope scope;
         scope.staleSince = staleSince;
         QSet<QString> recomputed;
@@ -948,13 +948,17 @@ struct StockPosting::Impl {
     // Under the moving average: a pair that stands below zero when a
     // document opens months after its last row (all its rows of the pair
     // in a later month than that row) stands so at the start of each of
-    // those months, owed by the rows the cost row names. It is kept there
-    // with them, so that a later posting dated back into such a month, or
-    // the cancel of one, takes what each owing row owes from it instead of
-    // reading the owing rows back through earlier months (the cost
-    // procedure keeps those its walks pass). A pair at no stock or more
-    // needs none: the ledger's balance before the month says all.
-    void keepOpenedMovingMonths()
+    // those months, owed by the rows the cost row names; and a pair the
+    // document leaves below zero, having appended to it (`appended`: every
+    // pair; else those it appended to in order, which the cost procedure
+    // does not walk), stands so at the start of the month after. Each is
+    // kept there with its owing rows, so that a later posting dated back
+    // into such a month, the cancel of one or a receiving pair's next row
+    // takes what each owing row owes from it instead of reading the owing
+    // rows back through earlier months (the cost procedure keeps those its
+    // walks pass). A pair at no stock or more needs none: the ledger's
+    // balance before the month says all.
+    void keepOpenedMovingMonths(bool appended)
     {
         QList<proc::StockPair> statePairs;
         QStringList months;
@@ -976,6 +980,17 @@ struct StockPosting::Impl {
                 states.append(*ps.cost.state);
                 owed.append(ps.cost.owed);
             }
+        }
+        for (const QString &k : pairOrder) {
+            const PairState &ps = pairs[k];
+            if (!ps.hasRows || !(appended || ps.inOrder) || quantitySign(ps.moving.qty) >= 0)
+                continue;
+            statePairs.append({ps.wh, ps.item});
+            months << QDate::fromString(ps.last.date.left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"))
+                          .addMonths(1)
+                          .toString(QStringLiteral("yyyy-MM-dd"));
+            states.append(ps.moving);
+            owed.append(ps.owed);
         }
         if (!statePairs.isEmpty())
             proc::keepMonthStates(db, statePairs, months, states, owed);

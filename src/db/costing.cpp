@@ -2001,12 +2001,15 @@ private:
             coverRow = nullptr;
         };
         // The month starts the walk passes after the window's start
-        // (those the window's changes may have removed): one below zero
-        // is kept with its entries, so that a later posting dated into
-        // that month, or the cancel of one, goes on from it (see
-        // owedFromKeptMonth). One at no stock or more needs none: the
-        // ledger's balance before the month says all there is.
+        // (those the window's changes may have removed), and that of the
+        // month after its last row (where the pair's next rows go on
+        // from): one below zero is kept with its entries, so that a later
+        // posting dated into that month, the cancel of one or a receiving
+        // pair's next row goes on from it (see owedFromKeptMonth). One at
+        // no stock or more needs none: the ledger's balance before the
+        // month says all there is.
         const QString *passed = &j.from.date;  // the date walked last
+        // Up to the month of `upTo` ("yyyy-MM-dd").
         const auto keepPassed = [&](const QString &upTo) {
             CostState at = s;
             OwedNames owed;
@@ -2103,6 +2106,10 @@ private:
             bounds.balance(s.qty, s.worth);
         }
         bookPending();
+        if (quantitySign(s.qty) < 0 && !passed->isEmpty())
+            keepPassed(QDate::fromString(passed->left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"))
+                           .addMonths(1)
+                           .toString(QStringLiteral("yyyy-MM-dd")));
         nameOwed(s, endNames, nameOf);  // its entries' refs now index endNames
         return s;
     }
