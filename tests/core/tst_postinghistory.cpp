@@ -1209,9 +1209,11 @@ private slots:
     // on from April's start over April's rows before it: after a delivery
     // of 2 on April 20 (at 12), one piece in at 16 on April 15 books +6
     // against the delivery of February (+2.67 read back), and the delivery
-    // of April 20 now goes at 16. Entries that do not hold the state (or
-    // do not parse) are not trusted: the posting reads the ledger as it
-    // would without them, a receipt dated back into April too.
+    // of April 20 now goes at 16; so too when the pair is walked again as
+    // the receiving pair of a transfer whose amount moved. Entries that do
+    // not hold the state (or do not parse) are not trusted: the posting
+    // reads the ledger as it would without them, a receipt dated back into
+    // April too.
     void belowZeroReadsNoEarlierHistory_data()
     {
         QTest::addColumn<int>("costType");
@@ -1306,6 +1308,30 @@ private slots:
         const QList<OwedEntry> owedPartway{
             {2, Money::of(20), "XC1", 1}, {2, Money::of(30), "CT1", 1}, {2, Money::of(32), "XC2", 1}};
         QCOMPARE(state(), std::pair(QStringLiteral("-6 worth -82.00"), owedPartway));
+        // A receiving pair walked again: W2 receives 2 at 20 on March 20
+        // and sends W1 one piece on April 3 (at 20: +10 against the
+        // delivery). A receipt of W2 dated back to March 15 (2 at 40) moves
+        // the transfer to 30, and W1 is walked again from its receiving
+        // row: +20 (17.50 read back).
+        const auto [w2Receipt, w2ReceiptLines] = oneLine("CR6", QDate(2024, 3, 20), MoveKind::PurchaseReceipt, 2, Money::of(40));
+        auto [w2Earlier, w2EarlierLines] = oneLine("CR7", QDate(2024, 3, 15), MoveKind::PurchaseReceipt, 2, Money::of(80));
+        auto [transfer, transferLines] = oneLine("DB1", QDate(2024, 4, 3), MoveKind::TransferOut, 1, Money());
+        w2EarlierLines[0].warehouseNo = transferLines[0].warehouseNo = "W2";
+        transferLines << transferLines[0];
+        transferLines[1].kind = MoveKind::TransferIn;
+        transferLines[1].warehouseNo = "W1";
+        QList<StockLine> w2Lines = w2ReceiptLines;
+        w2Lines[0].warehouseNo = "W2";
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(w2Receipt, w2Lines); });
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(transfer, transferLines); });
+        QCOMPARE(adjustment("DB1-XC1"), Money::of(10));
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(w2Earlier, w2EarlierLines); });
+        QCOMPARE(db.scalar("SELECT ItemMoveInPrice FROM ItemMoveTable WHERE RelationNo = 'DB1' AND WarehouseNo = 'W1'")
+                     .toDouble(),
+                 30.0);
+        QCOMPARE(adjustment("DB1-XC1"), Money::of(20));
+        QCOMPARE(adjustment("CR3-XC1"), Money::of(2));
+        QCOMPARE(adjustment("CR5-XC1"), Money::of(6));
     }
 
     // The entries kept beside a state below zero read back as they were:
