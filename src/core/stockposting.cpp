@@ -839,6 +839,8 @@ struct StockPosting::Impl {
         bool appended = false;
         if (closeSmall(appended) && appended) {
             checkStock(cancel);
+            if (opt.costType == 1)
+                keepOpenedMovingMonths(true);
             reset();
             return;
         }
@@ -853,6 +855,8 @@ struct StockPosting::Impl {
         // may have been stale too).
         if (opt.costType == 2)
             keepOpenedMonths();
+        else if (opt.costType == 1 && !stale)
+            keepOpenedMovingMonths(false);
         proc::RecomputeScope scope;
         scope.staleSince = staleSince;
         QSet<QString> recomputed;
@@ -936,6 +940,57 @@ struct StockPosting::Impl {
             statePairs.append({ps.wh, ps.item});
             months << month;
             states.append(*ps.opening);
+            owed.append(ps.owed);
+        }
+        if (!statePairs.isEmpty())
+            proc::keepMonthStates(db, statePairs, months, states, owed);
+    }
+
+    // Under the moving average: a pair that stands below zero when a
+    // document opens months after its last row (all its rows of the pair
+    // in a later month than that row) stands so at the start of each of
+    // those months, owed by the rows the cost row names; and a pair the
+    // document leaves below zero, having appended to it (`appended`: every
+    // pair; else those it appended to in order, which the cost procedure
+    // does not walk), stands so at the start of the month after. Each is
+    // kept there with its owing rows, so that a later posting dated back
+    // into such a month, the cancel of one or a receiving pair's next row
+    // takes what each owing row owes from it instead of reading the owing
+    // rows back through earlier months (the cost procedure keeps those its
+    // walks pass). A pair at no stock or more needs none: the ledger's
+    // balance before the month says all.
+    void keepOpenedMovingMonths(bool appended)
+    {
+        QList<proc::StockPair> statePairs;
+        QStringList months;
+        QList<proc::CostState> states;
+        QList<proc::OwedNames> owed;
+        for (const QString &k : pairOrder) {
+            const PairState &ps = pairs[k];
+            if (!ps.hasRows || !ps.costAtTail || quantitySign(ps.cost.state->qty) >= 0 || ps.cost.owed.empty() ||
+                proc::compareLedgerPositions(ps.tail.key, ps.from) >= 0)
+                continue;
+            const QString last = ps.from.date.left(7) + QStringLiteral("-01");
+            QDate month = QDate::fromString(ps.tail.key.date.left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+            for (month = month.addMonths(1); month.isValid(); month = month.addMonths(1)) {
+                const QString m = month.toString(QStringLiteral("yyyy-MM-dd"));
+                if (m > last)
+                    break;
+                statePairs.append({ps.wh, ps.item});
+                months << m;
+                states.append(*ps.cost.state);
+                owed.append(ps.cost.owed);
+            }
+        }
+        for (const QString &k : pairOrder) {
+            const PairState &ps = pairs[k];
+            if (!ps.hasRows || !(appended || ps.inOrder) || quantitySign(ps.moving.qty) >= 0)
+                continue;
+            statePairs.append({ps.wh, ps.item});
+            months << QDate::fromString(ps.last.date.left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"))
+                          .addMonths(1)
+                          .toString(QStringLiteral("yyyy-MM-dd"));
+            states.append(ps.moving);
             owed.append(ps.owed);
         }
         if (!statePairs.isEmpty())

@@ -1629,6 +1629,13 @@ void owedBefore(Database &db, const QString &wh, const QString &item, const Ledg
     s.shortfall.assign(newestFirst.rbegin(), newestFirst.rend());
 }
 
+// The moving average's state kept at the latest month start at or before
+// `day` ("yyyy-MM-dd"), below zero with the rows that owe its entries
+// (MonthMovingState): its month ("yyyy-MM-01") into `month`. False where
+// none is kept (or its entries do not hold it).
+bool keptMonthState(Database &db, const StockPair &pair, const QString &day, QString &month, CostState &state,
+                    OwedNames &owed);
+
 // Recomputes the cost and balance columns of queued pairs, fifty pairs a
 // statement, and the cost rows of those that ask for it.
 class Recomputer {
@@ -1748,6 +1755,11 @@ private:
                     start.shortfall = j.before->state->shortfall;
                     startNames = j.before->owed;
                 }
+                // Below zero and not the cost row's state: the entries of
+                // the state kept at the month's start, walked on to the
+                // window (else read back from the ledger in moving()).
+                if (quantitySign(start.qty) < 0 && startNames.empty() && r.hadStart)
+                    owedFromKeptMonth(j, r, start, startNames);
                 OwedNames endNames;
                 const CostState s = moving(r.rows, start, j, r.hadStart, startNames, endNames);
                 if (j.writeCost)
@@ -1774,6 +1786,9 @@ private:
         }
         m_jobs.clear();
         writeCosts();
+        if (!m_passedMonths.first.isEmpty())
+            keepMonthStates(m_db, std::exchange(m_passedMonths.first, {}), std::exchange(m_passedMonths.second, {}),
+                            std::exchange(m_passedStates.first, {}), std::exchange(m_passedStates.second, {}));
     }
 
     // The cost row of a pair takes the average and the unit cost of its
@@ -1880,6 +1895,78 @@ private:
         before = bal;
     }
 
+    // Where a window starts below zero, what each owing row still owes is
+    // taken from kept state, never read back through earlier months: the
+    // rows that owe may stand long before, and a pair that stays below
+    // zero long would read ever more of its history. The walk that names
+    // them starts from the moving average kept at the start of the
+    // window's month (MonthMovingState, its entries included), or at a
+    // later month start no later than the window where the row before the
+    // window is older than that (no row stands between), and goes over
+    // the rows of the window's month before the window: a posting reads
+    // the months it prices. It must come to the balance the window starts
+    // from. Where no such state is kept (none written yet, removed by the
+    // ledger's triggers, entries that do not hold it) or the walk comes to
+    // another balance, the entries are not taken here and the owing rows
+    // are read back from the ledger (owedBefore) as before. Returns
+    // whether they were taken (into start.shortfall, named by startNames).
+    bool owedFromKeptMonth(const Job &j, const WindowReader::Result &r, CostState &start, OwedNames &startNames)
+    {
+        QString month;
+        CostState s;
+        OwedNames keptNames;
+        if (!keptMonthState(m_db, StockPair{j.wh, j.item}, j.from.date, month, s, keptNames))
+            return false;
+        // The month's rows before the window, then the window's: what comes
+        // back while nothing is known looks ahead for its unit cost.
+        std::vector<LedgerRow> walked;
+        if (r.start.date >= month) {
+            if (month != j.from.date.left(7) + QStringLiteral("-01"))
+                return false;  // rows of an earlier month stand between
+            walked = monthRowsBefore(j.wh, j.item, month, j.from);
+        }
+        const size_t before = walked.size();
+        if (before)
+            walked.insert(walked.end(), r.rows.begin(), r.rows.end());
+        for (size_t i = 0; i < before; ++i)
+            stepMoving(s, walked, i, nullptr, int(keptNames.size() + i));
+        if (quantitySign(s.qty) >= 0 || quantityAtTenPlaces(s.qty) != start.qty || s.worth != start.worth)
+            return false;
+        OwedNames names;
+        nameOwed(s, names, [&](int ref) -> std::pair<QString, int> {
+            const size_t k = size_t(ref);
+            if (k < keptNames.size())
+                return keptNames[k];
+            return {walked[k - keptNames.size()].order.relationNo, walked[k - keptNames.size()].order.itm};
+        });
+        if (std::any_of(names.begin(), names.end(), [](const auto &n) { return n.first.isEmpty(); }))
+            return false;
+        start.shortfall = std::move(s.shortfall);
+        startNames = std::move(names);
+        return true;
+    }
+
+    // The rows of a pair from a month's first day up to a position (not
+    // included), in ledger order.
+    std::vector<LedgerRow> monthRowsBefore(const QString &wh, const QString &item, const QString &month,
+                                           const LedgerKey &from)
+    {
+        Prepared &q = m_db.statement(QStringLiteral("SELECT ") + rowColumns(m_db) +
+                                     QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                                    "ItemMoveDate >= :m AND ItemMoveDate <= :d ORDER BY ") +
+                                     ledgerOrderSql(m_db, false));
+        QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("m", month).bind("d", from.date).exec();
+        std::vector<LedgerRow> rows;
+        while (r.next()) {
+            LedgerRow row = readLedgerRow(r, 0);
+            if (compareLedgerPositions(row.order, from) < 0)
+                rows.push_back(std::move(row));
+        }
+        q.finish();
+        sortRows(rows);
+        return rows;
+    }
+
     // startNames: the rows the start's entries name, where it holds them
     // (else they are read back from the ledger where a cover needs them);
     // endNames: those the returned state's entries name.
@@ -1907,8 +1994,9 @@ private:
             const bool covered = std::any_of(rows.begin(), rows.end(), [](const LedgerRow &r) {
                 return r.in ? quantitySign(r.inQty) > 0 : quantitySign(r.outQty) < 0;
             });
-            // Read back where a cover prices by them, or where the cost
-            // row keeps them (a state below zero is kept with its entries).
+            // No kept state held them (owedFromKeptMonth): read back where
+            // a cover prices by them, or where the cost row keeps them (a
+            // state below zero is kept with its entries).
             if (covered || j.writeCost) {
                 owedBefore(m_db, j.wh, j.item, j.from, s, names, &cases);
                 for (CostState::Shortfall &f : s.shortfall)
@@ -2004,6 +2092,32 @@ private:
             pendingTotal = Money();
             coverRow = nullptr;
         };
+        // The month starts the walk passes after the window's start
+        // (those the window's changes may have removed), and that of the
+        // month after its last row (where the pair's next rows go on
+        // from): one below zero is kept with its entries, so that a later
+        // posting dated into that month, the cancel of one or a receiving
+        // pair's next row goes on from it (see owedFromKeptMonth). One at
+        // no stock or more needs none: the ledger's balance before the
+        // month says all there is.
+        const QString *passed = &j.from.date;  // the date walked last
+        // Up to the month of `upTo` ("yyyy-MM-dd").
+        const auto keepPassed = [&](const QString &upTo) {
+            CostState at = s;
+            OwedNames owed;
+            nameOwed(at, owed, nameOf);
+            const QString last = upTo.left(7) + QStringLiteral("-01");
+            QDate month = QDate::fromString(passed->left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+            for (month = month.addMonths(1); month.isValid(); month = month.addMonths(1)) {
+                const QString m = month.toString(QStringLiteral("yyyy-MM-dd"));
+                if (m > last)
+                    break;
+                m_passedMonths.first.append(m_pair);
+                m_passedMonths.second.append(m);
+                m_passedStates.first.append(at);
+                m_passedStates.second.append(owed);
+            }
+        };
         for (size_t i = 0; i < rows.size(); ++i) {
             const LedgerRow &r = rows[i];
             if (isShortfallAdjustment(r)) {
@@ -2012,6 +2126,10 @@ private:
                 m_removedAdjustments.push_back(r.order);
                 continue;
             }
+            if (quantitySign(s.qty) < 0 && !passed->isEmpty() &&
+                QStringView(r.date).left(7) != QStringView(*passed).left(7))
+                keepPassed(r.date);
+            passed = &r.date;
             if (coverRow && compareLedgerPositions(r.order, coverRow->order) != 0)
                 bookPending();
             std::vector<CostState::Adjustment> adjusted;
@@ -2080,6 +2198,10 @@ private:
             bounds.balance(s.qty, s.worth);
         }
         bookPending();
+        if (quantitySign(s.qty) < 0 && !passed->isEmpty())
+            keepPassed(QDate::fromString(passed->left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"))
+                           .addMonths(1)
+                           .toString(QStringLiteral("yyyy-MM-dd")));
         nameOwed(s, endNames, nameOf);  // its entries' refs now index endNames
         return s;
     }
@@ -2146,6 +2268,10 @@ private:
     std::vector<PassedOn> m_passedOn;
     std::vector<LedgerKey> m_removedAdjustments;
     StockPair m_pair;  // the pair being recomputed
+    // The month starts the moving walks passed below zero, kept with the
+    // jobs' cost rows.
+    std::pair<QList<StockPair>, QStringList> m_passedMonths;
+    std::pair<QList<CostState>, QList<OwedNames>> m_passedStates;
 };
 
 QString pairKey(const QString &wh, const QString &item) { return wh.toLower() + QChar(0x1f) + item.toLower(); }
@@ -3159,6 +3285,18 @@ private:
     double m_startLeft = 0;  // pieces owed at the start still owed
     std::vector<Entry> m_own;  // the month's own owing rows, oldest first
 };
+
+bool keptMonthState(Database &db, const StockPair &pair, const QString &day, QString &month, CostState &state,
+                    OwedNames &owed)
+{
+    std::optional<MonthStart> m = MonthStates(db).latest({pair}, {day})[0];
+    if (!m)
+        return false;
+    month = m->month;
+    state = std::move(m->state);
+    owed = std::move(m->owed);
+    return true;
+}
 
 // A walk of the moving average over a pair's rows in ledger order that
 // notes its state at each month start it passes after the one it started

@@ -33,7 +33,9 @@
 // its own rows (see CostRow::state); one dated back into a month carries it
 // on from the state kept at that month's start (keepMonthStates). Under the
 // moving average a posting whose goods cover a shortfall prices what was
-// owed by the cost row's entries (StalePair::before).
+// owed by the cost row's entries (StalePair::before); one dated back, a
+// cancel or a receiving pair whose rows start below zero by the state kept
+// at that month's start (keepMonthStates).
 //
 // Quantities are exact at the ten decimals a stored quantity keeps: every
 // running quantity (a balance, what is owed, what came in) is taken at ten
@@ -504,7 +506,12 @@ struct RecomputeScope {
 // its cost row's moving average on from there instead of from the pair's
 // first row. A state below zero is kept with its entries, their refs
 // naming the rows of owed[k] (owedText); one whose entries do not all name
-// their rows is not kept. Every ledger row written,
+// their rows is not kept. Under the moving average the states below zero
+// are kept (at the month starts its walks pass, those a posting opens and
+// the one after a pair's last row) so that a window that starts below
+// zero takes what each row owes from the state at its month's start,
+// walked on over that month's rows, instead of reading the owing rows
+// back through earlier months. Every ledger row written,
 // removed or changed in what the walk reads removes its pair's states
 // after the row's date (the ledger's triggers, whoever writes it): a state
 // that is kept holds for the ledger as it stands.

@@ -1358,9 +1358,19 @@ private slots:
     // from the kept entries: +2 against it, -5 left owed worth -60. Under
     // the monthly average a receipt dated back to April 5 (one piece at 15,
     // +5) goes on from the state kept at April's start, -70 with its
-    // entries: -4 worth -50; its cancel leaves -60 again. Entries that do
+    // entries: -4 worth -50; its cancel leaves -60 again. Under the moving
+    // average the receipt of April 10 kept that state too (it opened April
+    // below zero), and the same receipt dated back and its cancel go on
+    // from it: +5 and +2 against the delivery, where the owing rows read
+    // back would say +2.50 and -0.50. A window partway through April goes
+    // on from April's start over April's rows before it: after a delivery
+    // of 2 on April 20 (at 12), one piece in at 16 on April 15 books +6
+    // against the delivery of February (+2.67 read back), and the delivery
+    // of April 20 now goes at 16; so too when the pair is walked again as
+    // the receiving pair of a transfer whose amount moved. Entries that do
     // not hold the state (or do not parse) are not trusted: the posting
-    // reads the ledger as it would without them.
+    // reads the ledger as it would without them, a receipt dated back into
+    // April too.
     // The monthly average's month covers what the month starts owing by
     // the entries kept at April's start too (MonthOwedState), never by the
     // ledger's balances of the months before: April's piece at 12 covers
@@ -1414,13 +1424,28 @@ private slots:
                      -6.0);
         appendOne(db, costType, "CR3", QDate(2024, 4, 10), MoveKind::PurchaseReceipt, 1, Money::of(12));
         const QVariant adjusted = db.scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = 'CR3-XC1'");
+        PostingOptions o;
+        o.costType = costType;
+        const auto [d, lines] = oneLine("CR4", QDate(2024, 4, 5), MoveKind::PurchaseReceipt, 1, Money::of(15));
+        const auto adjustment = [&db](const QString &relationNo) {
+            return Money::of(db.scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r",
+                                       {{"r", relationNo}})
+                                 .toDouble());
+        };
         if (!entries.isEmpty()) {
             // Read from the ledger: the delivery's pieces at 50 there
             // (12 - 12.50); under the monthly average the cost row's state
             // is the whole walk with January at 400.
             QCOMPARE(Money::of(adjusted.toDouble()), Money::of(-0.5));
-            if (costType == 2)
+            if (costType == 2) {
                 QCOMPARE(state().first, QStringLiteral("-5 worth -150.00"));
+                return;
+            }
+            // Nothing kept at April's start either: dated back into April,
+            // the owing rows are read back (15 - 12.50).
+            runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+            QCOMPARE(adjustment("CR4-XC1"), Money::of(2.5));
+            QCOMPARE(adjustment("CR3-XC1"), Money::of(-0.5));
             return;
         }
         QCOMPARE(Money::of(adjusted.toDouble()), Money::of(2));
@@ -1428,40 +1453,71 @@ private slots:
         QCOMPARE(state(), std::pair(QStringLiteral("-5 worth -60.00"), owedInApril));
         // A walk of the whole ledger as it now stands says otherwise.
         QVERIFY(wholeWalk(db, "W1", "H1")->worth != Money::of(-60));
-        if (costType != 2)
-            return;
         QCOMPARE(db.scalar("SELECT StateQuantity FROM MonthMovingState WHERE WarehouseNo = 'W1' AND ItemNo = 'H1' "
                            "AND Month = '2024-04-01'")
                      .toDouble(),
                  -6.0);
-        PostingOptions o;
-        o.costType = costType;
-        const auto [d, lines] = oneLine("CR4", QDate(2024, 4, 5), MoveKind::PurchaseReceipt, 1, Money::of(15));
         runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
         const QList<OwedEntry> owedAfterBoth{{2, Money::of(20), "XC1", 1}, {2, Money::of(30), "CT1", 1}};
         QCOMPARE(state(), std::pair(QStringLiteral("-4 worth -50.00"), owedAfterBoth));
-        const auto coverOf = [&db](const QString &relationNo) {
-            return Money::of(db.scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r", {{"r", relationNo}})
-                                 .toDouble());
-        };
-        QCOMPARE(coverOf("CR3-XC1"), Money::of(7));
+        if (costType == 1) {
+            QCOMPARE(adjustment("CR4-XC1"), Money::of(5));
+            QCOMPARE(adjustment("CR3-XC1"), Money::of(2));
+        } else {
+            QCOMPARE(adjustment("CR3-XC1"), Money::of(7));
+        }
         runDocumentTransaction(db, [&] { StockPosting(db, o).cancelAudit(d, lines); });
         QCOMPARE(state(), std::pair(QStringLiteral("-5 worth -60.00"), owedInApril));
-        QCOMPARE(coverOf("CR3-XC1"), Money::of(2));
-        // W2 receives 5 at 11 early in April and sends one to W1 at its
-        // end: W1's April goes on from the state kept at its start again.
-        auto [r2, receipt] = oneLine("CR5", QDate(2024, 4, 2), MoveKind::PurchaseReceipt, 5, Money::of(55));
-        receipt[0].warehouseNo = "W2";
-        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(r2, receipt); });
-        QCOMPARE(coverOf("CR3-XC1"), Money::of(2));
-        auto [moved, transfer] = oneLine("DB1", QDate(2024, 4, 20), MoveKind::TransferOut, 1, Money());
-        transfer[0].warehouseNo = "W2";
-        transfer << transfer[0];
-        transfer[1].kind = MoveKind::TransferIn;
-        transfer[1].warehouseNo = "W1";
-        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(moved, transfer); });
-        QCOMPARE(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = 'CR3-XC1'").toInt(), 0);
-        QCOMPARE(coverOf("DB1-XC1"), Money::of(3));
+        QCOMPARE(adjustment("CR3-XC1"), Money::of(2));
+        if (costType == 2) {
+            // W2 receives 5 at 11 early in April and sends one to W1 at its
+            // end: W1's April goes on from the state kept at its start again.
+            auto [r2, receipt] = oneLine("CR5", QDate(2024, 4, 2), MoveKind::PurchaseReceipt, 5, Money::of(55));
+            receipt[0].warehouseNo = "W2";
+            runDocumentTransaction(db, [&] { StockPosting(db, o).audit(r2, receipt); });
+            QCOMPARE(adjustment("CR3-XC1"), Money::of(2));
+            auto [moved, transfer] = oneLine("DB1", QDate(2024, 4, 20), MoveKind::TransferOut, 1, Money());
+            transfer[0].warehouseNo = "W2";
+            transfer << transfer[0];
+            transfer[1].kind = MoveKind::TransferIn;
+            transfer[1].warehouseNo = "W1";
+            runDocumentTransaction(db, [&] { StockPosting(db, o).audit(moved, transfer); });
+            QCOMPARE(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = 'CR3-XC1'").toInt(), 0);
+            QCOMPARE(adjustment("DB1-XC1"), Money::of(3));
+            return;
+        }
+        appendOne(db, costType, "XC2", QDate(2024, 4, 20), MoveKind::SalesDelivery, 2, Money());
+        const auto [partway, partwayLines] = oneLine("CR5", QDate(2024, 4, 15), MoveKind::PurchaseReceipt, 1, Money::of(16));
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(partway, partwayLines); });
+        QCOMPARE(adjustment("CR5-XC1"), Money::of(6));
+        QCOMPARE(adjustment("CR3-XC1"), Money::of(2));
+        const QList<OwedEntry> owedPartway{
+            {2, Money::of(20), "XC1", 1}, {2, Money::of(30), "CT1", 1}, {2, Money::of(32), "XC2", 1}};
+        QCOMPARE(state(), std::pair(QStringLiteral("-6 worth -82.00"), owedPartway));
+        // A receiving pair walked again: W2 receives 2 at 20 on March 20
+        // and sends W1 one piece on April 3 (at 20: +10 against the
+        // delivery). A receipt of W2 dated back to March 15 (2 at 40) moves
+        // the transfer to 30, and W1 is walked again from its receiving
+        // row: +20 (17.50 read back).
+        const auto [w2Receipt, w2ReceiptLines] = oneLine("CR6", QDate(2024, 3, 20), MoveKind::PurchaseReceipt, 2, Money::of(40));
+        auto [w2Earlier, w2EarlierLines] = oneLine("CR7", QDate(2024, 3, 15), MoveKind::PurchaseReceipt, 2, Money::of(80));
+        auto [transfer, transferLines] = oneLine("DB1", QDate(2024, 4, 3), MoveKind::TransferOut, 1, Money());
+        w2EarlierLines[0].warehouseNo = transferLines[0].warehouseNo = "W2";
+        transferLines << transferLines[0];
+        transferLines[1].kind = MoveKind::TransferIn;
+        transferLines[1].warehouseNo = "W1";
+        QList<StockLine> w2Lines = w2ReceiptLines;
+        w2Lines[0].warehouseNo = "W2";
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(w2Receipt, w2Lines); });
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(transfer, transferLines); });
+        QCOMPARE(adjustment("DB1-XC1"), Money::of(10));
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(w2Earlier, w2EarlierLines); });
+        QCOMPARE(db.scalar("SELECT ItemMoveInPrice FROM ItemMoveTable WHERE RelationNo = 'DB1' AND WarehouseNo = 'W1'")
+                     .toDouble(),
+                 30.0);
+        QCOMPARE(adjustment("DB1-XC1"), Money::of(20));
+        QCOMPARE(adjustment("CR3-XC1"), Money::of(2));
+        QCOMPARE(adjustment("CR5-XC1"), Money::of(6));
     }
 
     // The entries kept beside a state below zero read back as they were:
