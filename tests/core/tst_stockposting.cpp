@@ -2046,8 +2046,8 @@ private slots:
             QCOMPARE(db.scalar("SELECT COUNT(*) FROM StocksTable WHERE StocksQuantity < 0").toInt(), 0);
         QVERIFY2(costRowsAgainstLedger(db).isEmpty(), qPrintable(costRowsAgainstLedger(db).join("; ")));
         QCOMPARE(db.scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
-        const QStringList ledger = ledgerRows(db);
-        QCOMPARE(ledgerRecomputedInFull(db, 1), ledger);
+        const QStringList changed = test::rowChanges(ledgerRows(db), ledgerRecomputedInFull(db, 1));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join('\n')));
     }
 };
 
