@@ -918,6 +918,26 @@ struct StockPosting::Impl {
         reset();
     }
 
+    // Month-start states gathered pair by pair, kept in one go.
+    struct MonthStatesToKeep {
+        QList<proc::StockPair> pairs;
+        QStringList months;
+        QList<proc::CostState> states;
+        QList<proc::OwedNames> owed;
+        void add(const PairState &ps, const QString &month, const proc::CostState &state, const proc::OwedNames &names)
+        {
+            pairs.append({ps.wh, ps.item});
+            months << month;
+            states.append(state);
+            owed.append(names);
+        }
+        void write(db::Database &db) const
+        {
+            if (!pairs.isEmpty())
+                proc::keepMonthStates(db, pairs, months, states, owed);
+        }
+    };
+
     // Under the monthly average: the moving average at the start of each
     // month the document opens after its pair's last row (all its rows of
     // the pair in a later month than that row) is the cost row's state, kept
@@ -926,10 +946,7 @@ struct StockPosting::Impl {
     // of earlier rows remove it again.
     void keepOpenedMonths()
     {
-        QList<proc::StockPair> statePairs;
-        QStringList months;
-        QList<proc::CostState> states;
-        QList<proc::OwedNames> owed;
+        MonthStatesToKeep keep;
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
             if (!ps.hasRows || !ps.opening || !ps.tail.exists)
@@ -937,13 +954,9 @@ struct StockPosting::Impl {
             const QString month = ps.from.date.left(7) + QStringLiteral("-01");
             if (month <= ps.tail.key.date)
                 continue;
-            statePairs.append({ps.wh, ps.item});
-            months << month;
-            states.append(*ps.opening);
-            owed.append(ps.owed);
+            keep.add(ps, month, *ps.opening, ps.owed);
         }
-        if (!statePairs.isEmpty())
-            proc::keepMonthStates(db, statePairs, months, states, owed);
+        keep.write(db);
     }
 
     // Under the moving average: a pair that stands below zero when a
@@ -961,10 +974,7 @@ struct StockPosting::Impl {
     // balance before the month says all.
     void keepOpenedMovingMonths(bool appended)
     {
-        QList<proc::StockPair> statePairs;
-        QStringList months;
-        QList<proc::CostState> states;
-        QList<proc::OwedNames> owed;
+        MonthStatesToKeep keep;
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
             if (!ps.hasRows || !ps.costAtTail || quantitySign(ps.cost.state->qty) >= 0 || ps.cost.owed.empty() ||
@@ -976,25 +986,20 @@ struct StockPosting::Impl {
                 const QString m = month.toString(QStringLiteral("yyyy-MM-dd"));
                 if (m > last)
                     break;
-                statePairs.append({ps.wh, ps.item});
-                months << m;
-                states.append(*ps.cost.state);
-                owed.append(ps.cost.owed);
+                keep.add(ps, m, *ps.cost.state, ps.cost.owed);
             }
         }
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
             if (!ps.hasRows || !(appended || ps.inOrder) || quantitySign(ps.moving.qty) >= 0)
                 continue;
-            statePairs.append({ps.wh, ps.item});
-            months << QDate::fromString(ps.last.date.left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"))
-                          .addMonths(1)
-                          .toString(QStringLiteral("yyyy-MM-dd"));
-            states.append(ps.moving);
-            owed.append(ps.owed);
+            keep.add(ps,
+                     QDate::fromString(ps.last.date.left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"))
+                         .addMonths(1)
+                         .toString(QStringLiteral("yyyy-MM-dd")),
+                     ps.moving, ps.owed);
         }
-        if (!statePairs.isEmpty())
-            proc::keepMonthStates(db, statePairs, months, states, owed);
+        keep.write(db);
     }
 
     void reset()

@@ -96,6 +96,24 @@ QStringList adjustmentsOf(db::Database &db, const QString &wh, const QString &it
     return out;
 }
 
+// A query's rows as "label|amount": its first column, and its second as
+// money at two places.
+QStringList labelledAmounts(db::Database &db, const QString &sql)
+{
+    QStringList out;
+    QSqlQuery q = db.exec(sql);
+    while (q.next())
+        out << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
+    return out;
+}
+
+// The passed-on twins: "warehouse/item|number|amount", by number.
+QStringList twinsOf(db::Database &db)
+{
+    return labelledAmounts(db, "SELECT WarehouseNo || '/' || ItemNo || '|' || RelationNo, ItemMoveInPrice FROM ItemMoveTable "
+                               "WHERE MoveType = '入库' AND MoveCase = '成本调整' ORDER BY RelationNo");
+}
+
 // The balance after a pair's last row: "quantity|value".
 QString endOf(db::Database &db, const QString &wh, const QString &item)
 {
@@ -1498,12 +1516,9 @@ private slots:
         if (backDated)
             cover();
         QCOMPARE(adjustmentsOf(db, "W2", "A"), QStringList{"DB2-DB1|36.18|欠库出库【DB1】第1项的成本调整"});
-        QSqlQuery q = db.exec("SELECT WarehouseNo || '|' || RelationNo || '|' || ItemMoveDate, ItemMoveInPrice FROM "
-                              "ItemMoveTable WHERE MoveType = '入库' AND MoveCase = '成本调整'");
-        QStringList twins;
-        while (q.next())
-            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
-        q.finish();
+        const QStringList twins = labelledAmounts(db, "SELECT WarehouseNo || '|' || RelationNo || '|' || ItemMoveDate, "
+                                                      "ItemMoveInPrice FROM ItemMoveTable WHERE MoveType = '入库' AND "
+                                                      "MoveCase = '成本调整'");
         QCOMPARE(twins, QStringList{"W1|DB2-DB1|2026-04-08|36.18"});
         QCOMPARE(costOf(db, "DB2", "W1", "出库"), QStringLiteral("192.96"));
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("1|21.44"));
@@ -1601,12 +1616,7 @@ private slots:
         QCOMPARE(adjustmentsOf(db, "W1", "A"),
                  QStringList{QStringLiteral("CR1-DB1-%1|40.00|成本调整【CR1-DB1】第1项对已出库【%1】第%2项的成本更正")
                                  .arg(on, assembly ? "2" : "1")});
-        QSqlQuery q = db.exec("SELECT WarehouseNo || '/' || ItemNo || '|' || RelationNo, ItemMoveInPrice FROM ItemMoveTable "
-                              "WHERE MoveType = '入库' AND MoveCase = '成本调整' ORDER BY RelationNo");
-        QStringList twins;
-        while (q.next())
-            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
-        q.finish();
+        const QStringList twins = twinsOf(db);
         QCOMPARE(twins, (QStringList{"W1/A|CR1-DB1|40.00", receiver + "|CR1-DB1-" + on + "|40.00"}));
         QCOMPARE(costOf(db, "XC1", wh, "出库"), QString(assembly ? "40.00" : "20.00"));
         QCOMPARE(endOf(db, wh, item), QString(assembly ? "0|0.00" : "2|20.00"));
@@ -1631,12 +1641,9 @@ private slots:
             postCostDocument(db, costType, QStringLiteral("DB%1").arg(i + 1), QStringLiteral("2026-03-%1").arg(10 + 5 * i), i + 1,
                     {costLine(MoveKind::TransferOut, whs[i], "A", 4, Money()), costLine(MoveKind::TransferIn, whs[i + 1], "A", 4, Money())});
         postCostDocument(db, costType, "CR1", "2026-04-05", 4, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
-        QSqlQuery q = db.exec("SELECT WarehouseNo || '|' || MoveType || '|' || RelationNo, ItemMoveInPrice + ItemMoveOutPrice "
-                              "FROM ItemMoveTable WHERE MoveCase = '成本调整' ORDER BY WarehouseNo, RelationNo, MoveType");
-        QStringList rows;
-        while (q.next())
-            rows << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
-        q.finish();
+        const QStringList rows = labelledAmounts(db, "SELECT WarehouseNo || '|' || MoveType || '|' || RelationNo, "
+                                                     "ItemMoveInPrice + ItemMoveOutPrice FROM ItemMoveTable WHERE "
+                                                     "MoveCase = '成本调整' ORDER BY WarehouseNo, RelationNo, MoveType");
         QCOMPARE(rows, (QStringList{"W1|入库|CR1-DB1|40.00", "W1|出库|CR1-DB1-DB2|40.00", "W2|入库|CR1-DB1-DB2|40.00",
                                     "W2|出库|CR1-DB2-DB3|40.00", "W3|出库|CR1-DB1|40.00", "W4|入库|CR1-DB2-DB3|40.00"}));
         QCOMPARE(endOf(db, "W4", "A"), QStringLiteral("4|40.00"));
@@ -1679,12 +1686,7 @@ private slots:
         postCostDocument(db, costType, "CR1", "2026-04-05", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
         postCostDocument(db, costType, "XC1", "2026-04-20", 3, {costLine(MoveKind::SalesDelivery, "W3", "C", 1, Money())});
         QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-CZ1|40.00|欠库出库【CZ1】第3项的成本调整"});
-        QSqlQuery q = db.exec("SELECT WarehouseNo || '/' || ItemNo || '|' || RelationNo, ItemMoveInPrice FROM ItemMoveTable "
-                              "WHERE MoveType = '入库' AND MoveCase = '成本调整'");
-        QStringList twins;
-        while (q.next())
-            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
-        q.finish();
+        const QStringList twins = twinsOf(db);
         QCOMPARE(twins, allPriced ? QStringList() : QStringList{"W3/C|CR1-CZ1|10.00"});
         QCOMPARE(costOf(db, "XC1", "W3", "出库"), QString(allPriced ? "5.00" : "10.00"));
         QCOMPARE(endOf(db, "W3", "P"), QStringLiteral("1|30.00"));
@@ -1728,12 +1730,7 @@ private slots:
         postCostDocument(db, costType, "CR2", "2026-05-05", 3, {costLine(MoveKind::PurchaseReceipt, "W4", "B", 2, Money::of(20))});
         if (aprilLast)
             april();
-        QSqlQuery q = db.exec("SELECT WarehouseNo || '/' || ItemNo || '|' || RelationNo, ItemMoveInPrice FROM ItemMoveTable "
-                              "WHERE MoveType = '入库' AND MoveCase = '成本调整' ORDER BY RelationNo");
-        QStringList twins;
-        while (q.next())
-            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(2);
-        q.finish();
+        const QStringList twins = twinsOf(db);
         QCOMPARE(twins, (QStringList{"W3/C|CR1-CZ1|0.00", "W3/C|CR2-CZ1|10.00"}));
         QCOMPARE(endOf(db, "W3", "C"), QStringLiteral("1|10.00"));
         QCOMPARE(brokenRules(db, costType).join("; "), QString());
