@@ -364,35 +364,52 @@ struct OwedEntry {
     int itm = 0;
     bool operator==(const OwedEntry &) const = default;
 };
-std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item,
-                                         const QString &before = "9999-12-31", QList<OwedEntry> *owed = nullptr)
+// A pair's ledger rows as the walk below reads them, in ledger order.
+struct WalkRow {
+    bool in;
+    double inQty, inPrice, outQty;
+    QString moveCase;
+    QString day;  // the row's date, "yyyy-MM-dd"
+    QString relationNo;
+    int itm;
+    bool twin;
+};
+using WalkRows = QList<WalkRow>;
+
+WalkRows walkRowsOf(db::Database &db, const QString &wh, const QString &item)
 {
     QSqlQuery q = db.exec("SELECT MoveType, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity, MoveCase, "
-                          "CASE WHEN ItemMoveDate < :b THEN 1 ELSE 0 END, RelationNo, Itm FROM ItemMoveTable WHERE "
+                          "CAST(ItemMoveDate AS TEXT), RelationNo, Itm FROM ItemMoveTable WHERE "
                           "WarehouseNo = :w AND ItemNo = :i ORDER BY " +
                               proc::ledgerOrderSql(db, false),
-                          {{"w", wh}, {"i", item}, {"b", before}});
-    struct Row {
-        bool in;
-        double inQty, inPrice, outQty;
-        QString moveCase;
-        bool walked;
-        QString relationNo;
-        int itm;
-        bool twin;
-    };
-    QList<Row> rows;
+                          {{"w", wh}, {"i", item}});
+    WalkRows rows;
     while (q.next()) {
         const bool in = q.value(0).toString() == QStringLiteral("入库");
         rows.append({in, q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(), q.value(4).toString(),
-                     q.value(5).toInt() == 1, q.value(6).toString(), q.value(7).toInt(),
+                     q.value(5).toString().left(10), q.value(6).toString(), q.value(7).toInt(),
                      in && q.value(4).toString() == QStringLiteral("成本调整") && q.value(6).toString().contains('-')});
     }
-    q.finish();
+    return rows;
+}
+
+// The walk of a pair's rows dated before `before` ("yyyy-MM-dd"), from
+// rows read once (`cache`, by pair, where given) or read here.
+std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item,
+                                         const QString &before = "9999-12-31", QList<OwedEntry> *owed = nullptr,
+                                         QHash<QString, WalkRows> *cache = nullptr)
+{
+    WalkRows read;
+    const QString pair = wh + QLatin1Char('/') + item;
+    if (cache && !cache->contains(pair))
+        cache->insert(pair, walkRowsOf(db, wh, item));
+    if (!cache)
+        read = walkRowsOf(db, wh, item);
+    const WalkRows &rows = cache ? (*cache)[pair] : read;
     bool any = false;
     proc::CostState s;
-    for (qsizetype i = 0; i < rows.size() && rows[i].walked; ++i) {
-        const Row &r = rows[i];
+    for (qsizetype i = 0; i < rows.size() && rows[i].day < before; ++i) {
+        const WalkRow &r = rows[i];
         any = true;
         if (r.in) {
             s.receive(r.inQty, r.inPrice, int(i));
@@ -408,7 +425,7 @@ std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, co
         }
         if (r.outQty < 0 && s.unit == 0) {
             const auto next = std::find_if(rows.begin() + i + 1, rows.end(),
-                                           [](const Row &n) { return (n.in && n.inQty > 0) || n.twin; });
+                                           [](const WalkRow &n) { return (n.in && n.inQty > 0) || n.twin; });
             if (next != rows.end() && !next->twin && next->moveCase != QStringLiteral("调拨入库") &&
                 next->moveCase != QStringLiteral("拆组入库") && next->inPrice != 0)
                 s.unit = Money::of(next->inPrice).per(next->inQty, proc::CostState::kUnitPlaces).value_or(0.0);
@@ -571,10 +588,11 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType, BelowZeroK
                    .arg(where, text.isNull() ? QStringLiteral("no entries") : text.toString(), entriesText(walked));
         return false;
     };
+    QHash<QString, WalkRows> walkRows;  // by pair, read once
     for (const Row &r : rows) {
         const auto a = proc::GetAverPrice(db, r.wh, r.item);
         QList<OwedEntry> owed;
-        const auto walk = wholeWalk(db, r.wh, r.item, "9999-12-31", &owed);
+        const auto walk = wholeWalk(db, r.wh, r.item, "9999-12-31", &owed, &walkRows);
         const QString pair = r.wh + "/" + r.item;
         if (r.area != (a ? a->AreaPrice : 0.0))
             out << QStringLiteral("%1 AreaUnitPrice %2, whole ledger %3")
@@ -609,7 +627,7 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType, BelowZeroK
     m.finish();
     for (const QVariantList &r : states) {
         QList<OwedEntry> owed;
-        const auto walk = wholeWalk(db, r[0].toString(), r[1].toString(), r[2].toString(), &owed);
+        const auto walk = wholeWalk(db, r[0].toString(), r[1].toString(), r[2].toString(), &owed, &walkRows);
         const proc::CostState w = walk.value_or(proc::CostState());
         const QString where = QStringLiteral("%1/%2 at %3").arg(r[0].toString(), r[1].toString(), r[2].toString());
         if (r[3].toDouble() == w.qty && wrongEntries(where, r[6], owed, w.qty, true) && seen)
