@@ -3908,9 +3908,10 @@ private:
     // the unit cost of the first of them. What such a side sends on enters
     // its receivers' equations at that unit cost, so the system is solved
     // with it again (see the caller): each call takes them afresh from the
-    // A the system has now. Whether a side that sends goods on took a unit
-    // cost other than the one it had.
-    bool takeSystemUnits()
+    // A the system has now. Without senders, one that sends goods on takes
+    // none (it stays at 0) and none takes from such a side. Whether a side
+    // that sends goods on took a unit cost other than the one it had.
+    bool takeSystemUnits(bool senders)
     {
         std::vector<double> before;
         before.reserve(m_sides.size());
@@ -3922,11 +3923,17 @@ private:
                 s.taken = false;
             }
         }
+        const auto sends = [](const Side &s) {
+            for (size_t k = s.at; k < s.end; ++k)
+                if (!s.rows[k].in && s.rows[k].moveCase == kTransferOut)
+                    return true;
+            return false;
+        };
         const auto knowsNone = [](const Side &s) {
             return !s.system && s.unitCost == 0 && !(s.history && s.unit != 0) && quantitySign(s.receiptQty) <= 0;
         };
         for (Side &s : m_sides) {
-            if (!knowsNone(s))
+            if (!knowsNone(s) || (!senders && sends(s)))
                 continue;
             for (size_t k = 0; k < s.sender.size(); ++k) {
                 const int j = s.sender[k];
@@ -3938,7 +3945,7 @@ private:
                 }
             }
         }
-        for (bool took = true; took;) {
+        for (bool took = senders; took;) {
             took = false;
             for (Side &s : m_sides) {
                 if (!knowsNone(s))
@@ -3956,13 +3963,8 @@ private:
             }
         }
         bool changed = false;
-        for (size_t i = 0; i < m_sides.size(); ++i) {
-            const Side &s = m_sides[i];
-            if (s.system || s.unitCost == before[i])
-                continue;
-            for (size_t k = s.at; k < s.end && !changed; ++k)
-                changed = !s.rows[k].in && s.rows[k].moveCase == kTransferOut;
-        }
+        for (size_t i = 0; i < m_sides.size(); ++i)
+            changed = changed || (!m_sides[i].system && m_sides[i].unitCost != before[i] && sends(m_sides[i]));
         return changed;
     }
 
@@ -4208,11 +4210,13 @@ private:
         // change only where its goods come back round into its sender's
         // average (else the second pass takes what the first took), and
         // then by less each pass (each A a weighted mean in which they
-        // weigh less than the whole); at most eight passes, the last one
-        // solved with the unit costs its rows go at.
-        for (int pass = 0; pass < 8 && takeSystemUnits(); ++pass) {
+        // weigh less than the whole). Where they have not stopped after
+        // 32 passes, such a side takes none (as before the passes) and the
+        // month is solved once more, so that every row goes at what the
+        // system was solved with (the bounds refuse what that breaks).
+        const auto solveAgain = [&] {
             if (!solveSystem())
-                break;
+                return;
             for (Side &s : m_sides)
                 if (s.system)
                     s.unitCost = monthUnitCost(s.average, places);
@@ -4225,7 +4229,15 @@ private:
                         s.unitCost = monthUnitCost(s.average, places);
                 priceTwins();
             }
+        };
+        bool settled = false;
+        for (int pass = 0; pass < 32 && !settled; ++pass) {
+            settled = !takeSystemUnits(true);
+            if (!settled)
+                solveAgain();
         }
+        if (!settled && takeSystemUnits(false))
+            solveAgain();
         checkBounds();
         priceRows(month, closed);
     }

@@ -2513,6 +2513,9 @@ private slots:
         QTest::newRow("two places: goods back, goods from the system sent back to it (seed 15826)")
             << 2 << true
             << QStringList{"d1 W1 A +4 for 236.00", "d3 W3 A sent back -1 for 384.00", "d15 W1->W3 A 1", "d18 W3->W1 A 1"};
+        QTest::newRow("two places: the goods go round, the sender's cost taken again until it stops changing (seed 14631)")
+            << 2 << true
+            << QStringList{"d4 W2->W1 A 2", "d21 W2 A +3.02 for 468.10", "d23 W1->W2 A 5", "d26 W1 A sent back -2.03 for 558.25"};
     }
     void knownTinySequences()
     {

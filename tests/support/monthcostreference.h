@@ -21,7 +21,8 @@
 //    warehouse that took one so it received goods from; else 0. Where one
 //    that took A so sends goods on, the system is solved again with what
 //    it sends at that cost, and A taken again, until nothing taken
-//    changes (at most eight times). A set of
+//    changes; after 32 solves such a warehouse that sends goods on takes
+//    none (0) and none takes its cost, solved once more. A set of
 //    warehouses that only passes goods among itself, with nothing from
 //    outside (no opening quantity, no outside receipt, no transfer from a
 //    warehouse outside the set), keeps its last known unit costs the same
@@ -706,6 +707,7 @@ inline Result recompute(db::Database &db, const Settings &s)
             // Solved again where a warehouse at a fixed cost took A of the
             // system (below) and sends goods on.
             int solves = 0;
+            bool fellBack = false;
         solveAgain:
             std::vector<int> sys;
             for (int i = 0; i < n; ++i)
@@ -854,7 +856,13 @@ inline Result recompute(db::Database &db, const Settings &s)
             // none after that at the cost of the first such warehouse it
             // received goods from. Where one that sends goods on changes its
             // cost, the system is solved again.
-            if (solves < 8) {
+            if (!fellBack) {
+                const bool senders = solves < 32;
+                fellBack = !senders;
+                const auto sendsOn = [](const Work &wk) {
+                    return std::any_of(wk.rows.begin(), wk.rows.end(),
+                                       [](const Row *r) { return r->out && r->moveCase == QStringLiteral("调拨出库"); });
+                };
                 std::vector<Wide> had;
                 for (Work &wk : ws) {
                     had.push_back(wk.cost);
@@ -868,7 +876,7 @@ inline Result recompute(db::Database &db, const Settings &s)
                     return !wk.inSystem && wk.cost == 0 && lastA.value(wk.wh).value_or(0) == 0 && !wk.receipts;
                 };
                 for (Work &wk : ws) {
-                    if (!knowsNone(wk))
+                    if (!knowsNone(wk) || (!senders && sendsOn(wk)))
                         continue;
                     for (const Row *r : wk.rows) {
                         const Row *issue = !r->out && r->moveCase == transferIn && r->qIn > 0 ? issueOf(r) : nullptr;
@@ -880,7 +888,7 @@ inline Result recompute(db::Database &db, const Settings &s)
                         }
                     }
                 }
-                for (bool took = true; took;) {
+                for (bool took = senders; took;) {
                     took = false;
                     for (Work &wk : ws) {
                         if (!knowsNone(wk))
@@ -902,10 +910,7 @@ inline Result recompute(db::Database &db, const Settings &s)
                 }
                 bool again = false;
                 for (size_t i = 0; i < ws.size(); ++i)
-                    again = again || (!ws[i].inSystem && ws[i].cost != had[i] &&
-                                      std::any_of(ws[i].rows.begin(), ws[i].rows.end(), [](const Row *r) {
-                                          return r->out && r->moveCase == QStringLiteral("调拨出库");
-                                      }));
+                    again = again || (!ws[i].inSystem && ws[i].cost != had[i] && sendsOn(ws[i]));
                 if (again) {
                     ++solves;
                     goto solveAgain;
