@@ -666,8 +666,9 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    system that sent it goods, or else the unit cost of the first
 //    warehouse so priced apart that sent it goods, else 0). What one that
 //    took A so sends on enters its receivers' equations at it: the month
-//    is solved again with it until the unit costs taken stop changing (at
-//    most eight passes; the last is solved with what its rows go at).
+//    is solved again with it until the unit costs taken stop changing;
+//    where they have not stopped after 32 passes, one that sends goods on
+//    takes none (0) and none takes its cost, solved once more.
 //    Warehouses that only pass stock round among themselves, with nothing
 //    from outside, keep their last known unit cost the same way.
 //  - A, the unit cost stored and shown, is a rounded to the unit-price
