@@ -3808,6 +3808,9 @@ private:
         // those goods enter it at what they come back at (the unit cost it
         // comes to know later, else 0).
         std::optional<double> aheadUnit;
+        // Priced apart at a unit cost taken from the system in the month
+        // (takeSystemUnits), directly or through a side that took one.
+        bool taken = false;
         // The balance the month starts from (before a start below zero is
         // set apart), the date of its last row before the month (empty
         // without one: a state below zero is kept at the first day of the
@@ -3900,27 +3903,69 @@ private:
     // A side priced apart that knows no unit cost of its own (no earlier
     // row, nothing from outside, nothing from a side priced apart) and
     // receives goods from the system goes at the unit cost of the first
-    // of them, A of their sender: what entered it. Only where it sends
-    // nothing on (a transfer's amount enters its receiver's equation).
-    void takeSystemUnits()
+    // of them, A of their sender: what entered it; one that still knows
+    // none and receives goods from a side that took one that way goes at
+    // the unit cost of the first of them. What such a side sends on enters
+    // its receivers' equations at that unit cost, so the system is solved
+    // with it again (see the caller): each call takes them afresh from the
+    // A the system has now. Without senders, one that sends goods on takes
+    // none (it stays at 0) and none takes from such a side. Whether a side
+    // that sends goods on took a unit cost other than the one it had.
+    bool takeSystemUnits(bool senders)
     {
+        std::vector<double> before;
+        before.reserve(m_sides.size());
         for (Side &s : m_sides) {
-            if (s.system || s.unitCost != 0 || (s.history && s.unit != 0) || quantitySign(s.receiptQty) > 0)
-                continue;
-            bool sends = false;
-            for (size_t k = s.at; k < s.end && !sends; ++k)
-                sends = !s.rows[k].in && s.rows[k].moveCase == kTransferOut;
-            if (sends)
+            before.push_back(s.unitCost);
+            if (s.taken) {
+                s.unitCost = 0;
+                s.a = 0;
+                s.taken = false;
+            }
+        }
+        const auto sends = [](const Side &s) {
+            for (size_t k = s.at; k < s.end; ++k)
+                if (!s.rows[k].in && s.rows[k].moveCase == kTransferOut)
+                    return true;
+            return false;
+        };
+        const auto knowsNone = [](const Side &s) {
+            return !s.system && s.unitCost == 0 && !(s.history && s.unit != 0) && quantitySign(s.receiptQty) <= 0;
+        };
+        for (Side &s : m_sides) {
+            if (!knowsNone(s) || (!senders && sends(s)))
                 continue;
             for (size_t k = 0; k < s.sender.size(); ++k) {
                 const int j = s.sender[k];
                 if (j >= 0 && m_sides[size_t(j)].system && quantitySign(s.rows[s.at + k].inQty) > 0) {
                     s.unitCost = m_sides[size_t(j)].unitCost;
                     s.a = s.unitCost;
+                    s.taken = true;
                     break;
                 }
             }
         }
+        for (bool took = senders; took;) {
+            took = false;
+            for (Side &s : m_sides) {
+                if (!knowsNone(s))
+                    continue;
+                for (size_t k = 0; k < s.sender.size(); ++k) {
+                    const int j = s.sender[k];
+                    if (j >= 0 && m_sides[size_t(j)].taken && m_sides[size_t(j)].unitCost != 0) {
+                        s.unitCost = m_sides[size_t(j)].unitCost;
+                        s.a = s.unitCost;
+                        s.taken = true;
+                        took = true;
+                        break;
+                    }
+                }
+            }
+        }
+        bool changed = false;
+        for (size_t i = 0; i < m_sides.size(); ++i)
+            changed = changed || (!m_sides[i].system && m_sides[i].unitCost != before[i] && sends(m_sides[i]));
+        return changed;
     }
 
     // A side priced apart that still knows no unit cost and takes goods
@@ -4046,6 +4091,7 @@ private:
             // it enters no average.
             s.immediate.clear();
             s.twinOff.clear();
+            s.taken = false;
             double running = quantitySign(s.owedQty) > 0 ? -s.owedQty : s.qty;
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
@@ -4158,7 +4204,40 @@ private:
                     s.unitCost = monthUnitCost(s.average, places);
             priceTwins();
         }
-        takeSystemUnits();
+        // A side priced apart that takes its unit cost from the system and
+        // sends goods on: the month is solved again with what it sends at
+        // that unit cost, until the unit costs taken stop changing. They
+        // change only where its goods come back round into its sender's
+        // average (else the second pass takes what the first took), and
+        // then by less each pass (each A a weighted mean in which they
+        // weigh less than the whole). Where they have not stopped after
+        // 32 passes, such a side takes none (as before the passes) and the
+        // month is solved once more, so that every row goes at what the
+        // system was solved with (the bounds refuse what that breaks).
+        const auto solveAgain = [&] {
+            if (!solveSystem())
+                return;
+            for (Side &s : m_sides)
+                if (s.system)
+                    s.unitCost = monthUnitCost(s.average, places);
+            priceTwins();
+            for (int round = 0; round < 8 && splitTwins(); ++round) {
+                if (!solveSystem())
+                    break;
+                for (Side &s : m_sides)
+                    if (s.system)
+                        s.unitCost = monthUnitCost(s.average, places);
+                priceTwins();
+            }
+        };
+        bool settled = false;
+        for (int pass = 0; pass < 32 && !settled; ++pass) {
+            settled = !takeSystemUnits(true);
+            if (!settled)
+                solveAgain();
+        }
+        if (!settled && takeSystemUnits(false))
+            solveAgain();
         checkBounds();
         priceRows(month, closed);
     }

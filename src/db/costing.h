@@ -662,8 +662,13 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    warehouse so priced; where it knows none and takes goods back in the
 //    month, the unit cost it comes to know first, as under the moving
 //    average, to the unit-price places, unless the month is closed (it
-//    keeps what it was closed with); else, where it sends no transfer on,
-//    A of the first warehouse of the system that sent it goods, else 0).
+//    keeps what it was closed with); else A of the first warehouse of the
+//    system that sent it goods, or else the unit cost of the first
+//    warehouse so priced apart that sent it goods, else 0). What one that
+//    took A so sends on enters its receivers' equations at it: the month
+//    is solved again with it until the unit costs taken stop changing;
+//    where they have not stopped after 32 passes, one that sends goods on
+//    takes none (0) and none takes its cost, solved once more.
 //    Warehouses that only pass stock round among themselves, with nothing
 //    from outside, keep their last known unit cost the same way.
 //  - A, the unit cost stored and shown, is a rounded to the unit-price

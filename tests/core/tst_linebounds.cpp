@@ -2397,7 +2397,10 @@ private slots:
         const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
                               ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
                               : 12;
-        const quint32 first = places == 10 ? 12001u : 14001u;
+        // KELVO_BOUNDS_FIRST sets the first seed (to run one seed again).
+        const quint32 first = qEnvironmentVariableIsSet("KELVO_BOUNDS_FIRST") ? quint32(qEnvironmentVariableIntValue("KELVO_BOUNDS_FIRST"))
+                              : places == 10                                  ? 12001u
+                                                                              : 14001u;
         Reached reached;
         // KELVO_BOUNDS_KEEP_GOING=1: every failing seed is listed, cut down.
         const bool keepGoing = qEnvironmentVariableIntValue("KELVO_BOUNDS_KEEP_GOING") != 0;
@@ -2498,6 +2501,21 @@ private slots:
         QTest::newRow("two places: goods sent on and back to the supplier, the receiver knows no cost of its own (seed 14386)")
             << 2 << true
             << QStringList{"d6 W1->W3 A 1.02", "d9 W3 A sent back -1.02 for 28.56", "d28 W3 A -0.02", "d16 W1 A +2.02 for 614.08"};
+        // A warehouse priced apart that knows no cost of its own takes the
+        // cost of the goods it receives from the system, also where it
+        // sends goods on: what it sends enters its receiver's average.
+        QTest::newRow("ten places, monthly: goods back, sent on, then goods from the system (seed 13447)")
+            << 2 << false
+            << QStringList{"d31 W1 A +1 for 388.00", "d5 W2 A sent back -5 for 1995.00", "d10 W2->W3 A 3", "d21 W1->W2 A 3.0000000003"};
+        QTest::newRow("two places: goods back, a hundredth sent on, then goods from the system (seed 15455)")
+            << 2 << true
+            << QStringList{"d6 W1 A +3 for 918.00", "d9 W2->W3 A 0.01", "d14 W2 A sent back -5.02 for 386.54", "d26 W1->W2 A 1.01"};
+        QTest::newRow("two places: goods back, goods from the system sent back to it (seed 15826)")
+            << 2 << true
+            << QStringList{"d1 W1 A +4 for 236.00", "d3 W3 A sent back -1 for 384.00", "d15 W1->W3 A 1", "d18 W3->W1 A 1"};
+        QTest::newRow("two places: the goods go round, the sender's cost taken again until it stops changing (seed 14631)")
+            << 2 << true
+            << QStringList{"d4 W2->W1 A 2", "d21 W2 A +3.02 for 468.10", "d23 W1->W2 A 5", "d26 W1 A sent back -2.03 for 558.25"};
     }
     void knownTinySequences()
     {

@@ -16,9 +16,13 @@
 //    quantity in is not positive, does not take part: its issues leave at
 //    its last known unit cost: the previous month's average; for a pair
 //    without one, or whose one is 0 (goods issued before they were ever
-//    priced), the unit cost of the month's own receipts; where it sends
-//    nothing on, A of the first warehouse of the system it received goods
-//    from; else 0. A set of
+//    priced), the unit cost of the month's own receipts; A of the first
+//    warehouse of the system it received goods from; that of the first
+//    warehouse that took one so it received goods from; else 0. Where one
+//    that took A so sends goods on, the system is solved again with what
+//    it sends at that cost, and A taken again, until nothing taken
+//    changes; after 32 solves such a warehouse that sends goods on takes
+//    none (0) and none takes its cost, solved once more. A set of
 //    warehouses that only passes goods among itself, with nothing from
 //    outside (no opening quantity, no outside receipt, no transfer from a
 //    warehouse outside the set), keeps its last known unit costs the same
@@ -443,6 +447,7 @@ inline Result recompute(db::Database &db, const Settings &s)
                 // pieces worth owedV (below zero) stand apart.
                 qint64 owedQ = 0, owedV = 0;
                 bool receipts = false;  // outside goods of a positive quantity
+                bool taken = false;     // its fixed cost is A of the system's
             };
             std::vector<Work> ws(static_cast<size_t>(n));
             QHash<QString, int> index;
@@ -699,13 +704,18 @@ inline Result recompute(db::Database &db, const Settings &s)
             };
             // The system: D_i X_i - Σ t_ji X_j = opening + outside + Σ t_ki c_k
             // + what warehouses passing their value on carry in.
+            // Solved again where a warehouse at a fixed cost took A of the
+            // system (below) and sends goods on.
+            int solves = 0;
+            bool fellBack = false;
+        solveAgain:
             std::vector<int> sys;
             for (int i = 0; i < n; ++i)
                 if (ws[size_t(i)].inSystem)
                     sys.push_back(i);
             if (!sys.empty()) {
                 const size_t m = sys.size();
-                if (m > 1)
+                if (m > 1 && solves == 0)
                     ++res.systems;
                 std::vector<std::vector<Wide>> mat(m, std::vector<Wide>(m, 0));
                 std::vector<Wide> rhs(m, 0);
@@ -841,22 +851,69 @@ inline Result recompute(db::Database &db, const Settings &s)
             }
 
             // One at a fixed cost that still knows none (none before, no
-            // outside goods) and sends nothing on goes at A of the first
-            // warehouse of the system it received goods from: what entered
-            // it.
-            for (Work &wk : ws) {
-                if (wk.inSystem || wk.cost != 0 || lastA.value(wk.wh).value_or(0) != 0 || wk.receipts)
-                    continue;
-                if (std::any_of(wk.rows.begin(), wk.rows.end(),
-                                [](const Row *r) { return r->out && r->moveCase == QStringLiteral("调拨出库"); }))
-                    continue;
-                for (const Row *r : wk.rows) {
-                    const Row *issue = !r->out && r->moveCase == transferIn && r->qIn > 0 ? issueOf(r) : nullptr;
-                    if (issue && index.contains(issue->wh) && ws[size_t(index.value(issue->wh))].inSystem) {
-                        wk.cost = rounded(ws[size_t(index.value(issue->wh))].x, s.unitPlaces);
-                        wk.x = Cost{wk.cost * unitScale, 1};
-                        break;
+            // outside goods) goes at A of the first warehouse of the system
+            // it received goods from: what entered it; one that still knows
+            // none after that at the cost of the first such warehouse it
+            // received goods from. Where one that sends goods on changes its
+            // cost, the system is solved again.
+            if (!fellBack) {
+                const bool senders = solves < 32;
+                fellBack = !senders;
+                const auto sendsOn = [](const Work &wk) {
+                    return std::any_of(wk.rows.begin(), wk.rows.end(),
+                                       [](const Row *r) { return r->out && r->moveCase == QStringLiteral("调拨出库"); });
+                };
+                std::vector<Wide> had;
+                for (Work &wk : ws) {
+                    had.push_back(wk.cost);
+                    if (wk.taken) {
+                        wk.taken = false;
+                        wk.cost = 0;
+                        wk.x = Cost{0, 1};
                     }
+                }
+                const auto knowsNone = [&](const Work &wk) {
+                    return !wk.inSystem && wk.cost == 0 && lastA.value(wk.wh).value_or(0) == 0 && !wk.receipts;
+                };
+                for (Work &wk : ws) {
+                    if (!knowsNone(wk) || (!senders && sendsOn(wk)))
+                        continue;
+                    for (const Row *r : wk.rows) {
+                        const Row *issue = !r->out && r->moveCase == transferIn && r->qIn > 0 ? issueOf(r) : nullptr;
+                        if (issue && index.contains(issue->wh) && ws[size_t(index.value(issue->wh))].inSystem) {
+                            wk.cost = rounded(ws[size_t(index.value(issue->wh))].x, s.unitPlaces);
+                            wk.x = Cost{wk.cost * unitScale, 1};
+                            wk.taken = true;
+                            break;
+                        }
+                    }
+                }
+                for (bool took = senders; took;) {
+                    took = false;
+                    for (Work &wk : ws) {
+                        if (!knowsNone(wk))
+                            continue;
+                        for (const Row *r : wk.rows) {
+                            const Row *issue = !r->out && r->moveCase == transferIn ? issueOf(r) : nullptr;
+                            if (!issue || !index.contains(issue->wh))
+                                continue;
+                            const Work &from = ws[size_t(index.value(issue->wh))];
+                            if (from.taken && from.cost != 0) {
+                                wk.cost = from.cost;
+                                wk.x = from.x;
+                                wk.taken = true;
+                                took = true;
+                                break;
+                            }
+                        }
+                    }
+                }
+                bool again = false;
+                for (size_t i = 0; i < ws.size(); ++i)
+                    again = again || (!ws[i].inSystem && ws[i].cost != had[i] && sendsOn(ws[i]));
+                if (again) {
+                    ++solves;
+                    goto solveAgain;
                 }
             }
 
