@@ -1707,6 +1707,10 @@ public:
     // The shortfall adjustments the walks removed (and booked anew where
     // the cover still falls): their receiving twins are looked at again.
     const std::vector<LedgerKey> &removedAdjustments() const { return m_removedAdjustments; }
+    // The numbers of the twins the moving walks read (the receiving pairs'
+    // 入库 成本调整 rows of a cover), once each: passOn looks at whether the
+    // rows that book them still stand.
+    const QStringList &seenTwins() const { return m_seenTwins; }
 
     // The lines to write: a line named twice takes its last cost, as if
     // written in turn (keyed as the columns compare, citext on PostgreSQL).
@@ -2169,6 +2173,8 @@ private:
                     std::find(coveredPassing.begin(), coveredPassing.end(), ref) == coveredPassing.end())
                     coveredPassing.push_back(ref);
             }
+            if (isPassedOnTwin(r) && !m_seenTwins.contains(r.order.relationNo, Qt::CaseInsensitive))
+                m_seenTwins.append(r.order.relationNo);
             if (setsValue(r)) {
                 if (quantitySign(s.qty) > 0 && s.worth.units() < 0 && isPassedOnTwin(r)) {
                     // A difference passed on that the goods on hand cannot
@@ -2267,6 +2273,7 @@ private:
     std::vector<OutRow> m_transferOuts, m_assemblyOuts, m_deliveryCosts, m_returnCosts;
     std::vector<PassedOn> m_passedOn;
     std::vector<LedgerKey> m_removedAdjustments;
+    QStringList m_seenTwins;
     StockPair m_pair;  // the pair being recomputed
     // The month starts the moving walks passed below zero, kept with the
     // jobs' cost rows.
@@ -2595,12 +2602,23 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
 // it removed that it no longer books as they stand go, the new ones come,
 // where mayChange allows; each receiving pair whose twin changed follows,
 // stale from the covering row's position.
+// A twin goes only with the row that books it, and where its pair was
+// busy it outlives that row: a later walk of the issuing pair no longer
+// books the number, so it never finds it by the rows it removes. So the
+// twins the receiving pairs' walks read (seen) are looked at too: one
+// whose number no 出库 成本调整 row bears any longer goes (its pair is
+// stale from it until then); where a pair holds two of one number (a
+// cover booked anew while the old twin still stood), the issuing pairs
+// that book it are walked again from there, and their walk keeps the one
+// it books and drops the other. A twin is dropped row by row, never all
+// rows of its number at once.
 std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedOn> &wanted,
                              const std::vector<LedgerKey> &removed,
-                             const std::function<bool(const StockPair &)> &mayChange)
+                             const std::function<bool(const StockPair &)> &mayChange,
+                             const QStringList &seen = {})
 {
     std::vector<FollowUp> out;
-    if (wanted.empty() && removed.empty())
+    if (wanted.empty() && removed.empty() && seen.isEmpty())
         return out;
     struct Twin {
         StockPair pair;
@@ -2608,32 +2626,92 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
         Money amount;
         QString note;
         bool keep = false;
+        QVariant key;  // the row (standing twins)
     };
     // The twins that stand for the rows removed.
     std::vector<Twin> standing;
     {
+        const QString key = db.isPostgres() ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid");
         Prepared find(db, QStringLiteral("SELECT WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, "
-                                         "ItemMoveInPrice FROM ItemMoveTable WHERE RelationNo = :r AND Itm = :i AND "
-                                         "MoveType = :t AND MoveCase = :c"));
-        QSet<QString> seen;
-        for (const LedgerKey &k : removed) {
-            const QString id = k.relationNo.toLower() + QChar(0x1f) + QString::number(k.itm);
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            QSqlQuery &q = find.bind("r", k.relationNo).bind("i", k.itm).bind("t", kIn).bind("c", kCostAdjust).exec();
+                                         "ItemMoveInPrice, Itm, ") +
+                              key +
+                              QStringLiteral(" FROM ItemMoveTable WHERE RelationNo = :r AND MoveType = :t AND "
+                                             "MoveCase = :c"));
+        QSet<QString> looked;
+        // The twins of a number (of one line where itm is given).
+        const auto twinsOf = [&](const QString &number, std::optional<int> itm) {
+            std::vector<Twin> found;
+            QSqlQuery &q = find.bind("r", number).bind("t", kIn).bind("c", kCostAdjust).exec();
             while (q.next()) {
+                if (itm && q.value(6).toInt() != *itm)
+                    continue;
                 Twin t;
                 t.pair = {q.value(0).toString(), q.value(1).toString()};
                 t.at.date = q.value(2).toString();
                 t.at.workTime = q.value(3).toString();
                 t.at.postNo = q.value(4).toLongLong();
-                t.at.relationNo = k.relationNo;
-                t.at.itm = k.itm;
+                t.at.relationNo = number;
+                t.at.itm = q.value(6).toInt();
                 t.amount = amountOf(q.value(5).toDouble());
-                standing.push_back(t);
+                t.key = q.value(7);
+                found.push_back(t);
             }
             find.finish();
+            return found;
+        };
+        QSet<QString> seenLines;
+        for (const LedgerKey &k : removed) {
+            looked.insert(k.relationNo.toLower());
+            const QString id = k.relationNo.toLower() + QChar(0x1f) + QString::number(k.itm);
+            if (seenLines.contains(id))
+                continue;
+            seenLines.insert(id);
+            for (Twin &t : twinsOf(k.relationNo, k.itm))
+                standing.push_back(std::move(t));
+        }
+        QSet<QString> booked;
+        for (const Recomputer::PassedOn &p : wanted)
+            booked.insert(shortfallNumber(p.at.relationNo, p.corrected).toLower());
+        std::optional<Prepared> bookers;
+        for (const QString &number : seen) {
+            if (looked.contains(number.toLower()) || booked.contains(number.toLower()))
+                continue;
+            looked.insert(number.toLower());
+            if (!bookers)
+                bookers.emplace(db, QStringLiteral("SELECT WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, "
+                                                   "ItemMovePostNo FROM ItemMoveTable WHERE RelationNo = :r AND "
+                                                   "MoveType = :t AND MoveCase = :c"));
+            std::vector<FollowUp> issuing;
+            QSqlQuery &q = bookers->bind("r", number).bind("t", kOut).bind("c", kCostAdjust).exec();
+            while (q.next()) {
+                FollowUp f;
+                f.pair = {q.value(0).toString(), q.value(1).toString()};
+                f.from.date = q.value(2).toString();
+                f.from.workTime = q.value(3).toString();
+                f.from.postNo = q.value(4).toLongLong();
+                f.from.relationNo = number.left(number.indexOf(QLatin1Char('-')));
+                issuing.push_back(f);
+            }
+            bookers->finish();
+            std::vector<Twin> twins = twinsOf(number, std::nullopt);
+            if (issuing.empty()) {
+                // Nothing books it any longer: it goes.
+                for (Twin &t : twins)
+                    standing.push_back(std::move(t));
+                continue;
+            }
+            QSet<QString> pairs;
+            bool twice = false;
+            for (const Twin &t : twins) {
+                const QString k = pairKey(t.pair.warehouseNo, t.pair.itemNo);
+                twice = twice || pairs.contains(k);
+                pairs.insert(k);
+            }
+            if (twice)
+                for (FollowUp &f : issuing) {
+                    f.taken = mayChange(f.pair);
+                    out.push_back(std::move(f));
+                }
         }
     }
     // The twins the walks book now.
@@ -2794,8 +2872,8 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
             t.keep = true;
         }
     }
-    Prepared drop(db, QStringLiteral("DELETE FROM ItemMoveTable WHERE RelationNo = :r AND Itm = :i AND WarehouseNo = :w "
-                                     "AND ItemNo = :m AND MoveType = :t AND MoveCase = :c"));
+    Prepared drop(db, db.isPostgres() ? QStringLiteral("DELETE FROM ItemMoveTable WHERE ctid = CAST(:k AS tid)")
+                                      : QStringLiteral("DELETE FROM ItemMoveTable WHERE rowid = :k"));
     for (const Twin &t : standing) {
         if (t.keep)
             continue;
@@ -2803,13 +2881,7 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
             out.push_back({t.pair, staleFrom(t), false});
             continue;
         }
-        drop.bind("r", t.at.relationNo)
-            .bind("i", t.at.itm)
-            .bind("w", t.pair.warehouseNo)
-            .bind("m", t.pair.itemNo)
-            .bind("t", kIn)
-            .bind("c", kCostAdjust)
-            .exec();
+        drop.bind("k", t.key).exec();
         out.push_back({t.pair, staleFrom(t), true});
     }
     Prepared add(db, QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, "
@@ -3610,6 +3682,9 @@ private:
                 s.rows = std::move(kept);
                 s.at = at;
             }
+            for (size_t k = s.at; k < s.rows.size(); ++k)
+                if (isPassedOnTwin(s.rows[k]) && !m_seenTwins.contains(s.rows[k].order.relationNo, Qt::CaseInsensitive))
+                    m_seenTwins.append(s.rows[k].order.relationNo);
             m_sides.push_back(std::move(s));
         }
         m_item = item;
@@ -3696,6 +3771,9 @@ public:
     // adjustments removed, since taken.
     std::vector<Recomputer::PassedOn> takePassedOn() { return std::exchange(m_passedOn, {}); }
     std::vector<LedgerKey> takeRemovedAdjustments() { return std::exchange(m_removedAdjustments, {}); }
+    // The numbers of the twins in the months priced, since taken (passOn
+    // looks at whether their rows still stand).
+    QStringList takeSeenTwins() { return std::exchange(m_seenTwins, {}); }
 
     // The pairs whose in rows changed (their cost rows follow the ledger).
     void noteChangedIn(const StockPair &p)
@@ -5443,6 +5521,7 @@ private:
     std::vector<Recomputer::OutRow> m_assemblyOuts;
     std::vector<Recomputer::PassedOn> m_passedOn;
     std::vector<LedgerKey> m_removedAdjustments;
+    QStringList m_seenTwins;
     QSet<QString> m_changedKeys;
     QList<StockPair> m_changedIn;
     QList<StockPair> m_closedPairs;
@@ -5543,7 +5622,7 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
         // Goods that came back there before the twin while the pair knew
         // no unit cost look ahead to it (comeBackUnit): the moving
         // averages kept at the month starts from there on go.
-        for (FollowUp &f : passOn(db, solver.takePassedOn(), solver.takeRemovedAdjustments(), mayTake)) {
+        for (FollowUp &f : passOn(db, solver.takePassedOn(), solver.takeRemovedAdjustments(), mayTake, solver.takeSeenTwins())) {
             if (f.taken)
                 Prepared(db, QStringLiteral("DELETE FROM MonthMovingState WHERE WarehouseNo = :w AND ItemNo = :i AND "
                                             "Month > :d"))
@@ -5849,7 +5928,7 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         std::vector<FollowUp> next = receiveTransfers(db, outsOf(r.transferOuts(), true), decimals, mayChange);
         for (FollowUp &f : receiveAssemblies(db, outsOf(r.assemblyOuts(), true), decimals, mayChange))
             next.push_back(std::move(f));
-        for (FollowUp &f : passOn(db, r.passedOn(), r.removedAdjustments(), mayChange))
+        for (FollowUp &f : passOn(db, r.passedOn(), r.removedAdjustments(), mayChange, r.seenTwins()))
             next.push_back(std::move(f));
         if (!readUnheld.isEmpty()) {
             const auto compareOnly = [](const StockPair &) { return false; };

@@ -232,7 +232,11 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    their own value come back at 0, as before a transfer's receiving
 //    row. The issuing pair's walk writes and removes the twins (passOn);
 //    the receiving pair's walk reads them and never removes them, and
-//    is recomputed from the cover's position.
+//    is recomputed from the cover's position. A twin stands only beside
+//    the row that books it: one whose row went while its pair was busy
+//    goes when a walk next reads it (its pair is stale from it until
+//    then), and two of one number in a pair send the issuing pair's walk
+//    over the cover again, which keeps the one it books.
 // Amounts are rounded by kelvo::Money, half away from zero.
 struct CostState {
     static constexpr int kUnitPlaces = 10;

@@ -140,6 +140,18 @@ QStringList ledgerRecomputedInFull(db::Database &db, int costType)
     return ledgerRows(db);
 }
 
+// The twins of covers (入库 成本调整 numbered "<covering>-<corrected>") that
+// no 出库 成本调整 row of the same number books: each one is value made
+// from nothing in the pair that holds it.
+int twinsWithoutTheirRow(db::Database &db)
+{
+    return db.scalar("SELECT COUNT(*) FROM ItemMoveTable t WHERE t.MoveType = :i AND t.MoveCase = :c AND "
+                     "t.RelationNo LIKE '%-%' AND NOT EXISTS (SELECT 1 FROM ItemMoveTable s WHERE "
+                     "s.RelationNo = t.RelationNo AND s.MoveType = :o AND s.MoveCase = :c)",
+                     {{"i", QStringLiteral("入库")}, {"o", QStringLiteral("出库")}, {"c", QStringLiteral("成本调整")}})
+        .toInt();
+}
+
 // Items A and B, and 5 A received into W1 on 2026-01-05 at 10.
 void fiveAInStock(db::Database &db, bool zeroStock)
 {
@@ -1802,6 +1814,70 @@ private slots:
         QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
     }
 
+    // A cover's twin goes with the row that books it, even where the pair
+    // that holds the twin was busy when that row went. W1 sends 5 A to W2
+    // while it holds 2 (at 10); 3 A at 20 come into W1 the day after and
+    // cover what it owed: W1 books 30.00 against the transfer and W2 the
+    // same as a twin (W2: 5 A worth 80). While another workstation holds
+    // W2/A (the test holds its cost row), 5 A at 10 are received into W1
+    // dated before the transfer: W1 never owed, its row goes, the twin
+    // cannot go yet and the ledger is left stale. Once brought up to date,
+    // or when the receipt is cancelled before that (its cover booked anew
+    // beside the twin that stood), W2 holds what its goods cost, no twin
+    // stands without its row, and the ledger is what a full recompute
+    // gives.
+    void twinOfAGoneCoverGoesOnceItsPairIsFree_data()
+    {
+        QTest::addColumn<bool>("refreshFirst");
+        QTest::newRow("brought up to date") << true;
+        QTest::newRow("cancelled while stale") << false;
+    }
+    void twinOfAGoneCoverGoesOnceItsPairIsFree()
+    {
+        QFETCH(bool, refreshFirst);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("SQLite runs one write transaction at a time");
+        db::Database &db = t.db();
+        addItem(db, "A");
+        const PostingOptions o = options(1);
+        inTransaction(db, [&] {
+            StockPosting(db, o).audit(doc("OPEN", "2026-03-01"), {line(MoveKind::PurchaseReceipt, "W1", "A", 2, 10)});
+            StockPosting(db, o).audit(doc("T1", "2026-03-02"), {line(MoveKind::TransferOut, "W1", "A", 5, 10),
+                                                                 line(MoveKind::TransferIn, "W2", "A", 5, 10)});
+            StockPosting(db, o).audit(doc("R1", "2026-03-03"), {line(MoveKind::PurchaseReceipt, "W1", "A", 3, 20)});
+        });
+        const auto w2Value = [&db] {
+            return db.scalar("SELECT SUM(ItemMoveInPrice) - SUM(ItemMoveOutPrice) FROM ItemMoveTable WHERE "
+                             "WarehouseNo = 'W2' AND ItemNo = 'A'")
+                .toDouble();
+        };
+        QVERIFY2(near(w2Value(), 80), qPrintable(QString::number(w2Value())));
+        const StockLine early = line(MoveKind::PurchaseReceipt, "W1", "A", 5, 10);
+        {
+            auto gateHolder = t.connectAgain();
+            db::Transaction gate(*gateHolder);
+            gateHolder->exec("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W2' AND ItemNo = 'A' "
+                             "FOR UPDATE");
+            inTransaction(db, [&] { StockPosting(db, o).audit(doc("R0", "2026-03-01", 60), {early}); });
+            gate.rollback();
+        }
+        QVERIFY(db.scalar("SELECT ComputeDate FROM ComputeTable").toString() < proc::NothingStale());
+        if (refreshFirst) {
+            runDocumentTransaction(db, [&] { proc::RunCostProcedure(db, 1); });
+            QCOMPARE(twinsWithoutTheirRow(db), 0);
+            QVERIFY2(near(w2Value(), 50), qPrintable(QString::number(w2Value())));
+        }
+        inTransaction(db, [&] { StockPosting(db, o).cancelAudit(doc("R0", "2026-03-01", 60), {early}); });
+        if (db.scalar("SELECT ComputeDate FROM ComputeTable").toString() < proc::NothingStale())
+            runDocumentTransaction(db, [&] { proc::RunCostProcedure(db, 1); });
+        QCOMPARE(twinsWithoutTheirRow(db), 0);
+        QVERIFY2(near(w2Value(), 80), qPrintable(QString::number(w2Value())));
+        const QStringList ledger = ledgerRows(db);
+        const QStringList changed = test::rowChanges(ledger, ledgerRecomputedInFull(db, 1));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join('\n')));
+    }
+
     // Eight workstations posting receipts, deliveries, transfers and
     // assemblies (products with and without a price) at once over shared
     // pairs, dated back and forth around a month's end: once the stale
@@ -2046,8 +2122,16 @@ private slots:
             QCOMPARE(db.scalar("SELECT COUNT(*) FROM StocksTable WHERE StocksQuantity < 0").toInt(), 0);
         QVERIFY2(costRowsAgainstLedger(db).isEmpty(), qPrintable(costRowsAgainstLedger(db).join("; ")));
         QCOMPARE(db.scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
-        const QStringList changed = test::rowChanges(ledgerRows(db), ledgerRecomputedInFull(db, 1));
-        QVERIFY2(changed.isEmpty(), qPrintable(changed.join('\n')));
+        QCOMPARE(twinsWithoutTheirRow(db), 0);
+        // The posted ledger is read before the recompute rewrites it (the
+        // order in which a call's arguments are evaluated is not fixed);
+        // the rows that differ are listed one a line (a failure's message
+        // is cut short).
+        const QStringList ledger = ledgerRows(db);
+        const QStringList changed = test::rowChanges(ledger, ledgerRecomputedInFull(db, 1));
+        for (const QString &c : changed)
+            qInfo().noquote() << c;
+        QVERIFY2(changed.isEmpty(), qPrintable(QString::number(changed.size()) + " rows differ from the whole recompute"));
     }
 };
 
