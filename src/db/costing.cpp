@@ -1487,14 +1487,16 @@ std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QStri
     }
 }
 
-// Where a twin that came when its pair held nothing, and that no goods
-// gone for good before it can take, goes on: the goods it corrects came
-// in by its corrected document's receiving row and went on from the pair
-// by a transfer or as an assembly part before it; the last such row
-// after that receiving row takes it, and passes it on to where those
-// goods went (its document, line and MoveCase). rows[i] is the twin,
-// rows[0, i) the rows before it read; the ledger before them is read
-// back, as far as that receiving row. nullopt where no such row stands.
+// Where a twin that came when its pair held nothing goes: the goods it
+// corrects came in by its corrected document's receiving row, and the
+// rows after that one that took goods out of the pair took them (an
+// issue for good, a return to the supplier, a transfer's issue or an
+// assembly part); the last of them takes the twin's value (its
+// document, line and MoveCase), and a transfer's issue or a part passes
+// it on to where those goods went. An issue before the goods came in
+// took other goods and never takes it. rows[i] is the twin, rows[0, i)
+// the rows before it read; the ledger before them is read back, as far
+// as that receiving row. nullopt where no such row stands.
 std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const QString &wh, const QString &item,
                                                             const std::vector<LedgerRow> &rows, size_t i)
 {
@@ -1505,7 +1507,8 @@ std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const
         if (r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
             (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
             return -1;
-        return !r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase) ? 1 : 0;
+        const bool sentBack = r.in && quantitySign(r.inQty) < 0;
+        return takesWriteOff(r) || sentBack || (!r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase)) ? 1 : 0;
     };
     for (size_t k = i; k-- > 0;) {
         if (const int v = verdict(rows[k]); v > 0)
@@ -2215,16 +2218,16 @@ private:
     {
         std::optional<std::pair<QString, int>> target;
         if (r.moveCase == kCostAdjust) {
+            if (isPassedOnTwin(r))
+                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i)) {
+                    const auto &[no, itm, moveCase] = *on;
+                    return {no, itm, amount, writeOffNote(r, no, itm), passesValueOn(moveCase) ? moveCase : QString()};
+                }
             for (size_t k = i; k-- > 0 && !target;)
                 if (takesWriteOff(rows[k]))
                     target = std::pair{rows[k].order.relationNo, rows[k].order.itm};
             if (!target)
                 target = lastIssueBefore(m_db, j.wh, j.item, rows.front().order);
-            if (!target && isPassedOnTwin(r))
-                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i)) {
-                    const auto &[no, itm, moveCase] = *on;
-                    return {no, itm, amount, writeOffNote(r, no, itm), moveCase};
-                }
         }
         if (!target)
             target = std::pair{r.order.relationNo, r.order.itm};
@@ -4905,16 +4908,16 @@ private:
         const LedgerRow &r = s.rows[setter];
         std::optional<std::pair<QString, int>> target;
         if (r.moveCase == kCostAdjust) {
+            if (isPassedOnTwin(r))
+                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter)) {
+                    const auto &[no, itm, moveCase] = *on;
+                    return {no, itm, Money(), writeOffNote(r, no, itm), passesValueOn(moveCase) ? moveCase : QString()};
+                }
             for (size_t k = setter; k-- > 0 && !target;)
                 if (takesWriteOff(s.rows[k]))
                     target = std::pair{s.rows[k].order.relationNo, s.rows[k].order.itm};
             if (!target)
                 target = lastIssueBefore(m_db, s.wh, m_item, s.rows.front().order);
-            if (!target && isPassedOnTwin(r))
-                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter)) {
-                    const auto &[no, itm, moveCase] = *on;
-                    return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
-                }
         }
         if (!target)
             target = std::pair{r.order.relationNo, r.order.itm};
