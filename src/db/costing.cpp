@@ -1496,19 +1496,34 @@ std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QStri
 // it on to where those goods went. An issue before the goods came in
 // took other goods and never takes it. rows[i] is the twin, rows[0, i)
 // the rows before it read; the ledger before them is read back, as far
-// as that receiving row. nullopt where no such row stands.
+// as that receiving row (qtyAt: the pair's quantity at the twin). A row
+// that took the stock from zero or below took goods the pair did not
+// hold, none of these. nullopt where no such row stands.
 std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const QString &wh, const QString &item,
-                                                            const std::vector<LedgerRow> &rows, size_t i)
+                                                            const std::vector<LedgerRow> &rows, size_t i, double qtyAt)
 {
     const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
+    const QString covering = rows[i].order.relationNo.section(QLatin1Char('-'), 0, 0);
+    // The quantity after the row looked at, rows taken newest first from
+    // the twin's (qtyAt): a row that took goods took some of those on
+    // hand only where the stock before it was above zero.
+    double after = qtyAt;
     // 1 the row takes it, -1 the goods came in here (no row after took
     // them on), 0 neither.
     const auto verdict = [&](const LedgerRow &r) {
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        after = before;
         if (r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
             (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
             return -1;
         const bool sentBack = r.in && quantitySign(r.inQty) < 0;
-        return takesWriteOff(r) || sentBack || (!r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase)) ? 1 : 0;
+        // The covering document's own transfer or part took the goods on
+        // back into the cover: passed on with them the difference would
+        // go round to the pair it corrects.
+        const bool went = !r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase) &&
+                          compareText(r.order.relationNo, covering) != 0;
+        const bool took = takesWriteOff(r) || sentBack || went;
+        return took && quantitySign(before) > 0 ? 1 : 0;
     };
     for (size_t k = i; k-- > 0;) {
         if (const int v = verdict(rows[k]); v > 0)
@@ -2177,7 +2192,7 @@ private:
                     // A difference passed on that the goods on hand cannot
                     // take: they are worth 0, the rest is booked at once
                     // against the goods already gone (as on no stock).
-                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth));
+                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth, s.qty));
                     pendingTotal = plus(pendingTotal, s.worth);
                     s.worth = Money();
                     s.unit = 0;
@@ -2190,7 +2205,7 @@ private:
                     bounds.holding(unitsOf(s.worth) / exactQuantity(s.qty));
                 } else if (quantitySign(s.qty) >= 0 && s.worth.units() != 0) {
                     // No value on no stock: it is booked at once.
-                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth));
+                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth, s.qty));
                     pendingTotal = plus(pendingTotal, s.worth);
                     s.worth = Money();
                 }
@@ -2214,12 +2229,13 @@ private:
     // own); a cost adjustment's against the pair's last out row before it
     // that took goods away for good (it corrects what they cost), else
     // against the adjustment itself.
-    BookedAdjustment writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows, const Job &j, Money amount)
+    BookedAdjustment writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows, const Job &j, Money amount,
+                              double qtyAt)
     {
         std::optional<std::pair<QString, int>> target;
         if (r.moveCase == kCostAdjust) {
             if (isPassedOnTwin(r))
-                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i)) {
+                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt)) {
                     const auto &[no, itm, moveCase] = *on;
                     return {no, itm, amount, writeOffNote(r, no, itm), passesValueOn(moveCase) ? moveCase : QString()};
                 }
@@ -4903,13 +4919,22 @@ private:
     // return's against the return itself; an adjustment's against the
     // pair's last out row before it that took goods away for good, else the
     // adjustment itself.
+    // A side's quantity after row k of its month.
+    static double quantityAt(const Side &s, size_t k)
+    {
+        double qty = quantitySign(s.owedQty) > 0 ? -s.owedQty : s.qty;
+        for (size_t e = s.at; e <= k && e < s.end; ++e)
+            qty = quantityAtTenPlaces(qty + (s.rows[e].in ? s.rows[e].inQty : -s.rows[e].outQty));
+        return qty;
+    }
+
     BookedAdjustment writeOffTarget(const Side &s, size_t setter)
     {
         const LedgerRow &r = s.rows[setter];
         std::optional<std::pair<QString, int>> target;
         if (r.moveCase == kCostAdjust) {
             if (isPassedOnTwin(r))
-                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter)) {
+                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter))) {
                     const auto &[no, itm, moveCase] = *on;
                     return {no, itm, Money(), writeOffNote(r, no, itm), passesValueOn(moveCase) ? moveCase : QString()};
                 }

@@ -216,7 +216,9 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    below zero it goes to the oldest entry. On no stock it follows the
 //    goods it corrects, booked at once: they came in by the row of the
 //    document it came with, and the last row of the pair after that one
-//    that took goods out takes it all (an issue for good, a return to
+//    that took goods on hand out (the stock above zero before it; a row
+//    that took it below zero took goods the pair did not hold) takes it
+//    all (an issue for good, a return to
 //    the supplier, a transfer's issue or an assembly part; the average
 //    does not tell which pieces went by which row, so the last of them,
 //    as a value on no stock goes to the last issue); an issue before

@@ -313,7 +313,8 @@ QStringList brokenPassingOn(db::Database &db)
     // What a twin books at once where its pair holds too little for it
     // ("<covering>-<came with>-<corrected>") follows the goods it belongs
     // to: it corrects the last row of the pair before it that took goods
-    // out after they came in by the document they came with (an issue, a
+    // on hand (the stock above zero before it) out after they came in by
+    // the document they came with (an issue, a
     // return to the supplier, a transfer, a part), never an issue before
     // they came, nor the twin itself while such a row stands.
     QHash<QString, QList<LRow>> byPair;
@@ -331,7 +332,10 @@ QStringList brokenPassingOn(db::Database &db)
                 if (e.type == "入库" && e.qIn > kNoQty && e.no == parts[1] &&
                     (e.moveCase == "调拨入库" || e.moveCase == "拆组入库"))
                     break;
-                if ((e.type == "出库" && e.qOut > kNoQty) || (e.type == "入库" && e.qIn < -kNoQty)) {
+                const double before = e.balQ - (e.type == "入库" ? e.qIn : -e.qOut);
+                const bool round = (e.moveCase == "调拨出库" || e.moveCase == "拆组出库") && e.no == parts[0];
+                if (((e.type == "出库" && e.qOut > kNoQty) || (e.type == "入库" && e.qIn < -kNoQty)) && before > kNoQty &&
+                    !round) {
                     took = e.no;
                     break;
                 }
@@ -565,9 +569,9 @@ QStringList brokenMovingRules(db::Database &db)
                 const double held = eff + r.aIn;
                 const bool twin = r.moveCase == "成本调整" && r.no.contains('-');
                 // What a twin books at once follows its goods: the last
-                // row after they came in that took goods out (an issue, a
-                // return to the supplier, a transfer or a part, which
-                // carries it on); where none did, the last goods gone for
+                // row after they came in that took goods on hand out (an
+                // issue, a return to the supplier, a transfer or a part,
+                // which carries it on); where none did, the last goods gone for
                 // good (the goods covered what was owed before them); else
                 // the twin itself.
                 QString wentOn;
@@ -576,7 +580,10 @@ QStringList brokenMovingRules(db::Database &db)
                         if (b->type == "入库" && b->qIn > kNoQty && b->no == correctedBy(r.no) &&
                             (b->moveCase == "调拨入库" || b->moveCase == "拆组入库"))
                             break;
-                        if ((b->type == "出库" && b->qOut > kNoQty) || (b->type == "入库" && b->qIn < -kNoQty)) {
+                        const double before = b->balQ - (b->type == "入库" ? b->qIn : -b->qOut);
+                        const bool round = (b->moveCase == "调拨出库" || b->moveCase == "拆组出库") && b->no == r.no.section('-', 0, 0);
+                        if (((b->type == "出库" && b->qOut > kNoQty) || (b->type == "入库" && b->qIn < -kNoQty)) &&
+                            before > kNoQty && !round) {
                             wentOn = b->no;
                             break;
                         }
