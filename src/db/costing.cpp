@@ -1488,42 +1488,35 @@ std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QStri
 }
 
 // Where a twin that came when its pair held nothing goes: the goods it
-// corrects came in by its corrected document's receiving row, and the
-// rows after that one that took goods out of the pair took them (an
-// issue for good, a return to the supplier, a transfer's issue or an
-// assembly part); the last of them takes the twin's value (its
-// document, line and MoveCase), and a transfer's issue or a part passes
-// it on to where those goods went. An issue before the goods came in
-// took other goods and never takes it. rows[i] is the twin, rows[0, i)
-// the rows before it read; the ledger before them is read back, as far
-// as that receiving row (qtyAt: the pair's quantity at the twin). A row
-// that took the stock from zero or below took goods the pair did not
-// hold, none of these. nullopt where no such row stands.
+// corrects came in by its corrected document's receiving row. forGood:
+// the last row after that one that took some of them away for good (an
+// issue for good or a return to the supplier, the stock above zero
+// before it; an issue before they came in took other goods). Else: the
+// last transfer's issue or assembly part after it, which passes the value
+// on to where those goods went. rows[i] is the twin, rows[0, i) the rows
+// before it read (qtyAt: the pair's quantity at the twin); the ledger
+// before them is read back, as far as that receiving row. nullopt where
+// no such row stands: its document, line and MoveCase.
 std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const QString &wh, const QString &item,
-                                                            const std::vector<LedgerRow> &rows, size_t i, double qtyAt)
+                                                            const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
+                                                            bool forGood)
 {
     const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
-    const QString covering = rows[i].order.relationNo.section(QLatin1Char('-'), 0, 0);
     // The quantity after the row looked at, rows taken newest first from
-    // the twin's (qtyAt): a row that took goods took some of those on
-    // hand only where the stock before it was above zero.
+    // the twin's (qtyAt): a row took some of the goods on hand only where
+    // the stock before it was above zero.
     double after = qtyAt;
     // 1 the row takes it, -1 the goods came in here (no row after took
-    // them on), 0 neither.
+    // them), 0 neither.
     const auto verdict = [&](const LedgerRow &r) {
         const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
         after = before;
         if (r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
             (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
             return -1;
-        const bool sentBack = r.in && quantitySign(r.inQty) < 0;
-        // The covering document's own transfer or part took the goods on
-        // back into the cover: passed on with them the difference would
-        // go round to the pair it corrects.
-        const bool went = !r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase) &&
-                          compareText(r.order.relationNo, covering) != 0;
-        const bool took = takesWriteOff(r) || sentBack || went;
-        return took && quantitySign(before) > 0 ? 1 : 0;
+        if (forGood)
+            return (takesWriteOff(r) || (r.in && quantitySign(r.inQty) < 0)) && quantitySign(before) > 0 ? 1 : 0;
+        return !r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase) ? 1 : 0;
     };
     for (size_t k = i; k-- > 0;) {
         if (const int v = verdict(rows[k]); v > 0)
@@ -2235,15 +2228,18 @@ private:
         std::optional<std::pair<QString, int>> target;
         if (r.moveCase == kCostAdjust) {
             if (isPassedOnTwin(r))
-                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt)) {
-                    const auto &[no, itm, moveCase] = *on;
-                    return {no, itm, amount, writeOffNote(r, no, itm), passesValueOn(moveCase) ? moveCase : QString()};
-                }
+                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, true))
+                    target = std::pair{std::get<0>(*on), std::get<1>(*on)};
             for (size_t k = i; k-- > 0 && !target;)
                 if (takesWriteOff(rows[k]))
                     target = std::pair{rows[k].order.relationNo, rows[k].order.itm};
             if (!target)
                 target = lastIssueBefore(m_db, j.wh, j.item, rows.front().order);
+            if (!target && isPassedOnTwin(r))
+                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, false)) {
+                    const auto &[no, itm, moveCase] = *on;
+                    return {no, itm, amount, writeOffNote(r, no, itm), moveCase};
+                }
         }
         if (!target)
             target = std::pair{r.order.relationNo, r.order.itm};
@@ -4934,15 +4930,18 @@ private:
         std::optional<std::pair<QString, int>> target;
         if (r.moveCase == kCostAdjust) {
             if (isPassedOnTwin(r))
-                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter))) {
-                    const auto &[no, itm, moveCase] = *on;
-                    return {no, itm, Money(), writeOffNote(r, no, itm), passesValueOn(moveCase) ? moveCase : QString()};
-                }
+                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), true))
+                    target = std::pair{std::get<0>(*on), std::get<1>(*on)};
             for (size_t k = setter; k-- > 0 && !target;)
                 if (takesWriteOff(s.rows[k]))
                     target = std::pair{s.rows[k].order.relationNo, s.rows[k].order.itm};
             if (!target)
                 target = lastIssueBefore(m_db, s.wh, m_item, s.rows.front().order);
+            if (!target && isPassedOnTwin(r))
+                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), false)) {
+                    const auto &[no, itm, moveCase] = *on;
+                    return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
+                }
         }
         if (!target)
             target = std::pair{r.order.relationNo, r.order.itm};

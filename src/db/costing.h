@@ -216,21 +216,21 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    below zero it goes to the oldest entry. On no stock it follows the
 //    goods it corrects, booked at once: they came in by the row of the
 //    document it came with, and the last row of the pair after that one
-//    that took goods on hand out (the stock above zero before it; a row
-//    that took it below zero took goods the pair did not hold) takes it
-//    all (an issue for good, a return to
-//    the supplier, a transfer's issue or an assembly part; the average
-//    does not tell which pieces went by which row, so the last of them,
-//    as a value on no stock goes to the last issue); an issue before
-//    they came in took other goods and never takes it. A transfer's
-//    issue or an assembly part carries it on: that row's goods carry it
-//    as a twin of their own, as a cover's row against a transfer or a
-//    part does (numbered by the covering document, the document the twin
-//    came with and the one that took them on, "<covering>-<issue>-<went
-//    on>"; what a twin so passed on books, "<covering>-<went on>-
-//    <corrected>"). Where no row after they came in took goods out (they
-//    covered what the pair owed), the pair's last issue for good before
-//    the twin takes it, else the twin itself. Only, where
+//    that took some of them away for good takes it all (an issue for
+//    good or a return to the supplier, the stock above zero before it: a
+//    row that took it below zero took goods the pair did not hold; the
+//    average does not tell which pieces went by which row, so the last
+//    of them, as a value on no stock goes to the last issue); an issue
+//    before they came in took other goods and never takes it. Where no
+//    such row stands, the pair's last issue for good before the twin
+//    takes it; where there is none either, the goods went on: the last
+//    transfer's issue or assembly part after the row they came in by
+//    takes it, and that row's goods carry it on as a twin of their own,
+//    as a cover's row against a transfer or a part does (numbered by the
+//    covering document, the document the twin came with and the one that
+//    took them on, "<covering>-<issue>-<went on>"; what a twin so passed
+//    on books, "<covering>-<went on>-<corrected>"); with no such row it
+//    is booked against the twin itself. Only, where
 //    it would leave goods on hand worth less than zero, they are worth 0
 //    and the rest is booked
 //    at once as on no stock (a twin is never refused: no clerk posted it;
