@@ -4910,11 +4910,6 @@ private:
             writeRows(m_sides[i], out[i], ends[i], endQtys[i], month, closed);
     }
 
-    // What a value that the return or adjustment at row `setter` leaves on
-    // no stock is booked against (its amount left to the caller): a
-    // return's against the return itself; an adjustment's against the
-    // pair's last out row before it that took goods away for good, else the
-    // adjustment itself.
     // A side's quantity after row k of its month.
     static double quantityAt(const Side &s, size_t k)
     {
@@ -4924,6 +4919,11 @@ private:
         return qty;
     }
 
+    // What a value that the return or adjustment at row `setter` leaves on
+    // no stock is booked against (its amount left to the caller): a
+    // return's against the return itself; an adjustment's against the
+    // pair's last out row before it that took goods away for good, else the
+    // adjustment itself.
     BookedAdjustment writeOffTarget(const Side &s, size_t setter)
     {
         const LedgerRow &r = s.rows[setter];
