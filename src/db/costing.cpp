@@ -1487,24 +1487,35 @@ std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QStri
     }
 }
 
-// Where a twin that came when its pair held nothing, and that no goods
-// gone for good before it can take, goes on: the goods it corrects came
-// in by its corrected document's receiving row and went on from the pair
-// by a transfer or as an assembly part before it; the last such row
-// after that receiving row takes it, and passes it on to where those
-// goods went (its document, line and MoveCase). rows[i] is the twin,
-// rows[0, i) the rows before it read; the ledger before them is read
-// back, as far as that receiving row. nullopt where no such row stands.
+// Where a twin that came when its pair held nothing goes: the goods it
+// corrects came in by its corrected document's receiving row. forGood:
+// the last row after that one that took some of them away for good (an
+// issue for good or a return to the supplier, the stock above zero
+// before it; an issue before they came in took other goods). Else: the
+// last transfer's issue or assembly part after it, which passes the value
+// on to where those goods went. rows[i] is the twin, rows[0, i) the rows
+// before it read (qtyAt: the pair's quantity at the twin); the ledger
+// before them is read back, as far as that receiving row. nullopt where
+// no such row stands: its document, line and MoveCase.
 std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const QString &wh, const QString &item,
-                                                            const std::vector<LedgerRow> &rows, size_t i)
+                                                            const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
+                                                            bool forGood)
 {
     const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
+    // The quantity after the row looked at, rows taken newest first from
+    // the twin's (qtyAt): a row took some of the goods on hand only where
+    // the stock before it was above zero.
+    double after = qtyAt;
     // 1 the row takes it, -1 the goods came in here (no row after took
-    // them on), 0 neither.
+    // them), 0 neither.
     const auto verdict = [&](const LedgerRow &r) {
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        after = before;
         if (r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
             (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
             return -1;
+        if (forGood)
+            return (takesWriteOff(r) || (r.in && quantitySign(r.inQty) < 0)) && quantitySign(before) > 0 ? 1 : 0;
         return !r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase) ? 1 : 0;
     };
     for (size_t k = i; k-- > 0;) {
@@ -2180,7 +2191,7 @@ private:
                     // A difference passed on that the goods on hand cannot
                     // take: they are worth 0, the rest is booked at once
                     // against the goods already gone (as on no stock).
-                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth));
+                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth, s.qty));
                     pendingTotal = plus(pendingTotal, s.worth);
                     s.worth = Money();
                     s.unit = 0;
@@ -2193,7 +2204,7 @@ private:
                     bounds.holding(unitsOf(s.worth) / exactQuantity(s.qty));
                 } else if (quantitySign(s.qty) >= 0 && s.worth.units() != 0) {
                     // No value on no stock: it is booked at once.
-                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth));
+                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth, s.qty));
                     pendingTotal = plus(pendingTotal, s.worth);
                     s.worth = Money();
                 }
@@ -2217,17 +2228,21 @@ private:
     // own); a cost adjustment's against the pair's last out row before it
     // that took goods away for good (it corrects what they cost), else
     // against the adjustment itself.
-    BookedAdjustment writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows, const Job &j, Money amount)
+    BookedAdjustment writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows, const Job &j, Money amount,
+                              double qtyAt)
     {
         std::optional<std::pair<QString, int>> target;
         if (r.moveCase == kCostAdjust) {
+            if (isPassedOnTwin(r))
+                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, true))
+                    target = std::pair{std::get<0>(*on), std::get<1>(*on)};
             for (size_t k = i; k-- > 0 && !target;)
                 if (takesWriteOff(rows[k]))
                     target = std::pair{rows[k].order.relationNo, rows[k].order.itm};
             if (!target)
                 target = lastIssueBefore(m_db, j.wh, j.item, rows.front().order);
             if (!target && isPassedOnTwin(r))
-                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i)) {
+                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, false)) {
                     const auto &[no, itm, moveCase] = *on;
                     return {no, itm, amount, writeOffNote(r, no, itm), moveCase};
                 }
@@ -5052,6 +5067,15 @@ private:
             writeRows(m_sides[i], out[i], ends[i], endQtys[i], month, closed);
     }
 
+    // A side's quantity after row k of its month.
+    static double quantityAt(const Side &s, size_t k)
+    {
+        double qty = quantitySign(s.owedQty) > 0 ? -s.owedQty : s.qty;
+        for (size_t e = s.at; e <= k && e < s.end; ++e)
+            qty = quantityAtTenPlaces(qty + (s.rows[e].in ? s.rows[e].inQty : -s.rows[e].outQty));
+        return qty;
+    }
+
     // What a value that the return or adjustment at row `setter` leaves on
     // no stock is booked against (its amount left to the caller): a
     // return's against the return itself; an adjustment's against the
@@ -5062,13 +5086,16 @@ private:
         const LedgerRow &r = s.rows[setter];
         std::optional<std::pair<QString, int>> target;
         if (r.moveCase == kCostAdjust) {
+            if (isPassedOnTwin(r))
+                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), true))
+                    target = std::pair{std::get<0>(*on), std::get<1>(*on)};
             for (size_t k = setter; k-- > 0 && !target;)
                 if (takesWriteOff(s.rows[k]))
                     target = std::pair{s.rows[k].order.relationNo, s.rows[k].order.itm};
             if (!target)
                 target = lastIssueBefore(m_db, s.wh, m_item, s.rows.front().order);
             if (!target && isPassedOnTwin(r))
-                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter)) {
+                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), false)) {
                     const auto &[no, itm, moveCase] = *on;
                     return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
                 }

@@ -212,17 +212,25 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    goes out and comes in at the same value, adjustments included. Both
 //    rows stand wherever such pieces are covered, a difference of 0 too,
 //    so where they stand depends on quantities alone. At the receiving
-//    pair the twin acts as any cost adjustment: goods on hand take it, on
-//    no stock it is booked at once against the pair's last issue, below
-//    zero it goes to the oldest entry. Where that pair issued no goods for
-//    good before it, the goods it corrects went on from there: the last
-//    transfer's issue or assembly part of the pair after the row they
-//    came in by takes it at once, and that row's goods carry it on as a
-//    twin of their own, as a cover's row against a transfer or a part
-//    does (numbered by the covering document, the document the twin came
-//    with and the one that took them on, "<covering>-<issue>-<went on>";
-//    what a twin so passed on books, "<covering>-<went on>-<corrected>");
-//    with no such row it is booked against the twin itself. Only, where
+//    pair the twin acts as any cost adjustment: goods on hand take it,
+//    below zero it goes to the oldest entry. On no stock it follows the
+//    goods it corrects, booked at once: they came in by the row of the
+//    document it came with, and the last row of the pair after that one
+//    that took some of them away for good takes it all (an issue for
+//    good or a return to the supplier, the stock above zero before it: a
+//    row that took it below zero took goods the pair did not hold; the
+//    average does not tell which pieces went by which row, so the last
+//    of them, as a value on no stock goes to the last issue); an issue
+//    before they came in took other goods and never takes it. Where no
+//    such row stands, the pair's last issue for good before the twin
+//    takes it; where there is none either, the goods went on: the last
+//    transfer's issue or assembly part after the row they came in by
+//    takes it, and that row's goods carry it on as a twin of their own,
+//    as a cover's row against a transfer or a part does (numbered by the
+//    covering document, the document the twin came with and the one that
+//    took them on, "<covering>-<issue>-<went on>"; what a twin so passed
+//    on books, "<covering>-<went on>-<corrected>"); with no such row it
+//    is booked against the twin itself. Only, where
 //    it would leave goods on hand worth less than zero, they are worth 0
 //    and the rest is booked
 //    at once as on no stock (a twin is never refused: no clerk posted it;

@@ -310,6 +310,40 @@ QStringList brokenPassingOn(db::Database &db)
             broken << QString("adjustment %1: %2 booked against the issue, %3 at the receiving pairs (the rule's %4)")
                           .arg(no, Money::of(booked.value(no)).toString(4), Money::of(twins.value(no)).toString(4),
                                Money::of(wanted.value(no)).toString(4));
+    // What a twin books at once where its pair holds too little for it
+    // ("<covering>-<came with>-<corrected>") follows the goods it belongs
+    // to: where a row of the pair after they came in by the document they
+    // came with took some of them away for good (an issue or a return to
+    // the supplier, the stock above zero before it), it corrects the last
+    // such row before it, never an issue before they came, nor the twin
+    // itself.
+    QHash<QString, QList<LRow>> byPair;
+    for (const auto &[pair, month, r] : ledgerRows(db))
+        byPair[pair].append(r);
+    for (auto it = byPair.constBegin(); it != byPair.constEnd(); ++it) {
+        const QList<LRow> &rows = it.value();
+        for (qsizetype w = 0; w < rows.size(); ++w) {
+            const QStringList parts = rows[w].no.split('-');
+            if (!rows[w].adjustment() || parts.size() < 3)
+                continue;
+            QString took;
+            for (qsizetype b = w; b-- > 0;) {
+                const LRow &e = rows[b];
+                if (e.type == "入库" && e.qIn > kNoQty && e.no == parts[1] &&
+                    (e.moveCase == "调拨入库" || e.moveCase == "拆组入库"))
+                    break;
+                const double before = e.balQ - (e.type == "入库" ? e.qIn : -e.qOut);
+                const bool on = e.moveCase == "调拨出库" || e.moveCase == "拆组出库";
+                if (((e.type == "出库" && e.qOut > kNoQty && !on) || (e.type == "入库" && e.qIn < -kNoQty)) && before > kNoQty) {
+                    took = e.no;
+                    break;
+                }
+            }
+            if (!took.isEmpty() && took != correctedBy(rows[w].no))
+                broken << QString("adjustment %1 at %2: corrects %3, the last row that took the goods is %4")
+                              .arg(rows[w].no, it.key(), correctedBy(rows[w].no), took);
+        }
+    }
     for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
         if (received.contains(it.key()) && !pricedValue.contains(it.key()) &&
             Money::of(it.value()) != Money::of(received.value(it.key())))
@@ -533,12 +567,28 @@ QStringList brokenMovingRules(db::Database &db)
                 // adjustment's against the last goods gone (else itself).
                 const double held = eff + r.aIn;
                 const bool twin = r.moveCase == "成本调整" && r.no.contains('-');
-                // What a twin books at once goes against the last goods
-                // gone for good; else against the row that took its goods
-                // on (a transfer or a part after they came in), and on
-                // with them; else against the twin itself.
-                QString wentOn;
-                if (twin && lastGone.isEmpty())
+                // What a twin books at once follows its goods: the last
+                // row after they came in that took some of them away for
+                // good (an issue or a return to the supplier, the stock
+                // above zero before it); else the last goods gone for
+                // good; else the row that took its goods on (a transfer
+                // or a part after they came in), and on with them; else
+                // the twin itself.
+                QString wentOn, forGood;
+                if (twin)
+                    for (const LRow *b = &r; b-- != rows.constData();) {
+                        if (b->type == "入库" && b->qIn > kNoQty && b->no == correctedBy(r.no) &&
+                            (b->moveCase == "调拨入库" || b->moveCase == "拆组入库"))
+                            break;
+                        const double before = b->balQ - (b->type == "入库" ? b->qIn : -b->qOut);
+                        if (((b->type == "出库" && b->qOut > kNoQty && b->moveCase != "调拨出库" && b->moveCase != "拆组出库") ||
+                             (b->type == "入库" && b->qIn < -kNoQty)) &&
+                            before > kNoQty) {
+                            forGood = b->no;
+                            break;
+                        }
+                    }
+                if (twin && forGood.isEmpty() && lastGone.isEmpty())
                     for (const LRow *b = &r; b-- != rows.constData();) {
                         if (b->type == "入库" && b->qIn > kNoQty && b->no == correctedBy(r.no) &&
                             (b->moveCase == "调拨入库" || b->moveCase == "拆组入库"))
@@ -548,6 +598,7 @@ QStringList brokenMovingRules(db::Database &db)
                             break;
                         }
                     }
+                const QString gone = !forGood.isEmpty() ? forGood : lastGone;
                 // Booked after a twin that itself came on from a receiving
                 // pair ("<covering>-<issue>-<went on>"): "<covering>-<went on>-<corrected>".
                 const QStringList parts = r.no.split('-');
@@ -555,7 +606,7 @@ QStringList brokenMovingRules(db::Database &db)
                 if (qty > 0 && twin && held < -0.00005) {
                     // A difference passed on beyond what the goods on hand
                     // are worth: they are worth 0, the rest booked at once.
-                    const QString against = !lastGone.isEmpty() ? lastGone : !wentOn.isEmpty() ? wentOn : r.no;
+                    const QString against = !gone.isEmpty() ? gone : !wentOn.isEmpty() ? wentOn : r.no;
                     owedAdjust[against] += held;
                     inCover = true;
                     coverNo = r.no;
@@ -571,7 +622,7 @@ QStringList brokenMovingRules(db::Database &db)
                     hi = entered ? std::max(hi, u) : u;
                     entered = true;
                 } else if (std::fabs(held) >= 0.00005) {
-                    const QString against = r.moveCase == "成本调整" && !lastGone.isEmpty() ? lastGone
+                    const QString against = r.moveCase == "成本调整" && !gone.isEmpty()     ? gone
                                             : !wentOn.isEmpty()                             ? wentOn
                                                                                             : r.no;
                     owedAdjust[against] += held;
@@ -1647,6 +1698,57 @@ private slots:
         QCOMPARE(rows, (QStringList{"W1|入库|CR1-DB1|40.00", "W1|出库|CR1-DB1-DB2|40.00", "W2|入库|CR1-DB1-DB2|40.00",
                                     "W2|出库|CR1-DB2-DB3|40.00", "W3|出库|CR1-DB1|40.00", "W4|入库|CR1-DB2-DB3|40.00"}));
         QCOMPARE(endOf(db, "W4", "A"), QStringLiteral("4|40.00"));
+        QCOMPARE(brokenRules(db, costType).join("; "), QString());
+    }
+
+    // A twin that comes when its pair holds nothing follows the goods it
+    // belongs to: the last row after they came in that took some of them
+    // away for good takes it, never an issue before they came, and a
+    // return to the supplier takes it as an issue would. W3 (empty) sends
+    // 4 A to W1 on 03-10 (at 0) and receives 4 at 10 on 04-05 (40.00
+    // against the transfer, its twin at W1, where nothing is on hand):
+    // - W1 sends the 4 back to the supplier (CT1): the return takes it,
+    //   not the twin itself;
+    // - the same after W1 held 1 A at 10 and delivered it (XC0) before
+    //   the 4 came: still the return, not XC0;
+    // - W1 delivers 2 (XC1) and sends 2 on to W2 (DB2): the delivery
+    //   takes it (a value goes on only with goods that all went on).
+    // Both methods.
+    void twinFollowsItsGoods_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QString>("took");
+        for (const int costType : {1, 2})
+            for (const char *took : {"sent back", "sent back after an issue before they came", "sold, then sent on"})
+                QTest::addRow("%s, %s", costType == 1 ? "moving average" : "monthly average", took) << costType << QString(took);
+    }
+    void twinFollowsItsGoods()
+    {
+        QFETCH(int, costType);
+        QFETCH(QString, took);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const bool back = took.startsWith("sent back");
+        if (took == "sent back after an issue before they came") {
+            postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
+            postCostDocument(db, costType, "XC0", "2026-03-02", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 1, Money())});
+        }
+        postCostDocument(db, costType, "DB1", "2026-03-10", 3,
+                {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
+        if (back) {
+            postCostDocument(db, costType, "CT1", "2026-03-15", 5, {costLine(MoveKind::PurchaseReturn, "W1", "A", 4, Money())});
+        } else {
+            postCostDocument(db, costType, "XC1", "2026-03-12", 4, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+            postCostDocument(db, costType, "DB2", "2026-03-15", 5,
+                    {costLine(MoveKind::TransferOut, "W1", "A", 2, Money()), costLine(MoveKind::TransferIn, "W2", "A", 2, Money())});
+        }
+        postCostDocument(db, costType, "CR1", "2026-04-05", 6, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
+        const QString against = back ? "CT1" : "XC1";
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-DB1|40.00|欠库出库【DB1】第1项的成本调整"});
+        QCOMPARE(adjustmentsOf(db, "W1", "A"),
+                 QStringList{QStringLiteral("CR1-DB1-%1|40.00|成本调整【CR1-DB1】第1项对已出库【%1】第1项的成本更正").arg(against)});
+        QCOMPARE(twinsOf(db), QStringList{"W1/A|CR1-DB1|40.00"});
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(brokenRules(db, costType).join("; "), QString());
     }
 
