@@ -4278,25 +4278,27 @@ private:
             findPassing();
         }
         // A of a side in the system: its exact average to the unit-price
-        // places, half away from zero.
-        for (Side &s : m_sides)
-            if (s.system)
-                s.unitCost = monthUnitCost(s.average, places);
-        // A twin priced in the system: the covered pieces at the sender's
-        // average less what they went at (priceRows takes what the sender
-        // books where it is priced first).
-        priceTwins();
-        // A twin that would leave the goods on hand worth less than zero:
-        // they are worth 0, the rest is booked at once (never refused: no
-        // clerk posted it); the month is solved again with what it left.
-        for (int round = 0; round < 8 && splitTwins(); ++round) {
-            if (!solveSystem())
-                break;
+        // places, half away from zero. A twin priced in the system: the
+        // covered pieces at the sender's average less what they went at
+        // (priceRows takes what the sender books where it is priced first).
+        const auto priceSystem = [&] {
             for (Side &s : m_sides)
                 if (s.system)
                     s.unitCost = monthUnitCost(s.average, places);
             priceTwins();
-        }
+        };
+        // A twin that would leave the goods on hand worth less than zero:
+        // they are worth 0, the rest is booked at once (never refused: no
+        // clerk posted it); the month is solved again with what it left.
+        const auto splitTwinsOff = [&] {
+            for (int round = 0; round < 8 && splitTwins(); ++round) {
+                if (!solveSystem())
+                    break;
+                priceSystem();
+            }
+        };
+        priceSystem();
+        splitTwinsOff();
         // A side priced apart that takes its unit cost from the system and
         // sends goods on: the month is solved again with what it sends at
         // that unit cost, until the unit costs taken stop changing. They
@@ -4310,18 +4312,8 @@ private:
         const auto solveAgain = [&] {
             if (!solveSystem())
                 return;
-            for (Side &s : m_sides)
-                if (s.system)
-                    s.unitCost = monthUnitCost(s.average, places);
-            priceTwins();
-            for (int round = 0; round < 8 && splitTwins(); ++round) {
-                if (!solveSystem())
-                    break;
-                for (Side &s : m_sides)
-                    if (s.system)
-                        s.unitCost = monthUnitCost(s.average, places);
-                priceTwins();
-            }
+            priceSystem();
+            splitTwinsOff();
         };
         bool settled = false;
         for (int pass = 0; pass < 32 && !settled; ++pass) {
