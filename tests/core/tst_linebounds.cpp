@@ -1634,16 +1634,7 @@ private slots:
     // once against the row that took the goods on ("CR1-DB1-DB2"), and
     // their pair books the same as a twin of its own, so that W2's issue
     // of 2 A on 04-20 costs 20.00 (the P 40.00). Both methods.
-    void passedOnAgain_data()
-    {
-        QTest::addColumn<int>("costType");
-        QTest::addColumn<bool>("assembly");
-        for (const int costType : {1, 2})
-            for (const bool assembly : {false, true})
-                QTest::addRow("%s, %s", costType == 1 ? "moving average" : "monthly average",
-                              assembly ? "as assembly parts" : "by a transfer")
-                    << costType << assembly;
-    }
+    void passedOnAgain_data() { test::costMethodRowsWith("assembly", "by a transfer", "as assembly parts"); }
     void passedOnAgain()
     {
         QFETCH(int, costType);
@@ -1763,13 +1754,7 @@ private slots:
     // would had they been on hand, and C costs its 5.00. Both methods.
     void coverOfPartsWithPricedProducts_data()
     {
-        QTest::addColumn<int>("costType");
-        QTest::addColumn<bool>("allPriced");
-        for (const int costType : {1, 2})
-            for (const bool allPriced : {false, true})
-                QTest::addRow("%s, %s", costType == 1 ? "moving average" : "monthly average",
-                              allPriced ? "every product priced" : "one product priced")
-                    << costType << allPriced;
+        test::costMethodRowsWith("allPriced", "one product priced", "every product priced");
     }
     void coverOfPartsWithPricedProducts()
     {
@@ -1803,16 +1788,7 @@ private slots:
     // 30.00) and 40.00 after May's: C's twins are 0.00 and 10.00, and C
     // ends worth 10.00, posted in date order or with April's receipt
     // posted last (May's twin then depends on a row booked after it).
-    void coversOfPartsInTurn_data()
-    {
-        QTest::addColumn<int>("costType");
-        QTest::addColumn<bool>("aprilLast");
-        for (const int costType : {1, 2})
-            for (const bool aprilLast : {false, true})
-                QTest::addRow("%s%s", costType == 1 ? "moving average" : "monthly average",
-                              aprilLast ? ", April's receipt posted last" : "")
-                    << costType << aprilLast;
-    }
+    void coversOfPartsInTurn_data() { test::costMethodRowsWith("aprilLast", "", "April's receipt posted last"); }
     void coversOfPartsInTurn()
     {
         QFETCH(int, costType);

@@ -22,6 +22,21 @@ inline void costMethodRows()
     QTest::newRow("monthly average") << 2;
 }
 
+// The rows of both methods, each without and with a case (a bool column
+// named `column`): "<method>" or "<method>, <text>", where a case's text is
+// empty or not.
+inline void costMethodRowsWith(const char *column, const char *without, const char *with)
+{
+    QTest::addColumn<int>("costType");
+    QTest::addColumn<bool>(column);
+    for (const int costType : {1, 2})
+        for (const bool on : {false, true}) {
+            const char *text = on ? with : without;
+            QTest::addRow("%s%s%s", costType == 1 ? "moving average" : "monthly average", *text ? ", " : "", text)
+                << costType << on;
+        }
+}
+
 inline void addCostItem(db::Database &db, const QString &no)
 {
     db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemUnitPrice, ItemService) "
