@@ -7,9 +7,14 @@ namespace kelvo {
 FirmRules readFirmRules(db::Database &db)
 {
     FirmRules r;
+    // Inside a transaction that writes, the options hold until it ends: a
+    // save of the options at another workstation waits for it, and one not
+    // yet committed is waited for and then read, so nothing is written by
+    // rules that were already changed.
     QSqlQuery q = db.exec(QStringLiteral(
         "SELECT CostType, ZeroStock, Quantity, UnitPrice, Price, TotalPrice, KeepAPZhang, KeepARZhang, StockinTax, "
-        "SalesStockinTax, DontSpeakforQuantity, DontSalesSpeakforQuantity, AppType FROM CompanyTable"));
+        "SalesStockinTax, DontSpeakforQuantity, DontSalesSpeakforQuantity, AppType FROM CompanyTable")
+        + (db.inTransaction() ? db.forShare() : QString()));
     if (!q.next())
         return r;
     auto b = [&](int i) { return q.value(i).toInt() != 0; };

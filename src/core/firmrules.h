@@ -28,7 +28,8 @@ struct FirmRules {
 };
 
 // The options as CompanyTable holds them now (the defaults above when the
-// table has no row).
+// table has no row). Inside a transaction they stay so until it ends: a
+// change of them at another workstation waits for it.
 FirmRules readFirmRules(db::Database &db);
 
 }  // namespace kelvo

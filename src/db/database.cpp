@@ -2003,6 +2003,8 @@ QString Database::forUpdate() const { return isPostgres() ? QStringLiteral(" FOR
 
 QString Database::forKeyShare() const { return isPostgres() ? QStringLiteral(" FOR KEY SHARE") : QString(); }
 
+QString Database::forShare() const { return isPostgres() ? QStringLiteral(" FOR SHARE") : QString(); }
+
 QString Database::serverDateTime()
 {
     if (isSqlite())

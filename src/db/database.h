@@ -571,6 +571,11 @@ public:
     // their keys changed) until the transaction ends: " FOR KEY SHARE" on
     // PostgreSQL, nothing on SQLite.
     QString forKeyShare() const;
+    // The same, for rows read to decide what the transaction writes: others
+    // may read and share-lock them, but a change waits until the transaction
+    // ends (and the read waits for a change not yet committed): " FOR SHARE"
+    // on PostgreSQL, nothing on SQLite.
+    QString forShare() const;
 
     // Date-time of the database server as "yyyy-MM-dd HH:mm:ss".
     QString serverDateTime();

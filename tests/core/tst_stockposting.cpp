@@ -1814,6 +1814,73 @@ private slots:
         QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
     }
 
+    // A posting goes by the cost method in force when it commits. Another
+    // workstation changes the method and has not committed yet: a posting
+    // that reads the firm's options then waits for that save and goes by
+    // the new method; a save made while a posting runs waits for the
+    // posting. March: 1 A in at 10, then 1 in at 30; the sale of 1 on the
+    // 2nd costs 10 by the moving average and 20 by the monthly one.
+    void postingWaitsForAChangeOfTheCostMethod()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("SQLite has one writer at a time: the whole file is the lock");
+        db::Database &db = t.db();
+        addItem(db, "A");
+        db.exec("UPDATE CompanyTable SET CostType = 1");
+        PostingOptions stored;
+        stored.storedRules = true;
+        inTransaction(db, [&] {
+            StockPosting(db, stored).audit(doc("R1", "2026-03-01"), {line(MoveKind::PurchaseReceipt, "W1", "A", 1, 10)});
+            StockPosting(db, stored).audit(doc("R2", "2026-03-03"), {line(MoveKind::PurchaseReceipt, "W1", "A", 1, 30)});
+        });
+        // The save at the other workstation, not yet committed.
+        auto saver = t.connectAgain();
+        saver->begin();
+        saver->exec("UPDATE CompanyTable SET CostType = 2");
+        std::function<std::unique_ptr<db::Database>()> opener = db.anotherOpener();
+        QString failed;
+        QThread *poster = QThread::create([&] {
+            try {
+                auto other = opener();
+                inTransaction(*other, [&] {
+                    StockPosting(*other, stored).audit(doc("X1", "2026-03-02"),
+                                                       {line(MoveKind::SalesDelivery, "W1", "A", 1, 50)});
+                });
+            } catch (const std::exception &e) {
+                failed = QString::fromUtf8(e.what());
+            }
+        });
+        poster->start();
+        QVERIFY(test::waitUntilWaitingForLock(db));
+        saver->commit();
+        QVERIFY(poster->wait(test::kWorkWaitMs));
+        delete poster;
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY2(near(ledgerRow(db, "X1", "W1").outPrice, 20), qPrintable(QString::number(ledgerRow(db, "X1", "W1").outPrice)));
+        // A save made while a posting has read the options waits for it.
+        db::Transaction posting(db);
+        StockPosting(db, stored).audit(doc("X2", "2026-03-04"), {line(MoveKind::SalesDelivery, "W1", "A", 1, 50)});
+        QThread *save = QThread::create([&] {
+            try {
+                auto other = opener();
+                db::Transaction change(*other);
+                other->exec("UPDATE CompanyTable SET CostType = 1");
+                change.commit();
+            } catch (const std::exception &e) {
+                failed = QString::fromUtf8(e.what());
+            }
+        });
+        save->start();
+        QVERIFY(test::waitUntilWaitingForLock(db));
+        posting.commit();
+        QVERIFY(save->wait(test::kWorkWaitMs));
+        delete save;
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(db.scalar("SELECT CostType FROM CompanyTable").toInt(), 1);
+        QVERIFY2(near(ledgerRow(db, "X2", "W1").outPrice, 20), qPrintable(QString::number(ledgerRow(db, "X2", "W1").outPrice)));
+    }
+
     // A cover's twin goes with the row that books it, even where the pair
     // that holds the twin was busy when that row went. W1 sends 5 A to W2
     // while it holds 2 (at 10); 3 A at 20 come into W1 the day after and
