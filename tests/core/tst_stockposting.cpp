@@ -1839,43 +1839,36 @@ private slots:
         saver->begin();
         saver->exec("UPDATE CompanyTable SET CostType = 2");
         std::function<std::unique_ptr<db::Database>()> opener = db.anotherOpener();
+        // Work of a third workstation, in a transaction of its own, on a
+        // thread of its own.
         QString failed;
-        QThread *poster = QThread::create([&] {
-            try {
-                auto other = opener();
-                inTransaction(*other, [&] {
-                    StockPosting(*other, stored).audit(doc("X1", "2026-03-02"),
-                                                       {line(MoveKind::SalesDelivery, "W1", "A", 1, 50)});
-                });
-            } catch (const std::exception &e) {
-                failed = QString::fromUtf8(e.what());
-            }
+        const auto elsewhere = [&](std::function<void(db::Database &)> work) {
+            QThread *thread = QThread::create([&failed, &opener, work] {
+                try {
+                    auto other = opener();
+                    inTransaction(*other, [&] { work(*other); });
+                } catch (const std::exception &e) {
+                    failed = QString::fromUtf8(e.what());
+                }
+            });
+            thread->start();
+            return std::unique_ptr<QThread>(thread);
+        };
+        auto poster = elsewhere([&](db::Database &other) {
+            StockPosting(other, stored).audit(doc("X1", "2026-03-02"), {line(MoveKind::SalesDelivery, "W1", "A", 1, 50)});
         });
-        poster->start();
         QVERIFY(test::waitUntilWaitingForLock(db));
         saver->commit();
         QVERIFY(poster->wait(test::kWorkWaitMs));
-        delete poster;
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QVERIFY2(near(ledgerRow(db, "X1", "W1").outPrice, 20), qPrintable(QString::number(ledgerRow(db, "X1", "W1").outPrice)));
         // A save made while a posting has read the options waits for it.
         db::Transaction posting(db);
         StockPosting(db, stored).audit(doc("X2", "2026-03-04"), {line(MoveKind::SalesDelivery, "W1", "A", 1, 50)});
-        QThread *save = QThread::create([&] {
-            try {
-                auto other = opener();
-                db::Transaction change(*other);
-                other->exec("UPDATE CompanyTable SET CostType = 1");
-                change.commit();
-            } catch (const std::exception &e) {
-                failed = QString::fromUtf8(e.what());
-            }
-        });
-        save->start();
+        auto save = elsewhere([](db::Database &other) { other.exec("UPDATE CompanyTable SET CostType = 1"); });
         QVERIFY(test::waitUntilWaitingForLock(db));
         posting.commit();
         QVERIFY(save->wait(test::kWorkWaitMs));
-        delete save;
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QCOMPARE(db.scalar("SELECT CostType FROM CompanyTable").toInt(), 1);
         QVERIFY2(near(ledgerRow(db, "X2", "W1").outPrice, 20), qPrintable(QString::number(ledgerRow(db, "X2", "W1").outPrice)));
