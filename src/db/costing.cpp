@@ -1565,16 +1565,18 @@ std::vector<QString> owedCases(Database &db, const QString &wh, const QString &i
 {
     std::vector<QString> cases;
     cases.reserve(names.size());
+    Prepared *q = nullptr;
     for (const OwedName &n : names) {
         if (!n.moveCase.isEmpty()) {
             cases.push_back(n.moveCase);
             continue;
         }
-        Prepared &q = db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE RelationNo = :r AND Itm = :t "
-                                                  "AND WarehouseNo = :w AND ItemNo = :i AND MoveType = :o"));
-        QSqlQuery &r = q.bind("r", n.first).bind("t", n.second).bind("w", wh).bind("i", item).bind("o", kOut).exec();
+        if (!q)
+            q = &db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE RelationNo = :r AND Itm = :t "
+                                             "AND WarehouseNo = :w AND ItemNo = :i AND MoveType = :o"));
+        QSqlQuery &r = q->bind("r", n.first).bind("t", n.second).bind("w", wh).bind("i", item).bind("o", kOut).exec();
         cases.push_back(r.next() ? r.value(0).toString() : QString());
-        q.finish();
+        q->finish();
     }
     return cases;
 }
