@@ -642,7 +642,7 @@ struct StockPosting::Impl {
         // booked at once): the cost procedure prices it.
         if (opt.costType == 1 && incoming && quantitySign(in) <= 0)
             ps.inOrder = false;
-        ps.owed.push_back({doc.number.trimmed(), line.itm});
+        ps.owed.push_back({doc.number.trimmed(), line.itm, moveCaseOf(line.kind)});
         const int owing = int(ps.owed.size() - 1);
         if (incoming) {
             ps.moving.receive(in, inPrice, owing);

@@ -1459,32 +1459,54 @@ QString writeOffNote(const LedgerRow &setter, const QString &corrected, int itm)
     return QStringLiteral("单据【%1】第%2项退回后无库存，退款与库存价值之差").arg(corrected, QString::number(itm));
 }
 
+// The rows of a pair before a position (its itm and direction not used),
+// newest first: the ledger read backwards from there, a page of 100 rows a
+// statement, each row handed to `take` until it returns false or the
+// pair's first row was read. outOnly: its out rows of a quantity above 0
+// only. The caller asks for the same text nowhere in `take`.
+void rowsBefore(Database &db, const QString &wh, const QString &item, const LedgerKey &at, bool outOnly,
+                const std::function<bool(const LedgerRow &)> &take)
+{
+    constexpr int kPage = 100;
+    Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
+                               QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                              "ItemMoveDate <= :d ") +
+                               (outOnly ? QStringLiteral("AND MoveType = :t AND ItemMoveOutQuantity > 0 ") : QString()) +
+                               QStringLiteral("ORDER BY ") + ledgerOrderSql(db, true) +
+                               QStringLiteral(" LIMIT 100 OFFSET :o"));
+    bool more = true;
+    for (int offset = 0; more; offset += kPage) {
+        q.bind("w", wh).bind("i", item).bind("d", at.date).bind("o", offset);
+        if (outOnly)
+            q.bind("t", kOut);
+        QSqlQuery &r = q.exec();
+        int read = 0;
+        while (r.next()) {
+            ++read;
+            if (!more)
+                continue;
+            const LedgerRow row = readLedgerRow(r, 0);
+            if (compareLedgerPositions(row.order, at) < 0)
+                more = take(row);
+        }
+        q.finish();
+        if (read < kPage)
+            break;
+    }
+}
+
 // The last out row of a pair before a position that a value left on no
 // stock may correct (takesWriteOff), read back: its document and line.
 std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QString &wh, const QString &item,
                                                        const LedgerKey &from)
 {
-    Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
-                               QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
-                                              "ItemMoveDate <= :d AND MoveType = :t AND ItemMoveOutQuantity > 0 ORDER BY ") +
-                               ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 100 OFFSET :o"));
-    for (int offset = 0;; offset += 100) {
-        QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("d", from.date).bind("t", kOut).bind("o", offset).exec();
-        int read = 0;
-        std::optional<std::pair<QString, int>> found;
-        while (r.next()) {
-            ++read;
-            if (found)
-                continue;
-            const LedgerRow row = readLedgerRow(r, 0);
-            if (compareLedgerPositions(row.order, from) >= 0 || !takesWriteOff(row))
-                continue;
+    std::optional<std::pair<QString, int>> found;
+    rowsBefore(db, wh, item, from, true, [&](const LedgerRow &row) {
+        if (takesWriteOff(row))
             found = std::pair{row.order.relationNo, row.order.itm};
-        }
-        q.finish();
-        if (found || read < 100)
-            return found;
-    }
+        return !found;
+    });
+    return found;
 }
 
 // Where a twin that came when its pair held nothing goes: the goods it
@@ -1526,48 +1548,35 @@ std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const
     }
     if (came.isEmpty())
         return std::nullopt;
-    const LedgerKey &from = rows.front().order;
-    Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
-                               QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
-                                              "ItemMoveDate <= :d ORDER BY ") +
-                               ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 100 OFFSET :o"));
-    for (int offset = 0;; offset += 100) {
-        QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("d", from.date).bind("o", offset).exec();
-        int read = 0;
-        std::optional<std::optional<std::tuple<QString, int, QString>>> found;
-        while (r.next()) {
-            ++read;
-            if (found)
-                continue;
-            const LedgerRow row = readLedgerRow(r, 0);
-            if (compareLedgerPositions(row.order, from) >= 0)
-                continue;
-            if (const int v = verdict(row); v > 0)
-                found = std::tuple{row.order.relationNo, row.order.itm, row.moveCase};
-            else if (v < 0)
-                found = std::optional<std::tuple<QString, int, QString>>();
-        }
-        q.finish();
-        if (found)
-            return *found;
-        if (read < 100)
-            return std::nullopt;
-    }
+    std::optional<std::tuple<QString, int, QString>> found;
+    rowsBefore(db, wh, item, rows.front().order, false, [&](const LedgerRow &row) {
+        const int v = verdict(row);
+        if (v > 0)
+            found = std::tuple{row.order.relationNo, row.order.itm, row.moveCase};
+        return v == 0;
+    });
+    return found;
 }
 
-// The MoveCase of each owing row named (its out row of that document and
-// line in the pair), empty where none stands.
-std::vector<QString> owedCases(Database &db, const QString &wh, const QString &item,
-                               const std::vector<std::pair<QString, int>> &names)
+// The MoveCase of each owing row named: the one it is named with, else
+// (named before names kept it) that of its out row of that document and
+// line in the pair, read back, empty where none stands.
+std::vector<QString> owedCases(Database &db, const QString &wh, const QString &item, const OwedNames &names)
 {
-    Prepared &q = db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE RelationNo = :r AND Itm = :t "
-                                              "AND WarehouseNo = :w AND ItemNo = :i AND MoveType = :o"));
     std::vector<QString> cases;
     cases.reserve(names.size());
-    for (const auto &[no, itm] : names) {
-        QSqlQuery &r = q.bind("r", no).bind("t", itm).bind("w", wh).bind("i", item).bind("o", kOut).exec();
+    Prepared *q = nullptr;
+    for (const OwedName &n : names) {
+        if (!n.moveCase.isEmpty()) {
+            cases.push_back(n.moveCase);
+            continue;
+        }
+        if (!q)
+            q = &db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE RelationNo = :r AND Itm = :t "
+                                             "AND WarehouseNo = :w AND ItemNo = :i AND MoveType = :o"));
+        QSqlQuery &r = q->bind("r", n.first).bind("t", n.second).bind("w", wh).bind("i", item).bind("o", kOut).exec();
         cases.push_back(r.next() ? r.value(0).toString() : QString());
-        q.finish();
+        q->finish();
     }
     return cases;
 }
@@ -1584,36 +1593,23 @@ std::vector<QString> owedCases(Database &db, const QString &wh, const QString &i
 // others), whatever covers and value changes came since.
 // `cases`, where given, takes each named row's MoveCase.
 void owedBefore(Database &db, const QString &wh, const QString &item, const LedgerKey &from, CostState &s,
-                std::vector<std::pair<QString, int>> &names, std::vector<QString> *cases = nullptr)
+                OwedNames &names, std::vector<QString> *cases = nullptr)
 {
-    Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
-                               QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
-                                              "ItemMoveDate <= :d ORDER BY ") +
-                               ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 100 OFFSET :o"));
     double left = -s.qty;
     std::vector<CostState::Shortfall> newestFirst;
     // The balance after the latest entry's row, until the row before it
     // gives the balance before.
     std::optional<Money> waitingAfter;
-    for (int offset = 0; quantitySign(left) > 0 || waitingAfter; offset += 100) {
-        QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("d", from.date).bind("o", offset).exec();
-        int read = 0;
-        while (r.next()) {
-            ++read;
-            if (quantitySign(left) <= 0 && !waitingAfter)
-                continue;
-            const LedgerRow row = readLedgerRow(r, 0);
-            if (compareLedgerPositions(row.order, from) >= 0)
-                continue;
+    const auto wanted = [&] { return quantitySign(left) > 0 || waitingAfter; };
+    if (wanted())
+        rowsBefore(db, wh, item, from, false, [&](const LedgerRow &row) {
             if (waitingAfter) {
                 newestFirst.back().value = minus(amountOf(row.balPrice), *waitingAfter);
                 waitingAfter.reset();
             }
-            if (quantitySign(left) <= 0 || isShortfallAdjustment(row))
-                continue;
             const double down = row.in ? -row.inQty : row.outQty;
-            if (quantitySign(down) <= 0)
-                continue;
+            if (quantitySign(left) <= 0 || isShortfallAdjustment(row) || quantitySign(down) <= 0)
+                return wanted();
             const double take = std::min(down, left);
             left = quantityAtTenPlaces(left - take);
             names.push_back({row.order.relationNo, row.order.itm});
@@ -1622,11 +1618,8 @@ void owedBefore(Database &db, const QString &wh, const QString &item, const Ledg
             newestFirst.push_back({take, int(names.size() - 1), Money()});
             if (quantitySign(left) > 0)
                 waitingAfter = amountOf(row.balPrice);
-        }
-        q.finish();
-        if (read < 100)
-            break;
-    }
+            return wanted();
+        });
     if (waitingAfter)  // the ledger's first row: nothing before it
         newestFirst.back().value = minus(Money(), *waitingAfter);
     if (quantitySign(left) > 0)
@@ -1793,9 +1786,12 @@ private:
                 CostState s;
                 walkMoving(s, r.rows);
                 OwedNames names;
-                nameOwed(s, names, [&r](int k) -> std::pair<QString, int> {
-                    return {r.rows[size_t(k)].order.relationNo, r.rows[size_t(k)].order.itm};
-                });
+                nameOwed(
+                    s, names,
+                    [&r](int k) -> std::pair<QString, int> {
+                        return {r.rows[size_t(k)].order.relationNo, r.rows[size_t(k)].order.itm};
+                    },
+                    [&r](int k) { return r.rows[size_t(k)].moveCase; });
                 writeCost(j, s, r.rows, r.rows.empty(), names);
             }
         }
@@ -1948,12 +1944,18 @@ private:
         if (quantitySign(s.qty) >= 0 || quantityAtTenPlaces(s.qty) != start.qty || s.worth != start.worth)
             return false;
         OwedNames names;
-        nameOwed(s, names, [&](int ref) -> std::pair<QString, int> {
-            const size_t k = size_t(ref);
-            if (k < keptNames.size())
-                return keptNames[k];
-            return {walked[k - keptNames.size()].order.relationNo, walked[k - keptNames.size()].order.itm};
-        });
+        nameOwed(
+            s, names,
+            [&](int ref) -> std::pair<QString, int> {
+                const size_t k = size_t(ref);
+                if (k < keptNames.size())
+                    return keptNames[k];
+                return {walked[k - keptNames.size()].order.relationNo, walked[k - keptNames.size()].order.itm};
+            },
+            [&](int ref) {
+                const size_t k = size_t(ref);
+                return k < keptNames.size() ? keptNames[k].moveCase : walked[k - keptNames.size()].moveCase;
+            });
         if (std::any_of(names.begin(), names.end(), [](const auto &n) { return n.first.isEmpty(); }))
             return false;
         start.shortfall = std::move(s.shortfall);
@@ -1993,18 +1995,23 @@ private:
         bounds.opening(s.qty, s.unit, s.worth, hadStart, true);
         // The rows that owe what the window starts below zero with, named
         // after the window's rows (refs from rows.size() on).
-        std::vector<std::pair<QString, int>> names;
+        OwedNames names;
         std::vector<QString> cases;
         if (quantitySign(s.qty) < 0 && !startNames.empty()) {
             names = startNames;
             for (CostState::Shortfall &f : s.shortfall)
                 if (f.ref >= 0)
                     f.ref += int(rows.size());
-            // A cover asks which of them passed goods on.
+            // A cover asks which of them passed goods on (those named
+            // without their MoveCase are read back); without one the
+            // cases they are named with go on with them.
             if (std::any_of(rows.begin(), rows.end(), [](const LedgerRow &r) {
                     return r.in ? quantitySign(r.inQty) > 0 : quantitySign(r.outQty) < 0;
                 }))
                 cases = owedCases(m_db, j.wh, j.item, names);
+            else
+                for (const OwedName &n : names)
+                    cases.push_back(n.moveCase);
         } else if (quantitySign(s.qty) < 0) {
             const bool covered = std::any_of(rows.begin(), rows.end(), [](const LedgerRow &r) {
                 return r.in ? quantitySign(r.inQty) > 0 : quantitySign(r.outQty) < 0;
@@ -2120,7 +2127,7 @@ private:
         const auto keepPassed = [&](const QString &upTo) {
             CostState at = s;
             OwedNames owed;
-            nameOwed(at, owed, nameOf);
+            nameOwed(at, owed, nameOf, caseOf);
             const QString last = upTo.left(7) + QStringLiteral("-01");
             QDate month = QDate::fromString(passed->left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
             for (month = month.addMonths(1); month.isValid(); month = month.addMonths(1)) {
@@ -2219,7 +2226,7 @@ private:
             keepPassed(QDate::fromString(passed->left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"))
                            .addMonths(1)
                            .toString(QStringLiteral("yyyy-MM-dd")));
-        nameOwed(s, endNames, nameOf);  // its entries' refs now index endNames
+        nameOwed(s, endNames, nameOf, caseOf);  // its entries' refs now index endNames
         return s;
     }
 
@@ -3408,14 +3415,22 @@ public:
     MonthStart named(const QString &month) const
     {
         MonthStart m{month, state, {}};
-        nameOwed(m.state, m.owed, [this](int r) -> std::pair<QString, int> {
-            const size_t k = size_t(r);
-            if (k < m_startNames.size())
-                return m_startNames[k];
-            if (k - m_startNames.size() < m_rows.size())
-                return {m_rows[k - m_startNames.size()].order.relationNo, m_rows[k - m_startNames.size()].order.itm};
-            return {};
-        });
+        nameOwed(
+            m.state, m.owed,
+            [this](int r) -> std::pair<QString, int> {
+                const size_t k = size_t(r);
+                if (k < m_startNames.size())
+                    return m_startNames[k];
+                if (k - m_startNames.size() < m_rows.size())
+                    return {m_rows[k - m_startNames.size()].order.relationNo, m_rows[k - m_startNames.size()].order.itm};
+                return {};
+            },
+            [this](int r) {
+                const size_t k = size_t(r);
+                if (k < m_startNames.size())
+                    return m_startNames[k].moveCase;
+                return k - m_startNames.size() < m_rows.size() ? m_rows[k - m_startNames.size()].moveCase : QString();
+            });
         return m;
     }
     // Before the row of that date is walked.
@@ -3864,7 +3879,7 @@ private:
         double owedQty = 0;
         Money owedWorth;
         std::vector<CostState::Adjustment> adjusted;
-        std::vector<std::pair<QString, int>> owedNames;
+        OwedNames owedNames;
         std::optional<size_t> coverRow;
         // The issue that took the end value by the closing's tail
         // adjustment (a value set by the closing's choice, not a cost).
@@ -5107,7 +5122,7 @@ private:
     static std::vector<Recomputer::PassedOn> passedOf(const std::vector<CostState::Shortfall> &owed,
                                                       const std::vector<CostState::Shortfall> &after,
                                                       std::vector<CostState::Adjustment> &adjusted,
-                                                      const std::vector<std::pair<QString, int>> &names,
+                                                      const OwedNames &names,
                                                       const std::vector<QString> &cases)
     {
         const auto caseOf = [&](int ref) {
@@ -5128,14 +5143,14 @@ private:
             const QString moveCase = caseOf(a.ref);
             if (!passesValueOn(moveCase))
                 continue;
-            const auto &[no, itm] = names[size_t(a.ref)];
-            const auto same = std::find_if(out.begin(), out.end(), [&no = no](const Recomputer::PassedOn &p) {
+            const QString &no = names[size_t(a.ref)].first;
+            const auto same = std::find_if(out.begin(), out.end(), [&no](const Recomputer::PassedOn &p) {
                 return compareText(p.corrected, no) == 0;
             });
             if (same != out.end())
                 same->amount = plus(same->amount, a.amount);
             else
-                out.push_back({LedgerKey(), no, itm, moveCase, a.amount});
+                out.push_back({LedgerKey(), no, names[size_t(a.ref)].second, moveCase, a.amount});
         }
         return out;
     }
@@ -6040,31 +6055,14 @@ std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QStr
 std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &warehouseNo, const QString &itemNo,
                                               const LedgerKey &at)
 {
-    Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
-                               QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
-                                              "ItemMoveDate <= :d ORDER BY ") +
-                               ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 100 OFFSET :o"));
     std::optional<LedgerKey> first;
-    bool goods = false;
-    for (int offset = 0; !goods; offset += 100) {
-        QSqlQuery &r = q.bind("w", warehouseNo).bind("i", itemNo).bind("d", at.date).bind("o", offset).exec();
-        int read = 0;
-        while (r.next()) {
-            ++read;
-            if (goods)
-                continue;
-            const LedgerRow row = readLedgerRow(r, 0);
-            if (compareLedgerPositions(row.order, at) >= 0)
-                continue;
-            if (row.in && quantitySign(row.inQty) > 0)
-                goods = true;
-            else if (!row.in && quantitySign(row.outQty) < 0)
-                first = row.order;
-        }
-        q.finish();
-        if (read < 100)
-            break;
-    }
+    rowsBefore(db, warehouseNo, itemNo, at, false, [&](const LedgerRow &row) {
+        if (row.in && quantitySign(row.inQty) > 0)
+            return false;
+        if (!row.in && quantitySign(row.outQty) < 0)
+            first = row.order;
+        return true;
+    });
     return first;
 }
 
@@ -6862,9 +6860,12 @@ QString owedText(const CostState &s, const OwedNames &names)
     for (const CostState::Shortfall &f : s.shortfall) {
         if (f.ref < 0 || size_t(f.ref) >= names.size() || names[size_t(f.ref)].first.isEmpty())
             return QString();
-        const auto &[no, itm] = names[size_t(f.ref)];
-        entries.append(QJsonArray{QString::number(f.qty, 'g', QLocale::FloatingPointShortest),
-                                  f.value.toString(Money::kPlaces), no, itm});
+        const OwedName &name = names[size_t(f.ref)];
+        QJsonArray entry{QString::number(f.qty, 'g', QLocale::FloatingPointShortest), f.value.toString(Money::kPlaces),
+                         name.first, name.second};
+        if (!name.moveCase.isEmpty())
+            entry.append(name.moveCase);
+        entries.append(entry);
     }
     return QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact));
 }
@@ -6883,7 +6884,8 @@ bool readOwed(const QString &text, CostState &s, OwedNames &names)
     Money value;
     for (const QJsonValue &v : doc.array()) {
         const QJsonArray e = v.toArray();
-        if (e.size() != 4 || !e[0].isString() || !e[1].isString() || !e[2].isString() || !e[3].isDouble())
+        if ((e.size() != 4 && e.size() != 5) || !e[0].isString() || !e[1].isString() || !e[2].isString() ||
+            !e[3].isDouble() || (e.size() == 5 && (!e[4].isString() || e[4].toString().isEmpty())))
             return false;
         bool ok = false;
         const double q = e[0].toString().toDouble(&ok);
@@ -6894,7 +6896,7 @@ bool readOwed(const QString &text, CostState &s, OwedNames &names)
             return false;
         qty = quantityAtTenPlaces(qty + q);
         value = plus(value, *m);
-        named.push_back({e[2].toString(), int(line)});
+        named.push_back({e[2].toString(), int(line), e.size() == 5 ? e[4].toString() : QString()});
         entries.push_back({q, int(named.size() - 1), *m});
     }
     if (quantityAtTenPlaces(qty) != quantityAtTenPlaces(-s.qty) || value != -s.worth)
@@ -6904,11 +6906,14 @@ bool readOwed(const QString &text, CostState &s, OwedNames &names)
     return true;
 }
 
-void nameOwed(CostState &s, OwedNames &names, const std::function<std::pair<QString, int>(int)> &nameOf)
+void nameOwed(CostState &s, OwedNames &names, const std::function<std::pair<QString, int>(int)> &nameOf,
+              const std::function<QString(int)> &caseOf)
 {
     names.clear();
     for (CostState::Shortfall &f : s.shortfall) {
         names.push_back(f.ref >= 0 ? nameOf(f.ref) : std::pair<QString, int>{});
+        if (f.ref >= 0 && caseOf)
+            names.back().moveCase = caseOf(f.ref);
         f.ref = int(names.size() - 1);
     }
 }

@@ -288,30 +288,45 @@ private:
 // away from zero.
 Money costOf(double qty, double unit);
 
-// The rows that owe a state's shortfall entries, each named as the
-// adjustment rows name it (document number, line); an entry's ref is its
+// A row that owes a state's shortfall entry, named as the adjustment rows
+// name it (document number, line), with its MoveCase where the namer knew
+// it (empty where not: a cover that asks whether the row passed goods on
+// looks it up).
+struct OwedName : std::pair<QString, int> {
+    using std::pair<QString, int>::pair;
+    OwedName(const std::pair<QString, int> &name) : std::pair<QString, int>(name) {}
+    OwedName(QString number, int itm, QString moveCase)
+        : std::pair<QString, int>(std::move(number), itm), moveCase(std::move(moveCase))
+    {
+    }
+    QString moveCase;
+};
+// The rows that owe a state's shortfall entries; an entry's ref is its
 // index here.
-using OwedNames = std::vector<std::pair<QString, int>>;
+using OwedNames = std::vector<OwedName>;
 // The entries of a state below zero as kept beside it (the cost row's
 // AreaStocksOwed, a month start's StateOwed): a JSON array, oldest first,
-// of ["<quantity>", "<value>", "<document number>", <line>], the quantity
-// as the shortest decimal that reads back as the same double (a quantity
-// of up to ten places is that decimal), the value in four places. A null
-// text where the state is not below zero, or where an entry's row is not
-// known (its ref names no row of `names`, or one without a number): such
-// a state is kept without its entries, as not known.
+// of ["<quantity>", "<value>", "<document number>", <line>, "<MoveCase>"],
+// the quantity as the shortest decimal that reads back as the same double
+// (a quantity of up to ten places is that decimal), the value in four
+// places, the MoveCase only where the row's name carries it. A null text
+// where the state is not below zero, or where an entry's row is not known
+// (its ref names no row of `names`, or one without a number): such a
+// state is kept without its entries, as not known.
 QString owedText(const CostState &s, const OwedNames &names);
 // The entries of a state below zero (qty and worth set) read back from
-// owedText into s.shortfall, refs 0, 1, ... naming the rows in `names`.
-// False, and s and names as they were, where the text is null, does not
-// parse, or its entries do not hold the state exactly (positive
-// quantities that add up to -qty, values that add up to -worth): a text
-// that is not the state's own is never trusted.
+// owedText into s.shortfall, refs 0, 1, ... naming the rows in `names`
+// (with their MoveCase where the entry has one: texts kept before it was
+// kept have none). False, and s and names as they were, where the text is
+// null, does not parse, or its entries do not hold the state exactly
+// (positive quantities that add up to -qty, values that add up to
+// -worth): a text that is not the state's own is never trusted.
 bool readOwed(const QString &text, CostState &s, OwedNames &names);
 // The entries' refs renumbered 0, 1, ... and their rows named by nameOf
 // (given a ref as the caller numbers rows; an empty number where not
-// known) into `names`.
-void nameOwed(CostState &s, OwedNames &names, const std::function<std::pair<QString, int>(int)> &nameOf);
+// known) into `names`, each with the MoveCase caseOf gives, where given.
+void nameOwed(CostState &s, OwedNames &names, const std::function<std::pair<QString, int>(int)> &nameOf,
+              const std::function<QString(int)> &caseOf = {});
 
 struct AverPrice {
     double AreaPrice = 0;  // moving average unit cost of what the ledger holds

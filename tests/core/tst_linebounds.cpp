@@ -1416,24 +1416,32 @@ private slots:
     // its own at 04-05, so that W1's issue of 2 A on 04-20 costs 20.00 (the
     // P 40.00) and the transfer goes out and comes in at 40.00 with its
     // adjustments. Posted in date order, or the receipt first and the
-    // transfer back-dated (the recompute of W3 books both rows).
+    // transfer back-dated (the recompute of W3 books both rows). Under the
+    // moving average W3's state below zero is kept with the row it owes
+    // and its MoveCase; one kept without the case (as kept before the
+    // cases were) is read back from the ledger.
     void shortfallPassedOn_data()
     {
         QTest::addColumn<int>("costType");
         QTest::addColumn<bool>("assembly");
         QTest::addColumn<bool>("backDated");
+        QTest::addColumn<bool>("casesKept");
         for (const int costType : {1, 2})
             for (const bool assembly : {false, true})
                 for (const bool backDated : {false, true})
                     QTest::addRow("%s, %s%s", costType == 1 ? "moving average" : "monthly average",
                                   assembly ? "an assembly part" : "a transfer", backDated ? ", back-dated" : "")
-                        << costType << assembly << backDated;
+                        << costType << assembly << backDated << true;
+        for (const bool assembly : {false, true})
+            QTest::addRow("moving average, %s, kept without its case", assembly ? "an assembly part" : "a transfer")
+                << 1 << assembly << false << false;
     }
     void shortfallPassedOn()
     {
         QFETCH(int, costType);
         QFETCH(bool, assembly);
         QFETCH(bool, backDated);
+        QFETCH(bool, casesKept);
         const CostCase setup;
         db::Database &db = setup.db;
         const QString doc = assembly ? "CZ1" : "DB1";
@@ -1448,6 +1456,14 @@ private slots:
         };
         if (!backDated)
             passOn();
+        if (!casesKept) {
+            const QString owedCase = QStringLiteral(",\"%1\"").arg(assembly ? "拆组出库" : "调拨出库");
+            QVERIFY(db.scalar("SELECT AreaStocksOwed FROM StockinUnitPriceTable WHERE WarehouseNo = 'W3' AND ItemNo = 'A'")
+                        .toString()
+                        .contains(owedCase));
+            db.exec("UPDATE StockinUnitPriceTable SET AreaStocksOwed = REPLACE(AreaStocksOwed, :c, '')", {{"c", owedCase}});
+            db.exec("UPDATE MonthMovingState SET StateOwed = REPLACE(StateOwed, :c, '')", {{"c", owedCase}});
+        }
         postCostDocument(db, costType, "CR1", "2026-04-05", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
         if (backDated)
             passOn();

@@ -397,7 +397,7 @@ WalkRows walkRowsOf(db::Database &db, const QString &wh, const QString &item)
 // rows read once (`cache`, by pair, where given) or read here.
 std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item,
                                          const QString &before = "9999-12-31", QList<OwedEntry> *owed = nullptr,
-                                         QHash<QString, WalkRows> *cache = nullptr)
+                                         QHash<QString, WalkRows> *cache = nullptr, QStringList *owedCases = nullptr)
 {
     WalkRows read;
     const QString pair = wh + QLatin1Char('/') + item;
@@ -437,25 +437,36 @@ std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, co
         for (const proc::CostState::Shortfall &f : s.shortfall)
             owed->append({f.qty, f.value, f.ref >= 0 ? rows[f.ref].relationNo : QString(), f.ref >= 0 ? rows[f.ref].itm : 0});
     }
+    if (owedCases) {
+        owedCases->clear();
+        for (const proc::CostState::Shortfall &f : s.shortfall)
+            owedCases->append(f.ref >= 0 ? rows[f.ref].moveCase : QString());
+    }
     return any ? std::optional<proc::CostState>(s) : std::nullopt;
 }
 
 // The shortfall entries kept beside a state (a JSON array of [quantity,
-// value, document, line], the numbers as text), read here apart from the
-// program; nullopt where the text is not of that form.
-std::optional<QList<OwedEntry>> keptEntries(const QString &text)
+// value, document, line], the numbers as text, each with the owing row's
+// MoveCase after them or without it), read here apart from the program;
+// nullopt where the text is not of that form. `cases` takes each entry's
+// MoveCase, empty where it has none.
+std::optional<QList<OwedEntry>> keptEntries(const QString &text, QStringList *cases = nullptr)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isArray())
         return std::nullopt;
     QList<OwedEntry> out;
+    QStringList kept;
     for (const QJsonValue &v : doc.array()) {
         const QJsonArray e = v.toArray();
         const std::optional<Money> value = Money::parse(e[1].toString());
-        if (e.size() != 4 || !value)
+        if ((e.size() != 4 && (e.size() != 5 || !e[4].isString())) || !value)
             return std::nullopt;
         out.append({e[0].toString().toDouble(), *value, e[2].toString(), e[3].toInt()});
+        kept.append(e.size() == 5 ? e[4].toString() : QString());
     }
+    if (cases)
+        *cases = kept;
     return out;
 }
 
@@ -573,16 +584,21 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType, BelowZeroK
                      c.value(4), c.value(5), c.value(6)});
     c.finish();
     // The entries kept beside a state: none at no stock or more; below
-    // zero (where kept) those of the walk.
+    // zero (where kept) those of the walk, each with its owing row's own
+    // MoveCase where it keeps one.
     const auto wrongEntries = [&](const QString &where, const QVariant &text, const QList<OwedEntry> &walked,
-                                  double qty, bool required) -> bool {
+                                  const QStringList &walkedCases, double qty, bool required) -> bool {
         if (qty >= 0 || (text.isNull() && !required)) {
             if (!text.isNull())
                 out << QStringLiteral("%1 keeps entries %2 at %3").arg(where, text.toString()).arg(qty);
             return false;
         }
-        const std::optional<QList<OwedEntry>> kept = text.isNull() ? std::nullopt : keptEntries(text.toString());
-        if (kept && *kept == walked)
+        QStringList cases;
+        const std::optional<QList<OwedEntry>> kept = text.isNull() ? std::nullopt : keptEntries(text.toString(), &cases);
+        bool casesHold = kept.has_value();
+        for (qsizetype e = 0; casesHold && e < cases.size(); ++e)
+            casesHold = cases[e].isEmpty() || cases[e] == walkedCases.value(e);
+        if (kept && *kept == walked && casesHold)
             return true;
         out << QStringLiteral("%1 below zero keeps %2, the walk owes %3")
                    .arg(where, text.isNull() ? QStringLiteral("no entries") : text.toString(), entriesText(walked));
@@ -592,7 +608,8 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType, BelowZeroK
     for (const Row &r : rows) {
         const auto a = proc::GetAverPrice(db, r.wh, r.item);
         QList<OwedEntry> owed;
-        const auto walk = wholeWalk(db, r.wh, r.item, "9999-12-31", &owed, &walkRows);
+        QStringList owedCases;
+        const auto walk = wholeWalk(db, r.wh, r.item, "9999-12-31", &owed, &walkRows, &owedCases);
         const QString pair = r.wh + "/" + r.item;
         if (r.area != (a ? a->AreaPrice : 0.0))
             out << QStringLiteral("%1 AreaUnitPrice %2, whole ledger %3")
@@ -614,7 +631,7 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType, BelowZeroK
                        .arg(Money::of(r.value.toDouble()).toString(4))
                        .arg(q, 0, 'g', 17)
                        .arg(v.toString(4));
-        else if (wrongEntries(pair, r.owed, owed, q, false) && seen)
+        else if (wrongEntries(pair, r.owed, owed, owedCases, q, false) && seen)
             ++seen->costRows;
     }
     // Every moving average kept at a month start is the walk of the rows
@@ -627,10 +644,11 @@ QStringList differsFromWholeRecompute(db::Database &db, int costType, BelowZeroK
     m.finish();
     for (const QVariantList &r : states) {
         QList<OwedEntry> owed;
-        const auto walk = wholeWalk(db, r[0].toString(), r[1].toString(), r[2].toString(), &owed, &walkRows);
+        QStringList owedCases;
+        const auto walk = wholeWalk(db, r[0].toString(), r[1].toString(), r[2].toString(), &owed, &walkRows, &owedCases);
         const proc::CostState w = walk.value_or(proc::CostState());
         const QString where = QStringLiteral("%1/%2 at %3").arg(r[0].toString(), r[1].toString(), r[2].toString());
-        if (r[3].toDouble() == w.qty && wrongEntries(where, r[6], owed, w.qty, true) && seen)
+        if (r[3].toDouble() == w.qty && wrongEntries(where, r[6], owed, owedCases, w.qty, true) && seen)
             ++seen->monthStarts;
         if (r[3].toDouble() != w.qty || r[4].toDouble() != w.unit || Money::of(r[5].toDouble()) != w.worth)
             out << QStringLiteral("%1/%2 at %3 kept %4 at %5 worth %6, the rows before %7 at %8 worth %9")
@@ -1289,8 +1307,9 @@ private slots:
         post("XC6", QDate(2024, 4, 12), MoveKind::SalesDelivery, 1, Money(), "W2");
         const int kept = db.scalar("SELECT COUNT(*) FROM MonthMovingState").toInt();
         QVERIFY(kept >= 3);
-        const QString owedAtApril = R"([["3","30.0000","XC5",1],["1","13.0000","CT5",1]])";
-        const QString owedNow = R"([["3","30.0000","XC5",1],["1","13.0000","CT5",1],["1","10.0000","XC6",1]])";
+        const QString owedAtApril = R"([["3","30.0000","XC5",1,"销售出库"],["1","13.0000","CT5",1,"采购退货"]])";
+        const QString owedNow =
+            R"([["3","30.0000","XC5",1,"销售出库"],["1","13.0000","CT5",1,"采购退货"],["1","10.0000","XC6",1,"销售出库"]])";
         const auto owed = [&db] {
             return std::pair{db.scalar("SELECT StateOwed FROM MonthMovingState WHERE WarehouseNo = 'W2' AND Month = "
                                        "'2024-04-01'")
@@ -1540,32 +1559,39 @@ private slots:
 
     // The entries kept beside a state below zero read back as they were:
     // document numbers of any characters, quantities of ten places, values
-    // at the end of the range of money; a text that does not hold the state
+    // at the end of the range of money, each owing row's MoveCase where its
+    // name carries one (and none where it does not: a text kept before the
+    // cases were is read as it was); a text that does not hold the state
     // is never taken.
     void owedTextRoundTrip_data()
     {
         QTest::addColumn<QList<OwedEntry>>("entries");
+        QTest::addColumn<QStringList>("cases");
         const Money nearLimit = Money::fromUnits(Money::kMaxUnits - 1);
-        QTest::newRow("one entry") << QList<OwedEntry>{{4, Money::of(40), "XC1", 1}};
-        QTest::newRow("odd document numbers") << QList<OwedEntry>{
-            {1, Money::of(3), QStringLiteral("a\"b\\c,d]"), 2},
-            {2, Money::of(-7.5), QStringLiteral("单据【一】\n\t"), 3},
-            {0.5, Money::fromUnits(1), QStringLiteral("CR0005-XC0002"), 2147483647}};
+        QTest::newRow("one entry") << QList<OwedEntry>{{4, Money::of(40), "XC1", 1}} << QStringList{QString()};
+        QTest::newRow("odd document numbers")
+            << QList<OwedEntry>{{1, Money::of(3), QStringLiteral("a\"b\\c,d]"), 2},
+                                {2, Money::of(-7.5), QStringLiteral("单据【一】\n\t"), 3},
+                                {0.5, Money::fromUnits(1), QStringLiteral("CR0005-XC0002"), 2147483647}}
+            << QStringList{"调拨出库", "a\"b\\c,d]", QString()};
         QTest::newRow("ten places") << QList<OwedEntry>{{0.0000000123, Money::fromUnits(1), "A", 1},
                                                         {1234567.1234567891, Money::of(0.3333), "B", 1},
-                                                        {0.1 + 0.2, Money::of(1), "C", 1}};
+                                                        {0.1 + 0.2, Money::of(1), "C", 1}}
+                                    << QStringList{QString(), QString(), QString()};
         QTest::newRow("near the limit of money")
-            << QList<OwedEntry>{{1, nearLimit, "A", 1}, {1, -nearLimit, "B", 1}, {3, Money::fromUnits(-1), "C", 1}};
+            << QList<OwedEntry>{{1, nearLimit, "A", 1}, {1, -nearLimit, "B", 1}, {3, Money::fromUnits(-1), "C", 1}}
+            << QStringList{"销售出库", "采购退货", "拆组出库"};
     }
     void owedTextRoundTrip()
     {
         QFETCH(QList<OwedEntry>, entries);
+        QFETCH(QStringList, cases);
         proc::CostState s;
         proc::OwedNames names;
         double qty = 0;
         Money value;
         for (const OwedEntry &e : entries) {
-            names.push_back({e.relationNo, e.itm});
+            names.push_back({e.relationNo, e.itm, cases.value(qsizetype(names.size()))});
             s.shortfall.push_back({e.qty, int(names.size() - 1), e.value});
             qty += e.qty;
             value = value + e.value;
@@ -1574,8 +1600,11 @@ private slots:
         s.worth = -value;
         const QString text = proc::owedText(s, names);
         QVERIFY(!text.isEmpty());
-        QCOMPARE(keptEntries(text).value_or(QList<OwedEntry>()), entries);
-        const auto readBack = [&](const QString &t, double q, Money w) -> std::optional<QList<OwedEntry>> {
+        QStringList keptCases;
+        QCOMPARE(keptEntries(text, &keptCases).value_or(QList<OwedEntry>()), entries);
+        QCOMPARE(keptCases, cases);
+        const auto readBack = [&](const QString &t, double q, Money w,
+                                  QStringList *readCases = nullptr) -> std::optional<QList<OwedEntry>> {
             proc::CostState r;
             r.qty = q;
             r.worth = w;
@@ -1583,11 +1612,29 @@ private slots:
             if (!proc::readOwed(t, r, n))
                 return std::nullopt;
             QList<OwedEntry> out;
-            for (const proc::CostState::Shortfall &f : r.shortfall)
+            for (const proc::CostState::Shortfall &f : r.shortfall) {
                 out.append({f.qty, f.value, n[size_t(f.ref)].first, n[size_t(f.ref)].second});
+                if (readCases)
+                    readCases->append(n[size_t(f.ref)].moveCase);
+            }
             return out;
         };
-        QCOMPARE(readBack(text, s.qty, s.worth).value_or(QList<OwedEntry>()), entries);
+        QStringList readCases;
+        QCOMPARE(readBack(text, s.qty, s.worth, &readCases).value_or(QList<OwedEntry>()), entries);
+        QCOMPARE(readCases, cases);
+        {
+            // The same entries as a text kept without cases: read as they
+            // are, no case known.
+            QJsonArray old;
+            for (const OwedEntry &e : entries)
+                old.append(QJsonArray{QString::number(e.qty, 'g', QLocale::FloatingPointShortest), e.value.toString(4),
+                                      e.relationNo, e.itm});
+            QStringList none;
+            QCOMPARE(readBack(QString::fromUtf8(QJsonDocument(old).toJson(QJsonDocument::Compact)), s.qty, s.worth, &none)
+                         .value_or(QList<OwedEntry>()),
+                     entries);
+            QCOMPARE(none, QStringList(QList<QString>(entries.size())));
+        }
         {
             // Through the database as well: the cost row's state and the
             // state kept at a month start.
@@ -1615,6 +1662,18 @@ private slots:
         QVERIFY(!readBack(text.chopped(1), s.qty, s.worth));
         QVERIFY(!readBack(QString(text).replace(QStringLiteral("\",\""), QStringLiteral("\",1,\"")), s.qty, s.worth));
         QVERIFY(!readBack(QStringLiteral("[]"), s.qty, s.worth));
+        // A last element that is no MoveCase: a number, an empty text, one
+        // element more.
+        for (const QJsonArray &tail : {QJsonArray{1}, QJsonArray{QString()}, QJsonArray{"X", "Y"}}) {
+            QJsonArray all = QJsonDocument::fromJson(text.toUtf8()).array();
+            QJsonArray last = all.last().toArray();
+            while (last.size() > 4)
+                last.removeLast();
+            for (const QJsonValue &v : tail)
+                last.append(v);
+            all.replace(all.size() - 1, last);
+            QVERIFY(!readBack(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)), s.qty, s.worth));
+        }
         QVERIFY(!readBack(QString(), s.qty, s.worth));
         QVERIFY(!readBack(text, 0, Money()));
         // An entry whose row is not known is not written: the state is kept
