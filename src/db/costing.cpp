@@ -5337,17 +5337,24 @@ private:
         const StockPair pair{s.wh, m_item};
         const bool tailAdjusted = closed && closed->adjustTail && end == Money() &&
                                   std::fabs(endQty) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kUnitEps;
-        const auto worth = [&](double q) {
-            if (q == 0 || (tailAdjusted && std::fabs(q) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kUnitEps))
-                return Money();
-            return worthAt(s, q);
+        const auto shownAsNone = [&](double q) {
+            return tailAdjusted && std::fabs(q) * std::pow(10.0, closed->quantityDecimals) < 0.5 - kUnitEps;
         };
+        const auto worth = [&](double q) { return q == 0 || shownAsNone(q) ? Money() : worthAt(s, q); };
         // A side that started below zero: its balances hold the shortfall
         // it started with until the cover, then what the adjustments left.
         Money shift = s.owedWorth;
         const auto shown = [&](double q) { return quantityAtTenPlaces(q - s.owedQty); };
+        // A side priced apart keeps what its rows leave, not its quantity
+        // at A: below zero a balance is what the month's rows left up to
+        // it (start + in - out), so that each row that takes the stock
+        // further below zero changes it by what that row took (goods sent
+        // back to a supplier their own amount, not their quantity at A) and
+        // what is owed is read back at what each owing row took.
+        Money apartLeft = s.value;
         const auto held = [&](double q) {
-            return quantitySign(s.owedQty) > 0 ? checkedPlus(worth(q), shift, m_item, s.wh) : worth(q);
+            const Money w = !s.system && quantitySign(shown(q)) < 0 && !shownAsNone(q) ? apartLeft : worth(q);
+            return quantitySign(s.owedQty) > 0 ? checkedPlus(w, shift, m_item, s.wh) : w;
         };
         // The adjustments stand after the last row of the covering
         // document's position.
@@ -5399,6 +5406,7 @@ private:
                 // Untaxed, a row keeps its amount with tax.
                 const Money in = s.inAmount[k - s.at];
                 qty = quantityAtTenPlaces(qty + r.inQty);
+                apartLeft = checkedPlus(apartLeft, in, m_item, s.wh);
                 const Money bal = last ? end : held(qty);
                 if (s.sender[k - s.at] >= 0 && in != amountOf(r.inPrice)) {
                     const double unit =
@@ -5426,6 +5434,7 @@ private:
             } else {
                 const Money cost = o[k - s.at];
                 qty = quantityAtTenPlaces(qty - r.outQty);
+                apartLeft = checkedPlus(apartLeft, -cost, m_item, s.wh);
                 const Money bal = last ? end : held(qty);
                 store(r, s.unitCost, cost, shown(qty), s.unitCost, bal);
                 owedWalk.row(r, bal);

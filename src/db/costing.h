@@ -725,7 +725,11 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    worth 0: its value goes out with the month's last issue.
 // Every row's balance is at unit cost A, worth its quantity × a (the
 // month's last row the end; a warehouse that started below zero holds the
-// owed pieces at what they were priced at until the cover). The results
+// owed pieces at what they were priced at until the cover; a warehouse
+// priced apart, below zero, what the month's rows left up to it, start +
+// in - out, so that a row that takes it further below zero changes the
+// balance by what that row took: goods sent back to a supplier their own
+// amount, which no other owing row then takes). The results
 // are checked before they are written, for every month, in exact
 // rationals (each figure with only the rounding it was given: a stored
 // amount to the ten-thousandth, a line's amount a ten-thousandth for each

@@ -1123,7 +1123,7 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
     // month's average, which the document moves (its start and in rows
     // with the document, where they hold a quantity; else as stored).
     QSqlQuery q = db.exec("SELECT ItemMoveDate, ItemMoveWorkDate, ItemMoveInQuantity, ItemMoveInPrice, "
-                          "ItemMoveOutQuantity, ItemMoveOutPrice, MoveType FROM ItemMoveTable WHERE WarehouseNo = :w AND "
+                          "ItemMoveOutQuantity, ItemMoveOutPrice, MoveType, MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND "
                           "ItemNo = :i AND (MoveType = '入库' OR ItemMoveOutQuantity < 0) AND ItemMoveDate >= :f AND "
                           "ItemMoveDate < :n ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo",
                           {{"w", s.wh}, {"i", s.item}, {"f", first}, {"n", next}});
@@ -1131,6 +1131,7 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
         bool before, back;
         double qty, amount;
         bool waits = false;  // came back at 0 once the adjustment stands
+        QString when, moveCase;  // date and entry time; MoveCase
     };
     const Waiting wait = waiting();
     if (wait.beforeStart)
@@ -1142,7 +1143,7 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
         const bool back = q.value(6).toString() != "入库";
         ups.append({d < day || (d == day && t <= at), back, back ? -q.value(4).toDouble() : q.value(2).toDouble(),
                     back ? -q.value(5).toDouble() : q.value(3).toDouble(),
-                    back && wait.since && d + " " + t >= *wait.since});
+                    back && wait.since && d + " " + t >= *wait.since, d + " " + t, q.value(7).toString()});
         cameIn = cameIn || (back || q.value(2).toDouble() > kNoQty);
     }
     q.finish();
@@ -1172,8 +1173,57 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
     for (const Up &u : ups)
         if (!u.back)
             poolQ += u.qty, poolV += u.amount;
+    // Priced apart with the document in place (start and in not a positive
+    // quantity), the goods that came back come back at the month's unit
+    // cost, whatever they were stored at before: that of the balance
+    // before the month where it is not 0, else that of the month's
+    // receipts from outside (their value over their quantity, to the
+    // unit-price places); where that is 0 too, nothing is known and they
+    // come back at the unit cost the pair comes to know first after the
+    // first of them: that of the first goods after it that bring a value
+    // of their own (a receipt), 0 where a value without goods (a cost
+    // adjustment, this document among them) or goods from a transfer or an
+    // assembly come first, or nothing comes.
+    std::optional<double> apartUnit;
+    const auto firstBack = std::find_if(ups.begin(), ups.end(), [](const Up &u) { return u.back; });
+    if (poolQ <= kNoQty && firstBack != ups.end()) {
+        const QVariant places = db.scalar("SELECT UnitPrice FROM CompanyTable LIMIT 1");
+        const double scale = std::pow(10.0, places.isNull() ? 2 : places.toInt());
+        QSqlQuery b = db.exec("SELECT ItemMoveStocksUnitPrice FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                              "ItemMoveDate < :f ORDER BY ItemMoveDate DESC, ItemMoveWorkDate DESC, ItemMovePostNo DESC, "
+                              "RelationNo DESC, Itm DESC, MoveType = '出库' DESC LIMIT 1",
+                              {{"w", s.wh}, {"i", s.item}, {"f", first}});
+        const double unitBefore = b.next() ? b.value(0).toDouble() : 0.0;
+        b.finish();
+        double receiptQty = 0, receiptValue = 0;
+        for (const Up &u : ups)
+            if (!u.back && u.qty > kNoQty && u.moveCase != "调拨入库")
+                receiptQty += u.qty, receiptValue += u.amount;
+        apartUnit = unitBefore != 0 ? unitBefore : receiptQty > kNoQty ? std::round(receiptValue / receiptQty * scale) / scale : 0.0;
+        if (*apartUnit == 0) {
+            QSqlQuery n = db.exec("SELECT MoveCase, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveDate || ' ' || ItemMoveWorkDate "
+                                  "FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND MoveType = '入库' AND "
+                                  "ItemMoveDate || ' ' || ItemMoveWorkDate > :b ORDER BY ItemMoveDate, ItemMoveWorkDate, "
+                                  "ItemMovePostNo, RelationNo, Itm",
+                                  {{"w", s.wh}, {"i", s.item}, {"b", firstBack->when}});
+            while (n.next()) {
+                const QString moveCase = n.value(0).toString();
+                const double q = n.value(1).toDouble();
+                if (s.kind == BStep::Adjust && day + " " + at > firstBack->when && day + " " + at < n.value(3).toString())
+                    break;  // this document, a value without goods, first
+                if (std::fabs(q) < kNoQty && moveCase == "成本调整")
+                    break;
+                if (q <= kNoQty)
+                    continue;
+                if (moveCase != "调拨入库" && moveCase != "拆组入库")
+                    apartUnit = std::round(n.value(2).toDouble() / q * scale) / scale;
+                break;
+            }
+            n.finish();
+        }
+    }
     const auto worth = [&](const Up &u) {
-        return u.back && poolQ > kNoQty ? u.qty * poolV / poolQ : u.waits ? 0.0 : u.amount;
+        return u.back && poolQ > kNoQty ? u.qty * poolV / poolQ : u.waits ? 0.0 : u.back && apartUnit ? u.qty * *apartUnit : u.amount;
     };
     for (const Up &u : ups)
         if (u.before)
@@ -2436,6 +2486,31 @@ private slots:
         QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
+    // The same where the goods sent back and a later delivery stand in
+    // one month that no goods come into (under the monthly average priced
+    // apart, at the last known unit cost 10): W1 delivers 3 in March
+    // (30.00), sends 2 back at 15 (30.00) and delivers 1 more (10.00);
+    // April's 6 at 12 cover all: +6.00, -6.00 and +2.00.
+    void owingRowsOfAMonthPricedApart_data() { test::costMethodRows(); }
+    void owingRowsOfAMonthPricedApart()
+    {
+        QFETCH(int, costType);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        postCostDocument(db, costType, "CR1", "2026-02-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::of(20))});
+        postCostDocument(db, costType, "XC1", "2026-02-02", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
+        postCostDocument(db, costType, "XC2", "2026-03-03", 3, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
+        postCostDocument(db, costType, "CT1", "2026-03-04", 4, {costLine(MoveKind::PurchaseReturn, "W1", "A", 2, Money::of(30))});
+        postCostDocument(db, costType, "XC3", "2026-03-20", 5, {costLine(MoveKind::SalesDelivery, "W1", "A", 1, Money())});
+        postCostDocument(db, costType, "CR2", "2026-04-05", 6, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 6, Money::of(72))});
+        QCOMPARE(costOf(db, "XC3", "W1", "出库"), QStringLiteral("10.00"));
+        QCOMPARE(adjustmentsOf(db, "W1", "A"),
+                 (QStringList{"CR2-CT1|-6.00|欠库出库【CT1】第1项的成本调整", "CR2-XC2|6.00|欠库出库【XC2】第1项的成本调整",
+                              "CR2-XC3|2.00|欠库出库【XC3】第1项的成本调整"}));
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        QCOMPARE(brokenRules(db, costType), QStringList());
+    }
+
     // Seeded sequences under the monthly average (the same documents:
     // returns to suppliers at refunds other than the cost, cost
     // adjustments of both signs on stock, on none and below zero,
@@ -2586,6 +2661,21 @@ private slots:
             << 2 << false << QStringList{"d67 W1 A +4.0000000001 for 1220.00", "d4 W1->W2 A 1.0000000001", "d9 W1 A returned +2", "d17 W1 A adjusted by -16.47"};
         QTest::newRow("monthly: the same a month after the return")
             << 2 << false << QStringList{"d67 W1 A +4.0000000001 for 1220.00", "d9 W1 A returned +2", "d40 W1 A adjusted by -16.47"};
+        // A month priced apart (goods sent back beyond what came in) keeps
+        // what goods sent back to the supplier brought in their balance:
+        // the transfer owes its pieces at what it went at, so April's cover
+        // books 273 - 24 against it and its goods' twin is +249.00.
+        QTest::newRow("ten places, monthly: goods sent back below zero in a month priced apart, a transfer's pieces covered later (seed 12235)")
+            << 2 << false
+            << QStringList{"d9 W1->W2 A 4", "d11 W1 A sent back -4 for 1588.00", "d22 W2->W1 A 2e-10", "d23 W1 A +2 for 48.00",
+                           "d48 W1 A +1 for 273.00"};
+        // Sent back in a month it turns priced apart: the goods that came
+        // back while nothing was known go at 0, the adjustment set them
+        // worth 8.92, and 2e-10 left worth -9.08 is refused.
+        QTest::newRow("ten places, monthly: goods sent back turn the month priced apart after goods came back (seed 12479)")
+            << 2 << false
+            << QStringList{"d6 W1 A returned +2", "d11 W1 A adjusted by 8.92", "d13 W1 A +1e-10 for 0.00",
+                           "d18 W1 A sent back -1.9999999999 for 18.00"};
         QTest::newRow("two places: a hundredth of a piece sent on from a warehouse that sent goods back (seed 14072)")
             << 2 << true
             << QStringList{"d4 W1 A sent back -1 for 163.00", "d16 W1->W2 A 0.01", "d19 W2 A -3.01", "d31 W1 A +5.02 for 1219.86"};

@@ -41,7 +41,8 @@
 //    ten-thousandth (give or take the last 0.0001 that makes the month add
 //    up); every balance is worth its quantity × X the same way, except the
 //    month's last balance of a warehouse at a fixed cost: that one holds
-//    what is left (opening + in - out).
+//    what is left (opening + in - out), as does each of its balances below
+//    zero (what the month's rows left up to it).
 //  - A month closed with 结帐时自动调整尾差 whose end quantity is 0 while
 //    its end value shows (at two places) ends worth 0: the value goes out
 //    with the month's last issue (the last out row of a positive quantity
@@ -1115,6 +1116,13 @@ inline Result recompute(db::Database &db, const Settings &s)
                     if ((pm.fixed && lastRow) || wk.owedQ != 0) {
                         // What is left: opening + in = out + end, below (a
                         // covered opening: its end, below).
+                    } else if (pm.fixed && r->balQ < 0) {
+                        // Below zero, what the month's rows left up to it
+                        // (a row of no quantity aside: what is booked at
+                        // once after it is not yet counted).
+                        if ((r->qIn != 0 || r->qOut != 0) && r->balV != pm.sp + pm.ip - pm.op)
+                            diff << QStringLiteral("%1: %2 balance value %3 below zero, reference %4 (opening + in - out)")
+                                        .arg(where, r->name(), money4(r->balV), money4(pm.sp + pm.ip - pm.op));
                     } else if (lastRow ? !endAgrees(r->balV, r->balQ) : !withinOneUnit(r->balV, r->balQ, wk.x)) {
                         diff << QStringLiteral("%1: %2 balance value %3, reference %4 (%5 × %6)")
                                     .arg(where, r->name(), money4(r->balV), money4(amountOf(r->balQ, wk.x)),
