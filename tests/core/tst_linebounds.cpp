@@ -1046,11 +1046,12 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
 // written apart from the cost code: each warehouse of the item whose start
 // (as nothing where it starts below zero and the month brings it goods)
 // plus the quantity of its in rows (receipts, goods sent back to the
-// supplier, transfers in, ...) is above zero takes
+// supplier, transfers in, ...) is above zero, and that holds goods of its
+// own or receives from one that does (or from one priced apart), takes
 //   a = (start value + what came in from outside + each transfer in × its
 //        sender's a) / (start quantity + quantity in),
 // all at once; a transfer from any other warehouse brings what it brought
-// as stored. Goods that went round come back at an average the document
+// as stored (its last known unit cost does not move with the document). Goods that went round come back at an average the document
 // itself moves. By the transfer's document and line ("RelationNo/Itm"),
 // for transfers from the warehouses so solved; empty where the month has
 // no single answer.
@@ -1061,6 +1062,7 @@ QHash<QString, double> broughtWith(db::Database &db, const QString &wh, const QS
     const auto exactValue = [](double v) { return mpq_class(mpz_class(long(Money::of(v).units())), mpz_class(Money::kUnitsPerOne)); };
     struct Pool {
         mpq_class q, v;
+        mpq_class own;       // its start and what came from outside (less what went back to the supplier)
         bool goods = false;  // the month brings goods: in with a quantity, or back
     };
     struct In {
@@ -1084,6 +1086,7 @@ QHash<QString, double> broughtWith(db::Database &db, const QString &wh, const QS
             ins.append({w, key, exactQty(qIn), exactValue(q.value(6).toDouble())});
         } else if (in) {
             p.q += exactQty(qIn);
+            p.own += exactQty(qIn);
             p.v += exactValue(q.value(6).toDouble());
         } else if (q.value(4).toString() == "调拨出库") {
             senderOf.insert(key, w);
@@ -1091,6 +1094,7 @@ QHash<QString, double> broughtWith(db::Database &db, const QString &wh, const QS
     }
     q.finish();
     pools[wh].q += exactQty(qty);
+    pools[wh].own += exactQty(qty);
     pools[wh].v += exactValue(amount);
     if (qty > kNoQty)
         pools[wh].goods = true;
@@ -1102,12 +1106,32 @@ QHash<QString, double> broughtWith(db::Database &db, const QString &wh, const QS
                               {{"w", it.key()}, {"i", item}, {"f", first}});
         if (b.next() && !(b.value(0).toDouble() < -kNoQty && it->goods)) {
             it->q += exactQty(b.value(0).toDouble());
+            it->own += exactQty(b.value(0).toDouble());
             it->v += exactValue(b.value(1).toDouble());
         }
         b.finish();
         if (it->q > 0)
             solved << it.key();
     }
+    // Of those, warehouses that only pass goods round among themselves,
+    // none holding goods of its own (its start and what came from outside
+    // come to nothing or less) nor receiving from a warehouse that does or
+    // that is priced apart, keep their last known unit cost: they are not
+    // solved.
+    QSet<QString> grounded;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QString &w : std::as_const(solved)) {
+            bool g = grounded.contains(w) || pools[w].own > 0;
+            for (const In &t : std::as_const(ins))
+                g = g || (t.to == w && (!solved.contains(senderOf.value(t.key)) || grounded.contains(senderOf.value(t.key))));
+            if (g && !grounded.contains(w)) {
+                grounded.insert(w);
+                grew = true;
+            }
+        }
+    }
+    solved.removeIf([&](const QString &w) { return !grounded.contains(w); });
     // D_w a_w - Σ t a_sender = V_w + what the others' transfers brought,
     // by Gauss–Jordan elimination in rationals.
     const qsizetype m = solved.size();
@@ -2718,6 +2742,12 @@ private slots:
         QTest::newRow("two places: goods sent back from a warehouse whose goods went round (seed 14829)")
             << 2 << true
             << QStringList{"d1 W3->W1 A 5", "d16 W1 A +4.02 for 711.54", "d18 W1->W3 A 3", "d21 W1 A sent back -4 for 1168.00"};
+        // The same round with no goods of their own (W1's only goods from
+        // outside go back): both keep their last known unit cost, 0, and
+        // the goods sent back at 1,548.00 leave 0.03 on hand worth less
+        // than zero: refused (solved, both would go at 387.00).
+        QTest::newRow("two places: goods sent back from a round with no goods of its own (seed 14488)")
+            << 2 << true << QStringList{"d1 W3->W1 A 4.03", "d27 W1->W3 A 0.03", "d6 W1 A sent back -4 for 1548.00"};
     }
     void knownTinySequences()
     {
