@@ -1051,10 +1051,11 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
 //   a = (start value + what came in from outside + each transfer in × its
 //        sender's a) / (start quantity + quantity in),
 // all at once; a transfer from any other warehouse brings what it brought
-// as stored (its last known unit cost does not move with the document). Goods that went round come back at an average the document
-// itself moves. By the transfer's document and line ("RelationNo/Itm"),
-// for transfers from the warehouses so solved; empty where the month has
-// no single answer.
+// as stored (its last known unit cost does not move with the document).
+// Goods that went round come back at an average the document itself
+// moves. By the transfer's document and line ("RelationNo/Itm"), for
+// transfers from the warehouses so solved; empty where the month has no
+// single answer.
 QHash<QString, double> broughtWith(db::Database &db, const QString &wh, const QString &item, const QString &first,
                                    const QString &next, double qty, double amount)
 {
