@@ -42,6 +42,7 @@
 #include "dropsteps.h"
 #include "monthcostreference.h"
 #include <QtTest>
+#include <gmpxx.h>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -1039,14 +1040,149 @@ void postStep(db::Database &db, int costType, const BStep &s, int serial, bool z
 }
 
 
+// What each transfer into `wh` brings in a month under the monthly
+// average, the month solved as the rule states it with a document not yet
+// stored in place (an in row of `qty` worth `amount` at `wh`), exact,
+// written apart from the cost code: each warehouse of the item whose start
+// (as nothing where it starts below zero and the month brings it goods)
+// plus the quantity of its in rows (receipts, goods sent back to the
+// supplier, transfers in, ...) is above zero, and that holds goods of its
+// own or receives from one that does (or from one priced apart), takes
+//   a = (start value + what came in from outside + each transfer in × its
+//        sender's a) / (start quantity + quantity in),
+// all at once; a transfer from any other warehouse brings what it brought
+// as stored (its last known unit cost does not move with the document).
+// Goods that went round come back at an average the document itself
+// moves. By the transfer's document and line ("RelationNo/Itm"), for
+// transfers from the warehouses so solved; empty where the month has no
+// single answer.
+QHash<QString, double> broughtWith(db::Database &db, const QString &wh, const QString &item, const QString &first,
+                                   const QString &next, double qty, double amount)
+{
+    const auto exactQty = [](double q) { return mpq_class(mpz_class(long(std::llround(q * 1e10))), mpz_class(10000000000L)); };
+    const auto exactValue = [](double v) { return mpq_class(mpz_class(long(Money::of(v).units())), mpz_class(Money::kUnitsPerOne)); };
+    struct Pool {
+        mpq_class q, v;
+        mpq_class own;       // its start and what came from outside (less what went back to the supplier)
+        bool goods = false;  // the month brings goods: in with a quantity, or back
+    };
+    struct In {
+        QString to, key;
+        mpq_class qty, amount;
+    };
+    QMap<QString, Pool> pools;
+    QHash<QString, QString> senderOf;  // a transfer's issue's warehouse by document and line
+    QList<In> ins;
+    QSqlQuery q = db.exec("SELECT WarehouseNo, RelationNo, Itm, MoveType, MoveCase, ItemMoveInQuantity, ItemMoveInPrice, "
+                          "ItemMoveOutQuantity FROM ItemMoveTable WHERE ItemNo = :i AND ItemMoveDate >= :f AND ItemMoveDate < :n",
+                          {{"i", item}, {"f", first}, {"n", next}});
+    while (q.next()) {
+        const QString w = q.value(0).toString(), key = q.value(1).toString() + "/" + q.value(2).toString();
+        const bool in = q.value(3).toString() == "入库";
+        const double qIn = q.value(5).toDouble(), qOut = q.value(7).toDouble();
+        Pool &p = pools[w];
+        p.goods = p.goods || (in && qIn > kNoQty) || (!in && qOut < -kNoQty);
+        if (in && q.value(4).toString() == "调拨入库") {
+            p.q += exactQty(qIn);
+            ins.append({w, key, exactQty(qIn), exactValue(q.value(6).toDouble())});
+        } else if (in) {
+            p.q += exactQty(qIn);
+            p.own += exactQty(qIn);
+            p.v += exactValue(q.value(6).toDouble());
+        } else if (q.value(4).toString() == "调拨出库") {
+            senderOf.insert(key, w);
+        }
+    }
+    q.finish();
+    pools[wh].q += exactQty(qty);
+    pools[wh].own += exactQty(qty);
+    pools[wh].v += exactValue(amount);
+    if (qty > kNoQty)
+        pools[wh].goods = true;
+    QStringList solved;
+    for (auto it = pools.begin(); it != pools.end(); ++it) {
+        QSqlQuery b = db.exec("SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = :w "
+                              "AND ItemNo = :i AND ItemMoveDate < :f ORDER BY ItemMoveDate DESC, ItemMoveWorkDate DESC, "
+                              "ItemMovePostNo DESC, RelationNo DESC, Itm DESC, MoveType = '出库' DESC LIMIT 1",
+                              {{"w", it.key()}, {"i", item}, {"f", first}});
+        if (b.next() && !(b.value(0).toDouble() < -kNoQty && it->goods)) {
+            it->q += exactQty(b.value(0).toDouble());
+            it->own += exactQty(b.value(0).toDouble());
+            it->v += exactValue(b.value(1).toDouble());
+        }
+        b.finish();
+        if (it->q > 0)
+            solved << it.key();
+    }
+    // Of those, warehouses that only pass goods round among themselves,
+    // none holding goods of its own (its start and what came from outside
+    // come to nothing or less) nor receiving from a warehouse that does or
+    // that is priced apart, keep their last known unit cost: they are not
+    // solved.
+    QSet<QString> grounded;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QString &w : std::as_const(solved)) {
+            bool g = grounded.contains(w) || pools[w].own > 0;
+            for (const In &t : std::as_const(ins))
+                g = g || (t.to == w && (!solved.contains(senderOf.value(t.key)) || grounded.contains(senderOf.value(t.key))));
+            if (g && !grounded.contains(w)) {
+                grounded.insert(w);
+                grew = true;
+            }
+        }
+    }
+    solved.removeIf([&](const QString &w) { return !grounded.contains(w); });
+    // D_w a_w - Σ t a_sender = V_w + what the others' transfers brought,
+    // by Gauss–Jordan elimination in rationals.
+    const qsizetype m = solved.size();
+    std::vector<std::vector<mpq_class>> eq(size_t(m), std::vector<mpq_class>(size_t(m + 1)));
+    for (qsizetype r = 0; r < m; ++r) {
+        eq[size_t(r)][size_t(r)] = pools[solved[r]].q;
+        eq[size_t(r)][size_t(m)] = pools[solved[r]].v;
+    }
+    for (const In &t : std::as_const(ins)) {
+        const qsizetype r = solved.indexOf(t.to), c = solved.indexOf(senderOf.value(t.key));
+        if (r < 0)
+            continue;
+        if (c >= 0)
+            eq[size_t(r)][size_t(c)] -= t.qty;
+        else
+            eq[size_t(r)][size_t(m)] += t.amount;
+    }
+    for (qsizetype c = 0; c < m; ++c) {
+        qsizetype p = c;
+        while (p < m && eq[size_t(p)][size_t(c)] == 0)
+            ++p;
+        if (p == m)
+            return {};
+        std::swap(eq[size_t(p)], eq[size_t(c)]);
+        for (qsizetype r = 0; r < m; ++r)
+            if (r != c && eq[size_t(r)][size_t(c)] != 0) {
+                const mpq_class f = eq[size_t(r)][size_t(c)] / eq[size_t(c)][size_t(c)];
+                for (qsizetype k = c; k <= m; ++k)
+                    eq[size_t(r)][size_t(k)] -= f * eq[size_t(c)][size_t(k)];
+            }
+    }
+    QHash<QString, double> brought;
+    for (const In &t : std::as_const(ins)) {
+        const qsizetype c = solved.indexOf(senderOf.value(t.key));
+        if (t.to == wh && c >= 0)
+            brought.insert(t.key, mpq_class(t.qty * eq[size_t(c)][size_t(m)] / eq[size_t(c)][size_t(c)]).get_d());
+    }
+    return brought;
+}
+
+
 // Whether a return to a supplier or a cost adjustment, posted, would leave
 // the goods on hand worth less than zero, read from the ledger as it stands
 // (the rule in its own words). Under the moving average: the balance after
 // the rows before its place, less what goes back at the refund, or plus the
 // adjustment. Under the monthly average: the balance before its month
 // (nothing where that was below zero and the month brings goods), the
-// month's in rows up to its place and itself, taken where stock is first on
-// hand from it on.
+// month's in rows up to its place and itself (a transfer in at what it
+// brings with the document in place), taken where stock is first on hand
+// from it on.
 bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int serial)
 {
     const QString day = dayOf(s.day);
@@ -1121,9 +1257,14 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
     auto [qty, value] = balanceBefore("ItemMoveDate < :f", {{"w", s.wh}, {"i", s.item}, {"f", first}});
     // In rows, and goods that came back (negative out rows): these at the
     // month's average, which the document moves (its start and in rows
-    // with the document, where they hold a quantity; else as stored).
+    // with the document, where they hold a quantity; else as stored). A
+    // transfer in at what it brings with the document in the month
+    // (broughtWith): where goods went round, its sender's average moves
+    // with the document too.
+    const QHash<QString, double> brought = broughtWith(db, s.wh, s.item, first, next, qtyIn, amountIn);
     QSqlQuery q = db.exec("SELECT ItemMoveDate, ItemMoveWorkDate, ItemMoveInQuantity, ItemMoveInPrice, "
-                          "ItemMoveOutQuantity, ItemMoveOutPrice, MoveType, MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND "
+                          "ItemMoveOutQuantity, ItemMoveOutPrice, MoveType, MoveCase, RelationNo, Itm FROM ItemMoveTable WHERE "
+                          "WarehouseNo = :w AND "
                           "ItemNo = :i AND (MoveType = '入库' OR ItemMoveOutQuantity < 0) AND ItemMoveDate >= :f AND "
                           "ItemMoveDate < :n ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo",
                           {{"w", s.wh}, {"i", s.item}, {"f", first}, {"n", next}});
@@ -1141,8 +1282,9 @@ bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, int ser
     while (q.next()) {
         const QString d = q.value(0).toString(), t = q.value(1).toString();
         const bool back = q.value(6).toString() != "入库";
+        const QString key = q.value(8).toString() + "/" + q.value(9).toString();
         ups.append({d < day || (d == day && t <= at), back, back ? -q.value(4).toDouble() : q.value(2).toDouble(),
-                    back ? -q.value(5).toDouble() : q.value(3).toDouble(),
+                    back ? -q.value(5).toDouble() : brought.contains(key) ? brought.value(key) : q.value(3).toDouble(),
                     back && wait.since && d + " " + t >= *wait.since, d + " " + t, q.value(7).toString()});
         cameIn = cameIn || (back || q.value(2).toDouble() > kNoQty);
     }
@@ -2700,6 +2842,20 @@ private slots:
         QTest::newRow("two places: the goods go round, the sender's cost taken again until it stops changing (seed 14631)")
             << 2 << true
             << QStringList{"d4 W2->W1 A 2", "d21 W2 A +3.02 for 468.10", "d23 W1->W2 A 5", "d26 W1 A sent back -2.03 for 558.25"};
+        // Goods go round W3 -> W1 -> W3: with the goods sent back in place
+        // W1's average is W3's, 5.02 a = 5 a + 711.54 - 1168.00, and the
+        // 5 pieces W3 sent come back in at that (a = -22,823.00): the
+        // return is refused, judged with what the transfer brings once it
+        // stands (before it, 5 at 177.00).
+        QTest::newRow("two places: goods sent back from a warehouse whose goods went round (seed 14829)")
+            << 2 << true
+            << QStringList{"d1 W3->W1 A 5", "d16 W1 A +4.02 for 711.54", "d18 W1->W3 A 3", "d21 W1 A sent back -4 for 1168.00"};
+        // The same round with no goods of their own (W1's only goods from
+        // outside go back): both keep their last known unit cost, 0, and
+        // the goods sent back at 1,548.00 leave 0.03 on hand worth less
+        // than zero: refused (solved, both would go at 387.00).
+        QTest::newRow("two places: goods sent back from a round with no goods of its own (seed 14488)")
+            << 2 << true << QStringList{"d1 W3->W1 A 4.03", "d27 W1->W3 A 0.03", "d6 W1 A sent back -4 for 1548.00"};
     }
     void knownTinySequences()
     {

@@ -709,214 +709,217 @@ inline Result recompute(db::Database &db, const Settings &s)
             // system (below) and sends goods on.
             int solves = 0;
             bool fellBack = false;
-        solveAgain:
-            std::vector<int> sys;
-            for (int i = 0; i < n; ++i)
-                if (ws[size_t(i)].inSystem)
-                    sys.push_back(i);
-            if (!sys.empty()) {
-                const size_t m = sys.size();
-                if (m > 1 && solves == 0)
-                    ++res.systems;
-                std::vector<std::vector<Wide>> mat(m, std::vector<Wide>(m, 0));
-                std::vector<Wide> rhs(m, 0);
-                for (size_t r = 0; r < m; ++r) {
-                    const Work &wk = ws[size_t(sys[r])];
-                    mat[r][r] = wk.sq + wk.iq;
-                    rhs[r] = Wide(wk.sp) * 100 + wk.outsideValue;
-                    const auto column = [&](int i) { return size_t(std::find(sys.begin(), sys.end(), i) - sys.begin()); };
-                    for (const Row *t : wk.rows) {
-                        const Row *issue = !t->out && t->moveCase == transferIn ? issueOf(t) : nullptr;
-                        if (!issue || !index.contains(issue->wh))
-                            continue;
-                        const int f = index.value(issue->wh);
-                        const Work &from = ws[size_t(f)];
-                        if (from.inSystem) {
-                            mat[r][column(f)] -= t->qIn;
-                        } else if (passIssue[size_t(f)] == issue) {
-                            const Carried c = carried(f);
-                            rhs[r] += c.constant;
-                            for (auto it = c.of.constBegin(); it != c.of.constEnd(); ++it)
-                                mat[r][column(it.key())] -= it.value();
-                        } else {
-                            // Hundredths × ten-thousandths a unit: millionths.
-                            rhs[r] += Wide(t->qIn) * from.x.num;
-                        }
-                    }
-                }
-                const Wide det = determinant(mat);
-                if (det == 0) {
-                    diff << QStringLiteral("%1 %2: the reference's system has no single answer").arg(item, month);
-                    continue;
-                }
-                for (size_t c = 0; c < m; ++c) {
-                    std::vector<std::vector<Wide>> mc = mat;
-                    for (size_t r = 0; r < m; ++r)
-                        mc[r][c] = rhs[r];
-                    Cost x{determinant(mc), det};
-                    if (x.den < 0) {
-                        x.num = -x.num;
-                        x.den = -x.den;
-                    }
-                    ws[size_t(sys[c])].x = x;
-                    bool coupled = false;
-                    for (size_t r = 0; r < m; ++r)
-                        coupled = coupled || (r != c && mat[c][r] != 0);
-                    const Wide twice = 2 * x.num * pow10w(s.unitPlaces), over = x.den * 10000;
-                    if (coupled && twice % over == 0 && (twice / over) % 2 != 0)
-                        ++res.coupledHalves;
-                }
-                // Bounds: each average between the lowest and highest unit
-                // cost entering the system (where nothing went back).
-                // Not promised where goods went back to a supplier, or where
-                // a warehouse opens with a value on no quantity (what goods
-                // issued before they were priced left behind on a stock that
-                // had nothing to issue it with): both move an average
-                // anywhere.
-                bool returns = false;
-                // What a passing warehouse carries in enters as what it is
-                // made of, where it opened at 0 or above (no value on no
-                // quantity), everything came into it with a positive
-                // quantity and nothing else left it; otherwise the bound is
-                // not promised either.
-                std::vector<Cost> entering;
-                std::function<void(int)> enterCarried = [&](int i) {
-                    const Work &p = ws[size_t(i)];
-                    if (p.sq < 0 || (p.sq == 0 && p.sp != 0)) {
-                        returns = true;
-                        return;
-                    }
-                    if (p.sq > 0)
-                        entering.push_back(Cost{Wide(p.sp) * 100, p.sq});
-                    for (const Row *r : p.rows) {
-                        if (r->out) {
-                            returns = returns || r != passIssue[size_t(i)];
-                            continue;
-                        }
-                        if (r->qIn <= 0) {
-                            returns = true;
-                            continue;
-                        }
-                        if (r->moveCase != transferIn) {
-                            entering.push_back(Cost{Wide(untaxed ? r->aIn - r->tax : r->aIn) * 100, r->qIn});
-                            continue;
-                        }
-                        const Row *issue = issueOf(r);
-                        if (!issue || !index.contains(issue->wh))
-                            continue;
-                        const int f = index.value(issue->wh);
-                        if (ws[size_t(f)].inSystem)
-                            continue;
-                        if (passIssue[size_t(f)] == issue)
-                            enterCarried(f);
-                        else
-                            entering.push_back(ws[size_t(f)].x);
-                    }
-                };
-                for (int i : sys) {
-                    const Work &wk = ws[size_t(i)];
-                    returns = returns || wk.returned || (wk.sq == 0 && wk.sp != 0);
-                    // A value of its own with no quantity (what a cover
-                    // passed on with a transfer or a part) moves an
-                    // average anywhere too.
-                    for (const Row *r : wk.rows)
-                        returns = returns || (!r->out && r->qIn == 0 && r->aIn != 0);
-                    if (wk.sq > 0)
-                        entering.push_back(Cost{Wide(wk.sp) * 100, wk.sq});
-                    for (const Row *r : wk.rows) {
-                        if (!r->out && r->moveCase != transferIn && r->qIn > 0)
-                            entering.push_back(Cost{Wide(untaxed ? r->aIn - r->tax : r->aIn) * 100, r->qIn});
-                        const Row *issue = !r->out && r->moveCase == transferIn ? issueOf(r) : nullptr;
-                        if (!issue || !index.contains(issue->wh) || ws[size_t(index.value(issue->wh))].inSystem)
-                            continue;
-                        const int f = index.value(issue->wh);
-                        if (passIssue[size_t(f)] == issue)
-                            enterCarried(f);
-                        else
-                            entering.push_back(ws[size_t(f)].x);
-                    }
-                }
-                if (!returns && !entering.empty()) {
-                    Cost lo = entering[0], hi = entering[0];
-                    for (const Cost &c : entering) {
-                        if (lessThan(c, lo))
-                            lo = c;
-                        if (lessThan(hi, c))
-                            hi = c;
-                    }
-                    for (int i : sys)
-                        if (lessThan(ws[size_t(i)].x, lo) || lessThan(hi, ws[size_t(i)].x))
-                            diff << QStringLiteral("%1/%2 %3: the reference's average %4 outside [%5, %6]")
-                                        .arg(ws[size_t(i)].wh, item, month, ws[size_t(i)].x.text(), lo.text(), hi.text());
-                }
-            }
-
-            // One at a fixed cost that still knows none (none before, no
-            // outside goods) goes at A of the first warehouse of the system
-            // it received goods from: what entered it; one that still knows
-            // none after that at the cost of the first such warehouse it
-            // received goods from. Where one that sends goods on changes its
-            // cost, the system is solved again.
-            if (!fellBack) {
-                const bool senders = solves < 32;
-                fellBack = !senders;
-                const auto sendsOn = [](const Work &wk) {
-                    return std::any_of(wk.rows.begin(), wk.rows.end(),
-                                       [](const Row *r) { return r->out && r->moveCase == QStringLiteral("调拨出库"); });
-                };
-                std::vector<Wide> had;
-                for (Work &wk : ws) {
-                    had.push_back(wk.cost);
-                    if (wk.taken) {
-                        wk.taken = false;
-                        wk.cost = 0;
-                        wk.x = Cost{0, 1};
-                    }
-                }
-                const auto knowsNone = [&](const Work &wk) {
-                    return !wk.inSystem && wk.cost == 0 && lastA.value(wk.wh).value_or(0) == 0 && !wk.receipts;
-                };
-                for (Work &wk : ws) {
-                    if (!knowsNone(wk) || (!senders && sendsOn(wk)))
-                        continue;
-                    for (const Row *r : wk.rows) {
-                        const Row *issue = !r->out && r->moveCase == transferIn && r->qIn > 0 ? issueOf(r) : nullptr;
-                        if (issue && index.contains(issue->wh) && ws[size_t(index.value(issue->wh))].inSystem) {
-                            wk.cost = rounded(ws[size_t(index.value(issue->wh))].x, s.unitPlaces);
-                            wk.x = Cost{wk.cost * unitScale, 1};
-                            wk.taken = true;
-                            break;
-                        }
-                    }
-                }
-                for (bool took = senders; took;) {
-                    took = false;
-                    for (Work &wk : ws) {
-                        if (!knowsNone(wk))
-                            continue;
-                        for (const Row *r : wk.rows) {
-                            const Row *issue = !r->out && r->moveCase == transferIn ? issueOf(r) : nullptr;
+            bool noAnswer = false;
+            for (bool again = true; again;) {
+                again = false;
+                std::vector<int> sys;
+                for (int i = 0; i < n; ++i)
+                    if (ws[size_t(i)].inSystem)
+                        sys.push_back(i);
+                if (!sys.empty()) {
+                    const size_t m = sys.size();
+                    if (m > 1 && solves == 0)
+                        ++res.systems;
+                    std::vector<std::vector<Wide>> mat(m, std::vector<Wide>(m, 0));
+                    std::vector<Wide> rhs(m, 0);
+                    for (size_t r = 0; r < m; ++r) {
+                        const Work &wk = ws[size_t(sys[r])];
+                        mat[r][r] = wk.sq + wk.iq;
+                        rhs[r] = Wide(wk.sp) * 100 + wk.outsideValue;
+                        const auto column = [&](int i) { return size_t(std::find(sys.begin(), sys.end(), i) - sys.begin()); };
+                        for (const Row *t : wk.rows) {
+                            const Row *issue = !t->out && t->moveCase == transferIn ? issueOf(t) : nullptr;
                             if (!issue || !index.contains(issue->wh))
                                 continue;
-                            const Work &from = ws[size_t(index.value(issue->wh))];
-                            if (from.taken && from.cost != 0) {
-                                wk.cost = from.cost;
-                                wk.x = from.x;
+                            const int f = index.value(issue->wh);
+                            const Work &from = ws[size_t(f)];
+                            if (from.inSystem) {
+                                mat[r][column(f)] -= t->qIn;
+                            } else if (passIssue[size_t(f)] == issue) {
+                                const Carried c = carried(f);
+                                rhs[r] += c.constant;
+                                for (auto it = c.of.constBegin(); it != c.of.constEnd(); ++it)
+                                    mat[r][column(it.key())] -= it.value();
+                            } else {
+                                // Hundredths × ten-thousandths a unit: millionths.
+                                rhs[r] += Wide(t->qIn) * from.x.num;
+                            }
+                        }
+                    }
+                    const Wide det = determinant(mat);
+                    if (det == 0) {
+                        diff << QStringLiteral("%1 %2: the reference's system has no single answer").arg(item, month);
+                        noAnswer = true;
+                        break;
+                    }
+                    for (size_t c = 0; c < m; ++c) {
+                        std::vector<std::vector<Wide>> mc = mat;
+                        for (size_t r = 0; r < m; ++r)
+                            mc[r][c] = rhs[r];
+                        Cost x{determinant(mc), det};
+                        if (x.den < 0) {
+                            x.num = -x.num;
+                            x.den = -x.den;
+                        }
+                        ws[size_t(sys[c])].x = x;
+                        bool coupled = false;
+                        for (size_t r = 0; r < m; ++r)
+                            coupled = coupled || (r != c && mat[c][r] != 0);
+                        const Wide twice = 2 * x.num * pow10w(s.unitPlaces), over = x.den * 10000;
+                        if (coupled && twice % over == 0 && (twice / over) % 2 != 0)
+                            ++res.coupledHalves;
+                    }
+                    // Bounds: each average between the lowest and highest unit
+                    // cost entering the system (where nothing went back).
+                    // Not promised where goods went back to a supplier, or where
+                    // a warehouse opens with a value on no quantity (what goods
+                    // issued before they were priced left behind on a stock that
+                    // had nothing to issue it with): both move an average
+                    // anywhere.
+                    bool returns = false;
+                    // What a passing warehouse carries in enters as what it is
+                    // made of, where it opened at 0 or above (no value on no
+                    // quantity), everything came into it with a positive
+                    // quantity and nothing else left it; otherwise the bound is
+                    // not promised either.
+                    std::vector<Cost> entering;
+                    std::function<void(int)> enterCarried = [&](int i) {
+                        const Work &p = ws[size_t(i)];
+                        if (p.sq < 0 || (p.sq == 0 && p.sp != 0)) {
+                            returns = true;
+                            return;
+                        }
+                        if (p.sq > 0)
+                            entering.push_back(Cost{Wide(p.sp) * 100, p.sq});
+                        for (const Row *r : p.rows) {
+                            if (r->out) {
+                                returns = returns || r != passIssue[size_t(i)];
+                                continue;
+                            }
+                            if (r->qIn <= 0) {
+                                returns = true;
+                                continue;
+                            }
+                            if (r->moveCase != transferIn) {
+                                entering.push_back(Cost{Wide(untaxed ? r->aIn - r->tax : r->aIn) * 100, r->qIn});
+                                continue;
+                            }
+                            const Row *issue = issueOf(r);
+                            if (!issue || !index.contains(issue->wh))
+                                continue;
+                            const int f = index.value(issue->wh);
+                            if (ws[size_t(f)].inSystem)
+                                continue;
+                            if (passIssue[size_t(f)] == issue)
+                                enterCarried(f);
+                            else
+                                entering.push_back(ws[size_t(f)].x);
+                        }
+                    };
+                    for (int i : sys) {
+                        const Work &wk = ws[size_t(i)];
+                        returns = returns || wk.returned || (wk.sq == 0 && wk.sp != 0);
+                        // A value of its own with no quantity (what a cover
+                        // passed on with a transfer or a part) moves an
+                        // average anywhere too.
+                        for (const Row *r : wk.rows)
+                            returns = returns || (!r->out && r->qIn == 0 && r->aIn != 0);
+                        if (wk.sq > 0)
+                            entering.push_back(Cost{Wide(wk.sp) * 100, wk.sq});
+                        for (const Row *r : wk.rows) {
+                            if (!r->out && r->moveCase != transferIn && r->qIn > 0)
+                                entering.push_back(Cost{Wide(untaxed ? r->aIn - r->tax : r->aIn) * 100, r->qIn});
+                            const Row *issue = !r->out && r->moveCase == transferIn ? issueOf(r) : nullptr;
+                            if (!issue || !index.contains(issue->wh) || ws[size_t(index.value(issue->wh))].inSystem)
+                                continue;
+                            const int f = index.value(issue->wh);
+                            if (passIssue[size_t(f)] == issue)
+                                enterCarried(f);
+                            else
+                                entering.push_back(ws[size_t(f)].x);
+                        }
+                    }
+                    if (!returns && !entering.empty()) {
+                        Cost lo = entering[0], hi = entering[0];
+                        for (const Cost &c : entering) {
+                            if (lessThan(c, lo))
+                                lo = c;
+                            if (lessThan(hi, c))
+                                hi = c;
+                        }
+                        for (int i : sys)
+                            if (lessThan(ws[size_t(i)].x, lo) || lessThan(hi, ws[size_t(i)].x))
+                                diff << QStringLiteral("%1/%2 %3: the reference's average %4 outside [%5, %6]")
+                                            .arg(ws[size_t(i)].wh, item, month, ws[size_t(i)].x.text(), lo.text(), hi.text());
+                    }
+                }
+
+                // One at a fixed cost that still knows none (none before, no
+                // outside goods) goes at A of the first warehouse of the system
+                // it received goods from: what entered it; one that still knows
+                // none after that at the cost of the first such warehouse it
+                // received goods from. Where one that sends goods on changes its
+                // cost, the system is solved again.
+                if (!fellBack) {
+                    const bool senders = solves < 32;
+                    fellBack = !senders;
+                    const auto sendsOn = [](const Work &wk) {
+                        return std::any_of(wk.rows.begin(), wk.rows.end(),
+                                           [](const Row *r) { return r->out && r->moveCase == QStringLiteral("调拨出库"); });
+                    };
+                    std::vector<Wide> had;
+                    for (Work &wk : ws) {
+                        had.push_back(wk.cost);
+                        if (wk.taken) {
+                            wk.taken = false;
+                            wk.cost = 0;
+                            wk.x = Cost{0, 1};
+                        }
+                    }
+                    const auto knowsNone = [&](const Work &wk) {
+                        return !wk.inSystem && wk.cost == 0 && lastA.value(wk.wh).value_or(0) == 0 && !wk.receipts;
+                    };
+                    for (Work &wk : ws) {
+                        if (!knowsNone(wk) || (!senders && sendsOn(wk)))
+                            continue;
+                        for (const Row *r : wk.rows) {
+                            const Row *issue = !r->out && r->moveCase == transferIn && r->qIn > 0 ? issueOf(r) : nullptr;
+                            if (issue && index.contains(issue->wh) && ws[size_t(index.value(issue->wh))].inSystem) {
+                                wk.cost = rounded(ws[size_t(index.value(issue->wh))].x, s.unitPlaces);
+                                wk.x = Cost{wk.cost * unitScale, 1};
                                 wk.taken = true;
-                                took = true;
                                 break;
                             }
                         }
                     }
-                }
-                bool again = false;
-                for (size_t i = 0; i < ws.size(); ++i)
-                    again = again || (!ws[i].inSystem && ws[i].cost != had[i] && sendsOn(ws[i]));
-                if (again) {
-                    ++solves;
-                    goto solveAgain;
+                    for (bool took = senders; took;) {
+                        took = false;
+                        for (Work &wk : ws) {
+                            if (!knowsNone(wk))
+                                continue;
+                            for (const Row *r : wk.rows) {
+                                const Row *issue = !r->out && r->moveCase == transferIn ? issueOf(r) : nullptr;
+                                if (!issue || !index.contains(issue->wh))
+                                    continue;
+                                const Work &from = ws[size_t(index.value(issue->wh))];
+                                if (from.taken && from.cost != 0) {
+                                    wk.cost = from.cost;
+                                    wk.x = from.x;
+                                    wk.taken = true;
+                                    took = true;
+                                    break;
+                                }
+                            }
+                        }
+                    }
+                    for (size_t i = 0; i < ws.size(); ++i)
+                        again = again || (!ws[i].inSystem && ws[i].cost != had[i] && sendsOn(ws[i]));
+                    if (again)
+                        ++solves;
                 }
             }
+            if (noAnswer)
+                continue;
 
             // The cells of each warehouse's month.
             for (Work &wk : ws) {
