@@ -1555,6 +1555,101 @@ std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const
     }
 }
 
+// A twin that came when its pair held nothing, where the goods it
+// corrects went partly for good and partly on: the rows after their
+// receiving row (as goodsWentOn reads them) that took goods the pair held
+// (the stock above zero before them; a row takes at most what was there),
+// the last one for good and the last transfer's issue or assembly part.
+// The twin's value is shared by the quantities each kind took: what went
+// for good takes its share (rounded once, half away from zero), what went
+// on the rest, which that row's goods carry on as a twin of their own.
+// Not where either kind took none, nor where the goods went on back to
+// the pair the twin came from (its transfer's or assembly's issuing pair):
+// a value never goes round to where it came from; the whole twin then goes
+// as goodsWentOn says. Returns the two rows booked, amounts set.
+std::optional<std::pair<BookedAdjustment, BookedAdjustment>> twinShares(Database &db, const QString &wh,
+                                                                        const QString &item,
+                                                                        const std::vector<LedgerRow> &rows, size_t i,
+                                                                        double qtyAt, Money amount)
+{
+    const LedgerRow &twin = rows[i];
+    const QString came = shortfallCorrectedNumber(twin.order.relationNo);
+    if (came.isEmpty() || quantitySign(qtyAt) > 0)
+        return std::nullopt;
+    double after = qtyAt;
+    mpq_class gone, on;
+    std::optional<LedgerRow> forGood, wentOn;
+    // -1 the receiving row (the scan ends), 0 go on.
+    const auto look = [&](const LedgerRow &r) {
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        after = before;
+        if (r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
+            return -1;
+        const double qty = r.in ? -r.inQty : r.outQty;
+        if (quantitySign(before) <= 0 || quantitySign(qty) <= 0)
+            return 0;
+        const mpq_class taken = exactQuantity(std::min(qty, before));
+        if (takesWriteOff(r) || r.in) {
+            gone += taken;
+            if (!forGood)
+                forGood = r;
+        } else if (passesValueOn(r.moveCase)) {
+            on += taken;
+            if (!wentOn)
+                wentOn = r;
+        }
+        return 0;
+    };
+    bool ended = false;
+    for (size_t k = i; k-- > 0 && !ended;)
+        ended = look(rows[k]) < 0;
+    if (!ended) {
+        const LedgerKey &from = rows.front().order;
+        Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
+                                   QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                                  "ItemMoveDate <= :d ORDER BY ") +
+                                   ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 100 OFFSET :o"));
+        for (int offset = 0; !ended; offset += 100) {
+            QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("d", from.date).bind("o", offset).exec();
+            int read = 0;
+            while (r.next()) {
+                ++read;
+                if (ended)
+                    continue;
+                const LedgerRow row = readLedgerRow(r, 0);
+                if (compareLedgerPositions(row.order, from) < 0)
+                    ended = look(row) < 0;
+            }
+            q.finish();
+            if (read < 100)
+                break;
+        }
+    }
+    if (!ended || !forGood || !wentOn)
+        return std::nullopt;
+    Prepared &round = db.statement(QStringLiteral(
+        "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
+        "WHERE a.RelationNo = :c AND a.MoveCase IN (:o1, :o2) AND b.RelationNo = :n AND b.MoveCase IN (:i1, :i2) LIMIT 1"));
+    const bool back = round.bind("c", came)
+                          .bind("o1", kTransferOut)
+                          .bind("o2", kAssemblyOut)
+                          .bind("n", wentOn->order.relationNo)
+                          .bind("i1", kTransferIn)
+                          .bind("i2", kAssemblyIn)
+                          .exec()
+                          .next();
+    round.finish();
+    if (back)
+        return std::nullopt;
+    const Money sold = Money::fromUnits(roundedHalfAway(unitsOf(amount) * gone / (gone + on)).get_si());
+    const Money passed = minus(amount, sold);
+    const QString &g = forGood->order.relationNo, &w = wentOn->order.relationNo;
+    return std::pair{BookedAdjustment{g, forGood->order.itm, sold, writeOffNote(twin, g, forGood->order.itm)},
+                     BookedAdjustment{w, wentOn->order.itm, passed, writeOffNote(twin, w, wentOn->order.itm),
+                                      wentOn->moveCase}};
+}
+
 // The MoveCase of each owing row named (its out row of that document and
 // line in the pair), empty where none stands.
 std::vector<QString> owedCases(Database &db, const QString &wh, const QString &item,
@@ -2191,7 +2286,8 @@ private:
                     // A difference passed on that the goods on hand cannot
                     // take: they are worth 0, the rest is booked at once
                     // against the goods already gone (as on no stock).
-                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth, s.qty));
+                    for (BookedAdjustment &b : writeOff(r, i, rows, j, s.worth, s.qty))
+                        writtenOff.push_back(std::move(b));
                     pendingTotal = plus(pendingTotal, s.worth);
                     s.worth = Money();
                     s.unit = 0;
@@ -2204,7 +2300,8 @@ private:
                     bounds.holding(unitsOf(s.worth) / exactQuantity(s.qty));
                 } else if (quantitySign(s.qty) >= 0 && s.worth.units() != 0) {
                     // No value on no stock: it is booked at once.
-                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth, s.qty));
+                    for (BookedAdjustment &b : writeOff(r, i, rows, j, s.worth, s.qty))
+                        writtenOff.push_back(std::move(b));
                     pendingTotal = plus(pendingTotal, s.worth);
                     s.worth = Money();
                 }
@@ -2227,11 +2324,15 @@ private:
     // return itself (the refund's difference from the goods' value is its
     // own); a cost adjustment's against the pair's last out row before it
     // that took goods away for good (it corrects what they cost), else
-    // against the adjustment itself.
-    BookedAdjustment writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows, const Job &j, Money amount,
-                              double qtyAt)
+    // against the adjustment itself; a twin's on no stock shared where its
+    // goods went partly for good and partly on (twinShares).
+    std::vector<BookedAdjustment> writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows,
+                                           const Job &j, Money amount, double qtyAt)
     {
         std::optional<std::pair<QString, int>> target;
+        if (isPassedOnTwin(r))
+            if (auto shared = twinShares(m_db, j.wh, j.item, rows, i, qtyAt, amount))
+                return {std::move(shared->first), std::move(shared->second)};
         if (r.moveCase == kCostAdjust) {
             if (isPassedOnTwin(r))
                 if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, true))
@@ -2244,12 +2345,12 @@ private:
             if (!target && isPassedOnTwin(r))
                 if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, false)) {
                     const auto &[no, itm, moveCase] = *on;
-                    return {no, itm, amount, writeOffNote(r, no, itm), moveCase};
+                    return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
                 }
         }
         if (!target)
             target = std::pair{r.order.relationNo, r.order.itm};
-        return {target->first, target->second, amount, writeOffNote(r, target->first, target->second)};
+        return {{target->first, target->second, amount, writeOffNote(r, target->first, target->second)}};
     }
 
     void fixed(const std::vector<LedgerRow> &rows, const QString &item, double qty)
@@ -4195,9 +4296,8 @@ private:
                 const bool none = quantityIsNothing(running) || (isPassedOnTwin(r) && quantitySign(running) < 0);
                 if (r.in && r.moveCase == kCostAdjust && quantityIsNothing(r.inQty) && none &&
                     amountOf(r.inPrice) != Money()) {
-                    BookedAdjustment b = writeOffTarget(s, k);
-                    b.amount = storedAmount(r.inPrice, m_item, s.wh);
-                    s.immediate.push_back({k, b});
+                    for (BookedAdjustment &b : writeOffTargets(s, k, storedAmount(r.inPrice, m_item, s.wh)))
+                        s.immediate.push_back({k, std::move(b)});
                 }
                 running = quantityAtTenPlaces(running + (r.in ? r.inQty : -r.outQty));
             }
@@ -5097,6 +5197,20 @@ private:
         return {target->first, target->second, Money(), writeOffNote(r, target->first, target->second)};
     }
 
+    // The rows that book the amount a twin or another row that sets a
+    // value leaves on no stock at row `setter`: writeOffTarget's, or a
+    // twin's shared where its goods went partly for good and partly on
+    // (twinShares).
+    std::vector<BookedAdjustment> writeOffTargets(const Side &s, size_t setter, Money amount)
+    {
+        if (isPassedOnTwin(s.rows[setter]))
+            if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount))
+                return {std::move(shared->first), std::move(shared->second)};
+        BookedAdjustment b = writeOffTarget(s, setter);
+        b.amount = amount;
+        return {b};
+    }
+
     // What a cover booked against the transfers' issues and assembly parts
     // among the owing rows (owed the queue before it, after the queue
     // after it; names and cases of the rows by ref): the goods' receiving
@@ -5158,9 +5272,7 @@ private:
             if (setsValue(s.rows[k]))
                 setter = k;
         if (setter) {
-            BookedAdjustment b = writeOffTarget(s, *setter);
-            b.amount = amount;
-            s.writtenOff.push_back(b);
+            s.writtenOff = writeOffTargets(s, *setter, amount);
             s.writeOffRow = *setter;
             return true;
         }
