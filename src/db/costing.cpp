@@ -5204,8 +5204,13 @@ private:
     std::vector<BookedAdjustment> writeOffTargets(const Side &s, size_t setter, Money amount)
     {
         if (isPassedOnTwin(s.rows[setter]))
-            if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount))
+            if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount)) {
+                // In the ledger's order of their numbers: the last holds
+                // the month's end.
+                if (compareText(shared->first.no, shared->second.no) > 0)
+                    std::swap(shared->first, shared->second);
                 return {std::move(shared->first), std::move(shared->second)};
+            }
         BookedAdjustment b = writeOffTarget(s, setter);
         b.amount = amount;
         return {b};

@@ -1000,6 +1000,72 @@ QList<BStep> boundsSteps(quint32 seed, Mix mix = Mix::Adjustments)
     return steps;
 }
 
+// Goods that came to a warehouse that held none of them by a transfer
+// out of an empty one, covered there later: W3 sends `sent` A to W1, W1
+// delivers some and passes the rest on (to W2, back to W3, or as parts of
+// P), in either order, some of it beyond what it holds; now and then W1
+// held and sold A before they came, and a few documents of boundsSteps
+// of another item stand among them (back-dated ones too). W3's receipt covers
+// its shortfall a month or two later, its twin coming to W1 on no stock.
+QList<BStep> twinSteps(quint32 seed)
+{
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto step = [](BStep::Kind kind, const QString &wh, double qty, int day) {
+        BStep s{};
+        s.kind = kind;
+        s.wh = wh;
+        s.item = "A";
+        s.qty = qty;
+        s.day = day;
+        return s;
+    };
+    QList<BStep> steps;
+    if (pick(0, 2) == 0) {
+        const int had = pick(1, 4);
+        steps << step(BStep::Receive, "W1", had, pick(1, 4));
+        steps.last().amount = Money::fromUnits(std::int64_t(had) * pick(1, 400) * 1000);
+        steps << step(BStep::Deliver, "W1", had, pick(5, 8));
+    }
+    const int sent = pick(2, 9), sold = pick(1, sent - 1), on = pick(1, sent - sold + 1);
+    const int came = pick(9, 20);
+    steps << step(BStep::Transfer, "W3", sent, came);
+    steps.last().to = "W1";
+    QList<BStep> after{step(BStep::Deliver, "W1", sold, came + pick(0, 8))};
+    const int where = pick(0, 7);
+    after << step(where < 2 ? BStep::Assemble : BStep::Transfer, "W1", on, came + pick(0, 8));
+    after.last().to = where == 2 ? "W3" : "W2";
+    if (pick(0, 1))
+        std::swap(after[0], after[1]);
+    steps << after;
+    steps << step(BStep::Receive, "W3", sent + pick(0, 2), pick(35, 84));
+    steps.last().amount = Money::fromUnits(std::int64_t(steps.last().qty) * pick(1, 400) * 1000 + pick(0, 9) * 100);
+    QList<BStep> others = boundsSteps(seed, Mix::Plain);
+    for (BStep &o : others)
+        o.item = "B";
+    for (int i = pick(0, 3); i > 0 && !others.isEmpty(); --i)
+        steps.insert(pick(0, int(steps.size())), others[pick(0, int(others.size()) - 1)]);
+    return steps;
+}
+
+// Whether a twin's value was shared: two rows booked after one twin of a
+// pair (numbered "<covering>-<came with>-…").
+bool twinShared(db::Database &db)
+{
+    QSet<QString> seen;
+    QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, RelationNo FROM ItemMoveTable WHERE MoveType = '出库' AND MoveCase = "
+                          "'成本调整' AND MoveNote LIKE '%成本更正%'");
+    bool shared = false;
+    while (q.next()) {
+        const QString no = q.value(2).toString();
+        const QString key = q.value(0).toString() + "/" + q.value(1).toString() + "/" + no.section('-', 0, -2);
+        shared = shared || seen.contains(key);
+        seen.insert(key);
+    }
+    q.finish();
+    return shared;
+}
+
 // Sequences whose quantities have up to `places` decimals (ten, what a
 // stored quantity keeps; two, what a clerk enters at the shipped setting),
 // down to the smallest of them (0.0000000001, or 0.01): a few of the
@@ -1918,6 +1984,42 @@ private slots:
         QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
     }
 
+    // Generated goods that came on no stock and went partly for good and
+    // partly on (twinSteps), under both methods: every sequence against
+    // the rule row by row (brokenMovingRules, brokenMonthlyRules, which
+    // state the twin's shares apart in twinShareOf) and the full
+    // recompute; a failure prints its seed and fewest documents.
+    // KELVO_BOUNDS_SEQUENCES sets the number of sequences.
+    void generatedTwinsWhereGoodsWent()
+    {
+        const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
+                              : 8;
+        // KELVO_BOUNDS_FIRST sets the first seed (to run one seed again).
+        const quint32 first = qEnvironmentVariableIsSet("KELVO_BOUNDS_FIRST") ? quint32(qEnvironmentVariableIntValue("KELVO_BOUNDS_FIRST"))
+                                                                              : 16001u;
+        m_twinsShared = 0;
+        for (const int costType : {1, 2}) {
+            const auto failure = [&](const QList<BStep> &steps) {
+                return costType == 1 ? movingFailure(steps, false, nullptr) : monthlyFailure(steps, false, nullptr, nullptr);
+            };
+            for (int i = 0; i < count; ++i) {
+                const quint32 seed = first + quint32(i);
+                QList<BStep> steps = twinSteps(seed);
+                QString why = failure(steps);
+                if (why.isEmpty())
+                    continue;
+                test::dropWhileFailing(steps, why, failure);
+                QFAIL(qPrintable(QStringLiteral("seed %1, %2 average: %3 after %4")
+                                     .arg(seed)
+                                     .arg(costType == 1 ? "moving" : "monthly")
+                                     .arg(why, test::stepsText(steps))));
+            }
+        }
+        qInfo() << count << "sequences under each method," << m_twinsShared << "shared a twin's value";
+        QVERIFY2(m_twinsShared >= count / 2, qPrintable(QStringLiteral("%1 of %2 shared a twin's value").arg(m_twinsShared).arg(2 * count)));
+    }
+
     // The parts of an assembly with priced products, covered later: W3
     // (empty) takes 4 A as parts of one P priced 30.00 and one C on 03-10
     // (the parts at 0, nothing known: C enters at 0, never below), and 4 A
@@ -2377,6 +2479,7 @@ private:
     // What the sequences under the moving average reached: those that
     // booked a value left on no stock, and the postings refused for their
     // cost.
+    int m_twinsShared = 0;  // sequences that shared a twin's value (twinShared)
     struct Reached {
         int writtenOff = 0, costRefused = 0;
         int smallestHeld = 0;  // sequences with a balance of a few of the smallest quantities, either way
@@ -2419,6 +2522,7 @@ private:
                                  "ABS(ItemMoveStocksQuantity) < 0.0000000004")
                                .toInt() > 0)
             ++reached->smallestHeld;
+        m_twinsShared += twinShared(db) ? 1 : 0;
         QStringList why = brokenMovingRules(db);
         try {
             why += differsFromFullRecompute(db, 1);
@@ -2470,6 +2574,7 @@ private:
                                     "LIKE '%成本更正%' OR MoveNote LIKE '%即时转出%'")
                                   .toInt() > 0)
             ++*writtenOff;
+        m_twinsShared += twinShared(db) ? 1 : 0;
         QStringList why = brokenMonthlyRules(db);
         why += differsFromFullRecompute(db, 2);
         // The independent recompute knows no goods sent back to a supplier
