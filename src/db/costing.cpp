@@ -1555,22 +1555,25 @@ std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const
     }
 }
 
-// A twin that came when its pair held nothing, where the goods it
-// corrects went partly for good and partly on: the rows after their
-// receiving row (as goodsWentOn reads them) that took goods the pair held
-// (the stock above zero before them; a row takes at most what was there),
-// the last one for good and the last transfer's issue or assembly part.
-// The twin's value is shared by the quantities each kind took: what went
-// for good takes its share (rounded once, half away from zero), what went
-// on the rest, which that row's goods carry on as a twin of their own.
-// Not where either kind took none, nor where the goods went on back to
-// the pair the twin came from (its transfer's or assembly's issuing pair):
-// a value never goes round to where it came from; the whole twin then goes
-// as goodsWentOn says. Returns the two rows booked, amounts set.
-std::optional<std::pair<BookedAdjustment, BookedAdjustment>> twinShares(Database &db, const QString &wh,
-                                                                        const QString &item,
-                                                                        const std::vector<LedgerRow> &rows, size_t i,
-                                                                        double qtyAt, Money amount)
+// A twin that came when its pair held nothing, where some of the goods it
+// corrects went on: the rows after their receiving row (as goodsWentOn
+// reads them) that took goods the pair held (the stock above zero before
+// them; a row takes at most what was there), the last one for good and
+// the last transfer's issue or assembly part. Where some went for good
+// and some on, the twin's value is shared by the quantities each kind
+// took: what went for good takes its share (rounded once, half away from
+// zero), what went on the rest, which that row's goods carry on as a twin
+// of their own. Where all went on, the row that took them on takes it all
+// and carries it on, even where the pair issued goods for good before
+// they came (those were other goods). Not where none went on, nor where
+// they went on to a pair the value came from (one that the twin's
+// document sent them from, or one the covering document stands at): a
+// value never goes round to where it came from; the whole twin then goes
+// as goodsWentOn says. Returns the rows booked, amounts set (the share
+// for good first).
+std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QString &wh, const QString &item,
+                                                       const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
+                                                       Money amount)
 {
     const LedgerRow &twin = rows[i];
     const QString came = shortfallCorrectedNumber(twin.order.relationNo);
@@ -1626,12 +1629,14 @@ std::optional<std::pair<BookedAdjustment, BookedAdjustment>> twinShares(Database
                 break;
         }
     }
-    if (!ended || !forGood || !wentOn)
+    if (!ended || !wentOn)
         return std::nullopt;
     Prepared &round = db.statement(QStringLiteral(
         "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
-        "WHERE a.RelationNo = :c AND a.MoveCase IN (:o1, :o2) AND b.RelationNo = :n AND b.MoveCase IN (:i1, :i2) LIMIT 1"));
+        "WHERE ((a.RelationNo = :c AND a.MoveCase IN (:o1, :o2)) OR a.RelationNo = :v) AND b.RelationNo = :n AND "
+        "b.MoveCase IN (:i1, :i2) LIMIT 1"));
     const bool back = round.bind("c", came)
+                          .bind("v", twin.order.relationNo.section(QLatin1Char('-'), 0, 0))
                           .bind("o1", kTransferOut)
                           .bind("o2", kAssemblyOut)
                           .bind("n", wentOn->order.relationNo)
@@ -1642,12 +1647,17 @@ std::optional<std::pair<BookedAdjustment, BookedAdjustment>> twinShares(Database
     round.finish();
     if (back)
         return std::nullopt;
-    const Money sold = Money::fromUnits(roundedHalfAway(unitsOf(amount) * gone / (gone + on)).get_si());
-    const Money passed = minus(amount, sold);
-    const QString &g = forGood->order.relationNo, &w = wentOn->order.relationNo;
-    return std::pair{BookedAdjustment{g, forGood->order.itm, sold, writeOffNote(twin, g, forGood->order.itm)},
-                     BookedAdjustment{w, wentOn->order.itm, passed, writeOffNote(twin, w, wentOn->order.itm),
-                                      wentOn->moveCase}};
+    std::vector<BookedAdjustment> out;
+    Money passed = amount;
+    if (forGood) {
+        const Money sold = Money::fromUnits(roundedHalfAway(unitsOf(amount) * gone / (gone + on)).get_si());
+        passed = minus(amount, sold);
+        const QString &g = forGood->order.relationNo;
+        out.push_back({g, forGood->order.itm, sold, writeOffNote(twin, g, forGood->order.itm)});
+    }
+    const QString &w = wentOn->order.relationNo;
+    out.push_back({w, wentOn->order.itm, passed, writeOffNote(twin, w, wentOn->order.itm), wentOn->moveCase});
+    return out;
 }
 
 // The MoveCase of each owing row named (its out row of that document and
@@ -2324,15 +2334,15 @@ private:
     // return itself (the refund's difference from the goods' value is its
     // own); a cost adjustment's against the pair's last out row before it
     // that took goods away for good (it corrects what they cost), else
-    // against the adjustment itself; a twin's on no stock shared where its
-    // goods went partly for good and partly on (twinShares).
+    // against the adjustment itself; a twin's on no stock where its goods
+    // went on as twinShares says.
     std::vector<BookedAdjustment> writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows,
                                            const Job &j, Money amount, double qtyAt)
     {
         std::optional<std::pair<QString, int>> target;
         if (isPassedOnTwin(r))
             if (auto shared = twinShares(m_db, j.wh, j.item, rows, i, qtyAt, amount))
-                return {std::move(shared->first), std::move(shared->second)};
+                return std::move(*shared);
         if (r.moveCase == kCostAdjust) {
             if (isPassedOnTwin(r))
                 if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, true))
@@ -5199,17 +5209,17 @@ private:
 
     // The rows that book the amount a twin or another row that sets a
     // value leaves on no stock at row `setter`: writeOffTarget's, or a
-    // twin's shared where its goods went partly for good and partly on
-    // (twinShares).
+    // twin's where its goods went on as twinShares says.
     std::vector<BookedAdjustment> writeOffTargets(const Side &s, size_t setter, Money amount)
     {
         if (isPassedOnTwin(s.rows[setter]))
             if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount)) {
                 // In the ledger's order of their numbers: the last holds
                 // the month's end.
-                if (compareText(shared->first.no, shared->second.no) > 0)
-                    std::swap(shared->first, shared->second);
-                return {std::move(shared->first), std::move(shared->second)};
+                std::sort(shared->begin(), shared->end(), [](const BookedAdjustment &x, const BookedAdjustment &y) {
+                    return compareText(x.no, y.no) < 0;
+                });
+                return std::move(*shared);
             }
         BookedAdjustment b = writeOffTarget(s, setter);
         b.amount = amount;

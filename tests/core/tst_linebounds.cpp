@@ -200,14 +200,16 @@ QString correctedBy(const QString &no)
 }
 
 // The pairs a transfer's or an assembly's rows stand at: its issuing
-// pairs ("调拨出库", "拆组出库") and its receiving pairs, by document.
+// pairs ("调拨出库", "拆组出库") and its receiving pairs, by document; and
+// those every document's rows stand at.
 struct PassingPairs {
-    QHash<QString, QSet<QString>> from, to;
+    QHash<QString, QSet<QString>> from, to, any;
 };
 PassingPairs passingPairs(const QList<std::tuple<QString, QString, LRow>> &ledger)
 {
     PassingPairs p;
     for (const auto &[pair, month, r] : ledger) {
+        p.any[r.no].insert(pair);
         if (r.moveCase == "调拨出库" || r.moveCase == "拆组出库")
             p.from[r.no].insert(pair);
         if (r.moveCase == "调拨入库" || r.moveCase == "拆组入库")
@@ -217,17 +219,19 @@ PassingPairs passingPairs(const QList<std::tuple<QString, QString, LRow>> &ledge
 }
 
 // How a twin (rows[w], 入库 成本调整 "<covering>-<came with>") worth
-// `amount` on no stock is shared where the goods it belongs to went partly
-// for good and partly on, stated from the stored balances: the rows after
-// the row they came in by (its document's transfer or assembly receiving
-// row) that took goods on hand (the balance before them above zero; at
-// most what was there) count their quantities, those for good (an issue
-// for good, a return to the supplier) and those that took them on (a
-// transfer's issue, an assembly part); each kind's last such row takes its
-// share: the sale the amount × its quantity over both, to the
-// ten-thousandth, the row that took them on the rest. None where a kind
-// took nothing, where no receiving row stands, or where the row that took
-// them on brings them to a pair the twin's document sent them from.
+// `amount` on no stock goes where some of the goods it belongs to went
+// on, stated from the stored balances: the rows after the row they came in
+// by (its document's transfer or assembly receiving row) that took goods
+// on hand (the balance before them above zero; at most what was there)
+// count their quantities, those for good (an issue for good, a return to
+// the supplier) and those that took them on (a transfer's issue, an
+// assembly part); each kind's last such row takes its share: the one for
+// good the amount × its quantity over both, to the ten-thousandth, the
+// one that took them on the rest (all of it where none went for good, an
+// issue before they came notwithstanding). None where none went on, where
+// no receiving row stands, or where the row that took them on brings them
+// to a pair the value came from: one the twin's document sent them from,
+// or one its covering document stands at.
 struct TwinShare {
     QString gone, on;
     double sold = 0, passed = 0;
@@ -259,10 +263,10 @@ std::optional<TwinShare> twinShareOf(const QList<LRow> &rows, qsizetype w, doubl
                 last = e.no;
         }
     }
-    if (!ended || share.gone.isEmpty() || share.on.isEmpty())
+    if (!ended || share.on.isEmpty())
         return std::nullopt;
     for (const QString &pair : pp.to.value(share.on))
-        if (pp.from.value(came).contains(pair))
+        if (pp.from.value(came).contains(pair) || pp.any.value(parts.first()).contains(pair))
             return std::nullopt;
     share.sold = Money::of(amount * gone / (gone + on)).toDouble();
     share.passed = amount - share.sold;
@@ -387,8 +391,7 @@ QStringList brokenPassingOn(db::Database &db)
     // the supplier, the stock above zero before it), it corrects the last
     // such row before it, never an issue before they came, nor the twin
     // itself.
-    // Where they went partly for good and partly on, it is shared between
-    // the two (twinShareOf).
+    // Where some of them went on, it goes as twinShareOf says.
     QHash<QString, QList<LRow>> byPair;
     const auto ledger = ledgerRows(db);
     const PassingPairs pp = passingPairs(ledger);
@@ -720,12 +723,15 @@ QStringList brokenMovingRules(db::Database &db)
                 } else if (const auto share = twin && std::fabs(held) >= 0.00005
                                                   ? twinShareOf(rows, &r - rows.constData(), held, pp)
                                                   : std::nullopt) {
-                    // Its goods went partly for good, partly on: shared.
-                    owedAdjust[share->gone] += share->sold;
+                    // Its goods went on, some perhaps for good: shared.
+                    if (!share->gone.isEmpty()) {
+                        owedAdjust[share->gone] += share->sold;
+                        expected << after + "-" + share->gone;
+                    }
                     owedAdjust[share->on] += share->passed;
                     inCover = true;
                     coverNo = r.no;
-                    expected << after + "-" + share->gone << after + "-" + share->on;
+                    expected << after + "-" + share->on;
                 } else if (std::fabs(held) >= 0.00005) {
                     const QString against = r.moveCase == "成本调整" && !gone.isEmpty()     ? gone
                                             : !wentOn.isEmpty()                             ? wentOn
@@ -1002,8 +1008,8 @@ QList<BStep> boundsSteps(quint32 seed, Mix mix = Mix::Adjustments)
 
 // Goods that came to a warehouse that held none of them by a transfer
 // out of an empty one, covered there later: W3 sends `sent` A to W1, W1
-// delivers some and passes the rest on (to W2, back to W3, or as parts of
-// P), in either order, some of it beyond what it holds; now and then W1
+// delivers some (or none) and passes the rest on (to W2, back to W3, or as
+// parts of P), in either order, some of it beyond what it holds; now and then W1
 // held and sold A before they came, and a few documents of boundsSteps
 // of another item stand among them (back-dated ones too). W3's receipt covers
 // its shortfall a month or two later, its twin coming to W1 on no stock.
@@ -1027,15 +1033,17 @@ QList<BStep> twinSteps(quint32 seed)
         steps.last().amount = Money::fromUnits(std::int64_t(had) * pick(1, 400) * 1000);
         steps << step(BStep::Deliver, "W1", had, pick(5, 8));
     }
-    const int sent = pick(2, 9), sold = pick(1, sent - 1), on = pick(1, sent - sold + 1);
+    const int sent = pick(2, 9), sold = pick(0, 3) == 0 ? 0 : pick(1, sent - 1), on = pick(1, sent - sold + 1);
     const int came = pick(9, 20);
     steps << step(BStep::Transfer, "W3", sent, came);
     steps.last().to = "W1";
-    QList<BStep> after{step(BStep::Deliver, "W1", sold, came + pick(0, 8))};
+    QList<BStep> after;
+    if (sold > 0)
+        after << step(BStep::Deliver, "W1", sold, came + pick(0, 8));
     const int where = pick(0, 7);
     after << step(where < 2 ? BStep::Assemble : BStep::Transfer, "W1", on, came + pick(0, 8));
     after.last().to = where == 2 ? "W3" : "W2";
-    if (pick(0, 1))
+    if (after.size() == 2 && pick(0, 1))
         std::swap(after[0], after[1]);
     steps << after;
     steps << step(BStep::Receive, "W3", sent + pick(0, 2), pick(35, 84));
@@ -1914,7 +1922,10 @@ private slots:
     // on (03-15): to W2 (DB2), as parts of one P (CZ1), or back to W3
     // (DB2), where the value would go round to where it came from: the
     // sale then takes it all. W3 receives `sent` for `cover` on 04-05.
-    // Both methods.
+    // Where W1 sold none of them but sold 1 A of its own before they came
+    // (XC0), all goes on with them, not to that sale (W2's 4 A then worth
+    // 40.00, under the monthly average 48.00: DB2 left at W1's March
+    // average, 10.00 for 5). Both methods.
     void twinSharedWhereItsGoodsWent_data()
     {
         QTest::addColumn<int>("costType");
@@ -1937,6 +1948,9 @@ private slots:
                 << "W1/P|CR1-DB1-CZ1 30.0000|1|30.00";
             QTest::addRow("%s, 2 sold, 2 sent back to where they came from", method)
                 << costType << 4 << 2 << "W3" << 40 << QStringList{"CR1-DB1-XC1|20.0000"} << QString();
+            QTest::addRow("%s, all sent on after a sale before they came", method)
+                << costType << 4 << 0 << "W2" << 40 << QStringList{"CR1-DB1-DB2|40.0000"}
+                << QString("W2/A|CR1-DB1-DB2 40.0000|4|%1").arg(costType == 1 ? "40.00" : "48.00");
         }
     }
     void twinSharedWhereItsGoodsWent()
@@ -1951,9 +1965,14 @@ private slots:
         const CostCase setup;
         db::Database &db = setup.db;
         const int rest = sent - sold;
+        if (sold == 0) {
+            postCostDocument(db, costType, "CR0", "2026-03-01", 5, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
+            postCostDocument(db, costType, "XC0", "2026-03-02", 6, {costLine(MoveKind::SalesDelivery, "W1", "A", 1, Money())});
+        }
         postCostDocument(db, costType, "DB1", "2026-03-10", 1,
                 {costLine(MoveKind::TransferOut, "W3", "A", sent, Money()), costLine(MoveKind::TransferIn, "W1", "A", sent, Money())});
-        postCostDocument(db, costType, "XC1", "2026-03-12", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", sold, Money())});
+        if (sold > 0)
+            postCostDocument(db, costType, "XC1", "2026-03-12", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", sold, Money())});
         if (on == "parts")
             postCostDocument(db, costType, "CZ1", "2026-03-15", 3,
                     {costLine(MoveKind::AssemblyIn, "W1", "P", 1, Money(), 1), costLine(MoveKind::AssemblyOut, "W1", "A", rest, Money(), 2)});
