@@ -1558,6 +1558,94 @@ std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const
     return found;
 }
 
+// A twin that came when its pair held nothing, where some of the goods it
+// corrects went on: the rows after their receiving row (as goodsWentOn
+// reads them) that took goods the pair held (the stock above zero before
+// them; a row takes at most what was there), the last one for good and
+// the last transfer's issue or assembly part. Where some went for good
+// and some on, the twin's value is shared by the quantities each kind
+// took: what went for good takes its share (rounded once, half away from
+// zero), what went on the rest, which that row's goods carry on as a twin
+// of their own. Where all went on, the row that took them on takes it all
+// and carries it on, even where the pair issued goods for good before
+// they came (those were other goods). Not where none went on, nor where
+// they went on to a pair the value came from (one that the twin's
+// document sent them from, or one the covering document stands at): a
+// value never goes round to where it came from; the whole twin then goes
+// as goodsWentOn says. Returns the rows booked, amounts set (the share
+// for good first).
+std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QString &wh, const QString &item,
+                                                       const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
+                                                       Money amount)
+{
+    const LedgerRow &twin = rows[i];
+    const QString came = shortfallCorrectedNumber(twin.order.relationNo);
+    if (came.isEmpty() || quantitySign(qtyAt) > 0)
+        return std::nullopt;
+    double after = qtyAt;
+    mpq_class gone, on;
+    std::optional<LedgerRow> forGood, wentOn;
+    // -1 the receiving row (the scan ends), 0 go on.
+    const auto look = [&](const LedgerRow &r) {
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        after = before;
+        if (r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
+            return -1;
+        const double qty = r.in ? -r.inQty : r.outQty;
+        if (quantitySign(before) <= 0 || quantitySign(qty) <= 0)
+            return 0;
+        const mpq_class taken = exactQuantity(std::min(qty, before));
+        if (takesWriteOff(r) || r.in) {
+            gone += taken;
+            if (!forGood)
+                forGood = r;
+        } else if (passesValueOn(r.moveCase)) {
+            on += taken;
+            if (!wentOn)
+                wentOn = r;
+        }
+        return 0;
+    };
+    bool ended = false;
+    for (size_t k = i; k-- > 0 && !ended;)
+        ended = look(rows[k]) < 0;
+    if (!ended)
+        rowsBefore(db, wh, item, rows.front().order, false, [&](const LedgerRow &row) {
+            ended = look(row) < 0;
+            return !ended;
+        });
+    if (!ended || !wentOn)
+        return std::nullopt;
+    Prepared &round = db.statement(QStringLiteral(
+        "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
+        "WHERE ((a.RelationNo = :c AND a.MoveCase IN (:o1, :o2)) OR a.RelationNo = :v) AND b.RelationNo = :n AND "
+        "b.MoveCase IN (:i1, :i2) LIMIT 1"));
+    const bool back = round.bind("c", came)
+                          .bind("v", twin.order.relationNo.section(QLatin1Char('-'), 0, 0))
+                          .bind("o1", kTransferOut)
+                          .bind("o2", kAssemblyOut)
+                          .bind("n", wentOn->order.relationNo)
+                          .bind("i1", kTransferIn)
+                          .bind("i2", kAssemblyIn)
+                          .exec()
+                          .next();
+    round.finish();
+    if (back)
+        return std::nullopt;
+    std::vector<BookedAdjustment> out;
+    Money passed = amount;
+    if (forGood) {
+        const Money sold = Money::fromUnits(roundedHalfAway(unitsOf(amount) * gone / (gone + on)).get_si());
+        passed = minus(amount, sold);
+        const QString &g = forGood->order.relationNo;
+        out.push_back({g, forGood->order.itm, sold, writeOffNote(twin, g, forGood->order.itm)});
+    }
+    const QString &w = wentOn->order.relationNo;
+    out.push_back({w, wentOn->order.itm, passed, writeOffNote(twin, w, wentOn->order.itm), wentOn->moveCase});
+    return out;
+}
+
 // The MoveCase of each owing row named: the one it is named with, else
 // (named before names kept it) that of its out row of that document and
 // line in the pair, read back, empty where none stands.
@@ -2198,7 +2286,8 @@ private:
                     // A difference passed on that the goods on hand cannot
                     // take: they are worth 0, the rest is booked at once
                     // against the goods already gone (as on no stock).
-                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth, s.qty));
+                    for (BookedAdjustment &b : writeOff(r, i, rows, j, s.worth, s.qty))
+                        writtenOff.push_back(std::move(b));
                     pendingTotal = plus(pendingTotal, s.worth);
                     s.worth = Money();
                     s.unit = 0;
@@ -2211,7 +2300,8 @@ private:
                     bounds.holding(unitsOf(s.worth) / exactQuantity(s.qty));
                 } else if (quantitySign(s.qty) >= 0 && s.worth.units() != 0) {
                     // No value on no stock: it is booked at once.
-                    writtenOff.push_back(writeOff(r, i, rows, j, s.worth, s.qty));
+                    for (BookedAdjustment &b : writeOff(r, i, rows, j, s.worth, s.qty))
+                        writtenOff.push_back(std::move(b));
                     pendingTotal = plus(pendingTotal, s.worth);
                     s.worth = Money();
                 }
@@ -2234,11 +2324,15 @@ private:
     // return itself (the refund's difference from the goods' value is its
     // own); a cost adjustment's against the pair's last out row before it
     // that took goods away for good (it corrects what they cost), else
-    // against the adjustment itself.
-    BookedAdjustment writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows, const Job &j, Money amount,
-                              double qtyAt)
+    // against the adjustment itself; a twin's on no stock where its goods
+    // went on as twinShares says.
+    std::vector<BookedAdjustment> writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows,
+                                           const Job &j, Money amount, double qtyAt)
     {
         std::optional<std::pair<QString, int>> target;
+        if (isPassedOnTwin(r))
+            if (auto shared = twinShares(m_db, j.wh, j.item, rows, i, qtyAt, amount))
+                return std::move(*shared);
         if (r.moveCase == kCostAdjust) {
             if (isPassedOnTwin(r))
                 if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, true))
@@ -2251,12 +2345,12 @@ private:
             if (!target && isPassedOnTwin(r))
                 if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, false)) {
                     const auto &[no, itm, moveCase] = *on;
-                    return {no, itm, amount, writeOffNote(r, no, itm), moveCase};
+                    return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
                 }
         }
         if (!target)
             target = std::pair{r.order.relationNo, r.order.itm};
-        return {target->first, target->second, amount, writeOffNote(r, target->first, target->second)};
+        return {{target->first, target->second, amount, writeOffNote(r, target->first, target->second)}};
     }
 
     void fixed(const std::vector<LedgerRow> &rows, const QString &item, double qty)
@@ -4210,9 +4304,8 @@ private:
                 const bool none = quantityIsNothing(running) || (isPassedOnTwin(r) && quantitySign(running) < 0);
                 if (r.in && r.moveCase == kCostAdjust && quantityIsNothing(r.inQty) && none &&
                     amountOf(r.inPrice) != Money()) {
-                    BookedAdjustment b = writeOffTarget(s, k);
-                    b.amount = storedAmount(r.inPrice, m_item, s.wh);
-                    s.immediate.push_back({k, b});
+                    for (BookedAdjustment &b : writeOffTargets(s, k, storedAmount(r.inPrice, m_item, s.wh)))
+                        s.immediate.push_back({k, std::move(b)});
                 }
                 running = quantityAtTenPlaces(running + (r.in ? r.inQty : -r.outQty));
             }
@@ -5112,6 +5205,25 @@ private:
         return {target->first, target->second, Money(), writeOffNote(r, target->first, target->second)};
     }
 
+    // The rows that book the amount a twin or another row that sets a
+    // value leaves on no stock at row `setter`: writeOffTarget's, or a
+    // twin's where its goods went on as twinShares says.
+    std::vector<BookedAdjustment> writeOffTargets(const Side &s, size_t setter, Money amount)
+    {
+        if (isPassedOnTwin(s.rows[setter]))
+            if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount)) {
+                // In the ledger's order of their numbers: the last holds
+                // the month's end.
+                std::sort(shared->begin(), shared->end(), [](const BookedAdjustment &x, const BookedAdjustment &y) {
+                    return compareText(x.no, y.no) < 0;
+                });
+                return std::move(*shared);
+            }
+        BookedAdjustment b = writeOffTarget(s, setter);
+        b.amount = amount;
+        return {b};
+    }
+
     // What a cover booked against the transfers' issues and assembly parts
     // among the owing rows (owed the queue before it, after the queue
     // after it; names and cases of the rows by ref): the goods' receiving
@@ -5173,9 +5285,7 @@ private:
             if (setsValue(s.rows[k]))
                 setter = k;
         if (setter) {
-            BookedAdjustment b = writeOffTarget(s, *setter);
-            b.amount = amount;
-            s.writtenOff.push_back(b);
+            s.writtenOff = writeOffTargets(s, *setter, amount);
             s.writeOffRow = *setter;
             return true;
         }

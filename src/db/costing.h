@@ -221,7 +221,19 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    row that took it below zero took goods the pair did not hold; the
 //    average does not tell which pieces went by which row, so the last
 //    of them, as a value on no stock goes to the last issue); an issue
-//    before they came in took other goods and never takes it. Where no
+//    before they came in took other goods and never takes it. Where of
+//    the goods the pair held after that row some went on (a transfer's
+//    issue or an assembly part; each row counting what it took of the
+//    stock above zero before it), the twin is shared by the quantities:
+//    the last row for good takes the share of what went for good, rounded
+//    once half away from zero, and the last row that took goods on the
+//    rest (all of it where none went for good, an issue before they came
+//    notwithstanding), which its goods carry on as below. Only where they
+//    went on to a pair the value came from (one the twin's document sent
+//    them from, or one its covering document stands at: a value never
+//    goes round to where it came from) does the order below apply to all
+//    of it. (Both methods; under the monthly average also where the twin
+//    comes with the stock below zero.) Where no
 //    such row stands, the pair's last issue for good before the twin
 //    takes it; where there is none either, the goods went on: the last
 //    transfer's issue or assembly part after the row they came in by

@@ -200,6 +200,80 @@ QString correctedBy(const QString &no)
     return parts.size() >= 3 ? parts.mid(2).join('-') : no.section('-', 1);
 }
 
+// The pairs a transfer's or an assembly's rows stand at: its issuing
+// pairs ("调拨出库", "拆组出库") and its receiving pairs, by document; and
+// those every document's rows stand at.
+struct PassingPairs {
+    QHash<QString, QSet<QString>> from, to, any;
+};
+PassingPairs passingPairs(const QList<std::tuple<QString, QString, LRow>> &ledger)
+{
+    PassingPairs p;
+    for (const auto &[pair, month, r] : ledger) {
+        p.any[r.no].insert(pair);
+        if (r.moveCase == "调拨出库" || r.moveCase == "拆组出库")
+            p.from[r.no].insert(pair);
+        if (r.moveCase == "调拨入库" || r.moveCase == "拆组入库")
+            p.to[r.no].insert(pair);
+    }
+    return p;
+}
+
+// How a twin (rows[w], 入库 成本调整 "<covering>-<came with>") worth
+// `amount` on no stock goes where some of the goods it belongs to went
+// on, stated from the stored balances: the rows after the row they came in
+// by (its document's transfer or assembly receiving row) that took goods
+// on hand (the balance before them above zero; at most what was there)
+// count their quantities, those for good (an issue for good, a return to
+// the supplier) and those that took them on (a transfer's issue, an
+// assembly part); each kind's last such row takes its share: the one for
+// good the amount × its quantity over both, to the ten-thousandth, the
+// one that took them on the rest (all of it where none went for good, an
+// issue before they came notwithstanding). None where none went on, where
+// no receiving row stands, or where the row that took them on brings them
+// to a pair the value came from: one the twin's document sent them from,
+// or one its covering document stands at.
+struct TwinShare {
+    QString gone, on;
+    double sold = 0, passed = 0;
+};
+std::optional<TwinShare> twinShareOf(const QList<LRow> &rows, qsizetype w, double amount, const PassingPairs &pp)
+{
+    const QStringList parts = rows[w].no.split('-');
+    if (rows[w].type != "入库" || rows[w].moveCase != "成本调整" || parts.size() < 2 || rows[w].balQ > kNoQty)
+        return std::nullopt;
+    const QString came = parts.last();
+    double gone = 0, on = 0;
+    TwinShare share;
+    bool ended = false;
+    for (qsizetype b = w; b-- > 0 && !ended;) {
+        const LRow &e = rows[b];
+        if (e.type == "入库" && e.qIn > kNoQty && e.no == came && (e.moveCase == "调拨入库" || e.moveCase == "拆组入库")) {
+            ended = true;
+            continue;
+        }
+        const double q = e.type == "入库" ? -e.qIn : e.qOut;
+        const double before = e.balQ - (e.type == "入库" ? e.qIn : -e.qOut);
+        if (q <= kNoQty || before <= kNoQty)
+            continue;
+        const bool passing = e.moveCase == "调拨出库" || e.moveCase == "拆组出库";
+        if (passing || e.type == "入库" || !e.adjustment()) {
+            (passing ? on : gone) += std::min(q, before);
+            QString &last = passing ? share.on : share.gone;
+            if (last.isEmpty())
+                last = e.no;
+        }
+    }
+    if (!ended || share.on.isEmpty())
+        return std::nullopt;
+    for (const QString &pair : pp.to.value(share.on))
+        if (pp.from.value(came).contains(pair) || pp.any.value(parts.first()).contains(pair))
+            return std::nullopt;
+    share.sold = Money::of(amount * gone / (gone + on)).toDouble();
+    share.passed = amount - share.sold;
+    return share;
+}
+
 // What a cover books against a transfer's issue or an assembly part goes
 // on with the goods: every such row (出库 成本调整 naming a transfer or an
 // assembly) has its twin, 入库 成本调整 of the same number and amount, at
@@ -318,8 +392,11 @@ QStringList brokenPassingOn(db::Database &db)
     // the supplier, the stock above zero before it), it corrects the last
     // such row before it, never an issue before they came, nor the twin
     // itself.
+    // Where some of them went on, it goes as twinShareOf says.
     QHash<QString, QList<LRow>> byPair;
-    for (const auto &[pair, month, r] : ledgerRows(db))
+    const auto ledger = ledgerRows(db);
+    const PassingPairs pp = passingPairs(ledger);
+    for (const auto &[pair, month, r] : ledger)
         byPair[pair].append(r);
     for (auto it = byPair.constBegin(); it != byPair.constEnd(); ++it) {
         const QList<LRow> &rows = it.value();
@@ -327,6 +404,26 @@ QStringList brokenPassingOn(db::Database &db)
             const QStringList parts = rows[w].no.split('-');
             if (!rows[w].adjustment() || parts.size() < 3)
                 continue;
+            qsizetype twin = w;
+            while (twin-- > 0) {
+                const QStringList t = rows[twin].no.split('-');
+                if (rows[twin].type == "入库" && rows[twin].moveCase == "成本调整" && t.size() >= 2 && t.first() == parts[0] &&
+                    t.last() == parts[1])
+                    break;
+            }
+            if (const auto share = twin >= 0 && rows[twin].qIn == 0 ? twinShareOf(rows, twin, rows[twin].aIn, pp)
+                                       : std::nullopt) {
+                const QString corrected = correctedBy(rows[w].no);
+                if (corrected != share->gone && corrected != share->on)
+                    broken << QString("adjustment %1 at %2: corrects %3, the twin is shared by %4 and %5")
+                                  .arg(rows[w].no, it.key(), corrected, share->gone, share->on);
+                else if (std::fabs(rows[w].aOut - (corrected == share->gone ? share->sold : share->passed)) > 0.00015)
+                    broken << QString("adjustment %1 at %2: %3, the rule's share %4")
+                                  .arg(rows[w].no, it.key())
+                                  .arg(rows[w].aOut, 0, 'f', 4)
+                                  .arg(corrected == share->gone ? share->sold : share->passed, 0, 'f', 4);
+                continue;
+            }
             QString took;
             for (qsizetype b = w; b-- > 0;) {
                 const LRow &e = rows[b];
@@ -381,7 +478,9 @@ QStringList brokenMovingRules(db::Database &db)
 {
     QStringList broken;
     QMap<QString, QList<LRow>> pairs;
-    for (const auto &[pair, month, r] : ledgerRows(db))
+    const auto ledger = ledgerRows(db);
+    const PassingPairs pp = passingPairs(ledger);
+    for (const auto &[pair, month, r] : ledger)
         pairs[pair].append(r);
     const auto off = [](double a, double b, double by) { return std::fabs(a - b) > by + 1e-9; };
     const auto offQty = [](double a, double b) { return std::fabs(a - b) >= kNoQty; };
@@ -622,6 +721,18 @@ QStringList brokenMovingRules(db::Database &db)
                     lo = entered ? std::min(lo, u) : u;
                     hi = entered ? std::max(hi, u) : u;
                     entered = true;
+                } else if (const auto share = twin && std::fabs(held) >= 0.00005
+                                                  ? twinShareOf(rows, &r - rows.constData(), held, pp)
+                                                  : std::nullopt) {
+                    // Its goods went on, some perhaps for good: shared.
+                    if (!share->gone.isEmpty()) {
+                        owedAdjust[share->gone] += share->sold;
+                        expected << after + "-" + share->gone;
+                    }
+                    owedAdjust[share->on] += share->passed;
+                    inCover = true;
+                    coverNo = r.no;
+                    expected << after + "-" + share->on;
                 } else if (std::fabs(held) >= 0.00005) {
                     const QString against = r.moveCase == "成本调整" && !gone.isEmpty()     ? gone
                                             : !wentOn.isEmpty()                             ? wentOn
@@ -894,6 +1005,74 @@ QList<BStep> boundsSteps(quint32 seed, Mix mix = Mix::Adjustments)
         steps << s;
     }
     return steps;
+}
+
+// Goods that came to a warehouse that held none of them by a transfer
+// out of an empty one, covered there later: W3 sends `sent` A to W1, W1
+// delivers some (or none) and passes the rest on (to W2, back to W3, or as
+// parts of P), in either order, some of it beyond what it holds; now and then W1
+// held and sold A before they came, and a few documents of boundsSteps
+// of another item stand among them (back-dated ones too). W3's receipt covers
+// its shortfall a month or two later, its twin coming to W1 on no stock.
+QList<BStep> twinSteps(quint32 seed)
+{
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto step = [](BStep::Kind kind, const QString &wh, double qty, int day) {
+        BStep s{};
+        s.kind = kind;
+        s.wh = wh;
+        s.item = "A";
+        s.qty = qty;
+        s.day = day;
+        return s;
+    };
+    QList<BStep> steps;
+    if (pick(0, 2) == 0) {
+        const int had = pick(1, 4);
+        steps << step(BStep::Receive, "W1", had, pick(1, 4));
+        steps.last().amount = Money::fromUnits(std::int64_t(had) * pick(1, 400) * 1000);
+        steps << step(BStep::Deliver, "W1", had, pick(5, 8));
+    }
+    const int sent = pick(2, 9), sold = pick(0, 3) == 0 ? 0 : pick(1, sent - 1), on = pick(1, sent - sold + 1);
+    const int came = pick(9, 20);
+    steps << step(BStep::Transfer, "W3", sent, came);
+    steps.last().to = "W1";
+    QList<BStep> after;
+    if (sold > 0)
+        after << step(BStep::Deliver, "W1", sold, came + pick(0, 8));
+    const int where = pick(0, 7);
+    after << step(where < 2 ? BStep::Assemble : BStep::Transfer, "W1", on, came + pick(0, 8));
+    after.last().to = where == 2 ? "W3" : "W2";
+    if (after.size() == 2 && pick(0, 1))
+        std::swap(after[0], after[1]);
+    steps << after;
+    steps << step(BStep::Receive, "W3", sent + pick(0, 2), pick(35, 84));
+    steps.last().amount = Money::fromUnits(std::int64_t(steps.last().qty) * pick(1, 400) * 1000 + pick(0, 9) * 100);
+    QList<BStep> others = boundsSteps(seed, Mix::Plain);
+    for (BStep &o : others)
+        o.item = "B";
+    for (int i = pick(0, 3); i > 0 && !others.isEmpty(); --i)
+        steps.insert(pick(0, int(steps.size())), others[pick(0, int(others.size()) - 1)]);
+    return steps;
+}
+
+// Whether a twin's value was shared: two rows booked after one twin of a
+// pair (numbered "<covering>-<came with>-…").
+bool twinShared(db::Database &db)
+{
+    QSet<QString> seen;
+    QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, RelationNo FROM ItemMoveTable WHERE MoveType = '出库' AND MoveCase = "
+                          "'成本调整' AND MoveNote LIKE '%成本更正%'");
+    bool shared = false;
+    while (q.next()) {
+        const QString no = q.value(2).toString();
+        const QString key = q.value(0).toString() + "/" + q.value(1).toString() + "/" + no.section('-', 0, -2);
+        shared = shared || seen.contains(key);
+        seen.insert(key);
+    }
+    q.finish();
+    return shared;
 }
 
 // Sequences whose quantities have up to `places` decimals (ten, what a
@@ -1910,15 +2089,14 @@ private slots:
     //   not the twin itself;
     // - the same after W1 held 1 A at 10 and delivered it (XC0) before
     //   the 4 came: still the return, not XC0;
-    // - W1 delivers 2 (XC1) and sends 2 on to W2 (DB2): the delivery
-    //   takes it (a value goes on only with goods that all went on).
+    // (Goods partly sold and partly sent on: twinSharedWhereItsGoodsWent.)
     // Both methods.
     void twinFollowsItsGoods_data()
     {
         QTest::addColumn<int>("costType");
         QTest::addColumn<QString>("took");
         for (const int costType : {1, 2})
-            for (const char *took : {"sent back", "sent back after an issue before they came", "sold, then sent on"})
+            for (const char *took : {"sent back", "sent back after an issue before they came"})
                 QTest::addRow("%s, %s", costType == 1 ? "moving average" : "monthly average", took) << costType << QString(took);
     }
     void twinFollowsItsGoods()
@@ -1927,28 +2105,146 @@ private slots:
         QFETCH(QString, took);
         const CostCase setup;
         db::Database &db = setup.db;
-        const bool back = took.startsWith("sent back");
         if (took == "sent back after an issue before they came") {
             postCostDocument(db, costType, "CR0", "2026-03-01", 1, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
             postCostDocument(db, costType, "XC0", "2026-03-02", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", 1, Money())});
         }
         postCostDocument(db, costType, "DB1", "2026-03-10", 3,
                 {costLine(MoveKind::TransferOut, "W3", "A", 4, Money()), costLine(MoveKind::TransferIn, "W1", "A", 4, Money())});
-        if (back) {
-            postCostDocument(db, costType, "CT1", "2026-03-15", 5, {costLine(MoveKind::PurchaseReturn, "W1", "A", 4, Money())});
-        } else {
-            postCostDocument(db, costType, "XC1", "2026-03-12", 4, {costLine(MoveKind::SalesDelivery, "W1", "A", 2, Money())});
-            postCostDocument(db, costType, "DB2", "2026-03-15", 5,
-                    {costLine(MoveKind::TransferOut, "W1", "A", 2, Money()), costLine(MoveKind::TransferIn, "W2", "A", 2, Money())});
-        }
+        postCostDocument(db, costType, "CT1", "2026-03-15", 5, {costLine(MoveKind::PurchaseReturn, "W1", "A", 4, Money())});
         postCostDocument(db, costType, "CR1", "2026-04-05", 6, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 4, Money::of(40))});
-        const QString against = back ? "CT1" : "XC1";
         QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList{"CR1-DB1|40.00|欠库出库【DB1】第1项的成本调整"});
         QCOMPARE(adjustmentsOf(db, "W1", "A"),
-                 QStringList{QStringLiteral("CR1-DB1-%1|40.00|成本调整【CR1-DB1】第1项对已出库【%1】第1项的成本更正").arg(against)});
+                 QStringList{QStringLiteral("CR1-DB1-CT1|40.00|成本调整【CR1-DB1】第1项对已出库【CT1】第1项的成本更正")});
         QCOMPARE(twinsOf(db), QStringList{"W1/A|CR1-DB1|40.00"});
         QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
         QCOMPARE(brokenRules(db, costType).join("; "), QString());
+    }
+
+    // A twin that comes when its pair holds nothing, where the goods it
+    // belongs to went partly for good and partly on, is shared by the
+    // quantities: the sale takes its share (rounded once, half away from
+    // zero), the row that took the goods on the rest, which its goods
+    // carry on as a twin of their own. W3 (empty) sends `sent` A to W1 on
+    // 03-10 (at 0); W1 delivers `sold` (XC1, 03-12) and passes the rest
+    // on (03-15): to W2 (DB2), as parts of one P (CZ1), or back to W3
+    // (DB2), where the value would go round to where it came from: the
+    // sale then takes it all. W3 receives `sent` for `cover` on 04-05.
+    // Where W1 sold none of them but sold 1 A of its own before they came
+    // (XC0), all goes on with them, not to that sale (W2's 4 A then worth
+    // 40.00, under the monthly average 48.00: DB2 left at W1's March
+    // average, 10.00 for 5). Both methods.
+    void twinSharedWhereItsGoodsWent_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("sold");
+        QTest::addColumn<QString>("on");  // W2, W3 or parts
+        QTest::addColumn<int>("cover");
+        QTest::addColumn<QStringList>("booked");  // W1/A's rows: number|amount
+        QTest::addColumn<QString>("receiver");    // where the rest went: pair|twin|end
+        for (const int costType : {1, 2}) {
+            const char *method = costType == 1 ? "moving average" : "monthly average";
+            QTest::addRow("%s, 2 sold, 2 sent on", method)
+                << costType << 4 << 2 << "W2" << 40 << QStringList{"CR1-DB1-DB2|20.0000", "CR1-DB1-XC1|20.0000"}
+                << "W2/A|CR1-DB1-DB2 20.0000|2|20.00";
+            QTest::addRow("%s, 1 sold, 2 sent on, a third each", method)
+                << costType << 3 << 1 << "W2" << 10 << QStringList{"CR1-DB1-DB2|6.6667", "CR1-DB1-XC1|3.3333"}
+                << "W2/A|CR1-DB1-DB2 6.6667|2|6.67";
+            QTest::addRow("%s, 1 sold, 3 taken as parts", method)
+                << costType << 4 << 1 << "parts" << 40 << QStringList{"CR1-DB1-CZ1|30.0000", "CR1-DB1-XC1|10.0000"}
+                << "W1/P|CR1-DB1-CZ1 30.0000|1|30.00";
+            QTest::addRow("%s, 2 sold, 2 sent back to where they came from", method)
+                << costType << 4 << 2 << "W3" << 40 << QStringList{"CR1-DB1-XC1|20.0000"} << QString();
+            QTest::addRow("%s, all sent on after a sale before they came", method)
+                << costType << 4 << 0 << "W2" << 40 << QStringList{"CR1-DB1-DB2|40.0000"}
+                << QString("W2/A|CR1-DB1-DB2 40.0000|4|%1").arg(costType == 1 ? "40.00" : "48.00");
+        }
+    }
+    void twinSharedWhereItsGoodsWent()
+    {
+        QFETCH(int, costType);
+        QFETCH(int, sent);
+        QFETCH(int, sold);
+        QFETCH(QString, on);
+        QFETCH(int, cover);
+        QFETCH(QStringList, booked);
+        QFETCH(QString, receiver);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const int rest = sent - sold;
+        if (sold == 0) {
+            postCostDocument(db, costType, "CR0", "2026-03-01", 5, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(10))});
+            postCostDocument(db, costType, "XC0", "2026-03-02", 6, {costLine(MoveKind::SalesDelivery, "W1", "A", 1, Money())});
+        }
+        postCostDocument(db, costType, "DB1", "2026-03-10", 1,
+                {costLine(MoveKind::TransferOut, "W3", "A", sent, Money()), costLine(MoveKind::TransferIn, "W1", "A", sent, Money())});
+        if (sold > 0)
+            postCostDocument(db, costType, "XC1", "2026-03-12", 2, {costLine(MoveKind::SalesDelivery, "W1", "A", sold, Money())});
+        if (on == "parts")
+            postCostDocument(db, costType, "CZ1", "2026-03-15", 3,
+                    {costLine(MoveKind::AssemblyIn, "W1", "P", 1, Money(), 1), costLine(MoveKind::AssemblyOut, "W1", "A", rest, Money(), 2)});
+        else
+            postCostDocument(db, costType, "DB2", "2026-03-15", 3,
+                    {costLine(MoveKind::TransferOut, "W1", "A", rest, Money()), costLine(MoveKind::TransferIn, on, "A", rest, Money())});
+        postCostDocument(db, costType, "CR1", "2026-04-05", 4, {costLine(MoveKind::PurchaseReceipt, "W3", "A", sent, Money::of(cover))});
+        // A pair's rows 成本调整 of one direction: "number|amount" (four places).
+        const auto adjusted = [&db](const QString &wh, const QString &item, const QString &type) {
+            QStringList out;
+            QSqlQuery q = db.exec("SELECT RelationNo, ItemMoveInPrice + ItemMoveOutPrice FROM ItemMoveTable WHERE "
+                                  "WarehouseNo = :w AND ItemNo = :i AND MoveType = :t AND MoveCase = '成本调整' ORDER BY "
+                                  "RelationNo",
+                                  {{"w", wh}, {"i", item}, {"t", type}});
+            while (q.next())
+                out << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(4);
+            return out;
+        };
+        QCOMPARE(adjusted("W1", "A", "出库"), booked);
+        QCOMPARE(endOf(db, "W1", "A"), QStringLiteral("0|0.00"));
+        if (!receiver.isEmpty()) {
+            const QStringList r = receiver.split('|');
+            const QString wh = r[0].section('/', 0, 0), item = r[0].section('/', 1);
+            QCOMPARE(adjusted(wh, item, "入库").join(' ').replace('|', ' '), r[1]);
+            QCOMPARE(endOf(db, wh, item), r[2] + "|" + r[3]);
+        }
+        QCOMPARE(brokenRules(db, costType).join("; "), QString());
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+    }
+
+    // Generated goods that came on no stock and went partly for good and
+    // partly on (twinSteps), under both methods: every sequence against
+    // the rule row by row (brokenMovingRules, brokenMonthlyRules, which
+    // state the twin's shares apart in twinShareOf) and the full
+    // recompute; a failure prints its seed and fewest documents.
+    // KELVO_BOUNDS_SEQUENCES sets the number of sequences.
+    void generatedTwinsWhereGoodsWent()
+    {
+        const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
+                              : 8;
+        // KELVO_BOUNDS_FIRST sets the first seed (to run one seed again).
+        const quint32 first = qEnvironmentVariableIsSet("KELVO_BOUNDS_FIRST") ? quint32(qEnvironmentVariableIntValue("KELVO_BOUNDS_FIRST"))
+                                                                              : 16001u;
+        m_twinsShared = 0;
+        for (const int costType : {1, 2}) {
+            const auto failure = [&](const QList<BStep> &steps) {
+                return costType == 1 ? movingFailure(steps, false, nullptr) : monthlyFailure(steps, false, nullptr, nullptr);
+            };
+            for (int i = 0; i < count; ++i) {
+                const quint32 seed = first + quint32(i);
+                QList<BStep> steps = twinSteps(seed);
+                QString why = failure(steps);
+                if (why.isEmpty())
+                    continue;
+                test::dropWhileFailing(steps, why, failure);
+                QFAIL(qPrintable(QStringLiteral("seed %1, %2 average: %3 after %4")
+                                     .arg(seed)
+                                     .arg(costType == 1 ? "moving" : "monthly")
+                                     .arg(why, test::stepsText(steps))));
+            }
+        }
+        qInfo() << count << "sequences under each method," << m_twinsShared << "shared a twin's value";
+        QVERIFY2(m_twinsShared >= count / 2, qPrintable(QStringLiteral("%1 of %2 shared a twin's value").arg(m_twinsShared).arg(2 * count)));
     }
 
     // The parts of an assembly with priced products, covered later: W3
@@ -2410,6 +2706,7 @@ private:
     // What the sequences under the moving average reached: those that
     // booked a value left on no stock, and the postings refused for their
     // cost.
+    int m_twinsShared = 0;  // sequences that shared a twin's value (twinShared)
     struct Reached {
         int writtenOff = 0, costRefused = 0;
         int smallestHeld = 0;  // sequences with a balance of a few of the smallest quantities, either way
@@ -2452,6 +2749,7 @@ private:
                                  "ABS(ItemMoveStocksQuantity) < 0.0000000004")
                                .toInt() > 0)
             ++reached->smallestHeld;
+        m_twinsShared += twinShared(db) ? 1 : 0;
         QStringList why = brokenMovingRules(db);
         try {
             why += differsFromFullRecompute(db, 1);
@@ -2503,6 +2801,7 @@ private:
                                     "LIKE '%成本更正%' OR MoveNote LIKE '%即时转出%'")
                                   .toInt() > 0)
             ++*writtenOff;
+        m_twinsShared += twinShared(db) ? 1 : 0;
         QStringList why = brokenMonthlyRules(db);
         why += differsFromFullRecompute(db, 2);
         // The independent recompute knows no goods sent back to a supplier
