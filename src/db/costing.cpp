@@ -157,7 +157,9 @@ QString notNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; 
 // the entries kept beside them (AreaStocksOwed) hold it: the quantity and
 // the value alone do not tell what each owing row's pieces went at, which
 // a later cover needs. Otherwise the state is taken as not known (a
-// posting walks the pair's ledger for it).
+// posting walks the pair's ledger for it), and so is one whose value lies
+// beyond the range of a recorded amount (kept as a double, it may not be
+// the value that was written).
 std::optional<CostState> storedState(bool qtyNull, double qty, bool valueNull, double value, double unit,
                                      const QString &owed, OwedNames &names)
 {
@@ -165,6 +167,8 @@ std::optional<CostState> storedState(bool qtyNull, double qty, bool valueNull, d
     if (qtyNull || valueNull)
         return std::nullopt;
     CostState s = CostState::at(qty, unit, value);
+    if (!recordable(s.worth))
+        return std::nullopt;
     if (quantitySign(s.qty) < 0 && !readOwed(owed, s, names))
         return std::nullopt;
     return s;
@@ -3017,10 +3021,11 @@ public:
             c.qty = quantityAtTenPlaces(qty);
             c.unit = unit;
             c.worth = worth;
-            // A state below zero only with the entries that hold it;
-            // anything else is not trusted.
+            // A state below zero only with the entries that hold it, and
+            // none beyond the range of a recorded amount (SQLite keeps it
+            // as a double); anything else is not trusted.
             OwedNames names;
-            if (c.qty >= 0 || readOwed(owed, c, names))
+            if (recordable(c.worth) && (c.qty >= 0 || readOwed(owed, c, names)))
                 out[k] = MonthStart{month, c, std::move(names)};
         };
         if (m_db.isPostgres()) {

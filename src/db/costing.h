@@ -572,6 +572,10 @@ private:
 // The amounts clerks type (a receipt's, a return's refund, an
 // adjustment's) are the documents' own and are not bounded here; a
 // balance or a cost they make that lies beyond is refused like any other.
+// The moving average a pair's cost row and a month start keep beside the
+// ledger (under the monthly average not a figure of the ledger's) is
+// written as it is, and read back as not known where its value lies
+// beyond the range: the reader then walks the ledger for it.
 constexpr std::int64_t kRecordedUnits = std::int64_t(100'000'000'000) * Money::kUnitsPerOne;
 // Whether the amount lies within ±kRecordedUnits ten-thousandths.
 bool recordable(Money amount);
