@@ -2709,7 +2709,7 @@ private slots:
             << 2 << false
             << QStringList{"d3 W1 A +4.0000000002 for 1152.00", "d5 W1 A sent back -4 for 616.00", "d6 W1->W2 A 3e-10",
                            "d12 W1 A x2 into P", "d17 W1 A -3", "d21 W1 A adjusted by -2.15"};
-        QTest::newRow("ten places, monthly: goods sent back beyond the stock, then the smallest pieces (seed 12963)")
+        QTest::newRow("ten places, monthly: issues and goods sent back beyond the stock, then goods that cover most of them (seed 12963)")
             << 2 << false
             << QStringList{"d3 W1 A -3.0000000001", "d23 W1 A sent back -4 for 200.00", "d81 W1 A +2 for 400.00",
                            "d28 W1 A +4.0000000003 for 1572.00"};
