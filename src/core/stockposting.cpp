@@ -654,16 +654,18 @@ struct StockPosting::Impl {
             ps.moving.issue(out, owing);
         }
         double balQty = 0, balUnit = 0, balPrice = 0;
+        std::optional<Money> outCost;
+        Money balWorth;
         if (ps.inOrder && opt.costType == 1) {
             if (incoming) {
                 ps.ledger.receive(in, inPrice);
             } else {
                 outUnit = ps.ledger.unit;
-                outPrice = ps.ledger.issue(out).toDouble();
+                outCost = ps.ledger.issue(out);
             }
             balQty = ps.ledger.qty;
             balUnit = ps.ledger.unit;
-            balPrice = ps.ledger.value();
+            balWorth = ps.ledger.worth;
         } else if (ps.inOrder && opt.costType != 2) {
             // Fixed cost: balances at the item's fixed cost; out rows keep
             // the cost written above, else the fixed cost.
@@ -671,11 +673,26 @@ struct StockPosting::Impl {
             ps.ledger.qty = quantityAtTenPlaces(ps.ledger.qty + in - out);
             if (!incoming && std::fabs(outUnit) <= kLedgerEps) {
                 outUnit = f;
-                outPrice = proc::costOf(out, f).toDouble();
+                outCost = proc::costOf(out, f);
             }
             balQty = ps.ledger.qty;
             balUnit = f;
-            balPrice = proc::costOf(ps.ledger.qty, f).toDouble();
+            balWorth = proc::costOf(ps.ledger.qty, f);
+        }
+        if (ps.inOrder && opt.costType != 2) {
+            if (proc::recordable(balWorth) && (!outCost || proc::recordable(*outCost))) {
+                if (outCost)
+                    outPrice = outCost->toDouble();
+                balPrice = balWorth.toDouble();
+            } else {
+                // Beyond what the cost code records: the row is left to
+                // the cost procedure, which refuses it (once the stock is
+                // checked: a document short of stock is refused for that).
+                ps.inOrder = false;
+                if (outCost)
+                    outUnit = 0;
+                balQty = balUnit = 0;
+            }
         }
         appendLedger({day, doc.number.trimmed(), line.itm, line.warehouseNo, line.itemNo, moveTypeOf(line.kind),
                       moveCaseOf(line.kind), line.note, in, inUnit, inPrice, out, outUnit, roundMoney(outPrice), balQty,

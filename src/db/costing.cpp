@@ -157,7 +157,9 @@ QString notNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; 
 // the entries kept beside them (AreaStocksOwed) hold it: the quantity and
 // the value alone do not tell what each owing row's pieces went at, which
 // a later cover needs. Otherwise the state is taken as not known (a
-// posting walks the pair's ledger for it).
+// posting walks the pair's ledger for it), and so is one whose value lies
+// beyond the range of a recorded amount (kept as a double, it may not be
+// the value that was written).
 std::optional<CostState> storedState(bool qtyNull, double qty, bool valueNull, double value, double unit,
                                      const QString &owed, OwedNames &names)
 {
@@ -165,6 +167,8 @@ std::optional<CostState> storedState(bool qtyNull, double qty, bool valueNull, d
     if (qtyNull || valueNull)
         return std::nullopt;
     CostState s = CostState::at(qty, unit, value);
+    if (!recordable(s.worth))
+        return std::nullopt;
     if (quantitySign(s.qty) < 0 && !readOwed(owed, s, names))
         return std::nullopt;
     return s;
@@ -834,14 +838,24 @@ public:
     }
 
     // A shortfall adjustment the cost procedure wrote before goes; one it
-    // books now comes (the columns of insertSql, in order). Both run after
-    // the rewritten rows, at the next flush.
+    // books now comes (the columns of insertSql, in order: its amount and
+    // balance recorded, recordedAmount). Both run after the rewritten rows,
+    // at the next flush.
     void remove(const QVariant &key) { m_removed.push_back(key); }
-    void insert(QVariantList row) { m_inserted.push_back(std::move(row)); }
-
-    void add(const QVariant &key, double outUnit, double outPrice, double bq, double bu, double bp)
+    void insert(QVariantList row)
     {
-        m_pending.push_back({key, outUnit, outPrice, bq, bu, bp});
+        const QString wh = row[3].toString(), item = row[4].toString();
+        for (const int c : {8, 11})
+            recordedAmount(amountOf(row[c].toDouble()), item, wh);
+        m_inserted.push_back(std::move(row));
+    }
+
+    // A recomputed row of `pair`: its cost and balance recorded
+    // (recordedAmount).
+    void add(const StockPair &pair, const QVariant &key, double outUnit, Money outPrice, double bq, double bu, Money bp)
+    {
+        m_pending.push_back({key, outUnit, recordedAmount(outPrice, pair.itemNo, pair.warehouseNo).toDouble(), bq, bu,
+                             recordedAmount(bp, pair.itemNo, pair.warehouseNo).toDouble()});
         if (int(m_pending.size()) == m_batch)
             flushRows();
     }
@@ -1976,7 +1990,7 @@ private:
         if (!differs(r.outUnit, outUnit) && amountOf(r.outPrice) == outPrice && !quantityDiffers(r.balQty, bq) &&
             !differs(r.balUnit, bu) && amountOf(r.balPrice) == bp)
             return;
-        m_writer.add(r.key, outUnit, outPrice.toDouble(), bq, bu, bp.toDouble());
+        m_writer.add(m_pair, r.key, outUnit, outPrice, bq, bu, bp);
     }
 
     // The rows a document's position books, each a row of its own after
@@ -2506,6 +2520,7 @@ public:
             out.push_back({rc.pair, rc.at, false});
             return;
         }
+        recordedAmount(amount, rc.pair.itemNo, rc.pair.warehouseNo);
         if (decimals < 0)
             decimals = unitPriceDecimals(m_db);
         const double unit = !quantityIsNothing(rc.qty) ? amount.per(rc.qty, decimals).value_or(0.0) : 0.0;
@@ -3021,7 +3036,7 @@ std::vector<FollowUp> passOn(Database &db, const std::vector<Recomputer::PassedO
             .bind("t", kIn)
             .bind("c", kCostAdjust)
             .bind("n", t.note)
-            .bind("a", t.amount.toDouble())
+            .bind("a", recordedAmount(t.amount, t.pair.itemNo, t.pair.warehouseNo).toDouble())
             .bind("k", t.at.workTime)
             .bind("p", t.at.postNo)
             .exec();
@@ -3107,10 +3122,11 @@ public:
             c.qty = quantityAtTenPlaces(qty);
             c.unit = unit;
             c.worth = worth;
-            // A state below zero only with the entries that hold it;
-            // anything else is not trusted.
+            // A state below zero only with the entries that hold it, and
+            // none beyond the range of a recorded amount (SQLite keeps it
+            // as a double); anything else is not trusted.
             OwedNames names;
-            if (c.qty >= 0 || readOwed(owed, c, names))
+            if (recordable(c.worth) && (c.qty >= 0 || readOwed(owed, c, names)))
                 out[k] = MonthStart{month, c, std::move(names)};
         };
         if (m_db.isPostgres()) {
@@ -5527,18 +5543,18 @@ private:
                                        ":v WHERE ") +
                         (m_db.isPostgres() ? QStringLiteral("ctid = CAST(:k AS tid)")
                                            : QStringLiteral("rowid = CAST(:k AS INTEGER)")));
-                    w.bind("p", in.toDouble())
+                    w.bind("p", recordedAmount(in, m_item, s.wh).toDouble())
                         .bind("u", unit)
                         .bind("q", shown(qty))
                         .bind("c", s.unitCost)
-                        .bind("v", bal.toDouble())
+                        .bind("v", recordedAmount(bal, m_item, s.wh).toDouble())
                         .bind("k", m_db.isPostgres() ? QVariant(tidText(r.key)) : r.key)
                         .exec();
                     w.finish();
                     s.newIn.insert(qint64(k), {in, unit});
                     noteChangedIn(pair);
                 } else {
-                    store(r, r.outUnit, amountOf(r.outPrice), shown(qty), s.unitCost, bal);
+                    store(pair, r, r.outUnit, amountOf(r.outPrice), shown(qty), s.unitCost, bal);
                 }
                 owedWalk.row(r, bal);
             } else {
@@ -5546,7 +5562,7 @@ private:
                 qty = quantityAtTenPlaces(qty - r.outQty);
                 apartLeft = checkedPlus(apartLeft, -cost, m_item, s.wh);
                 const Money bal = last ? end : held(qty);
-                store(r, s.unitCost, cost, shown(qty), s.unitCost, bal);
+                store(pair, r, s.unitCost, cost, shown(qty), s.unitCost, bal);
                 owedWalk.row(r, bal);
                 if (r.moveCase == kAssemblyOut)
                     m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, cost, pair});
@@ -5650,12 +5666,12 @@ private:
 
     int places(const MonthChoice *closed) const { return closed ? closed->unitPriceDecimals : m_unitDecimals; }
 
-    void store(const LedgerRow &r, double outUnit, Money outPrice, double bq, double bu, Money bp)
+    void store(const StockPair &pair, const LedgerRow &r, double outUnit, Money outPrice, double bq, double bu, Money bp)
     {
         if (!differs(r.outUnit, outUnit) && amountOf(r.outPrice) == outPrice && !quantityDiffers(r.balQty, bq) &&
             !differs(r.balUnit, bu) && amountOf(r.balPrice) == bp)
             return;
-        m_writer.add(r.key, outUnit, outPrice.toDouble(), bq, bu, bp.toDouble());
+        m_writer.add(pair, r.key, outUnit, outPrice, bq, bu, bp);
     }
 
     Database &m_db;
@@ -6169,7 +6185,22 @@ std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QStr
     return out;
 }
 
+// The bound recordedAmount refuses beyond (a RecordedRangeLifted widens it).
+std::int64_t recordedUnits = kRecordedUnits;
+
 }  // namespace
+
+bool recordable(Money amount) { return amount.units() <= recordedUnits && amount.units() >= -recordedUnits; }
+
+Money recordedAmount(Money amount, const QString &itemNo, const QString &warehouseNo)
+{
+    if (!recordable(amount))
+        throw CostRefused(costRangeText(itemNo, warehouseNo), itemNo, warehouseNo);
+    return amount;
+}
+
+RecordedRangeLifted::RecordedRangeLifted() : m_was(std::exchange(recordedUnits, Money::kMaxUnits)) {}
+RecordedRangeLifted::~RecordedRangeLifted() { recordedUnits = m_was; }
 
 std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &warehouseNo, const QString &itemNo,
                                               const LedgerKey &at)

@@ -558,7 +558,8 @@ void keepMonthStates(Database &db, const QList<StockPair> &pairs, const QStringL
                      const QList<CostState> &states, const QList<OwedNames> &owed = {});
 
 // A cost that cannot be recorded, refused before anything is stored: an
-// amount beyond the range of money, a line or a monthly average outside
+// amount beyond the range of money or beyond what the cost code records
+// (kRecordedUnits), a line or a monthly average outside
 // the unit costs that entered its warehouse, a value on no stock, or goods
 // on hand left worth less than zero by a return to a supplier or a cost
 // adjustment (the message names that document too). The message names the
@@ -574,6 +575,52 @@ public:
 
 private:
     QString m_itemNo, m_warehouseNo;
+};
+
+// The range of a stock amount the cost code records: every amount it
+// writes (a ledger row's cost and balance, a cost adjustment, a twin, what
+// a transfer's or an assembly's receiving row takes in) lies within
+// ±100,000,000,000.0000 (kRecordedUnits ten-thousandths). An amount crosses
+// to the database as a double on both engines (SQLite's REAL columns;
+// PostgreSQL's numeric columns are bound and read as doubles), and a
+// double keeps every decimal of four places exactly only below 2^39
+// (about 5.5 × 10^11, where its spacing is 2^-14, under half a
+// ten-thousandth): a round bound well below that, so that what is read
+// back is what was written, to the last place, on both engines, and sums
+// of a few such amounts stay exact too. Money reaches much further (other
+// figures rely on its range); the cost code records no more than this.
+// Beyond it the posting is refused (CostRefused, the same message as an
+// amount beyond the range of money), nothing stored. recordedAmount is the
+// door: every row the procedures write or book passes it on its way to
+// the ledger (the ledger writer's rows and adjustments, a receiving row's
+// amount, a twin), and a posting that appends a row with its costs
+// leaves one beyond the range to the procedure (which refuses it after
+// the stock check, so a document short of stock is refused for that).
+// The amounts clerks type (a receipt's, a return's refund, an
+// adjustment's) are the documents' own and are not bounded here; a
+// balance or a cost they make that lies beyond is refused like any other.
+// The moving average a pair's cost row and a month start keep beside the
+// ledger (under the monthly average not a figure of the ledger's) is
+// written as it is, and read back as not known where its value lies
+// beyond the range: the reader then walks the ledger for it.
+constexpr std::int64_t kRecordedUnits = std::int64_t(100'000'000'000) * Money::kUnitsPerOne;
+// Whether the amount lies within ±kRecordedUnits ten-thousandths.
+bool recordable(Money amount);
+// The amount as it is recorded; CostRefused (naming the item and the
+// warehouse) where it is not recordable.
+Money recordedAmount(Money amount, const QString &itemNo, const QString &warehouseNo);
+// While one lives the bound is the range of money's own, as before there
+// was one: a test that asks what the rule itself would store beyond the
+// bound (the program never lifts it).
+class RecordedRangeLifted {
+public:
+    RecordedRangeLifted();
+    ~RecordedRangeLifted();
+    RecordedRangeLifted(const RecordedRangeLifted &) = delete;
+    RecordedRangeLifted &operator=(const RecordedRangeLifted &) = delete;
+
+private:
+    std::int64_t m_was;
 };
 
 // What every procedure also keeps in step with the rows it recomputes:

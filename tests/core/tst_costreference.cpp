@@ -1009,10 +1009,11 @@ private slots:
         QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
     }
 
-    // A posting after which a value of the month would not fit the money
-    // type is refused with a message that names the item and the
-    // warehouse; nothing of it is stored, and what was stored before stays
-    // as the reference has it.
+    // A posting after which a value of the month would lie beyond what the
+    // cost code records (±100,000,000,000: one piece worth 60,000,000,000
+    // joins another) is refused with a message that names the item and
+    // the warehouse; nothing of it is stored, and what was stored before
+    // stays as the reference has it.
     void valueBeyondMoney_data()
     {
         QTest::addColumn<int>("kind");
@@ -1031,7 +1032,7 @@ private slots:
         first.wh = QStringLiteral("W1");
         first.item = QStringLiteral("BIG");
         first.qty = 1;
-        first.price = 600000000000000.0;
+        first.price = 60000000000.0;
         s.steps.push_back(first);
         if (Kind(kind) == Kind::Transfer) {
             // W2 holds one as well and passes it on to W1.
@@ -1057,7 +1058,7 @@ private slots:
                      stockLine(MoveKind::TransferIn, 1, QStringLiteral("W1"), QStringLiteral("BIG"), 1, 0)};
         else
             lines = {stockLine(MoveKind::PurchaseReceipt, 1, QStringLiteral("W1"), QStringLiteral("BIG"), 1,
-                               600000000000000.0)};
+                               60000000000.0)};
         PostingOptions po;
         po.costType = 2;
         po.unitPriceDecimals = 2;

@@ -1577,6 +1577,28 @@ bool heldRefusal(db::Database &db, int costType, const BStep &s, int serial, con
     return (s.kind == BStep::SendBack || s.kind == BStep::Adjust) && leavesHeldBelowZero(db, costType, s, serial);
 }
 
+// The range of a stock amount the cost code records, as the rule states
+// it: ±100,000,000,000 (a double keeps every four-place decimal exactly
+// below it).
+constexpr double kRecordedBound = 100000000000.0;
+
+bool rangeRefusal(const QString &message) { return message.contains(QStringLiteral("成本金额超出可记录的范围")); }
+
+// Every amount and balance of the ledger beyond that range, as stored.
+QStringList beyondRecorded(db::Database &db)
+{
+    QStringList beyond;
+    QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, RelationNo, MoveCase, ItemMoveInPrice, ItemMoveOutPrice, "
+                          "ItemMoveStocksPrice FROM ItemMoveTable");
+    while (q.next())
+        for (int c = 4; c < 7; ++c)
+            if (std::fabs(q.value(c).toDouble()) > kRecordedBound)
+                beyond << QStringLiteral("%1/%2 %3 %4 records %5 beyond the range")
+                              .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString())
+                              .arg(q.value(c).toDouble(), 0, 'f', 4);
+    return beyond;
+}
+
 // ---- The cost of sales ---------------------------------------------------------
 
 // The master row and the line the profit figures read for a posted
@@ -2662,6 +2684,60 @@ private slots:
         QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
+    // The range of a stock amount the cost code records, ±100,000,000,000
+    // (a double keeps every four-place decimal below it), with whole
+    // pieces: W1 receives 2 A for 59,999,999,999.9999 and 2 for
+    // 40,000,000,000.0000 and holds 4 worth 99,999,999,999.9999, stored and
+    // read back to the last place; 3 go out at 74,999,999,999.9999 and 1
+    // stays worth 25,000,000,000.0000. A receipt of 1 more for 0.0002
+    // before them, which takes the balance to 100,000,000,000.0001, and the
+    // transfer of the last one to W2, which holds 1 worth
+    // 75,000,000,000.0001, are refused naming the item and the warehouse,
+    // nothing stored.
+    void amountsWithinTheRecordedRange_data() { test::costMethodRows(); }
+    void amountsWithinTheRecordedRange()
+    {
+        QFETCH(int, costType);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const auto amount = [&](const char *column, const QString &no, const QString &wh, const QString &type) {
+            return Money::of(db.scalar(QStringLiteral("SELECT %1 FROM ItemMoveTable WHERE RelationNo = :n AND WarehouseNo = :w "
+                                                      "AND MoveType = :t")
+                                           .arg(QLatin1String(column)),
+                                       {{"n", no}, {"w", wh}, {"t", type}})
+                                 .toDouble())
+                .toString(4);
+        };
+        const auto refused = [&](const QString &no, const QString &date, int serial, const QList<StockLine> &lines,
+                                 const QString &wh) {
+            const QStringList before = test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"});
+            QString message;
+            try {
+                postCostDocument(db, costType, no, date, serial, lines);
+            } catch (const PostingRefused &e) {
+                message = e.message();
+            }
+            QCOMPARE(message, QStringLiteral("编号为[A]的商品在仓库[%1]中的成本金额超出可记录的范围，本单无法审核").arg(wh));
+            QCOMPARE(test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"}), before);
+        };
+        postCostDocument(db, costType, "CR1", "2026-02-01", 1,
+                         {costLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::fromUnits(599'999'999'999'999))});
+        postCostDocument(db, costType, "CR2", "2026-02-02", 2,
+                         {costLine(MoveKind::PurchaseReceipt, "W1", "A", 2, Money::fromUnits(400'000'000'000'000))});
+        postCostDocument(db, costType, "CR4", "2026-02-01", 3,
+                         {costLine(MoveKind::PurchaseReceipt, "W2", "A", 1, Money::fromUnits(750'000'000'000'001))});
+        QCOMPARE(amount("ItemMoveStocksPrice", "CR2", "W1", "入库"), QStringLiteral("99999999999.9999"));
+        QCOMPARE(amount("ItemMoveInPrice", "CR1", "W1", "入库"), QStringLiteral("59999999999.9999"));
+        refused("CR3", "2026-02-03", 4, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::fromUnits(2))}, "W1");
+        postCostDocument(db, costType, "XC1", "2026-02-04", 5, {costLine(MoveKind::SalesDelivery, "W1", "A", 3, Money())});
+        QCOMPARE(amount("ItemMoveOutPrice", "XC1", "W1", "出库"), QStringLiteral("74999999999.9999"));
+        QCOMPARE(amount("ItemMoveStocksPrice", "XC1", "W1", "出库"), QStringLiteral("25000000000.0000"));
+        refused("DB1", "2026-02-05", 6,
+                {costLine(MoveKind::TransferOut, "W1", "A", 1, Money()), costLine(MoveKind::TransferIn, "W2", "A", 1, Money())},
+                "W2");
+        QCOMPARE(brokenRules(db, costType), QStringList());
+    }
+
     // A firm that changes its cost method keeps the months already priced
     // as they were (saving the option writes the option only), and every
     // month a later posting prices goes by the method now in force, with
@@ -2712,6 +2788,25 @@ private:
         int smallestHeld = 0;  // sequences with a balance of a few of the smallest quantities, either way
     };
 
+    // Whether step i, refused as beyond the range of a stock amount, is
+    // one the rule takes beyond it: the steps that went through before it
+    // and then it, posted again with the bound lifted to the range of
+    // money, store an amount beyond the range (or it is refused there
+    // too: beyond the range of money).
+    bool reachesBeyond(int costType, const QList<BStep> &steps, const QList<int> &posted, int i, bool zeroStock)
+    {
+        const proc::RecordedRangeLifted lifted;
+        const CostCase setup;
+        for (const int k : posted)
+            postStep(setup.db, costType, steps[k], k + 1, zeroStock);
+        try {
+            postStep(setup.db, costType, steps[i], i + 1, zeroStock);
+        } catch (const PostingRefused &e) {
+            return rangeRefusal(e.message());
+        }
+        return !beyondRecorded(setup.db).isEmpty();
+    }
+
     // What a sequence posted under the moving average breaks: a posting
     // refused for anything but its stock, or for its cost where the rule
     // does not refuse it or something was stored; the rule row by row, the
@@ -2721,10 +2816,12 @@ private:
         const CostCase setup;
         db::Database &db = setup.db;
         QStringList refused;
+        QList<int> posted;
         for (int i = 0; i < steps.size(); ++i) {
             const QStringList before = ledgerText(db);
             try {
                 postStep(db, 1, steps[i], i + 1, zeroStock);
+                posted << i;
             } catch (const StockShortage &) {
                 // Refused for its stock, as it must be.
             } catch (const PostingRefused &e) {
@@ -2732,8 +2829,13 @@ private:
                 // hand worth less than zero is refused, nothing stored
                 // (where it names itself, as the ledger shows; else a
                 // back-dated document that would leave a later one so);
-                // nothing else is.
-                if (!heldRefusal(db, 1, steps[i], i + 1, e.message()) || ledgerText(db) != before)
+                // and one the rule takes beyond the range of a stock
+                // amount; nothing else is.
+                if (rangeRefusal(e.message()) && ledgerText(db) == before &&
+                    reachesBeyond(1, steps, posted, i, zeroStock)) {
+                    if (reached)
+                        ++reached->costRefused;
+                } else if (!heldRefusal(db, 1, steps[i], i + 1, e.message()) || ledgerText(db) != before)
                     refused << steps[i].text() + ": " + e.message();
                 else if (reached)
                     ++reached->costRefused;
@@ -2750,7 +2852,7 @@ private:
                                .toInt() > 0)
             ++reached->smallestHeld;
         m_twinsShared += twinShared(db) ? 1 : 0;
-        QStringList why = brokenMovingRules(db);
+        QStringList why = brokenMovingRules(db) + beyondRecorded(db);
         try {
             why += differsFromFullRecompute(db, 1);
         } catch (const std::exception &e) {
@@ -2784,12 +2886,17 @@ private:
         const CostCase setup;
         db::Database &db = setup.db;
         QStringList refused;
+        QList<int> posted;
         for (int i = 0; i < steps.size(); ++i) {
             const QStringList before = ledgerText(db);
             try {
                 postStep(db, 2, steps[i], i + 1, false);
+                posted << i;
             } catch (const PostingRefused &e) {
-                if (!heldRefusal(db, 2, steps[i], i + 1, e.message()) || ledgerText(db) != before)
+                if (rangeRefusal(e.message()) && ledgerText(db) == before && reachesBeyond(2, steps, posted, i, false)) {
+                    if (costRefused)
+                        ++*costRefused;
+                } else if (!heldRefusal(db, 2, steps[i], i + 1, e.message()) || ledgerText(db) != before)
                     refused << steps[i].text() + ": " + e.message();
                 else if (costRefused)
                     ++*costRefused;
@@ -2802,7 +2909,7 @@ private:
                                   .toInt() > 0)
             ++*writtenOff;
         m_twinsShared += twinShared(db) ? 1 : 0;
-        QStringList why = brokenMonthlyRules(db);
+        QStringList why = brokenMonthlyRules(db) + beyondRecorded(db);
         why += differsFromFullRecompute(db, 2);
         // The independent recompute knows no goods sent back to a supplier
         // beyond the stock, nor a value a return leaves on no stock.
@@ -3155,6 +3262,42 @@ private slots:
         // than zero: refused (solved, both would go at 387.00).
         QTest::newRow("two places: goods sent back from a round with no goods of its own (seed 14488)")
             << 2 << true << QStringList{"d1 W3->W1 A 4.03", "d27 W1->W3 A 0.03", "d6 W1 A sent back -4 for 1548.00"};
+        // Values beyond what the database keeps exactly at four places (a
+        // few of the smallest pieces left after goods sent back hold what
+        // whole pieces were worth): refused, nothing stored, where the rule
+        // reaches beyond the range of a stock amount; else stored exactly.
+        QTest::newRow("ten places, monthly: a month beyond the range of a stock amount after goods sent back (seed 12430)")
+            << 2 << false
+            << QStringList{"d3 W1 A +4.0000000002 for 1152.00", "d5 W1 A sent back -4 for 616.00", "d6 W1->W2 A 3e-10",
+                           "d12 W1 A x2 into P", "d17 W1 A -3", "d21 W1 A adjusted by -2.15"};
+        QTest::newRow("ten places, monthly: issues and goods sent back beyond the stock, then goods that cover most of them (seed 12963)")
+            << 2 << false
+            << QStringList{"d3 W1 A -3.0000000001", "d23 W1 A sent back -4 for 200.00", "d81 W1 A +2 for 400.00",
+                           "d28 W1 A +4.0000000003 for 1572.00"};
+        QTest::newRow("ten places, monthly: the smallest pieces back and bought after goods sent back (seed 12967)")
+            << 2 << false
+            << QStringList{"d58 W1->W2 A 5", "d11 W1 A -5", "d18 W1 A returned +3", "d22 W1 A -4", "d84 W1 A +2 for 280.00",
+                           "d32 W1 A sent back -3 for 555.00", "d37 W1 A +3 for 840.00", "d50 W1 A returned +1e-10",
+                           "d53 W1 A +1e-10 for 0.01"};
+        QTest::newRow("ten places, monthly: the smallest pieces bought after a transfer and goods sent back (seed 13594)")
+            << 2 << false
+            << QStringList{"d41 W1 A -1e-10", "d6 W1->W2 A 3.0000000002", "d12 W1 A sent back -2 for 352.00",
+                           "d15 W1 A +3e-10 for 0.03", "d17 W1 A +2.0000000001 for 584.00"};
+        QTest::newRow("ten places, moving: a sale back after goods sent back and an adjustment (seed 13545)")
+            << 1 << false
+            << QStringList{"d5 W1 A +5 for 1695.00", "d4 W1 A +1.0000000002 for 177.00", "d8 W1 A returned +2",
+                           "d14 W1 A sent back -8.0000000001 for 80.00", "d26 W1 A adjusted by 23.81", "d35 W1 A -2.0000000003",
+                           "d39 W1 A returned +1"};
+        QTest::newRow("ten places, monthly: goods sent back out of the smallest pieces' worth (seed 12691)")
+            << 2 << false << QStringList{"d7 W1->W2 A 2.0000000003", "d25 W1 A +2e-10 for 0.03", "d27 W2 A sent back -2 for 202.00"};
+        QTest::newRow("ten places, monthly: goods sent back after goods went round (seed 12903)")
+            << 2 << false
+            << QStringList{"d2 W1 A returned +2", "d34 W1->W3 A 2", "d9 W3->W1 A 2.0000000002", "d15 W1 A +2.0000000003 for 338.00",
+                           "d18 W1 A +2.0000000002 for 570.00", "d21 W1 A sent back -6.0000000005 for 204.00"};
+        QTest::newRow("ten places, monthly: goods sent back after the smallest pieces' worth went on (seed 13747)")
+            << 2 << false
+            << QStringList{"d8 W1 A +2e-10 for 0.01", "d13 W1->W2 A 4", "d23 W2 A +4.0000000001 for 1176.00", "d27 W1->W2 A 5",
+                           "d28 W2 A sent back -12.9999999999 for 3757.00"};
     }
     void knownTinySequences()
     {

@@ -608,8 +608,10 @@ private slots:
         QCOMPARE(brokenRules(db, "A", places), QStringList());
     }
 
-    // A cost beyond the range of money: the posting is refused with a
-    // message naming the item and the warehouse, and nothing of it stays.
+    // A cost beyond the range a stock amount is recorded in (±100,000,000,000:
+    // 90,000,000,000 on hand and 20,000,000,000 more): the posting is
+    // refused with a message naming the item and the warehouse, and nothing
+    // of it stays.
     void costBeyondTheRangeIsRefused()
     {
         test::TestDatabase t;
@@ -617,12 +619,12 @@ private slots:
         const test::SeedWrites seed(db);
         addCostItem(db, "A");
         postMonthly(db, "CR1", "2026-03-01", 1,
-                    {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(900000000000000.0))});
+                    {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(90000000000.0))});
         const QStringList before = test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"});
         QString message;
         try {
             postMonthly(db, "CR2", "2026-03-02", 2,
-                        {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(100000000000000.0))});
+                        {costLine(MoveKind::PurchaseReceipt, "W1", "A", 1, Money::of(20000000000.0))});
         } catch (const PostingRefused &e) {
             message = e.message();
         }

@@ -222,12 +222,13 @@ using PostedDocuments = QHash<int, std::pair<StockDocument, QList<StockLine>>>;
 // A posting refused for its cost, as the program states it: goods on hand
 // left worth less than zero by a return to a supplier or a cost adjustment,
 // a line or a month's average beyond what its goods cost, an empty stock
-// with a value, an amount beyond what can be recorded, a month that does
-// not add up.
+// with a value, a month that does not add up. Never an amount beyond the
+// range a stock amount is recorded in (±100,000,000,000): the histories
+// here (whole pieces, unit costs of 5 to 30) come nowhere near it.
 bool isCostRefusal(const QString &message)
 {
     for (const char *what : {"尚有库存而成本金额小于零", "超出其入库成本的范围", "超出其进货成本的范围",
-                             "库存为零而成本金额不为零", "成本金额超出可记录的范围", "月成本无法结平"})
+                             "库存为零而成本金额不为零", "月成本无法结平"})
         if (message.contains(QString::fromUtf8(what)))
             return true;
     return false;
