@@ -2591,9 +2591,18 @@ private slots:
         QTest::newRow("two places: goods back, goods from the system sent back to it (seed 15826)")
             << 2 << true
             << QStringList{"d1 W1 A +4 for 236.00", "d3 W3 A sent back -1 for 384.00", "d15 W1->W3 A 1", "d18 W3->W1 A 1"};
-        QTest::newRow("two places: the goods go round, the sender's cost taken again until it stops changing (seed 14631)")
+        QTest::newRow("two places: the goods go round, the sender's average taken in the same solve (seed 14631)")
             << 2 << true
             << QStringList{"d4 W2->W1 A 2", "d21 W2 A +3.02 for 468.10", "d23 W1->W2 A 5", "d26 W1 A sent back -2.03 for 558.25"};
+        QTest::newRow("two places: the goods go round, nearly all of them back to their sender (seed 14714)")
+            << 2 << true
+            << QStringList{"d5 W1->W3 A 4", "d8 W3->W1 A 2.02", "d14 W3 A +0.02 for 6.78", "d16 W1 A sent back -4 for 1584.00"};
+        // A warehouse priced apart that comes to know its cost by goods
+        // that came back: the one it sent goods to takes that cost.
+        QTest::newRow("two places: goods sent on by a warehouse whose cost comes from goods that came back (seed 15503)")
+            << 2 << true
+            << QStringList{"d20 W2 A -1", "d21 W1->W2 A 5.01", "d27 W2 A sent back -5.01 for 1097.19", "d17 W1 A sent back -3.02 for 501.32",
+                           "d28 W1 A returned +2", "d67 W1 A +1.02 for 377.40"};
     }
     void knownTinySequences()
     {
@@ -2606,6 +2615,30 @@ private slots:
         QCOMPARE(test::stepsText(parsed), steps.join(", "));
         QCOMPARE(costType == 1 ? movingFailure(parsed, false, nullptr) : monthlyFailure(parsed, reference, nullptr, nullptr),
                  QString());
+    }
+
+    // A warehouse priced apart that knows no cost of its own takes the
+    // average of the warehouse of the system that sent it goods, and what
+    // it sends back round enters that warehouse at the same average: one
+    // unknown, solved at once. W1 sends W3 4 A it never had, W3 sends 2.02
+    // back and buys 0.02 at 6.78, W1 sends 4 back to its supplier (W1 is
+    // priced apart: it takes in less than nothing in March). All W3 holds
+    // but the 0.02 came back round, so its average is 6.78 / 0.02 = 339:
+    // the 4 go out and come in at 1356.00, the 2.02 at 684.78. Taken pass
+    // by pass, the cost came 0.5 % nearer each time and never settled.
+    void goodsRoundTheSystemAtItsExactAverage()
+    {
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const QStringList steps{"d5 W1->W3 A 4", "d8 W3->W1 A 2.02", "d14 W3 A +0.02 for 6.78",
+                                "d16 W1 A sent back -4 for 1584.00"};
+        for (int i = 0; i < steps.size(); ++i)
+            postStep(db, 2, stepOf(steps[i]), i + 1, false);
+        QCOMPARE(costOf(db, "G0001", "W1", "出库"), QString("1356.00"));
+        QCOMPARE(costOf(db, "G0001", "W3", "入库"), QString("1356.00"));
+        QCOMPARE(costOf(db, "G0002", "W3", "出库"), QString("684.78"));
+        QCOMPARE(costOf(db, "G0002", "W1", "入库"), QString("684.78"));
+        QCOMPARE(brokenMonthlyRules(db), QStringList());
     }
 
     // The document an adjustment corrects, read from its number alike by
