@@ -2641,6 +2641,48 @@ private slots:
         QCOMPARE(brokenMonthlyRules(db), QStringList());
     }
 
+    // The warehouses priced apart that take a cost from the system or from
+    // one that came to know its cost by goods that came back, against the
+    // independent recompute in full: the generators leave out of that
+    // comparison every sequence that sends goods back to a supplier beyond
+    // the stock, as each of these must to price a warehouse apart that
+    // receives from the system. The number of warehouses the recompute
+    // tied to the system (and of those that sent goods on) shows it reached
+    // the rule.
+    void takenCostsEqualTheReference_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("tied");
+        QTest::addColumn<int>("sending");
+        QTest::newRow("goods from the system sent back to it (seed 15826)")
+            << QStringList{"d1 W1 A +4 for 236.00", "d3 W3 A sent back -1 for 384.00", "d15 W1->W3 A 1", "d18 W3->W1 A 1"} << 1 << 1;
+        QTest::newRow("the goods go round, the sender's goods too (seed 14631)")
+            << QStringList{"d4 W2->W1 A 2", "d21 W2 A +3.02 for 468.10", "d23 W1->W2 A 5", "d26 W1 A sent back -2.03 for 558.25"}
+            << 1 << 1;
+        QTest::newRow("nearly all the goods back to their sender (seed 14714)")
+            << QStringList{"d5 W1->W3 A 4", "d8 W3->W1 A 2.02", "d14 W3 A +0.02 for 6.78", "d16 W1 A sent back -4 for 1584.00"}
+            << 1 << 1;
+        QTest::newRow("goods sent on, the sender's cost from goods that came back (seed 15503)")
+            << QStringList{"d20 W2 A -1", "d21 W1->W2 A 5.01", "d27 W2 A sent back -5.01 for 1097.19", "d17 W1 A sent back -3.02 for 501.32",
+                           "d28 W1 A returned +2", "d67 W1 A +1.02 for 377.40"}
+            << 0 << 0;
+    }
+    void takenCostsEqualTheReference()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, tied);
+        QFETCH(int, sending);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        for (int i = 0; i < steps.size(); ++i)
+            postStep(db, 2, stepOf(steps[i]), i + 1, false);
+        const test::monthref::Settings settings;
+        test::monthref::Result reference;
+        QCOMPARE(test::monthref::check(db, settings, &reference), QStringList());
+        QCOMPARE(reference.tied, tied);
+        QCOMPARE(reference.tiedSending, sending);
+    }
+
     // The document an adjustment corrects, read from its number alike by
     // the program and by the statements, on both engines: the part after
     // the '-' that ends the covering document's number.
