@@ -1314,6 +1314,20 @@ QStringList brokenRules(db::Database &db, int costType)
     return why;
 }
 
+// Printed steps posted in turn under the monthly average: the first
+// refusal ("step: message"), empty when none is refused.
+QString refusalOf(db::Database &db, const QStringList &steps)
+{
+    for (int i = 0; i < steps.size(); ++i) {
+        try {
+            postStep(db, 2, stepOf(steps[i]), i + 1, false);
+        } catch (const PostingRefused &e) {
+            return steps[i] + ": " + e.message();
+        }
+    }
+    return {};
+}
+
 class TestLineBounds : public QObject {
     Q_OBJECT
 
@@ -2630,10 +2644,9 @@ private slots:
     {
         const CostCase setup;
         db::Database &db = setup.db;
-        const QStringList steps{"d5 W1->W3 A 4", "d8 W3->W1 A 2.02", "d14 W3 A +0.02 for 6.78",
-                                "d16 W1 A sent back -4 for 1584.00"};
-        for (int i = 0; i < steps.size(); ++i)
-            postStep(db, 2, stepOf(steps[i]), i + 1, false);
+        QCOMPARE(refusalOf(db, {"d5 W1->W3 A 4", "d8 W3->W1 A 2.02", "d14 W3 A +0.02 for 6.78",
+                                "d16 W1 A sent back -4 for 1584.00"}),
+                 QString());
         QCOMPARE(costOf(db, "G0001", "W1", "出库"), QString("1356.00"));
         QCOMPARE(costOf(db, "G0001", "W3", "入库"), QString("1356.00"));
         QCOMPARE(costOf(db, "G0002", "W3", "出库"), QString("684.78"));
@@ -2674,8 +2687,7 @@ private slots:
         QFETCH(int, sending);
         const CostCase setup;
         db::Database &db = setup.db;
-        for (int i = 0; i < steps.size(); ++i)
-            postStep(db, 2, stepOf(steps[i]), i + 1, false);
+        QCOMPARE(refusalOf(db, steps), QString());
         const test::monthref::Settings settings;
         test::monthref::Result reference;
         QCOMPARE(test::monthref::check(db, settings, &reference), QStringList());
