@@ -684,16 +684,18 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    the first warehouse of the system), one exact solve for all. What it
 //    sends on enters its receivers' equations at that a, and its amounts
 //    are quantity × a, rounded once, A being a to the unit-price places,
-//    as in the system. The tie can always be stated: what such a
-//    warehouse takes is an average of the system, so solving the month
-//    again with what it sends at the cost taken, until that stopped
-//    changing, only came near this answer pass by pass (by 0.5 % a pass
-//    where nearly all a warehouse held came back round to it) and never
-//    reached it. So no month is solved again for it. Where the month's
+//    as in the system. The month is no longer solved again pass by pass
+//    with what such a warehouse sends at the cost it took, until that
+//    stopped changing: the tie can always be stated (what it takes is an
+//    average of the same system), and the passes only came near this
+//    answer, at a cost rounded to the unit-price places (by 0.5 % a pass
+//    where nearly all a warehouse held came back round to it, never
+//    settling in the 32 passes allowed). Where the month's
 //    system has no single answer with such warehouses that send goods on
-//    (their sender weighs nothing but what they send back, and has a value
-//    of its own), those are tied to none (they stay at 0) and none to
-//    them, and the system is solved without them.
+//    (as where their sender weighs nothing but what they send back and
+//    has a value of its own), those are tied to none (they stay at 0) and
+//    none to them, and the system is solved without them: the passes fell
+//    back to the same where they did not settle.
 //    Warehouses that only pass stock round among themselves, with nothing
 //    from outside, keep their last known unit cost the same way.
 //  - A, the unit cost stored and shown, is a rounded to the unit-price
