@@ -262,6 +262,12 @@ void MonthSystem::addReceived(std::size_t i, std::size_t j, const mpq_class &q) 
 
 void MonthSystem::addValue(std::size_t i, Money v) { m_constants[i] += mpz_class(static_cast<long>(v.units())); }
 
+void MonthSystem::tie(std::size_t i, std::size_t j)
+{
+    m_matrix[i][i] += 1;
+    m_matrix[i][j] -= 1;
+}
+
 // Gaussian elimination, exact: the first row with a coefficient in the
 // column is its pivot (no pivot is better than another when nothing is
 // rounded); then back substitution.

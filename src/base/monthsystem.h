@@ -9,6 +9,8 @@
 //
 //     a_i × Σ q_i − Σ_j a_j × q_ij = c_i
 //
+// A side that takes another's average has a_i − a_j = 0 instead (tie).
+//
 // The system is solved exactly (GMP's rationals), so every average is a
 // fraction of whole numbers however many warehouses, decimals and digits a
 // month has; an amount is quantity × average, exact, then rounded once to
@@ -119,6 +121,10 @@ public:
     void addReceived(std::size_t i, std::size_t j, const mpq_class &q);
     // Side i's constant grows by v.
     void addValue(std::size_t i, Money v);
+    // Side i takes side j's average: its equation is a_i - a_j = 0 (it
+    // weighs nothing of its own; call it on an equation left empty).
+    // What i sends to others enters their equations at a_j so.
+    void tie(std::size_t i, std::size_t j);
 
     // Solves the system; false when it has no single answer (what came in
     // from outside cancels out, or a ring of sides receives nothing else).

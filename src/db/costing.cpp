@@ -4026,9 +4026,10 @@ private:
         // those goods enter it at what they come back at (the unit cost it
         // comes to know later, else 0).
         std::optional<double> aheadUnit;
-        // Priced apart at a unit cost taken from the system in the month
-        // (takeSystemUnits), directly or through a side that took one.
-        bool taken = false;
+        // Priced apart at the average of the system in the month: the side
+        // it is tied to (tieToSystem), of the system or tied itself; -1
+        // where none. Its average is then that side's (average, unitCost).
+        int tie = -1;
         // The balance the month starts from (before a start below zero is
         // set apart), the date of its last row before the month (empty
         // without one: a state below zero is kept at the first day of the
@@ -4120,27 +4121,26 @@ private:
 
     // A side priced apart that knows no unit cost of its own (no earlier
     // row, nothing from outside, nothing from a side priced apart) and
-    // receives goods from the system goes at the unit cost of the first
-    // of them, A of their sender: what entered it; one that still knows
-    // none and receives goods from a side that took one that way goes at
-    // the unit cost of the first of them. What such a side sends on enters
-    // its receivers' equations at that unit cost, so the system is solved
-    // with it again (see the caller): each call takes them afresh from the
-    // A the system has now. Without senders, one that sends goods on takes
-    // none (it stays at 0) and none takes from such a side. Whether a side
-    // that sends goods on took a unit cost other than the one it had.
-    bool takeSystemUnits(bool senders)
+    // receives goods from the system takes the average of the first of
+    // their senders: what entered it. It is tied to that side (tie), an
+    // unknown of the month's system with a = the sender's a, so that what
+    // it sends on enters its receivers' equations at that average and one
+    // solve gives both. One that still knows none and receives goods from
+    // a side so tied is tied to the first of those, the nearest to the
+    // system first (in rounds: each round ties to the sides tied in the
+    // rounds before it, so the order of the sides does not count). Without
+    // senders (where the month's system has no single answer with them),
+    // one that sends goods on is tied to none (it stays at its unit cost,
+    // 0) and none to such a side. Whether a side that sends goods on was
+    // tied.
+    bool tieToSystem(bool senders)
     {
-        std::vector<double> before;
-        before.reserve(m_sides.size());
-        for (Side &s : m_sides) {
-            before.push_back(s.unitCost);
-            if (s.taken) {
+        for (Side &s : m_sides)
+            if (s.tie >= 0) {
+                s.tie = -1;
                 s.unitCost = 0;
                 s.a = 0;
-                s.taken = false;
             }
-        }
         const auto sends = [](const Side &s) {
             for (size_t k = s.at; k < s.end; ++k)
                 if (!s.rows[k].in && s.rows[k].moveCase == kTransferOut)
@@ -4148,42 +4148,43 @@ private:
             return false;
         };
         const auto knowsNone = [](const Side &s) {
-            return !s.system && s.unitCost == 0 && !(s.history && s.unit != 0) && quantitySign(s.receiptQty) <= 0;
+            return !s.system && s.tie < 0 && s.unitCost == 0 && !(s.history && s.unit != 0) &&
+                   quantitySign(s.receiptQty) <= 0;
         };
+        bool sender = false;
         for (Side &s : m_sides) {
             if (!knowsNone(s) || (!senders && sends(s)))
                 continue;
             for (size_t k = 0; k < s.sender.size(); ++k) {
                 const int j = s.sender[k];
                 if (j >= 0 && m_sides[size_t(j)].system && quantitySign(s.rows[s.at + k].inQty) > 0) {
-                    s.unitCost = m_sides[size_t(j)].unitCost;
-                    s.a = s.unitCost;
-                    s.taken = true;
+                    s.tie = j;
+                    sender = sender || sends(s);
                     break;
                 }
             }
         }
-        for (bool took = senders; took;) {
-            took = false;
+        for (bool tied = senders; tied;) {
+            tied = false;
+            std::vector<bool> before;
+            before.reserve(m_sides.size());
+            for (const Side &s : m_sides)
+                before.push_back(s.tie >= 0);
             for (Side &s : m_sides) {
                 if (!knowsNone(s))
                     continue;
                 for (size_t k = 0; k < s.sender.size(); ++k) {
                     const int j = s.sender[k];
-                    if (j >= 0 && m_sides[size_t(j)].taken && m_sides[size_t(j)].unitCost != 0) {
-                        s.unitCost = m_sides[size_t(j)].unitCost;
-                        s.a = s.unitCost;
-                        s.taken = true;
-                        took = true;
+                    if (j >= 0 && before[size_t(j)]) {
+                        s.tie = j;
+                        sender = sender || sends(s);
+                        tied = true;
                         break;
                     }
                 }
             }
         }
-        bool changed = false;
-        for (size_t i = 0; i < m_sides.size(); ++i)
-            changed = changed || (!m_sides[i].system && m_sides[i].unitCost != before[i] && sends(m_sides[i]));
-        return changed;
+        return sender;
     }
 
     // A side priced apart that still knows no unit cost and takes goods
@@ -4211,11 +4212,12 @@ private:
 
     // qty × the side's average, to the ten-thousandth, half away from zero,
     // and what rounding cut off (exact minus rounded, in ten-thousandths; 0
-    // for a side priced apart, at its unit cost). In the system the amount
-    // is the exact quantity times the exact average, rounded once.
+    // for a side priced apart, at its unit cost). In the system, and tied
+    // to it, the amount is the exact quantity times the exact average,
+    // rounded once.
     MonthAmount amountAt(const Side &s, double qty) const
     {
-        if (s.system) {
+        if (s.system || s.tie >= 0) {
             std::optional<MonthAmount> m = monthAmountOf(s.average, qty);
             if (!m)
                 throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
@@ -4227,7 +4229,7 @@ private:
     // The amount alone (a balance's worth).
     Money worthAt(const Side &s, double qty) const
     {
-        if (s.system) {
+        if (s.system || s.tie >= 0) {
             const std::optional<Money> m = monthMoneyOf(s.average, qty);
             if (!m)
                 throw CostRefused(costRangeText(m_item, s.wh), m_item, s.wh);
@@ -4309,7 +4311,7 @@ private:
             // it enters no average.
             s.immediate.clear();
             s.twinOff.clear();
-            s.taken = false;
+            s.tie = -1;
             double running = quantitySign(s.owedQty) > 0 ? -s.owedQty : s.qty;
             for (size_t k = s.at; k < s.end; ++k) {
                 const LedgerRow &r = s.rows[k];
@@ -4384,11 +4386,24 @@ private:
                 s.unitCost = lastKnownUnit(s, places);
                 s.a = s.unitCost;
             }
+        // Goods that came back make a side priced apart know a unit cost
+        // (takeComingBackUnits): those it sent goods to take it then.
         takeSendersUnits();
         takeComingBackUnits(places, closed != nullptr);
+        takeSendersUnits();
+        const bool tiedSenders = tieToSystem(true);
         findPassing();
         findTwinTerms();
-        if (!solveSystem()) {
+        // Where a side tied to the system sends goods on and the system
+        // has no single answer with it (its goods are all its sender
+        // weighs, or what it sends back weighs it down to nothing), such
+        // sides are tied to none and the month is solved without them.
+        bool solved = solveSystem();
+        if (!solved && tiedSenders) {
+            tieToSystem(false);
+            solved = solveSystem();
+        }
+        if (!solved) {
             // No single answer (what came in from outside cancels out):
             // every warehouse keeps its last known unit cost.
             for (Side &s : m_sides)
@@ -4397,17 +4412,20 @@ private:
                     s.unitCost = lastKnownUnit(s, places);
                     s.a = s.unitCost;
                 }
+            tieToSystem(true);  // no side of the system: none is tied
             takeSendersUnits();
             takeComingBackUnits(places, closed != nullptr);
+            takeSendersUnits();
             findPassing();
         }
-        // A of a side in the system: its exact average to the unit-price
-        // places, half away from zero. A twin priced in the system: the
-        // covered pieces at the sender's average less what they went at
-        // (priceRows takes what the sender books where it is priced first).
+        // A of a side in the system, or tied to it: its exact average to
+        // the unit-price places, half away from zero. A twin priced in the
+        // system: the covered pieces at the sender's average less what
+        // they went at (priceRows takes what the sender books where it is
+        // priced first).
         const auto priceSystem = [&] {
             for (Side &s : m_sides)
-                if (s.system)
+                if (s.system || s.tie >= 0)
                     s.unitCost = monthUnitCost(s.average, places);
             priceTwins();
         };
@@ -4423,30 +4441,6 @@ private:
         };
         priceSystem();
         splitTwinsOff();
-        // A side priced apart that takes its unit cost from the system and
-        // sends goods on: the month is solved again with what it sends at
-        // that unit cost, until the unit costs taken stop changing. They
-        // change only where its goods come back round into its sender's
-        // average (else the second pass takes what the first took), and
-        // then by less each pass (each A a weighted mean in which they
-        // weigh less than the whole). Where they have not stopped after
-        // 32 passes, such a side takes none (as before the passes) and the
-        // month is solved once more, so that every row goes at what the
-        // system was solved with (the bounds refuse what that breaks).
-        const auto solveAgain = [&] {
-            if (!solveSystem())
-                return;
-            priceSystem();
-            splitTwinsOff();
-        };
-        bool settled = false;
-        for (int pass = 0; pass < 32 && !settled; ++pass) {
-            settled = !takeSystemUnits(true);
-            if (!settled)
-                solveAgain();
-        }
-        if (!settled && takeSystemUnits(false))
-            solveAgain();
         checkBounds();
         priceRows(month, closed);
     }
@@ -4689,8 +4683,9 @@ private:
     };
     // What the transfers into side s bring: from a side of the system its
     // quantity × that side's average, from a side passing its value on
-    // what that one carries, from any other side priced apart the amount
-    // at its cost.
+    // what that one carries, from a side tied to the system its quantity
+    // × that side's average (the system's), from any other side priced
+    // apart the amount at its cost.
     void addTransfersIn(const Side &s, PassThrough &v) const
     {
         for (size_t k = 0; k < s.sender.size(); ++k) {
@@ -4705,6 +4700,8 @@ private:
                 const PassThrough w = passThrough(j);
                 v.constant = checkedPlus(v.constant, w.constant, m_item, s.wh);
                 v.terms.insert(v.terms.end(), w.terms.begin(), w.terms.end());
+            } else if (from.tie >= 0) {
+                v.terms.push_back({j, q});
             } else {
                 v.constant = checkedPlus(v.constant, amountAt(from, q).amount, m_item, s.wh);
             }
@@ -4717,8 +4714,12 @@ private:
         PassThrough v{p.outsideValue, {}};
         addTransfersIn(p, v);
         for (size_t k = p.at; k < p.end; ++k)
-            if (!p.rows[k].in && k != *p.passRow)
-                v.constant = checkedPlus(v.constant, -amountAt(p, p.rows[k].outQty).amount, m_item, p.wh);
+            if (!p.rows[k].in && k != *p.passRow) {
+                if (p.tie >= 0)
+                    v.terms.push_back({i, -p.rows[k].outQty});  // at its own average, the system's
+                else
+                    v.constant = checkedPlus(v.constant, -amountAt(p, p.rows[k].outQty).amount, m_item, p.wh);
+            }
         return v;
     }
 
@@ -4754,7 +4755,9 @@ private:
 
     // The averages of the sides in the system, exact (base/monthsystem.h):
     // every quantity taken as the decimal it stands for, every value in
-    // ten-thousandths; false when the system has no single answer.
+    // ten-thousandths; the sides tied to it (tieToSystem) as unknowns of
+    // their own, each equal to the side it is tied to. False when the
+    // system has no single answer.
     bool solveSystem()
     {
         int m = 0;
@@ -4763,17 +4766,23 @@ private:
         if (m == 0)
             return true;
         const std::vector<Equation> eqs = equations();
-        MonthSystem system(eqs.size());
+        for (Side &s : m_sides)
+            if (s.tie >= 0)
+                s.index = m++;
+        MonthSystem system{size_t(m)};
         for (size_t i = 0; i < eqs.size(); ++i) {
             system.addQuantities(i, eqs[i].quantities);
             for (const auto &[j, q] : eqs[i].terms)
                 system.addReceived(i, size_t(m_sides[size_t(j)].index), exactQuantity(q));
             system.addValue(i, eqs[i].constant);
         }
+        for (const Side &s : m_sides)
+            if (s.tie >= 0)
+                system.tie(size_t(s.index), size_t(m_sides[size_t(s.tie)].index));
         if (!system.solve())
             return false;
         for (Side &s : m_sides) {
-            if (!s.system)
+            if (!s.system && s.tie < 0)
                 continue;
             s.average = system.average(size_t(s.index));
             s.a = static_cast<long double>(s.average.get_d()) / 10000.0L;
@@ -4822,9 +4831,10 @@ private:
     }
 
     // What an in row of side s that a transfer brings is worth, in
-    // ten-thousandths, as the system prices it: from a side of the system
-    // its quantity × that side's exact average, from a side passing its
-    // value on what that carries, from any other its issue's amount.
+    // ten-thousandths, as the system prices it: from a side of the system,
+    // or tied to it, its quantity × that side's exact average, from a side
+    // passing its value on what that carries, from any other its issue's
+    // amount.
     mpq_class broughtValue(const Side &s, size_t k) const
     {
         const int j = s.sender[k - s.at];
@@ -4846,6 +4856,8 @@ private:
                 v += m_sides[size_t(i)].average * exactQuantity(qi);
             return v;
         }
+        if (from.tie >= 0)
+            return from.average * exactQuantity(q);
         return unitsOf(amountAt(from, q).amount);
     }
 
@@ -4874,7 +4886,9 @@ private:
         // What a side priced apart passes on with its last transfer enters
         // as the unit costs it is made of (its start, its receipts, goods
         // that came back at its unit cost, what it received at fixed costs
-        // or passed on; what came from the system is the system's own).
+        // or passed on; what came from the system, or from a side tied to
+        // it, is the system's own, and so are goods that came back to a
+        // side tied to it, at the system's average).
         const std::function<void(int)> enterPassed = [&](int i) {
             const Side &p = m_sides[size_t(i)];
             if (quantitySign(p.qty) > 0)
@@ -4884,7 +4898,7 @@ private:
                 const LedgerRow &r = p.rows[k];
                 // Goods that came back (a sales return, a count's surplus)
                 // entered at the unit cost they came back at.
-                if (!r.in && quantitySign(r.outQty) < 0)
+                if (!r.in && quantitySign(r.outQty) < 0 && p.tie < 0)
                     enter(mpq_class(p.unitCost) * 10000);
                 if (!r.in || quantitySign(r.inQty) <= 0)
                     continue;
@@ -4894,7 +4908,7 @@ private:
                     continue;
                 }
                 const Side &from = m_sides[size_t(j)];
-                if (from.system)
+                if (from.system || (from.tie >= 0 && from.passRow != p.senderRow[k - p.at]))
                     continue;
                 if (from.passRow == p.senderRow[k - p.at])
                     enterPassed(j);
@@ -4914,10 +4928,12 @@ private:
                     continue;
                 const int j = s.sender[k - s.at];
                 if (j >= 0) {
+                    // Goods from a side tied to the system are the
+                    // system's own, as from the system.
                     const Side &from = m_sides[size_t(j)];
                     if (!from.system && from.passRow == s.senderRow[k - s.at])
                         enterPassed(j);
-                    else if (!from.system)
+                    else if (!from.system && from.tie < 0)
                         enter(broughtValue(s, k) / exactQuantity(r.inQty));
                     continue;
                 }
@@ -5420,7 +5436,7 @@ private:
                 // its sender's average, exact (what the sender priced apart
                 // passes on, as it brought it).
                 const Side &from = m_sides[size_t(j)];
-                if (from.system)
+                if (from.system || (from.tie >= 0 && from.passRow != s.senderRow[k - s.at]))
                     b.enteredAt(from.average);
                 else if (from.passRow == s.senderRow[k - s.at])
                     b.enteredAt(broughtValue(s, k) / exactQuantity(s.rows[k].inQty));
@@ -5442,9 +5458,13 @@ private:
         for (const mpq_class &u : heldAfterSetting(s, valueOf))
             b.holding(u);
         // A side priced apart goes at its last known unit cost: a unit cost
-        // of goods that entered, as rounded to the unit-price places.
+        // of goods that entered, as rounded to the unit-price places; one
+        // tied to the system at the system's average, exact, at which its
+        // goods from there entered.
         if (!s.system && s.unitCost != 0)
             b.holding(mpq_class(s.unitCost) * 10000);
+        if (s.tie >= 0)
+            b.enteredAt(s.average);
         for (size_t k = s.at; k < s.end; ++k)
             if (!s.rows[k].in && s.tailTaker != k - s.at)
                 b.line(s.rows[k].outQty, o[k - s.at]);

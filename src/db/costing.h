@@ -748,13 +748,28 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 //    warehouse so priced; where it knows none and takes goods back in the
 //    month, the unit cost it comes to know first, as under the moving
 //    average, to the unit-price places, unless the month is closed (it
-//    keeps what it was closed with); else A of the first warehouse of the
-//    system that sent it goods, or else the unit cost of the first
-//    warehouse so priced apart that sent it goods, else 0). What one that
-//    took A so sends on enters its receivers' equations at it: the month
-//    is solved again with it until the unit costs taken stop changing;
-//    where they have not stopped after 32 passes, one that sends goods on
-//    takes none (0) and none takes its cost, solved once more.
+//    keeps what it was closed with), and then those it sent goods to that
+//    know none take it too; else the average of the first warehouse of
+//    the system that sent it goods, or else that of the first warehouse
+//    so priced apart that took one so and sent it goods (the nearest to
+//    the system first), else 0).
+//    One that takes the system's average so is an unknown of the month's
+//    system tied to its sender: a = the sender's a (along a chain, a of
+//    the first warehouse of the system), one exact solve for all. What it
+//    sends on enters its receivers' equations at that a, and its amounts
+//    are quantity × a, rounded once, A being a to the unit-price places,
+//    as in the system. The month is no longer solved again pass by pass
+//    with what such a warehouse sends at the cost it took, until that
+//    stopped changing: the tie can always be stated (what it takes is an
+//    average of the same system), and the passes only came near this
+//    answer, at a cost rounded to the unit-price places (by 0.5 % a pass
+//    where nearly all a warehouse held came back round to it, never
+//    settling in the 32 passes allowed). Where the month's
+//    system has no single answer with such warehouses that send goods on
+//    (as where their sender weighs nothing but what they send back and
+//    has a value of its own), those are tied to none (they stay at 0) and
+//    none to them, and the system is solved without them: the passes fell
+//    back to the same where they did not settle.
 //    Warehouses that only pass stock round among themselves, with nothing
 //    from outside, keep their last known unit cost the same way.
 //  - A, the unit cost stored and shown, is a rounded to the unit-price

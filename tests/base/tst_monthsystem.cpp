@@ -498,6 +498,45 @@ private slots:
         QVERIFY(!monthAmount(one.average(0), -2).has_value());
     }
 
+    // A side tied to another takes its average, and what it sends enters
+    // its receivers' equations at it, in one solve. Goods that go round
+    // back to their sender are its own: side 0 buys 0.02 for 6.78 and
+    // takes 4 back from side 1, tied to it, so 4.02 a = 6.78 + 4 a, a =
+    // 339. Along a chain (side 2 tied to side 1, tied to side 0) into
+    // another side: side 3 holds 1 at 10 and takes 2 from side 2, (10 + 2
+    // × 25) / 3 = 20. A side that weighs only what its tied side sends
+    // back and has a value of its own has no answer.
+    void tiedSides()
+    {
+        MonthSystem round(2);
+        round.addQuantity(0, exactQuantity(0.02));
+        round.addValue(0, Money::of(6.78));
+        round.addQuantity(0, exactQuantity(4));
+        round.addReceived(0, 1, exactQuantity(4));
+        round.tie(1, 0);
+        QVERIFY(round.solve());
+        QVERIFY(round.average(0) == 3390000);
+        QVERIFY(round.average(1) == 3390000);
+        MonthSystem chain(4);
+        chain.addQuantity(0, 4);
+        chain.addValue(0, Money::of(100));
+        chain.tie(1, 0);
+        chain.tie(2, 1);
+        chain.addQuantity(3, 1);
+        chain.addValue(3, Money::of(10));
+        chain.addQuantity(3, 2);
+        chain.addReceived(3, 2, 2);
+        QVERIFY(chain.solve());
+        QVERIFY(chain.average(2) == 250000);
+        QVERIFY(chain.average(3) == 200000);
+        MonthSystem none(2);
+        none.addQuantity(0, 3);
+        none.addReceived(0, 1, 3);
+        none.addValue(0, Money::of(5));
+        none.tie(1, 0);
+        QVERIFY(!none.solve());
+    }
+
     // An amount of a stored quantity (what the costing takes, a whole
     // quantity and an average whose parts fit 63 bits without GMP) is the
     // exact product rounded once, half away from zero, with what rounding

@@ -809,7 +809,7 @@ private slots:
         const int count = sequenceCount(f.t.isPostgres() ? 300 : 2000);
         const unsigned base = unsigned(qEnvironmentVariableIntValue("KELVO_COST_SEED")) + 1;
         int posted = 0, refused = 0, closed = 0, negative = 0, nothing = 0, rings = 0, systems = 0, moving = 0,
-            halves = 0, passed = 0, passedIn = 0;
+            halves = 0, passed = 0, passedIn = 0, tied = 0, tiedSending = 0;
         // KELVO_COST_KEEP_GOING=1: every failing seed is listed by its first
         // difference, without cutting it down.
         const bool keepGoing = qEnvironmentVariableIntValue("KELVO_COST_KEEP_GOING") != 0;
@@ -831,6 +831,8 @@ private slots:
             halves += o.reference.coupledHalves;
             passed += o.reference.passedOn;
             passedIn += o.reference.passedIntoSystem;
+            tied += o.reference.tied;
+            tiedSending += o.reference.tiedSending;
             moving += o.reference.movingCompared;
             if (o.failed() && keepGoing) {
                 ++failures;
@@ -848,7 +850,9 @@ private slots:
         qInfo() << count << "sequences," << posted << "postings," << refused << "refused," << closed << "months closed,"
                 << systems << "systems of several warehouses," << halves
                 << "averages on a half with a term from another warehouse," << passed
-                << "stocks priced apart that sent their value on (" << passedIn << "into the system)," << negative << "negative openings," << nothing
+                << "stocks priced apart that sent their value on (" << passedIn << "into the system)," << tied
+                << "stocks priced apart at the system's average (" << tiedSending << "sending goods on)," << negative
+                << "negative openings," << nothing
                 << "months without a quantity to average," << rings << "rings without outside value," << moving
                 << "cost rows held to the moving average";
         QCOMPARE(failures, 0);

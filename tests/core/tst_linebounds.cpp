@@ -1707,6 +1707,20 @@ QStringList brokenRules(db::Database &db, int costType)
     return why;
 }
 
+// Printed steps posted in turn under the monthly average: the first
+// refusal ("step: message"), empty when none is refused.
+QString refusalOf(db::Database &db, const QStringList &steps)
+{
+    for (int i = 0; i < steps.size(); ++i) {
+        try {
+            postStep(db, 2, stepOf(steps[i]), i + 1, false);
+        } catch (const PostingRefused &e) {
+            return steps[i] + ": " + e.message();
+        }
+    }
+    return {};
+}
+
 class TestLineBounds : public QObject {
     Q_OBJECT
 
@@ -3245,7 +3259,7 @@ private slots:
         QTest::newRow("two places: goods back, goods from the system sent back to it (seed 15826)")
             << 2 << true
             << QStringList{"d1 W1 A +4 for 236.00", "d3 W3 A sent back -1 for 384.00", "d15 W1->W3 A 1", "d18 W3->W1 A 1"};
-        QTest::newRow("two places: the goods go round, the sender's cost taken again until it stops changing (seed 14631)")
+        QTest::newRow("two places: the goods go round, the sender's average taken in the same solve (seed 14631)")
             << 2 << true
             << QStringList{"d4 W2->W1 A 2", "d21 W2 A +3.02 for 468.10", "d23 W1->W2 A 5", "d26 W1 A sent back -2.03 for 558.25"};
         // Goods go round W3 -> W1 -> W3: with the goods sent back in place
@@ -3298,6 +3312,15 @@ private slots:
             << 2 << false
             << QStringList{"d8 W1 A +2e-10 for 0.01", "d13 W1->W2 A 4", "d23 W2 A +4.0000000001 for 1176.00", "d27 W1->W2 A 5",
                            "d28 W2 A sent back -12.9999999999 for 3757.00"};
+        QTest::newRow("two places: the goods go round, nearly all of them back to their sender (seed 14714)")
+            << 2 << true
+            << QStringList{"d5 W1->W3 A 4", "d8 W3->W1 A 2.02", "d14 W3 A +0.02 for 6.78", "d16 W1 A sent back -4 for 1584.00"};
+        // A warehouse priced apart that comes to know its cost by goods
+        // that came back: the one it sent goods to takes that cost.
+        QTest::newRow("two places: goods sent on by a warehouse whose cost comes from goods that came back (seed 15503)")
+            << 2 << true
+            << QStringList{"d20 W2 A -1", "d21 W1->W2 A 5.01", "d27 W2 A sent back -5.01 for 1097.19", "d17 W1 A sent back -3.02 for 501.32",
+                           "d28 W1 A returned +2", "d67 W1 A +1.02 for 377.40"};
     }
     void knownTinySequences()
     {
@@ -3310,6 +3333,70 @@ private slots:
         QCOMPARE(test::stepsText(parsed), steps.join(", "));
         QCOMPARE(costType == 1 ? movingFailure(parsed, false, nullptr) : monthlyFailure(parsed, reference, nullptr, nullptr),
                  QString());
+    }
+
+    // A warehouse priced apart that knows no cost of its own takes the
+    // average of the warehouse of the system that sent it goods, and what
+    // it sends back round enters that warehouse at the same average: one
+    // unknown, solved at once. W1 sends W3 4 A it never had, W3 sends 2.02
+    // back and buys 0.02 at 6.78, W1 sends 4 back to its supplier (W1 is
+    // priced apart: it takes in less than nothing in March). All W3 holds
+    // but the 0.02 came back round, so its average is 6.78 / 0.02 = 339:
+    // the 4 go out and come in at 1356.00, the 2.02 at 684.78. Taken pass
+    // by pass, the cost came 0.5 % nearer each time and never settled.
+    void goodsRoundTheSystemAtItsExactAverage()
+    {
+        const CostCase setup;
+        db::Database &db = setup.db;
+        QCOMPARE(refusalOf(db, {"d5 W1->W3 A 4", "d8 W3->W1 A 2.02", "d14 W3 A +0.02 for 6.78",
+                                "d16 W1 A sent back -4 for 1584.00"}),
+                 QString());
+        QCOMPARE(costOf(db, "G0001", "W1", "出库"), QString("1356.00"));
+        QCOMPARE(costOf(db, "G0001", "W3", "入库"), QString("1356.00"));
+        QCOMPARE(costOf(db, "G0002", "W3", "出库"), QString("684.78"));
+        QCOMPARE(costOf(db, "G0002", "W1", "入库"), QString("684.78"));
+        QCOMPARE(brokenMonthlyRules(db), QStringList());
+    }
+
+    // The warehouses priced apart that take a cost from the system or from
+    // one that came to know its cost by goods that came back, against the
+    // independent recompute in full: the generators leave out of that
+    // comparison every sequence that sends goods back to a supplier beyond
+    // the stock, as each of these must to price a warehouse apart that
+    // receives from the system. The number of warehouses the recompute
+    // tied to the system (and of those that sent goods on) shows it reached
+    // the rule.
+    void takenCostsEqualTheReference_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("tied");
+        QTest::addColumn<int>("sending");
+        QTest::newRow("goods from the system sent back to it (seed 15826)")
+            << QStringList{"d1 W1 A +4 for 236.00", "d3 W3 A sent back -1 for 384.00", "d15 W1->W3 A 1", "d18 W3->W1 A 1"} << 1 << 1;
+        QTest::newRow("the goods go round, the sender's goods too (seed 14631)")
+            << QStringList{"d4 W2->W1 A 2", "d21 W2 A +3.02 for 468.10", "d23 W1->W2 A 5", "d26 W1 A sent back -2.03 for 558.25"}
+            << 1 << 1;
+        QTest::newRow("nearly all the goods back to their sender (seed 14714)")
+            << QStringList{"d5 W1->W3 A 4", "d8 W3->W1 A 2.02", "d14 W3 A +0.02 for 6.78", "d16 W1 A sent back -4 for 1584.00"}
+            << 1 << 1;
+        QTest::newRow("goods sent on, the sender's cost from goods that came back (seed 15503)")
+            << QStringList{"d20 W2 A -1", "d21 W1->W2 A 5.01", "d27 W2 A sent back -5.01 for 1097.19", "d17 W1 A sent back -3.02 for 501.32",
+                           "d28 W1 A returned +2", "d67 W1 A +1.02 for 377.40"}
+            << 0 << 0;
+    }
+    void takenCostsEqualTheReference()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, tied);
+        QFETCH(int, sending);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        QCOMPARE(refusalOf(db, steps), QString());
+        const test::monthref::Settings settings;
+        test::monthref::Result reference;
+        QCOMPARE(test::monthref::check(db, settings, &reference), QStringList());
+        QCOMPARE(reference.tied, tied);
+        QCOMPARE(reference.tiedSending, sending);
     }
 
     // The document an adjustment corrects, read from its number alike by

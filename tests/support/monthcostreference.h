@@ -16,17 +16,19 @@
 //    quantity in is not positive, does not take part: its issues leave at
 //    its last known unit cost: the previous month's average; for a pair
 //    without one, or whose one is 0 (goods issued before they were ever
-//    priced), the unit cost of the month's own receipts; A of the first
-//    warehouse of the system it received goods from; that of the first
-//    warehouse that took one so it received goods from; else 0. Where one
-//    that took A so sends goods on, the system is solved again with what
-//    it sends at that cost, and A taken again, until nothing taken
-//    changes; after 32 solves such a warehouse that sends goods on takes
-//    none (0) and none takes its cost, solved once more. A set of
-//    warehouses that only passes goods among itself, with nothing from
-//    outside (no opening quantity, no outside receipt, no transfer from a
-//    warehouse outside the set), keeps its last known unit costs the same
-//    way. Such a warehouse whose month ends on no stock at all sends what
+//    priced), the unit cost of the month's own receipts; that of a
+//    warehouse so priced it received goods from (one that came to know
+//    its cost by goods that came back too); X of the first warehouse of
+//    the system it received goods from, or else of the first warehouse
+//    that took one so (nearest the system first) it received goods from;
+//    else 0. Taking X so, it is an unknown of the system tied to that
+//    warehouse (X_w = X_sender): what it sends enters its receivers'
+//    equations at that X, solved at once. Where that system has no single
+//    answer, such a warehouse that sends goods on takes none (0) and none
+//    takes its cost. A set of warehouses that only passes goods among
+//    itself, with nothing from outside (no opening quantity, no outside
+//    receipt, no transfer from a warehouse outside the set), keeps its
+//    last known unit costs the same way. Such a warehouse whose month ends on no stock at all sends what
 //    is left with its last issue (see the tail below), or without one with
 //    its last assembly part, or without either with its last transfer out:
 //    that transfer then carries the warehouse's opening value, its outside
@@ -317,6 +319,9 @@ struct Result {
     // Warehouses at a fixed cost that sent what they were left with on
     // with their last transfer, and how many of those into the system.
     int passedOn = 0, passedIntoSystem = 0;
+    // Warehouses at a fixed cost tied to the system (taking X of a
+    // warehouse of it), and of those the ones that sent goods on.
+    int tied = 0, tiedSending = 0;
     int movingCompared = 0;  // cost rows compared with the ledger's moving average
     // pair "W/I" → month → figures
     QHash<QString, QMap<QString, PairMonth>> months;
@@ -448,7 +453,6 @@ inline Result recompute(db::Database &db, const Settings &s)
                 // pieces worth owedV (below zero) stand apart.
                 qint64 owedQ = 0, owedV = 0;
                 bool receipts = false;  // outside goods of a positive quantity
-                bool taken = false;     // its fixed cost is A of the system's
             };
             std::vector<Work> ws(static_cast<size_t>(n));
             QHash<QString, int> index;
@@ -563,28 +567,32 @@ inline Result recompute(db::Database &db, const Settings &s)
                 }
             // One that knows no unit cost of its own (none before, no
             // outside goods) goes at that of a warehouse at a fixed cost it
-            // received from.
-            for (bool took = true; took;) {
-                took = false;
-                for (Work &wk : ws) {
-                    if (wk.inSystem || wk.cost != 0 || lastA.value(wk.wh).value_or(0) != 0 || wk.receipts)
-                        continue;
-                    for (const Row *r : wk.rows) {
-                        const Row *issue = !r->out && r->moveCase == QStringLiteral("调拨入库")
-                                               ? transferIssue.value(r->relation + QLatin1Char('/') + QString::number(r->itm))
-                                               : nullptr;
-                        if (!issue || !index.contains(issue->wh))
+            // received from; again after goods that came back made such a
+            // warehouse know one (below).
+            const auto takeFixedSenders = [&] {
+                for (bool took = true; took;) {
+                    took = false;
+                    for (Work &wk : ws) {
+                        if (wk.inSystem || wk.cost != 0 || lastA.value(wk.wh).value_or(0) != 0 || wk.receipts)
                             continue;
-                        const Work &from = ws[size_t(index.value(issue->wh))];
-                        if (!from.inSystem && from.cost != 0) {
-                            wk.cost = from.cost;
-                            wk.x = from.x;
-                            took = true;
-                            break;
+                        for (const Row *r : wk.rows) {
+                            const Row *issue = !r->out && r->moveCase == QStringLiteral("调拨入库")
+                                                   ? transferIssue.value(r->relation + QLatin1Char('/') + QString::number(r->itm))
+                                                   : nullptr;
+                            if (!issue || !index.contains(issue->wh))
+                                continue;
+                            const Work &from = ws[size_t(index.value(issue->wh))];
+                            if (!from.inSystem && from.cost != 0) {
+                                wk.cost = from.cost;
+                                wk.x = from.x;
+                                took = true;
+                                break;
+                            }
                         }
                     }
                 }
-            }
+            };
+            takeFixedSenders();
             // One that still knows none and takes goods back in the month
             // goes at the unit cost it comes to know first: that of the
             // first goods after the first that came back, where they bring
@@ -613,6 +621,7 @@ inline Result recompute(db::Database &db, const Settings &s)
                 wk.cost = roundDiv(Wide((*first)->aIn) * pow10w(s.unitPlaces), Wide((*first)->qIn) * 100);
                 wk.x = Cost{wk.cost * unitScale, 1};
             }
+            takeFixedSenders();
             // A warehouse at a fixed cost that ends the month on no stock,
             // with no issue of a positive quantity but transfers out, sends
             // what it is left with on with its last transfer out: that one
@@ -670,6 +679,68 @@ inline Result recompute(db::Database &db, const Settings &s)
                             ++res.passedIntoSystem;
                     }
             }
+            // Who takes X of the system, before it is solved: one at a
+            // fixed cost that still knows none (none before, no outside
+            // goods) and received goods from a warehouse of the system is
+            // tied to the first of those it received from: its X is that
+            // one's, and what it sends enters its receivers at that X, an
+            // unknown of the same system. One that still knows none after
+            // that is tied to the first it received from of those tied in
+            // the rounds before (the order of the warehouses does not
+            // count). Where the system has no single answer with those
+            // that send goods on tied, such ones are tied to none (they
+            // stay at 0), nor any to them, and it is solved without them.
+            const auto sendsOn = [](const Work &wk) {
+                return std::any_of(wk.rows.begin(), wk.rows.end(),
+                                   [](const Row *r) { return r->out && r->moveCase == QStringLiteral("调拨出库"); });
+            };
+            std::vector<int> tiedTo(size_t(n), -1);
+            // Whether one that sends goods on was tied.
+            const auto tieUp = [&](bool senders) {
+                std::fill(tiedTo.begin(), tiedTo.end(), -1);
+                const auto knowsNone = [&](int i) {
+                    const Work &wk = ws[size_t(i)];
+                    return !wk.inSystem && tiedTo[size_t(i)] < 0 && wk.cost == 0 && lastA.value(wk.wh).value_or(0) == 0 &&
+                           !wk.receipts;
+                };
+                bool sender = false;
+                for (int i = 0; i < n; ++i) {
+                    if (!knowsNone(i) || (!senders && sendsOn(ws[size_t(i)])))
+                        continue;
+                    for (const Row *r : ws[size_t(i)].rows) {
+                        const Row *issue = !r->out && r->moveCase == transferIn && r->qIn > 0 ? issueOf(r) : nullptr;
+                        if (issue && index.contains(issue->wh) && ws[size_t(index.value(issue->wh))].inSystem) {
+                            tiedTo[size_t(i)] = index.value(issue->wh);
+                            sender = sender || sendsOn(ws[size_t(i)]);
+                            break;
+                        }
+                    }
+                }
+                for (bool grew = senders; grew;) {
+                    grew = false;
+                    const std::vector<int> before = tiedTo;
+                    for (int i = 0; i < n; ++i) {
+                        if (!knowsNone(i))
+                            continue;
+                        for (const Row *r : ws[size_t(i)].rows) {
+                            const Row *issue = !r->out && r->moveCase == transferIn ? issueOf(r) : nullptr;
+                            if (issue && index.contains(issue->wh) && before[size_t(index.value(issue->wh))] >= 0) {
+                                tiedTo[size_t(i)] = index.value(issue->wh);
+                                sender = sender || sendsOn(ws[size_t(i)]);
+                                grew = true;
+                                break;
+                            }
+                        }
+                    }
+                }
+                return sender;
+            };
+            // The warehouse of the system whose X a tied one takes.
+            const auto root = [&](int i) {
+                while (!ws[size_t(i)].inSystem)
+                    i = tiedTo[size_t(i)];
+                return i;
+            };
             // What a passing warehouse's last transfer carries: a constant
             // in millionths and hundredths of the X of system warehouses.
             struct Carried {
@@ -682,7 +753,9 @@ inline Result recompute(db::Database &db, const Settings &s)
                 c.constant = Wide(wk.sp) * 100 + wk.outsideValue;
                 for (const Row *r : wk.rows) {
                     if (r->out) {
-                        if (r != passIssue[size_t(i)])
+                        if (r != passIssue[size_t(i)] && tiedTo[size_t(i)] >= 0)
+                            c.of[root(i)] -= r->qOut;
+                        else if (r != passIssue[size_t(i)])
                             c.constant -= Wide(r->qOut) * wk.x.num;
                         continue;
                     }
@@ -697,6 +770,8 @@ inline Result recompute(db::Database &db, const Settings &s)
                         c.constant += w.constant;
                         for (auto it = w.of.constBegin(); it != w.of.constEnd(); ++it)
                             c.of[it.key()] += it.value();
+                    } else if (tiedTo[size_t(f)] >= 0) {
+                        c.of[root(f)] += r->qIn;
                     } else {
                         c.constant += Wide(r->qIn) * ws[size_t(f)].x.num;
                     }
@@ -704,222 +779,177 @@ inline Result recompute(db::Database &db, const Settings &s)
                 return c;
             };
             // The system: D_i X_i - Σ t_ji X_j = opening + outside + Σ t_ki c_k
-            // + what warehouses passing their value on carry in.
-            // Solved again where a warehouse at a fixed cost took A of the
-            // system (below) and sends goods on.
-            int solves = 0;
-            bool fellBack = false;
-            bool noAnswer = false;
-            for (bool again = true; again;) {
-                again = false;
+            // + what warehouses passing their value on carry in, X of a
+            // tied warehouse that of the warehouse of the system it is tied
+            // to. False where it has no single answer.
+            bool counted = false;
+            const auto solveSystem = [&]() -> bool {
                 std::vector<int> sys;
                 for (int i = 0; i < n; ++i)
                     if (ws[size_t(i)].inSystem)
                         sys.push_back(i);
-                if (!sys.empty()) {
-                    const size_t m = sys.size();
-                    if (m > 1 && solves == 0)
-                        ++res.systems;
-                    std::vector<std::vector<Wide>> mat(m, std::vector<Wide>(m, 0));
-                    std::vector<Wide> rhs(m, 0);
-                    for (size_t r = 0; r < m; ++r) {
-                        const Work &wk = ws[size_t(sys[r])];
-                        mat[r][r] = wk.sq + wk.iq;
-                        rhs[r] = Wide(wk.sp) * 100 + wk.outsideValue;
-                        const auto column = [&](int i) { return size_t(std::find(sys.begin(), sys.end(), i) - sys.begin()); };
-                        for (const Row *t : wk.rows) {
-                            const Row *issue = !t->out && t->moveCase == transferIn ? issueOf(t) : nullptr;
-                            if (!issue || !index.contains(issue->wh))
-                                continue;
-                            const int f = index.value(issue->wh);
-                            const Work &from = ws[size_t(f)];
-                            if (from.inSystem) {
-                                mat[r][column(f)] -= t->qIn;
-                            } else if (passIssue[size_t(f)] == issue) {
-                                const Carried c = carried(f);
-                                rhs[r] += c.constant;
-                                for (auto it = c.of.constBegin(); it != c.of.constEnd(); ++it)
-                                    mat[r][column(it.key())] -= it.value();
-                            } else {
-                                // Hundredths × ten-thousandths a unit: millionths.
-                                rhs[r] += Wide(t->qIn) * from.x.num;
-                            }
-                        }
-                    }
-                    const Wide det = determinant(mat);
-                    if (det == 0) {
-                        diff << QStringLiteral("%1 %2: the reference's system has no single answer").arg(item, month);
-                        noAnswer = true;
-                        break;
-                    }
-                    for (size_t c = 0; c < m; ++c) {
-                        std::vector<std::vector<Wide>> mc = mat;
-                        for (size_t r = 0; r < m; ++r)
-                            mc[r][c] = rhs[r];
-                        Cost x{determinant(mc), det};
-                        if (x.den < 0) {
-                            x.num = -x.num;
-                            x.den = -x.den;
-                        }
-                        ws[size_t(sys[c])].x = x;
-                        bool coupled = false;
-                        for (size_t r = 0; r < m; ++r)
-                            coupled = coupled || (r != c && mat[c][r] != 0);
-                        const Wide twice = 2 * x.num * pow10w(s.unitPlaces), over = x.den * 10000;
-                        if (coupled && twice % over == 0 && (twice / over) % 2 != 0)
-                            ++res.coupledHalves;
-                    }
-                    // Bounds: each average between the lowest and highest unit
-                    // cost entering the system (where nothing went back).
-                    // Not promised where goods went back to a supplier, or where
-                    // a warehouse opens with a value on no quantity (what goods
-                    // issued before they were priced left behind on a stock that
-                    // had nothing to issue it with): both move an average
-                    // anywhere.
-                    bool returns = false;
-                    // What a passing warehouse carries in enters as what it is
-                    // made of, where it opened at 0 or above (no value on no
-                    // quantity), everything came into it with a positive
-                    // quantity and nothing else left it; otherwise the bound is
-                    // not promised either.
-                    std::vector<Cost> entering;
-                    std::function<void(int)> enterCarried = [&](int i) {
-                        const Work &p = ws[size_t(i)];
-                        if (p.sq < 0 || (p.sq == 0 && p.sp != 0)) {
-                            returns = true;
-                            return;
-                        }
-                        if (p.sq > 0)
-                            entering.push_back(Cost{Wide(p.sp) * 100, p.sq});
-                        for (const Row *r : p.rows) {
-                            if (r->out) {
-                                returns = returns || r != passIssue[size_t(i)];
-                                continue;
-                            }
-                            if (r->qIn <= 0) {
-                                returns = true;
-                                continue;
-                            }
-                            if (r->moveCase != transferIn) {
-                                entering.push_back(Cost{Wide(untaxed ? r->aIn - r->tax : r->aIn) * 100, r->qIn});
-                                continue;
-                            }
-                            const Row *issue = issueOf(r);
-                            if (!issue || !index.contains(issue->wh))
-                                continue;
-                            const int f = index.value(issue->wh);
-                            if (ws[size_t(f)].inSystem)
-                                continue;
-                            if (passIssue[size_t(f)] == issue)
-                                enterCarried(f);
-                            else
-                                entering.push_back(ws[size_t(f)].x);
-                        }
-                    };
-                    for (int i : sys) {
-                        const Work &wk = ws[size_t(i)];
-                        returns = returns || wk.returned || (wk.sq == 0 && wk.sp != 0);
-                        // A value of its own with no quantity (what a cover
-                        // passed on with a transfer or a part) moves an
-                        // average anywhere too.
-                        for (const Row *r : wk.rows)
-                            returns = returns || (!r->out && r->qIn == 0 && r->aIn != 0);
-                        if (wk.sq > 0)
-                            entering.push_back(Cost{Wide(wk.sp) * 100, wk.sq});
-                        for (const Row *r : wk.rows) {
-                            if (!r->out && r->moveCase != transferIn && r->qIn > 0)
-                                entering.push_back(Cost{Wide(untaxed ? r->aIn - r->tax : r->aIn) * 100, r->qIn});
-                            const Row *issue = !r->out && r->moveCase == transferIn ? issueOf(r) : nullptr;
-                            if (!issue || !index.contains(issue->wh) || ws[size_t(index.value(issue->wh))].inSystem)
-                                continue;
-                            const int f = index.value(issue->wh);
-                            if (passIssue[size_t(f)] == issue)
-                                enterCarried(f);
-                            else
-                                entering.push_back(ws[size_t(f)].x);
-                        }
-                    }
-                    if (!returns && !entering.empty()) {
-                        Cost lo = entering[0], hi = entering[0];
-                        for (const Cost &c : entering) {
-                            if (lessThan(c, lo))
-                                lo = c;
-                            if (lessThan(hi, c))
-                                hi = c;
-                        }
-                        for (int i : sys)
-                            if (lessThan(ws[size_t(i)].x, lo) || lessThan(hi, ws[size_t(i)].x))
-                                diff << QStringLiteral("%1/%2 %3: the reference's average %4 outside [%5, %6]")
-                                            .arg(ws[size_t(i)].wh, item, month, ws[size_t(i)].x.text(), lo.text(), hi.text());
-                    }
-                }
-
-                // One at a fixed cost that still knows none (none before, no
-                // outside goods) goes at A of the first warehouse of the system
-                // it received goods from: what entered it; one that still knows
-                // none after that at the cost of the first such warehouse it
-                // received goods from. Where one that sends goods on changes its
-                // cost, the system is solved again.
-                if (!fellBack) {
-                    const bool senders = solves < 32;
-                    fellBack = !senders;
-                    const auto sendsOn = [](const Work &wk) {
-                        return std::any_of(wk.rows.begin(), wk.rows.end(),
-                                           [](const Row *r) { return r->out && r->moveCase == QStringLiteral("调拨出库"); });
-                    };
-                    std::vector<Wide> had;
-                    for (Work &wk : ws) {
-                        had.push_back(wk.cost);
-                        if (wk.taken) {
-                            wk.taken = false;
-                            wk.cost = 0;
-                            wk.x = Cost{0, 1};
-                        }
-                    }
-                    const auto knowsNone = [&](const Work &wk) {
-                        return !wk.inSystem && wk.cost == 0 && lastA.value(wk.wh).value_or(0) == 0 && !wk.receipts;
-                    };
-                    for (Work &wk : ws) {
-                        if (!knowsNone(wk) || (!senders && sendsOn(wk)))
+                if (sys.empty())
+                    return true;
+                const size_t m = sys.size();
+                if (m > 1 && !counted)
+                    ++res.systems;
+                counted = true;
+                std::vector<std::vector<Wide>> mat(m, std::vector<Wide>(m, 0));
+                std::vector<Wide> rhs(m, 0);
+                for (size_t r = 0; r < m; ++r) {
+                    const Work &wk = ws[size_t(sys[r])];
+                    mat[r][r] = wk.sq + wk.iq;
+                    rhs[r] = Wide(wk.sp) * 100 + wk.outsideValue;
+                    const auto column = [&](int i) { return size_t(std::find(sys.begin(), sys.end(), i) - sys.begin()); };
+                    for (const Row *t : wk.rows) {
+                        const Row *issue = !t->out && t->moveCase == transferIn ? issueOf(t) : nullptr;
+                        if (!issue || !index.contains(issue->wh))
                             continue;
-                        for (const Row *r : wk.rows) {
-                            const Row *issue = !r->out && r->moveCase == transferIn && r->qIn > 0 ? issueOf(r) : nullptr;
-                            if (issue && index.contains(issue->wh) && ws[size_t(index.value(issue->wh))].inSystem) {
-                                wk.cost = rounded(ws[size_t(index.value(issue->wh))].x, s.unitPlaces);
-                                wk.x = Cost{wk.cost * unitScale, 1};
-                                wk.taken = true;
-                                break;
-                            }
+                        const int f = index.value(issue->wh);
+                        const Work &from = ws[size_t(f)];
+                        if (from.inSystem) {
+                            mat[r][column(f)] -= t->qIn;
+                        } else if (passIssue[size_t(f)] == issue) {
+                            const Carried c = carried(f);
+                            rhs[r] += c.constant;
+                            for (auto it = c.of.constBegin(); it != c.of.constEnd(); ++it)
+                                mat[r][column(it.key())] -= it.value();
+                        } else if (tiedTo[size_t(f)] >= 0) {
+                            mat[r][column(root(f))] -= t->qIn;
+                        } else {
+                            // Hundredths × ten-thousandths a unit: millionths.
+                            rhs[r] += Wide(t->qIn) * from.x.num;
                         }
                     }
-                    for (bool took = senders; took;) {
-                        took = false;
-                        for (Work &wk : ws) {
-                            if (!knowsNone(wk))
-                                continue;
-                            for (const Row *r : wk.rows) {
-                                const Row *issue = !r->out && r->moveCase == transferIn ? issueOf(r) : nullptr;
-                                if (!issue || !index.contains(issue->wh))
-                                    continue;
-                                const Work &from = ws[size_t(index.value(issue->wh))];
-                                if (from.taken && from.cost != 0) {
-                                    wk.cost = from.cost;
-                                    wk.x = from.x;
-                                    wk.taken = true;
-                                    took = true;
-                                    break;
-                                }
-                            }
-                        }
-                    }
-                    for (size_t i = 0; i < ws.size(); ++i)
-                        again = again || (!ws[i].inSystem && ws[i].cost != had[i] && sendsOn(ws[i]));
-                    if (again)
-                        ++solves;
                 }
+                const Wide det = determinant(mat);
+                if (det == 0)
+                    return false;
+                for (size_t c = 0; c < m; ++c) {
+                    std::vector<std::vector<Wide>> mc = mat;
+                    for (size_t r = 0; r < m; ++r)
+                        mc[r][c] = rhs[r];
+                    Cost x{determinant(mc), det};
+                    if (x.den < 0) {
+                        x.num = -x.num;
+                        x.den = -x.den;
+                    }
+                    ws[size_t(sys[c])].x = x;
+                    bool coupled = false;
+                    for (size_t r = 0; r < m; ++r)
+                        coupled = coupled || (r != c && mat[c][r] != 0);
+                    const Wide twice = 2 * x.num * pow10w(s.unitPlaces), over = x.den * 10000;
+                    if (coupled && twice % over == 0 && (twice / over) % 2 != 0)
+                        ++res.coupledHalves;
+                }
+                for (int i = 0; i < n; ++i)
+                    if (tiedTo[size_t(i)] >= 0) {
+                        ws[size_t(i)].x = ws[size_t(root(i))].x;
+                        ws[size_t(i)].cost = rounded(ws[size_t(i)].x, s.unitPlaces);
+                    }
+                // Bounds: each average between the lowest and highest unit
+                // cost entering the system (where nothing went back).
+                // Not promised where goods went back to a supplier, or where
+                // a warehouse opens with a value on no quantity (what goods
+                // issued before they were priced left behind on a stock that
+                // had nothing to issue it with): both move an average
+                // anywhere.
+                bool returns = false;
+                // What a passing warehouse carries in enters as what it is
+                // made of, where it opened at 0 or above (no value on no
+                // quantity), everything came into it with a positive
+                // quantity and nothing else left it; otherwise the bound is
+                // not promised either.
+                std::vector<Cost> entering;
+                std::function<void(int)> enterCarried = [&](int i) {
+                    const Work &p = ws[size_t(i)];
+                    if (p.sq < 0 || (p.sq == 0 && p.sp != 0)) {
+                        returns = true;
+                        return;
+                    }
+                    if (p.sq > 0)
+                        entering.push_back(Cost{Wide(p.sp) * 100, p.sq});
+                    for (const Row *r : p.rows) {
+                        if (r->out) {
+                            returns = returns || r != passIssue[size_t(i)];
+                            continue;
+                        }
+                        if (r->qIn <= 0) {
+                            returns = true;
+                            continue;
+                        }
+                        if (r->moveCase != transferIn) {
+                            entering.push_back(Cost{Wide(untaxed ? r->aIn - r->tax : r->aIn) * 100, r->qIn});
+                            continue;
+                        }
+                        const Row *issue = issueOf(r);
+                        if (!issue || !index.contains(issue->wh))
+                            continue;
+                        const int f = index.value(issue->wh);
+                        if (ws[size_t(f)].inSystem)
+                            continue;
+                        // Goods from a tied warehouse are the system's own.
+                        if (passIssue[size_t(f)] == issue)
+                            enterCarried(f);
+                        else if (tiedTo[size_t(f)] < 0)
+                            entering.push_back(ws[size_t(f)].x);
+                    }
+                };
+                for (int i : sys) {
+                    const Work &wk = ws[size_t(i)];
+                    returns = returns || wk.returned || (wk.sq == 0 && wk.sp != 0);
+                    // A value of its own with no quantity (what a cover
+                    // passed on with a transfer or a part) moves an
+                    // average anywhere too.
+                    for (const Row *r : wk.rows)
+                        returns = returns || (!r->out && r->qIn == 0 && r->aIn != 0);
+                    if (wk.sq > 0)
+                        entering.push_back(Cost{Wide(wk.sp) * 100, wk.sq});
+                    for (const Row *r : wk.rows) {
+                        if (!r->out && r->moveCase != transferIn && r->qIn > 0)
+                            entering.push_back(Cost{Wide(untaxed ? r->aIn - r->tax : r->aIn) * 100, r->qIn});
+                        const Row *issue = !r->out && r->moveCase == transferIn ? issueOf(r) : nullptr;
+                        if (!issue || !index.contains(issue->wh) || ws[size_t(index.value(issue->wh))].inSystem)
+                            continue;
+                        const int f = index.value(issue->wh);
+                        // Goods from a tied warehouse are the system's own.
+                        if (passIssue[size_t(f)] == issue)
+                            enterCarried(f);
+                        else if (tiedTo[size_t(f)] < 0)
+                            entering.push_back(ws[size_t(f)].x);
+                    }
+                }
+                if (!returns && !entering.empty()) {
+                    Cost lo = entering[0], hi = entering[0];
+                    for (const Cost &c : entering) {
+                        if (lessThan(c, lo))
+                            lo = c;
+                        if (lessThan(hi, c))
+                            hi = c;
+                    }
+                    for (int i : sys)
+                        if (lessThan(ws[size_t(i)].x, lo) || lessThan(hi, ws[size_t(i)].x))
+                            diff << QStringLiteral("%1/%2 %3: the reference's average %4 outside [%5, %6]")
+                                        .arg(ws[size_t(i)].wh, item, month, ws[size_t(i)].x.text(), lo.text(), hi.text());
+                }
+                return true;
+            };
+            const bool tiedSenders = tieUp(true);
+            bool solved = solveSystem();
+            if (!solved && tiedSenders) {
+                tieUp(false);
+                solved = solveSystem();
             }
-            if (noAnswer)
+            if (!solved) {
+                diff << QStringLiteral("%1 %2: the reference's system has no single answer").arg(item, month);
                 continue;
+            }
+            for (int i = 0; i < n; ++i)
+                if (tiedTo[size_t(i)] >= 0) {
+                    ++res.tied;
+                    if (sendsOn(ws[size_t(i)]))
+                        ++res.tiedSending;
+                }
 
             // The cells of each warehouse's month.
             for (Work &wk : ws) {
@@ -1026,7 +1056,10 @@ inline Result recompute(db::Database &db, const Settings &s)
                                            ? transferIssue.value(r->relation + QLatin1Char('/') + QString::number(r->itm))
                                            : nullptr;
                     const int sender = issue && index.contains(issue->wh) ? index.value(issue->wh) : -1;
-                    if (r->qIn > 0 && !wk.fixed && sender >= 0 && !ws[size_t(sender)].fixed)
+                    // So does one from a warehouse tied to the system, and
+                    // into one (at the X both take).
+                    const auto atX = [&](int w) { return !ws[size_t(w)].fixed || tiedTo[size_t(w)] >= 0; };
+                    if (r->qIn > 0 && atX(int(self)) && sender >= 0 && atX(sender))
                         entered.push_back(ws[size_t(sender)].x);
                     else if (r->qIn > 0 && value >= 0)
                         entered.push_back(Cost{Wide(value) * 100, r->qIn});
