@@ -1523,6 +1523,20 @@ std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QStri
     return found;
 }
 
+// Whether r is the row by which the goods a twin corrects came in: the
+// twin's corrected document `came` moving them in by transfer or assembly.
+bool receivesTwinsGoods(const LedgerRow &r, const QString &came)
+{
+    return r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+           (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn);
+}
+
+// The pair's quantity before row r, from the quantity after it.
+double quantityBeforeRow(const LedgerRow &r, double after)
+{
+    return quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+}
+
 // Where a twin that came when its pair held nothing goes: the goods it
 // corrects came in by its corrected document's receiving row. forGood:
 // the last row after that one that took some of them away for good (an
@@ -1545,10 +1559,9 @@ std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const
     // 1 the row takes it, -1 the goods came in here (no row after took
     // them), 0 neither.
     const auto verdict = [&](const LedgerRow &r) {
-        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        const double before = quantityBeforeRow(r, after);
         after = before;
-        if (r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
-            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
+        if (receivesTwinsGoods(r, came))
             return -1;
         if (forGood)
             return (takesWriteOff(r) || (r.in && quantitySign(r.inQty) < 0)) && quantitySign(before) > 0 ? 1 : 0;
@@ -1601,10 +1614,9 @@ std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QStr
     std::optional<LedgerRow> forGood, wentOn;
     // -1 the receiving row (the scan ends), 0 go on.
     const auto look = [&](const LedgerRow &r) {
-        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        const double before = quantityBeforeRow(r, after);
         after = before;
-        if (r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
-            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
+        if (receivesTwinsGoods(r, came))
             return -1;
         const double qty = r.in ? -r.inQty : r.outQty;
         if (quantitySign(before) <= 0 || quantitySign(qty) <= 0)
