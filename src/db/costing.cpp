@@ -1585,6 +1585,30 @@ std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const
     return found;
 }
 
+// Whether the goods a twin corrects, taken on by document `wentOn`, go
+// back to a pair its value came from: one that the twin's document sent
+// them from, or one its covering document stands at. A value never goes
+// round to where it came from.
+bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn)
+{
+    const QString came = shortfallCorrectedNumber(twin.order.relationNo);
+    Prepared &round = db.statement(QStringLiteral(
+        "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
+        "WHERE ((a.RelationNo = :c AND a.MoveCase IN (:o1, :o2)) OR a.RelationNo = :v) AND b.RelationNo = :n AND "
+        "b.MoveCase IN (:i1, :i2) LIMIT 1"));
+    const bool back = round.bind("c", came)
+                          .bind("v", twin.order.relationNo.section(QLatin1Char('-'), 0, 0))
+                          .bind("o1", kTransferOut)
+                          .bind("o2", kAssemblyOut)
+                          .bind("n", wentOn)
+                          .bind("i1", kTransferIn)
+                          .bind("i2", kAssemblyIn)
+                          .exec()
+                          .next();
+    round.finish();
+    return back;
+}
+
 // A twin that came when its pair held nothing, where some of the goods it
 // corrects went on: the rows after their receiving row (as goodsWentOn
 // reads them) that took goods the pair held (the stock above zero before
@@ -1643,21 +1667,7 @@ std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QStr
         });
     if (!ended || !wentOn)
         return std::nullopt;
-    Prepared &round = db.statement(QStringLiteral(
-        "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
-        "WHERE ((a.RelationNo = :c AND a.MoveCase IN (:o1, :o2)) OR a.RelationNo = :v) AND b.RelationNo = :n AND "
-        "b.MoveCase IN (:i1, :i2) LIMIT 1"));
-    const bool back = round.bind("c", came)
-                          .bind("v", twin.order.relationNo.section(QLatin1Char('-'), 0, 0))
-                          .bind("o1", kTransferOut)
-                          .bind("o2", kAssemblyOut)
-                          .bind("n", wentOn->order.relationNo)
-                          .bind("i1", kTransferIn)
-                          .bind("i2", kAssemblyIn)
-                          .exec()
-                          .next();
-    round.finish();
-    if (back)
+    if (goesBackRound(db, twin, wentOn->order.relationNo))
         return std::nullopt;
     std::vector<BookedAdjustment> out;
     Money passed = amount;
@@ -2351,7 +2361,8 @@ private:
     // own); a cost adjustment's against the pair's last out row before it
     // that took goods away for good (it corrects what they cost), else
     // against the adjustment itself; a twin's on no stock where its goods
-    // went on as twinShares says.
+    // went on as twinShares says, else on with them where they went on,
+    // never back round to a pair its value came from (goesBackRound).
     std::vector<BookedAdjustment> writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows,
                                            const Job &j, Money amount, double qtyAt)
     {
@@ -2369,7 +2380,8 @@ private:
             if (!target)
                 target = lastIssueBefore(m_db, j.wh, j.item, rows.front().order);
             if (!target && isPassedOnTwin(r))
-                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, false)) {
+                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, false);
+                    on && !goesBackRound(m_db, r, std::get<0>(*on))) {
                     const auto &[no, itm, moveCase] = *on;
                     return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
                 }
@@ -5224,7 +5236,8 @@ private:
     // no stock is booked against (its amount left to the caller): a
     // return's against the return itself; an adjustment's against the
     // pair's last out row before it that took goods away for good, else the
-    // adjustment itself.
+    // adjustment itself; a twin's, with none, on with its goods where they
+    // went on, never back round to a pair its value came from.
     BookedAdjustment writeOffTarget(const Side &s, size_t setter)
     {
         const LedgerRow &r = s.rows[setter];
@@ -5239,7 +5252,8 @@ private:
             if (!target)
                 target = lastIssueBefore(m_db, s.wh, m_item, s.rows.front().order);
             if (!target && isPassedOnTwin(r))
-                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), false)) {
+                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), false);
+                    on && !goesBackRound(m_db, r, std::get<0>(*on))) {
                     const auto &[no, itm, moveCase] = *on;
                     return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
                 }

@@ -733,6 +733,16 @@ Sequence handCase(int which)
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W3"),
                    step(Kind::SupplierReturn, "2026-03-05", "W3", 2, 21.61)};
         break;
+    case 11: {  // goods sent on and back round to their sender, which covers what it owes with them
+        Step assembly = step(Kind::Assembly, "2026-03-18", "W2", 2);
+        assembly.item = QStringLiteral("P");
+        assembly.partWh[0] = assembly.partWh[1] = QStringLiteral("W2");
+        assembly.partQty[0] = assembly.partQty[1] = 4;
+        s.steps = {step(Kind::Transfer, "2026-03-03", "W2", 6.75, 0, "W1"), assembly,
+                   step(Kind::Transfer, "2026-03-25", "W1", 4.75, 0, "W2"), step(Kind::Transfer, "2026-04-11", "W1", 6, 0, "W2"),
+                   step(Kind::Receipt, "2026-04-29", "W2", 19, 52.1)};
+        break;
+    }
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
@@ -967,6 +977,19 @@ private slots:
             << 7 << 2
             << QStringList{"CR0003 W1 入库 ItemMoveStocksPrice=10", "CR0003-XC0001 W1 出库 ItemMoveOutPrice=10",
                            "month 2026-04 W1 A EndQuantity=0", "month 2026-04 W1 A EndPrice=0"};
+        // W2 (empty) sends 6.75 to W1 and 4 as parts of P, and W1 sends
+        // 4.75 back: W2 ends March at -6 worth 0. In April W1 sends its 2
+        // and 4 more back (at 0, nothing known), and W2's 6 + 19 at 52.10
+        // make its average 989.90 / 25 = 39.596: the 6 owed go at
+        // 237.576, 158.384 against the parts (to P) and 79.192 against the
+        // transfer to W1, whose twin finds W1 below zero with its goods
+        // gone back to W2, where the value came from: it is booked
+        // against itself there and never goes round into W2's average.
+        QTest::newRow("a twin whose goods went back round to where its value came from")
+            << 11 << 2
+            << QStringList{"DB0003-CZ0001 W2 出库 ItemMoveOutPrice=158.384", "DB0003-DB0000 W2 出库 ItemMoveOutPrice=79.192",
+                           "DB0003-DB0000 W1 入库 ItemMoveInPrice=79.192", "DB0003-CZ0001 W2 入库 ItemMoveInPrice=158.384",
+                           "CR0004 W2 入库 ItemMoveStocksUnitPrice=39.6", "CR0004 W2 入库 ItemMoveStocksPrice=752.324"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }

@@ -233,6 +233,18 @@ PassingPairs passingPairs(const QList<std::tuple<QString, QString, LRow>> &ledge
 // no receiving row stands, or where the row that took them on brings them
 // to a pair the value came from: one the twin's document sent them from,
 // or one its covering document stands at.
+// Whether the goods of twin `twinNo` ("<covering>-…-<came with>"), taken
+// on by document `on`, go to a pair the value came from: one the twin's
+// document sent them from, or one its covering document stands at.
+bool backRound(const PassingPairs &pp, const QString &twinNo, const QString &on)
+{
+    const QStringList parts = twinNo.split('-');
+    for (const QString &pair : pp.to.value(on))
+        if (pp.from.value(parts.last()).contains(pair) || pp.any.value(parts.first()).contains(pair))
+            return true;
+    return false;
+}
+
 struct TwinShare {
     QString gone, on;
     double sold = 0, passed = 0;
@@ -266,9 +278,8 @@ std::optional<TwinShare> twinShareOf(const QList<LRow> &rows, qsizetype w, doubl
     }
     if (!ended || share.on.isEmpty())
         return std::nullopt;
-    for (const QString &pair : pp.to.value(share.on))
-        if (pp.from.value(came).contains(pair) || pp.any.value(parts.first()).contains(pair))
-            return std::nullopt;
+    if (backRound(pp, rows[w].no, share.on))
+        return std::nullopt;
     share.sold = Money::of(amount * gone / (gone + on)).toDouble();
     share.passed = amount - share.sold;
     return share;
@@ -672,7 +683,8 @@ QStringList brokenMovingRules(db::Database &db)
                 // good (an issue or a return to the supplier, the stock
                 // above zero before it); else the last goods gone for
                 // good; else the row that took its goods on (a transfer
-                // or a part after they came in), and on with them; else
+                // or a part after they came in), and on with them, unless
+                // it takes them back to a pair the value came from; else
                 // the twin itself.
                 QString wentOn, forGood;
                 if (twin)
@@ -694,7 +706,9 @@ QStringList brokenMovingRules(db::Database &db)
                             (b->moveCase == "调拨入库" || b->moveCase == "拆组入库"))
                             break;
                         if (b->type == "出库" && b->qOut > kNoQty && (b->moveCase == "调拨出库" || b->moveCase == "拆组出库")) {
-                            wentOn = b->no;
+                            // Never back round to where the value came from.
+                            if (!backRound(pp, r.no, b->no))
+                                wentOn = b->no;
                             break;
                         }
                     }
@@ -3321,6 +3335,12 @@ private slots:
             << 2 << true
             << QStringList{"d20 W2 A -1", "d21 W1->W2 A 5.01", "d27 W2 A sent back -5.01 for 1097.19", "d17 W1 A sent back -3.02 for 501.32",
                            "d28 W1 A returned +2", "d67 W1 A +1.02 for 377.40"};
+        // A twin whose goods went on only back to the pair its value came
+        // from is booked against itself there: it never goes round.
+        QTest::newRow("ten places, moving: a twin whose goods went back to where its value came from (seed 12655)")
+            << 1 << false
+            << QStringList{"d7 W1 A +4 for 1384.00", "d12 W1 A x4.0000000001 into P", "d18 W1->W3 A 2",
+                           "d24 W1 A +1.0000000002 for 361.00", "d31 W1 A -3.0000000003", "d34 W3->W1 A 2"};
     }
     void knownTinySequences()
     {
