@@ -869,8 +869,10 @@ QStringList brokenMonthlyRules(db::Database &db)
                     } else {
                         setter = r.no;
                         // A twin: the pieces it revalues entered at what
-                        // covered them, the covering pair's unit cost.
-                        if (r.moveCase == "成本调整" && coveredAt.contains(r.no))
+                        // covered them, the covering pair's unit cost;
+                        // one on no stock is booked at once, against the
+                        // rows that took its goods, and enters nothing.
+                        if (r.moveCase == "成本调整" && coveredAt.contains(r.no) && std::fabs(before) >= kNoQty)
                             enter(coveredAt.value(r.no));
                     }
                     if (!setter.isEmpty() && cumQty > kNoQty) {
@@ -3321,6 +3323,15 @@ private slots:
             << 2 << true
             << QStringList{"d20 W2 A -1", "d21 W1->W2 A 5.01", "d27 W2 A sent back -5.01 for 1097.19", "d17 W1 A sent back -3.02 for 501.32",
                            "d28 W1 A returned +2", "d67 W1 A +1.02 for 377.40"};
+        // A twin that comes where its goods no longer are is booked at
+        // once against the rows that took them and enters nothing: W1's
+        // April holds nothing, so its issue beyond the stock goes at its
+        // last known unit cost, 0 (the goods it had came from an empty W3),
+        // not at the 23.61 that covered W3's pieces. Both methods.
+        for (const int costType : {1, 2})
+            QTest::addRow("%s: an issue beyond the stock after a twin on no stock", costType == 1 ? "moving" : "monthly")
+                << costType << false
+                << QStringList{"d12 W3->W1 A 7", "d15 W1->W2 A 5", "d19 W1 A -2", "d35 W3 A +8 for 188.88", "d59 W1 A -3"};
     }
     void knownTinySequences()
     {
