@@ -1572,6 +1572,29 @@ std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const
     return found;
 }
 
+// Whether the document `wentOn` (a transfer or an assembly) took a twin's
+// goods on to a pair its value came from: one that the twin's document
+// sent them from, or one the covering document stands at. A value never
+// goes round to where it came from.
+bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn)
+{
+    Prepared &round = db.statement(QStringLiteral(
+        "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
+        "WHERE ((a.RelationNo = :c AND a.MoveCase IN (:o1, :o2)) OR a.RelationNo = :v) AND b.RelationNo = :n AND "
+        "b.MoveCase IN (:i1, :i2) LIMIT 1"));
+    const bool back = round.bind("c", shortfallCorrectedNumber(twin.order.relationNo))
+                          .bind("v", twin.order.relationNo.section(QLatin1Char('-'), 0, 0))
+                          .bind("o1", kTransferOut)
+                          .bind("o2", kAssemblyOut)
+                          .bind("n", wentOn)
+                          .bind("i1", kTransferIn)
+                          .bind("i2", kAssemblyIn)
+                          .exec()
+                          .next();
+    round.finish();
+    return back;
+}
+
 // A twin that came when its pair held nothing, where some of the goods it
 // corrects went on: the rows after their receiving row (as goodsWentOn
 // reads them) that took goods the pair held (the stock above zero before
@@ -1629,23 +1652,7 @@ std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QStr
             ended = look(row) < 0;
             return !ended;
         });
-    if (!ended || !wentOn)
-        return std::nullopt;
-    Prepared &round = db.statement(QStringLiteral(
-        "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
-        "WHERE ((a.RelationNo = :c AND a.MoveCase IN (:o1, :o2)) OR a.RelationNo = :v) AND b.RelationNo = :n AND "
-        "b.MoveCase IN (:i1, :i2) LIMIT 1"));
-    const bool back = round.bind("c", came)
-                          .bind("v", twin.order.relationNo.section(QLatin1Char('-'), 0, 0))
-                          .bind("o1", kTransferOut)
-                          .bind("o2", kAssemblyOut)
-                          .bind("n", wentOn->order.relationNo)
-                          .bind("i1", kTransferIn)
-                          .bind("i2", kAssemblyIn)
-                          .exec()
-                          .next();
-    round.finish();
-    if (back)
+    if (!ended || !wentOn || goesBackRound(db, twin, wentOn->order.relationNo))
         return std::nullopt;
     std::vector<BookedAdjustment> out;
     Money passed = amount;
@@ -2357,7 +2364,8 @@ private:
             if (!target)
                 target = lastIssueBefore(m_db, j.wh, j.item, rows.front().order);
             if (!target && isPassedOnTwin(r))
-                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, false)) {
+                if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, false);
+                    on && !goesBackRound(m_db, r, std::get<0>(*on))) {
                     const auto &[no, itm, moveCase] = *on;
                     return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
                 }
@@ -5227,7 +5235,8 @@ private:
             if (!target)
                 target = lastIssueBefore(m_db, s.wh, m_item, s.rows.front().order);
             if (!target && isPassedOnTwin(r))
-                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), false)) {
+                if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), false);
+                    on && !goesBackRound(m_db, r, std::get<0>(*on))) {
                     const auto &[no, itm, moveCase] = *on;
                     return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
                 }

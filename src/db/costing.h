@@ -241,8 +241,10 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    as a cover's row against a transfer or a part does (numbered by the
 //    covering document, the document the twin came with and the one that
 //    took them on, "<covering>-<issue>-<went on>"; what a twin so passed
-//    on books, "<covering>-<went on>-<corrected>"); with no such row it
-//    is booked against the twin itself. Only, where
+//    on books, "<covering>-<went on>-<corrected>"); with no such row, or
+//    where that row took them on to a pair the value came from (as
+//    above: a value never goes round to where it came from), it is
+//    booked against the twin itself. Only, where
 //    it would leave goods on hand worth less than zero, they are worth 0
 //    and the rest is booked
 //    at once as on no stock (a twin is never refused: no clerk posted it;

@@ -698,6 +698,15 @@ QStringList brokenMovingRules(db::Database &db)
                             break;
                         }
                     }
+                // Never on to a pair the value came from (one the twin's
+                // document sent the goods from, or one its covering
+                // document stands at): then against the twin itself.
+                if (!wentOn.isEmpty()) {
+                    const QStringList parts = r.no.split('-');
+                    for (const QString &pair : pp.to.value(wentOn))
+                        if (pp.from.value(correctedBy(r.no)).contains(pair) || pp.any.value(parts.first()).contains(pair))
+                            wentOn.clear();
+                }
                 const QString gone = !forGood.isEmpty() ? forGood : lastGone;
                 // Booked after a twin that itself came on from a receiving
                 // pair ("<covering>-<issue>-<went on>"): "<covering>-<went on>-<corrected>".
@@ -3332,6 +3341,16 @@ private slots:
             QTest::addRow("%s: an issue beyond the stock after a twin on no stock", costType == 1 ? "moving" : "monthly")
                 << costType << false
                 << QStringList{"d12 W3->W1 A 7", "d15 W1->W2 A 5", "d19 W1 A -2", "d35 W3 A +8 for 188.88", "d59 W1 A -3"};
+        // W1 (empty) sends 2 A to W2 in March, W2 sends 7 back in April
+        // (beyond its 2), which cover W1's 2: the cover's twin at W2, below
+        // zero, follows its goods, which went back to W1, where its value
+        // came from: it is booked against the twin itself, never passed
+        // round to W1 (whose month then did not add up). Both methods.
+        for (const int costType : {1, 2})
+            QTest::addRow("%s: a twin whose goods went back to where its value came from (solve seed 11142)",
+                          costType == 1 ? "moving" : "monthly")
+                << costType << false
+                << QStringList{"d29 W1->W2 A 2", "d33 W2->W1 A 7", "d37 W1->W2 A 8", "d42 W2 A +3 for 81.88", "d48 W1->W2 A 1"};
     }
     void knownTinySequences()
     {
