@@ -879,9 +879,10 @@ QStringList brokenMonthlyRules(db::Database &db)
                         setter = r.no;
                         // A twin: the pieces it revalues entered at what
                         // covered them, the covering pair's unit cost;
-                        // one on no stock is booked at once, against the
-                        // rows that took its goods, and enters nothing.
-                        if (r.moveCase == "成本调整" && coveredAt.contains(r.no) && std::fabs(before) >= kNoQty)
+                        // one on no stock or below zero is booked at
+                        // once, against the rows that took its goods, and
+                        // enters nothing.
+                        if (r.moveCase == "成本调整" && coveredAt.contains(r.no) && before >= kNoQty)
                             enter(coveredAt.value(r.no));
                     }
                     if (!setter.isEmpty() && cumQty > kNoQty) {
@@ -3341,6 +3342,11 @@ private slots:
             QTest::addRow("%s: an issue beyond the stock after a twin on no stock", costType == 1 ? "moving" : "monthly")
                 << costType << false
                 << QStringList{"d12 W3->W1 A 7", "d15 W1->W2 A 5", "d19 W1 A -2", "d35 W3 A +8 for 188.88", "d59 W1 A -3"};
+        // The same with the twin coming below zero: W1 issues 6 it does
+        // not hold and 3 more in April, before W3's cover of the 2 it sent
+        // comes; they go at 0 (generated monthly sequence, seed 5821).
+        QTest::newRow("monthly: an issue beyond the stock before a twin that comes below zero (seed 5821)")
+            << 2 << false << QStringList{"d7 W1 A -6", "d18 W3->W1 A 2", "d45 W1 A -3", "d56 W3 A +3 for 78.62"};
         // W1 (empty) sends 2 A to W2 in March, W2 sends 7 back in April
         // (beyond its 2), which cover W1's 2: the cover's twin at W2, below
         // zero, follows its goods, which went back to W1, where its value
