@@ -883,8 +883,11 @@ QStringList brokenMonthlyRules(db::Database &db)
                     } else {
                         setter = r.no;
                         // A twin: the pieces it revalues entered at what
-                        // covered them, the covering pair's unit cost.
-                        if (r.moveCase == "成本调整" && coveredAt.contains(r.no))
+                        // covered them, the covering pair's unit cost;
+                        // one on no stock or below zero is booked at
+                        // once, against the rows that took its goods, and
+                        // enters nothing.
+                        if (r.moveCase == "成本调整" && coveredAt.contains(r.no) && before >= kNoQty)
                             enter(coveredAt.value(r.no));
                     }
                     if (!setter.isEmpty() && cumQty > kNoQty) {
@@ -3341,6 +3344,30 @@ private slots:
             << 1 << false
             << QStringList{"d7 W1 A +4 for 1384.00", "d12 W1 A x4.0000000001 into P", "d18 W1->W3 A 2",
                            "d24 W1 A +1.0000000002 for 361.00", "d31 W1 A -3.0000000003", "d34 W3->W1 A 2"};
+        // A twin that comes where its goods no longer are is booked at
+        // once against the rows that took them and enters nothing: W1's
+        // April holds nothing, so its issue beyond the stock goes at its
+        // last known unit cost, 0 (the goods it had came from an empty W3),
+        // not at the 23.61 that covered W3's pieces. Both methods.
+        for (const int costType : {1, 2})
+            QTest::addRow("%s: an issue beyond the stock after a twin on no stock", costType == 1 ? "moving" : "monthly")
+                << costType << false
+                << QStringList{"d12 W3->W1 A 7", "d15 W1->W2 A 5", "d19 W1 A -2", "d35 W3 A +8 for 188.88", "d59 W1 A -3"};
+        // The same with the twin coming below zero: W1 issues 6 it does
+        // not hold and 3 more in April, before W3's cover of the 2 it sent
+        // comes; they go at 0 (generated monthly sequence, seed 5821).
+        QTest::newRow("monthly: an issue beyond the stock before a twin that comes below zero (seed 5821)")
+            << 2 << false << QStringList{"d7 W1 A -6", "d18 W3->W1 A 2", "d45 W1 A -3", "d56 W3 A +3 for 78.62"};
+        // W1 (empty) sends 2 A to W2 in March, W2 sends 7 back in April
+        // (beyond its 2), which cover W1's 2: the cover's twin at W2, below
+        // zero, follows its goods, which went back to W1, where its value
+        // came from: it is booked against the twin itself, never passed
+        // round to W1 (whose month then did not add up). Both methods.
+        for (const int costType : {1, 2})
+            QTest::addRow("%s: a twin whose goods went back to where its value came from (solve seed 11142)",
+                          costType == 1 ? "moving" : "monthly")
+                << costType << false
+                << QStringList{"d29 W1->W2 A 2", "d33 W2->W1 A 7", "d37 W1->W2 A 8", "d42 W2 A +3 for 81.88", "d48 W1->W2 A 1"};
     }
     void knownTinySequences()
     {

@@ -637,12 +637,16 @@ private slots:
     // transfers both ways between three warehouses over two months: after
     // each, every rule of brokenRules holds, and the ledger and cost rows
     // are what a recompute of every month gives. KELVO_SOLVE_SEQUENCES sets
-    // how many (200 by default).
+    // how many (200 by default), KELVO_SOLVE_FIRST the first seed (9301 by
+    // default; to run one seed again).
     void generatedSequencesKeepTheRules()
     {
         const int count = qEnvironmentVariableIntValue("KELVO_SOLVE_SEQUENCES") > 0
                               ? qEnvironmentVariableIntValue("KELVO_SOLVE_SEQUENCES")
                               : 200;
+        const quint32 first = qEnvironmentVariableIsSet("KELVO_SOLVE_FIRST")
+                                  ? quint32(qEnvironmentVariableIntValue("KELVO_SOLVE_FIRST"))
+                                  : 9301u;
         test::TestDatabase t;
         db::Database &db = t.db();
         const test::SeedWrites seed(db);
@@ -666,7 +670,7 @@ private slots:
             return why;
         };
         for (int i = 0; i < count; ++i) {
-            const quint32 seed = 9301u + quint32(i);
+            const quint32 seed = first + quint32(i);
             QList<SolveStep> steps = solveSteps(seed);
             QString why = failure(steps);
             if (why.isEmpty())
