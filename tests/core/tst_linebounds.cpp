@@ -219,6 +219,18 @@ PassingPairs passingPairs(const QList<std::tuple<QString, QString, LRow>> &ledge
     return p;
 }
 
+// Whether the goods of twin `twinNo` ("<covering>-…-<came with>"), taken
+// on by document `on`, go to a pair the value came from: one the twin's
+// document sent them from, or one its covering document stands at.
+bool backRound(const PassingPairs &pp, const QString &twinNo, const QString &on)
+{
+    const QStringList parts = twinNo.split('-');
+    for (const QString &pair : pp.to.value(on))
+        if (pp.from.value(parts.last()).contains(pair) || pp.any.value(parts.first()).contains(pair))
+            return true;
+    return false;
+}
+
 // How a twin (rows[w], 入库 成本调整 "<covering>-<came with>") worth
 // `amount` on no stock goes where some of the goods it belongs to went
 // on, stated from the stored balances: the rows after the row they came in
@@ -233,18 +245,6 @@ PassingPairs passingPairs(const QList<std::tuple<QString, QString, LRow>> &ledge
 // no receiving row stands, or where the row that took them on brings them
 // to a pair the value came from: one the twin's document sent them from,
 // or one its covering document stands at.
-// Whether the goods of twin `twinNo` ("<covering>-…-<came with>"), taken
-// on by document `on`, go to a pair the value came from: one the twin's
-// document sent them from, or one its covering document stands at.
-bool backRound(const PassingPairs &pp, const QString &twinNo, const QString &on)
-{
-    const QStringList parts = twinNo.split('-');
-    for (const QString &pair : pp.to.value(on))
-        if (pp.from.value(parts.last()).contains(pair) || pp.any.value(parts.first()).contains(pair))
-            return true;
-    return false;
-}
-
 struct TwinShare {
     QString gone, on;
     double sold = 0, passed = 0;
