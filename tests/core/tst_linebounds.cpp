@@ -544,7 +544,7 @@ QStringList brokenMovingRules(db::Database &db)
                 booked[correctedBy(r.no)] += r.aOut;
                 seen << r.no;
                 if (!inCover)
-                    broken << where(r) << ": an adjustment after no cover";
+                    broken << where(r) + ": an adjustment after no cover";
                 if (r.qOut != 0)
                     broken << where(r) + ": an adjustment with a quantity";
                 if (!r.note.contains("【") && !r.note.contains("欠库成本调整"))
@@ -635,7 +635,9 @@ QStringList brokenMovingRules(db::Database &db)
                     const double priced = f.value * take / f.qty;
                     const double covered = amountUp * take / up;
                     owedAdjust[f.no] += covered - priced;
-                    inCover = inCover || std::fabs(covered - priced) >= 0.00005 || f.passing;
+                    // A difference of half a ten-thousandth rounds away
+                    // from zero: the doubles here may hold it a hair below.
+                    inCover = inCover || std::fabs(covered - priced) >= 0.00005 - 1e-9 || f.passing;
                     // The goods went on: the row stands (its twin with
                     // them), whatever the difference.
                     if (f.passing && !expected.contains(r.no + "-" + f.no))
@@ -3338,6 +3340,12 @@ private slots:
             << 2 << true
             << QStringList{"d20 W2 A -1", "d21 W1->W2 A 5.01", "d27 W2 A sent back -5.01 for 1097.19", "d17 W1 A sent back -3.02 for 501.32",
                            "d28 W1 A returned +2", "d67 W1 A +1.02 for 377.40"};
+        // The receipt's two lines (1 at 38.4071, 6 for 230.4429) cover the
+        // issue's 2 pieces owed at 76.8142: the second covers the last
+        // piece owed (38.4071) with its sixth, 38.40715, rounded half away
+        // from zero to 38.4072: an adjustment of +0.0001 against the issue.
+        QTest::newRow("moving: a cover's share at half a ten-thousandth above what its piece went at (owing seed 9532)")
+            << 1 << false << QStringList{"d15 W1 A -5", "d7 W1 A returned +3", "d22 W1 A +7 for 268.85"};
         // A twin whose goods went on only back to the pair its value came
         // from is booked against itself there: it never goes round.
         QTest::newRow("ten places, moving: a twin whose goods went back to where its value came from (seed 12655)")
