@@ -64,6 +64,11 @@ using test::postCostDocument;
 // to 0 is none; anything from 0.0000000001 up, either way, is goods.
 constexpr double kNoQty = 0.5e-10;
 
+// Whether an amount the doubles here hold books at least a ten-thousandth:
+// half of one rounds away from zero, and the doubles may hold it a hair
+// below.
+bool booksAUnit(double amount) { return std::fabs(amount) >= 0.00005 - 1e-9; }
+
 // A quantity as a clerk's document holds it, and a running quantity as
 // the rule keeps it: the decimal of ten places nearest q (4.0000000002 - 4
 // is 0.0000000002, not the double's 2.0000001655e-10).
@@ -635,9 +640,7 @@ QStringList brokenMovingRules(db::Database &db)
                     const double priced = f.value * take / f.qty;
                     const double covered = amountUp * take / up;
                     owedAdjust[f.no] += covered - priced;
-                    // A difference of half a ten-thousandth rounds away
-                    // from zero: the doubles here may hold it a hair below.
-                    inCover = inCover || std::fabs(covered - priced) >= 0.00005 - 1e-9 || f.passing;
+                    inCover = inCover || booksAUnit(covered - priced) || f.passing;
                     // The goods went on: the row stands (its twin with
                     // them), whatever the difference.
                     if (f.passing && !expected.contains(r.no + "-" + f.no))
@@ -719,7 +722,7 @@ QStringList brokenMovingRules(db::Database &db)
                 // pair ("<covering>-<issue>-<went on>"): "<covering>-<went on>-<corrected>".
                 const QStringList parts = r.no.split('-');
                 const QString after = twin && parts.size() == 3 ? parts[0] + "-" + parts[2] : r.no;
-                if (qty > 0 && twin && held < -0.00005) {
+                if (qty > 0 && twin && held < 0 && booksAUnit(held)) {
                     // A difference passed on beyond what the goods on hand
                     // are worth: they are worth 0, the rest booked at once.
                     const QString against = !gone.isEmpty() ? gone : !wentOn.isEmpty() ? wentOn : r.no;
@@ -737,7 +740,7 @@ QStringList brokenMovingRules(db::Database &db)
                     lo = entered ? std::min(lo, u) : u;
                     hi = entered ? std::max(hi, u) : u;
                     entered = true;
-                } else if (const auto share = twin && std::fabs(held) >= 0.00005
+                } else if (const auto share = twin && booksAUnit(held)
                                                   ? twinShareOf(rows, &r - rows.constData(), held, pp)
                                                   : std::nullopt) {
                     // Its goods went on, some perhaps for good: shared.
@@ -749,7 +752,7 @@ QStringList brokenMovingRules(db::Database &db)
                     inCover = true;
                     coverNo = r.no;
                     expected << after + "-" + share->on;
-                } else if (std::fabs(held) >= 0.00005) {
+                } else if (booksAUnit(held)) {
                     const QString against = r.moveCase == "成本调整" && !gone.isEmpty()     ? gone
                                             : !wentOn.isEmpty()                             ? wentOn
                                                                                             : r.no;
