@@ -1473,6 +1473,9 @@ QString writeOffNote(const LedgerRow &setter, const QString &corrected, int itm)
     return QStringLiteral("单据【%1】第%2项退回后无库存，退款与库存价值之差").arg(corrected, QString::number(itm));
 }
 
+// The name an owing ledger row is kept by: its document, line and MoveCase.
+OwedName owedNameOf(const LedgerRow &r) { return OwedName(r.order.relationNo, r.order.itm, r.moveCase); }
+
 // The rows of a pair before a position (its itm and direction not used),
 // newest first: the ledger read backwards from there, a page of 100 rows a
 // statement, each row handed to `take` until it returns false or the
@@ -1910,12 +1913,7 @@ private:
                 CostState s;
                 walkMoving(s, r.rows);
                 OwedNames names;
-                nameOwed(
-                    s, names,
-                    [&r](int k) -> std::pair<QString, int> {
-                        return {r.rows[size_t(k)].order.relationNo, r.rows[size_t(k)].order.itm};
-                    },
-                    [&r](int k) { return r.rows[size_t(k)].moveCase; });
+                nameOwed(s, names, [&r](int k) { return owedNameOf(r.rows[size_t(k)]); });
                 writeCost(j, s, r.rows, r.rows.empty(), names);
             }
         }
@@ -2068,18 +2066,10 @@ private:
         if (quantitySign(s.qty) >= 0 || quantityAtTenPlaces(s.qty) != start.qty || s.worth != start.worth)
             return false;
         OwedNames names;
-        nameOwed(
-            s, names,
-            [&](int ref) -> std::pair<QString, int> {
-                const size_t k = size_t(ref);
-                if (k < keptNames.size())
-                    return keptNames[k];
-                return {walked[k - keptNames.size()].order.relationNo, walked[k - keptNames.size()].order.itm};
-            },
-            [&](int ref) {
-                const size_t k = size_t(ref);
-                return k < keptNames.size() ? keptNames[k].moveCase : walked[k - keptNames.size()].moveCase;
-            });
+        nameOwed(s, names, [&](int ref) {
+            const size_t k = size_t(ref);
+            return k < keptNames.size() ? keptNames[k] : owedNameOf(walked[k - keptNames.size()]);
+        });
         if (std::any_of(names.begin(), names.end(), [](const auto &n) { return n.first.isEmpty(); }))
             return false;
         start.shortfall = std::move(s.shortfall);
@@ -2166,6 +2156,10 @@ private:
                 return cases[k - rows.size()];
             return QString();
         };
+        const auto owedName = [&](int ref) {
+            const auto [no, itm] = nameOf(ref);
+            return OwedName(no, itm, caseOf(ref));
+        };
         // What a position books (a cover's adjustments, a value left on no
         // stock) waits for the last row of the position: it stands after
         // all its rows.
@@ -2251,7 +2245,7 @@ private:
         const auto keepPassed = [&](const QString &upTo) {
             CostState at = s;
             OwedNames owed;
-            nameOwed(at, owed, nameOf, caseOf);
+            nameOwed(at, owed, owedName);
             const QString last = upTo.left(7) + QStringLiteral("-01");
             QDate month = QDate::fromString(passed->left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
             for (month = month.addMonths(1); month.isValid(); month = month.addMonths(1)) {
@@ -2352,7 +2346,7 @@ private:
             keepPassed(QDate::fromString(passed->left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"))
                            .addMonths(1)
                            .toString(QStringLiteral("yyyy-MM-dd")));
-        nameOwed(s, endNames, nameOf, caseOf);  // its entries' refs now index endNames
+        nameOwed(s, endNames, owedName);  // its entries' refs now index endNames
         return s;
     }
 
@@ -3549,22 +3543,12 @@ public:
     MonthStart named(const QString &month) const
     {
         MonthStart m{month, state, {}};
-        nameOwed(
-            m.state, m.owed,
-            [this](int r) -> std::pair<QString, int> {
-                const size_t k = size_t(r);
-                if (k < m_startNames.size())
-                    return m_startNames[k];
-                if (k - m_startNames.size() < m_rows.size())
-                    return {m_rows[k - m_startNames.size()].order.relationNo, m_rows[k - m_startNames.size()].order.itm};
-                return {};
-            },
-            [this](int r) {
-                const size_t k = size_t(r);
-                if (k < m_startNames.size())
-                    return m_startNames[k].moveCase;
-                return k - m_startNames.size() < m_rows.size() ? m_rows[k - m_startNames.size()].moveCase : QString();
-            });
+        nameOwed(m.state, m.owed, [this](int r) {
+            const size_t k = size_t(r);
+            if (k < m_startNames.size())
+                return m_startNames[k];
+            return k - m_startNames.size() < m_rows.size() ? owedNameOf(m_rows[k - m_startNames.size()]) : OwedName();
+        });
         return m;
     }
     // Before the row of that date is walked.
@@ -7102,14 +7086,11 @@ bool readOwed(const QString &text, CostState &s, OwedNames &names)
     return true;
 }
 
-void nameOwed(CostState &s, OwedNames &names, const std::function<std::pair<QString, int>(int)> &nameOf,
-              const std::function<QString(int)> &caseOf)
+void nameOwed(CostState &s, OwedNames &names, const std::function<OwedName(int)> &nameOf)
 {
     names.clear();
     for (CostState::Shortfall &f : s.shortfall) {
-        names.push_back(f.ref >= 0 ? nameOf(f.ref) : std::pair<QString, int>{});
-        if (f.ref >= 0 && caseOf)
-            names.back().moveCase = caseOf(f.ref);
+        names.push_back(f.ref >= 0 ? nameOf(f.ref) : OwedName());
         f.ref = int(names.size() - 1);
     }
 }

@@ -337,10 +337,9 @@ QString owedText(const CostState &s, const OwedNames &names);
 // -worth): a text that is not the state's own is never trusted.
 bool readOwed(const QString &text, CostState &s, OwedNames &names);
 // The entries' refs renumbered 0, 1, ... and their rows named by nameOf
-// (given a ref as the caller numbers rows; an empty number where not
-// known) into `names`, each with the MoveCase caseOf gives, where given.
-void nameOwed(CostState &s, OwedNames &names, const std::function<std::pair<QString, int>(int)> &nameOf,
-              const std::function<QString(int)> &caseOf = {});
+// (given a ref as the caller numbers rows: document, line and MoveCase; an
+// empty number where not known) into `names`.
+void nameOwed(CostState &s, OwedNames &names, const std::function<OwedName(int)> &nameOf);
 
 struct AverPrice {
     double AreaPrice = 0;  // moving average unit cost of what the ledger holds
