@@ -322,6 +322,7 @@ TFrmNav::TFrmNav(QWidget *parent) : QWidget(parent)
     setWindowTitle(utf8("主界面"));
     setAttribute(Qt::WA_DeleteOnClose);
     ui::setOpensMaximised(this);
+    ui::setLiesBehind(this);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

@@ -55,6 +55,11 @@ public:
     // The current work of the thread is stopping.
     static bool currentStopping();
 
+    // What the work stores ("删除", "审核", ...; empty: a save), for the
+    // word its commit shows: "正在提交删除，已不能取消".
+    void setStores(const QString &what) { work()->m_stores = what; }
+    QString stores() const { return work()->m_stores; }
+
     // A stretch of the current work (of the calling thread; none: nothing)
     // in which it cannot be stopped: its point of no return, or the undoing
     // of what it did.
@@ -75,6 +80,7 @@ private:
     CancellableWork *m_outer = nullptr;
     bool m_requested = false;
     QStringList m_whyNot;
+    QString m_stores;
 };
 
 }  // namespace kelvo::db

@@ -46,7 +46,14 @@ namespace {
 
 // Why 取消 is refused while the commit is on its way, and while a
 // transaction is undone.
-QString commitSentWhy() { return QStringLiteral("正在提交保存，已不能取消"); }
+// The commit's word names what the work stores (a save where it says
+// nothing).
+QString commitSentWhy()
+{
+    const CancellableWork *work = CancellableWork::current();
+    const QString what = work && !work->stores().isEmpty() ? work->stores() : QStringLiteral("保存");
+    return QStringLiteral("正在提交%1，已不能取消").arg(what);
+}
 QString rollbackRunsWhy() { return QStringLiteral("正在撤销未完成的作业，请稍候"); }
 QAtomicInt g_connectionCounter{0};
 

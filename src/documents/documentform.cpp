@@ -1275,6 +1275,8 @@ bool DocumentForm::runWrite(const std::function<void()> &write, const WriteHandl
         // One 取消 for the whole write, whichever of its statements' waits
         // it is pressed in (joining the work of the command, see asOneWork).
         db::CancellableWork work;
+        if (!handling.work.isEmpty())
+            work.setStores(handling.work);
         // A commit whose answer is lost is found again by its transaction's
         // number.
         db::Database::CommitCheck check(database());
@@ -1625,7 +1627,7 @@ void DocumentForm::DeleteButtonClick()
         const QString seen = LoadedEditFlag;
         return runWrite([&] { checkedWrite(Command::Delete, [&] { m_service->remove(database(), no, seen); }); },
                         {[this](const std::exception &e) { return ownDeleteRefusal(e); }, [&] { showStored(no); },
-                         transactionFailed(m_words.deleteFailed), QStringLiteral("删除")});
+                         warningFailed(m_words.deleteFailed), QStringLiteral("删除")});
     });
     if (!deleted) {
         if (asked)

@@ -126,6 +126,7 @@ QWidget *showForm(const QString &formName)
     if (!w)
         return nullptr;
     if (area && !qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
+        const bool maximised = opensMaximisedIn(area, w);
         QMdiSubWindow *sub = area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
@@ -133,7 +134,7 @@ QWidget *showForm(const QString &formName)
         // its kept place and size are where it goes when restored.
         sub->show();
         fitInArea(sub);
-        if (opensMaximised(w))
+        if (maximised)
             sub->showMaximized();
         putInFront(sub);
     } else if (!area) {

@@ -160,7 +160,12 @@ void saveBounds(IniFile &ini, QWidget *form)
     if (!hasOwnBounds(frameOf(form)))
         return;
     const QString s = form->objectName();
-    const QPoint p = frameOf(form)->pos();
+    // Kept as loadBounds places it: a child window's frame in the area, a
+    // window of its own by its client area (the frame the window manager
+    // adds round it is not known before it is shown, so a place kept with
+    // the frame came back a title bar higher every time).
+    QWidget *frame = frameOf(form);
+    const QPoint p = frame != form ? frame->pos() : form->geometry().topLeft();
     ini.writeInteger(s, QStringLiteral("Top"), p.y());
     ini.writeInteger(s, QStringLiteral("Left"), p.x());
     ini.writeInteger(s, QStringLiteral("ClientWidth"), form->width());
@@ -184,8 +189,7 @@ void loadBounds(const IniFile &ini, QWidget *form)
         frame->move(left, top);
         form->resize(w, h);
     } else {
-        form->resize(w, h);
-        form->move(left, top);
+        form->setGeometry(left, top, w, h);
     }
 }
 

@@ -16,6 +16,7 @@ namespace kelvo::ui {
 
 namespace {
 const char *const kMaximised = "kelvoOpensMaximised";
+const char *const kBehind = "kelvoLiesBehind";
 }
 
 void setOpensMaximised(QWidget *form, bool on)
@@ -25,6 +26,20 @@ void setOpensMaximised(QWidget *form, bool on)
 }
 
 bool opensMaximised(const QWidget *form) { return form && form->property(kMaximised).toBool(); }
+
+void setLiesBehind(QWidget *form)
+{
+    if (form)
+        form->setProperty(kBehind, true);
+}
+
+bool opensMaximisedIn(const QMdiArea *area, const QWidget *form)
+{
+    if (opensMaximised(form))
+        return true;
+    const QMdiSubWindow *front = area ? area->activeSubWindow() : nullptr;
+    return front && front->isMaximized() && front->widget() && !front->widget()->property(kBehind).toBool();
+}
 
 void prepareMdiArea(QMdiArea *area)
 {

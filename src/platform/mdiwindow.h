@@ -3,7 +3,10 @@
 //
 // A screen whose window opens maximised says so once, in its constructor
 // (setOpensMaximised); every other screen opens at its kept place and size
-// (LoadFormBounds). Each child keeps its own state: opening, activating or
+// (LoadFormBounds), except over a maximised screen in front, where it opens
+// maximised too (its tool bar then covers the one behind). The home page
+// lies behind every screen (setLiesBehind): a screen opened over it opens
+// as its own screen says. Each child keeps its own state: opening, activating or
 // closing one window never maximises, restores or moves another
 // (prepareMdiArea sets the frame up for that).
 
@@ -15,6 +18,10 @@ namespace kelvo::ui {
 
 void setOpensMaximised(QWidget *form, bool on = true);
 bool opensMaximised(const QWidget *form);
+void setLiesBehind(QWidget *form);
+// Whether a window opened now in `area` opens maximised: its screen says
+// so, or the screen in front is maximised and does not lie behind.
+bool opensMaximisedIn(const QMdiArea *area, const QWidget *form);
 
 // The main window's MDI area: activating a window leaves its state (and
 // that of every other window) as it is; closing the active window

@@ -145,12 +145,13 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
     bar->setObjectName(QStringLiteral("DesignerTools"));
     bar->setMovable(false);
     bar->setFloatable(false);
+    // Each tool is an action of the bar, so that the » menu offers the
+    // ones the bar has no room for; its button on the bar carries its name.
     auto button = [&](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, bar);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-        return b;
+        QAction *a = bar->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        bar->widgetForAction(a)->setObjectName(QLatin1String(name));
+        return a;
     };
     m_bandType = new QComboBox(bar);
     m_bandType->setObjectName(QStringLiteral("BandTypeBox"));
@@ -158,45 +159,45 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
                        BandType::Detail, BandType::GroupFooter, BandType::Summary, BandType::PageFooter})
         m_bandType->addItem(bandTypeCaption(t), int(t));
     bar->addWidget(m_bandType);
-    connect(button("AddBandButton", QStringLiteral("添加区域")), &QPushButton::clicked, this,
+    connect(button("AddBandButton", QStringLiteral("添加区域")), &QAction::triggered, this,
             [this] { addBand(BandType(m_bandType->currentData().toInt())); });
-    connect(button("AddTextButton", QStringLiteral("文本")), &QPushButton::clicked, this,
+    connect(button("AddTextButton", QStringLiteral("文本")), &QAction::triggered, this,
             [this] { addObject(ObjectKind::Text, QStringLiteral("文本")); });
-    connect(button("AddFieldButton", QStringLiteral("字段")), &QPushButton::clicked, this, [this] {
+    connect(button("AddFieldButton", QStringLiteral("字段")), &QAction::triggered, this, [this] {
         const QTreeWidgetItem *it = DataTree->currentItem();
         if (it && it->data(0, Qt::UserRole + 1).toInt() == 1)
             insertField(it->data(0, Qt::UserRole).toInt());
         else
             m_status->setText(QStringLiteral("请先在左边的数据来源中选中一个字段"));
     });
-    connect(button("AddVariableButton", QStringLiteral("变量")), &QPushButton::clicked, this, [this] {
+    connect(button("AddVariableButton", QStringLiteral("变量")), &QAction::triggered, this, [this] {
         const QTreeWidgetItem *it = DataTree->currentItem();
         if (it && it->data(0, Qt::UserRole + 1).toInt() == 2)
             insertVariable(it->data(0, Qt::UserRole).toString());
         else
             m_status->setText(QStringLiteral("请先在左边的报表变量中选中一个变量"));
     });
-    connect(button("AddLineButton", QStringLiteral("线条")), &QPushButton::clicked, this, [this] { addObject(ObjectKind::Line); });
-    connect(button("AddRectButton", QStringLiteral("矩形")), &QPushButton::clicked, this, [this] { addObject(ObjectKind::Rect); });
-    connect(button("AddPictureButton", QStringLiteral("图片")), &QPushButton::clicked, this, [this] {
+    connect(button("AddLineButton", QStringLiteral("线条")), &QAction::triggered, this, [this] { addObject(ObjectKind::Line); });
+    connect(button("AddRectButton", QStringLiteral("矩形")), &QAction::triggered, this, [this] { addObject(ObjectKind::Rect); });
+    connect(button("AddPictureButton", QStringLiteral("图片")), &QAction::triggered, this, [this] {
         addObject(ObjectKind::Picture, m_data.fieldIndex(QStringLiteral("ItemPicture")) >= 0 || m_data.lookup ? QStringLiteral("ItemPicture") : QString());
     });
-    connect(button("AddMoneyButton", QStringLiteral("大写金额")), &QPushButton::clicked, this, [this] { addObject(ObjectKind::ChineseMoney, QStringLiteral("0")); });
-    connect(button("DeleteButton", QStringLiteral("删除")), &QPushButton::clicked, this, &TFrmReportDesigner::deleteSelected);
-    connect(button("PageSetupButton", QStringLiteral("页面设置")), &QPushButton::clicked, this, [this] {
+    connect(button("AddMoneyButton", QStringLiteral("大写金额")), &QAction::triggered, this, [this] { addObject(ObjectKind::ChineseMoney, QStringLiteral("0")); });
+    connect(button("DeleteButton", QStringLiteral("删除")), &QAction::triggered, this, &TFrmReportDesigner::deleteSelected);
+    connect(button("PageSetupButton", QStringLiteral("页面设置")), &QAction::triggered, this, [this] {
         if (!editPageSetup(m_tmpl, this))
             return;
         m_modified = true;
         scheduleRebuild();
     });
-    connect(button("PreviewButton", QStringLiteral("预览")), &QPushButton::clicked, this, &TFrmReportDesigner::preview);
-    connect(button("SaveButton", QStringLiteral("保存")), &QPushButton::clicked, this, &TFrmReportDesigner::save);
-    connect(button("SaveAsButton", QStringLiteral("另存为")), &QPushButton::clicked, this, [this] {
+    connect(button("PreviewButton", QStringLiteral("预览")), &QAction::triggered, this, &TFrmReportDesigner::preview);
+    connect(button("SaveButton", QStringLiteral("保存")), &QAction::triggered, this, &TFrmReportDesigner::save);
+    connect(button("SaveAsButton", QStringLiteral("另存为")), &QAction::triggered, this, [this] {
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), QString(), QStringLiteral("报表模板 (*.rmf)"));
         if (!path.isEmpty())
             saveAsFile(path);
     });
-    connect(button("CloseButton", QStringLiteral("关闭")), &QPushButton::clicked, this, &QDialog::close);
+    connect(button("CloseButton", QStringLiteral("关闭")), &QAction::triggered, this, &QDialog::close);
 
     // Data tree.
     DataTree = new QTreeWidget(this);

@@ -771,11 +771,12 @@ private slots:
         QCOMPARE(nav->widget()->size(), main->mdiArea()->viewport()->size());
     }
 
-    // A document form opened over another that is maximised opens as its
-    // own screen says (the delivery at its kept place and size), the one
-    // behind keeps its state, and the main window's title names the window
-    // in front. A window the user maximised stays maximised as he goes
-    // from window to window.
+    // A document form opened over another that is maximised opens
+    // maximised too (its own tool bar in front, none of the one behind
+    // showing round it), the one behind keeps its state, and the main
+    // window's title names the window in front. Restored, it goes to its
+    // kept place and size. A window the user maximised stays maximised as
+    // he goes from window to window.
     void frontWindowNamedAndStatesKept()
     {
         ui::MessageRecorder rec;
@@ -791,12 +792,26 @@ private slots:
         QMdiSubWindow *delivery = frameOf(QStringLiteral("FrmSales"));
         QVERIFY(delivery);
         QCOMPARE(main->mdiArea()->activeSubWindow(), delivery);
-        QVERIFY(!delivery->isMaximized());
-        QCOMPARE(delivery->widget()->size(), QSize(933, 585));
+        QVERIFY(delivery->isMaximized());
+        QCOMPARE(delivery->widget()->size(), main->mdiArea()->viewport()->size());
         QVERIFY(receipt->isMaximized());
         QVERIFY2(main->windowTitle().startsWith(mainTitle), qPrintable(main->windowTitle()));
         QVERIFY2(main->windowTitle().contains(QStringLiteral("销售出库单")), qPrintable(main->windowTitle()));
         QVERIFY2(!main->windowTitle().contains(QStringLiteral("采购入库单")), qPrintable(main->windowTitle()));
+        // A click on its 新增 reaches the delivery, not the receipt behind.
+        {
+            QWidget *add = nullptr;
+            for (QAbstractButton *b : delivery->widget()->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->text().startsWith(QStringLiteral("新增")))
+                    add = b;
+            QVERIFY(add);
+            const QPoint at = add->mapTo(main.get(), add->rect().center());
+            QCOMPARE(main->childAt(at), add);
+        }
+        delivery->showNormal();
+        settle();
+        QCOMPARE(delivery->widget()->size(), QSize(933, 585));
+        QVERIFY(receipt->isMaximized());
 
         // The user maximises the delivery; going to the receipt and back
         // through the tabs keeps both maximised.
@@ -813,12 +828,12 @@ private slots:
         QVERIFY(delivery->isMaximized());
         QVERIFY(receipt->isMaximized());
         QVERIFY2(main->windowTitle().contains(QStringLiteral("销售出库单")), qPrintable(main->windowTitle()));
-        // Another form opened over it opens as its screen says; the
-        // maximised ones stay so.
+        // Another form opened over it opens maximised too; the maximised
+        // ones stay so.
         QVERIFY(ui::showForm(QStringLiteral("FrmInStocks")));
         settle();
         QMdiSubWindow *other = frameOf(QStringLiteral("FrmInStocks"));
-        QVERIFY(other && !other->isMaximized());
+        QVERIFY(other && other->isMaximized());
         QVERIFY(delivery->isMaximized());
         QVERIFY(receipt->isMaximized());
         QVERIFY2(main->windowTitle().contains(QStringLiteral("其它入库单")), qPrintable(main->windowTitle()));
@@ -864,7 +879,9 @@ private slots:
     // The form just opened is the one the user meets: active, over every
     // other window, under the pointer where its 新增 is, with the keyboard,
     // and a click there starts an entry in it and in no other form.
-    void checkInFront(QMdiSubWindow *frame, const QString &form, bool fresh = true)
+    // Fresh, it is in its own state, maximised too where it opened over a
+    // maximised screen (not the home page).
+    void checkInFront(QMdiSubWindow *frame, const QString &form, bool fresh = true, bool overMaximised = false)
     {
         QMdiArea *area = main->mdiArea();
         QVERIFY2(frame, qPrintable(form));
@@ -873,7 +890,7 @@ private slots:
         QVERIFY2(frame->isVisible(), qPrintable(form));
         QCOMPARE(area->subWindowList(QMdiArea::StackingOrder).constLast(), frame);
         if (fresh)  // in its own state; one opened again as the user left it
-            QVERIFY2(frame->isMaximized() == ui::opensMaximised(frame->widget()), qPrintable(form));
+            QVERIFY2(frame->isMaximized() == (ui::opensMaximised(frame->widget()) || overMaximised), qPrintable(form));
         QVERIFY2(main->windowTitle().contains(frame->widget()->windowTitle()), qPrintable(main->windowTitle()));
         if (main->isActiveWindow())
             QVERIFY2(frame->isAncestorOf(QApplication::focusWidget()), qPrintable(form));
@@ -899,7 +916,8 @@ private slots:
 
     // Every document form opened from its menu item over a maximised one,
     // in menu order and in shuffled orders (fixed seeds): each opens in
-    // front, active, in its own state, and 新增 lands in it. Closed again
+    // front, active, maximised (over the home page: in its own state), and
+    // 新增 lands in it. Closed again
     // one by one in another order, the window activated each time is the
     // one the user had in front before (never the home page over them).
     void openedFormIsInFront_data()
@@ -938,7 +956,7 @@ private slots:
             settle();
             QMdiSubWindow *frame = frameOf(form);
             QVERIFY2(frame, qPrintable(form + ": " + rec.last()));
-            checkInFront(frame, form);
+            checkInFront(frame, form, true, front != history.constLast());
             if (QTest::currentTestFailed())
                 return;
             history.removeAll(frame);

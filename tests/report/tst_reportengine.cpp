@@ -13,7 +13,11 @@
 #include <QGraphicsView>
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
 #include <QSpinBox>
 
 #include <QBuffer>
@@ -166,6 +170,7 @@ private slots:
     void previewExportTakesTheChosenType();
     void designerPlacesObjectsByMouse();
     void designerFitsTheScreen();
+    void designerOffersEveryToolItHides();
     void designerSavesWhatIsTyped_data();
     void designerSavesWhatIsTyped();
 };
@@ -817,6 +822,54 @@ void TestReportEngine::designerFitsTheScreen()
         d.grab().save(shots + QStringLiteral("/report-designer.png"));
 }
 
+// However narrow the designer is made, every tool of its bar is on the bar
+// or in the menu of its » button, and the menu's item runs the tool.
+void TestReportEngine::designerOffersEveryToolItHides()
+{
+    TFrmReportDesigner d(deliveryNote(), sampleData(), {QStringLiteral("公司名称")}, variables,
+                         [](const ReportTemplate &) { return true; });
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    auto *bar = d.findChild<QToolBar *>("DesignerTools");
+    QVERIFY(bar);
+    QList<QAction *> tools;
+    for (QAction *a : bar->actions())
+        if (!a->isSeparator() && !qobject_cast<QWidgetAction *>(a))
+            tools << a;
+    QVERIFY(tools.size() >= 12);
+    auto *more = bar->findChild<QToolButton *>("qt_toolbar_ext_button");
+    QVERIFY(more);
+    int hidden = 0;
+    for (int width : {1366, 1024, 792, 640, 480, 320}) {
+        d.resize(width, d.height());
+        QCoreApplication::processEvents();
+        QList<QAction *> offered;
+        if (more->isVisible() && more->menu()) {
+            emit more->menu()->aboutToShow();
+            offered = more->menu()->actions();
+        }
+        for (QAction *a : tools) {
+            QWidget *b = bar->widgetForAction(a);
+            const bool onBar = b && b->isVisible() && bar->rect().contains(QRect(b->mapTo(bar, QPoint()), b->size()));
+            QVERIFY2(onBar || offered.contains(a), qPrintable(QStringLiteral("%1 at %2 px").arg(a->text()).arg(width)));
+            if (!onBar)
+                ++hidden;
+        }
+        const QString shots = qEnvironmentVariable("KELVO_SHOTS");
+        if (!shots.isEmpty())
+            d.grab().save(shots + QStringLiteral("/report-designer-%1.png").arg(width));
+    }
+    QVERIFY(hidden > 0);
+    // The menu offers the tool itself: chosen there, 关闭 closes the window.
+    d.resize(320, d.height());
+    QCoreApplication::processEvents();
+    emit more->menu()->aboutToShow();
+    QAction *close = d.findChild<QAction *>("CloseButton");
+    QVERIFY(more->menu()->actions().contains(close));
+    close->trigger();
+    QVERIFY(!d.isVisible());
+}
+
 void TestReportEngine::designerSavesWhatIsTyped_data()
 {
     QTest::addColumn<QString>("typed");
@@ -864,7 +917,7 @@ void TestReportEngine::designerSavesWhatIsTyped()
     QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, typed);
-    QTest::mouseClick(d.findChild<QPushButton *>("SaveButton"), Qt::LeftButton);
+    QTest::mouseClick(d.findChild<QToolButton *>("SaveButton"), Qt::LeftButton);
     QCoreApplication::processEvents();
     auto *status = d.findChild<QLabel *>("StatusLabel");
     if (saves) {

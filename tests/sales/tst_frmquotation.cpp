@@ -293,6 +293,18 @@ void TstFrmQuotation::failedSaveLeavesNothing()
     QCOMPARE(count("Select Count(*) From QuotationDetailTable"), 0);
     w->SaveButtonClick();
     QCOMPARE(w->Edit1->text(), QString("BJ300100001"));
+    QVERIFY(!w->inEntry());
+    // A failed delete is reported as the other refusals are (提示信息), the
+    // quotation kept.
+    {
+        test::FailingTrigger fail(t->db(), "QuotationDetailTable", "DELETE");
+        msgs->answer(true);
+        w->DeleteButtonClick();
+        QCOMPARE(msgs->last(), QString("作业删除过程中发生错误，请您稍候再试。"));
+        QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Warning);
+        QCOMPARE(msgs->lastCaption(), QString("提示信息"));
+    }
+    QCOMPARE(count("Select Count(*) From QuotationMasterTable"), 1);
 }
 
 void TstFrmQuotation::saveRefusals_data()
