@@ -1496,7 +1496,7 @@ bool DocumentForm::save()
             },
             {[this](const std::exception &e) { return ownSaveRefusal(e); },
              [&] { reloadAfterSaveConflict(shown); },
-             transactionFailed(isNew ? m_words.addFailed : m_words.changeFailed)});
+             transactionFailed(isNew ? m_words.addFailed : m_words.changeFailed), QString()});
     });
     if (!written)
         return false;

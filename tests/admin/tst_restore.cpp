@@ -96,7 +96,7 @@ private:
         const QString hex = db.isSqlite() ? QString("lower(hex(CAST(%1 AS BLOB)))")
                                           : QString("encode(convert_to(CAST(%1 AS text), 'UTF8'), 'hex')");
         QStringList parts;
-        for (const QString &c : {"AccountName", "AccountNo", "AccountNote", "CAST(AccountBalance AS TEXT)"})
+        for (const char *c : {"AccountName", "AccountNo", "AccountNote", "CAST(AccountBalance AS TEXT)"})
             parts << QString("COALESCE(%1, 'null')").arg(hex.arg(c));
         return test::queryRows(db, QString("SELECT %1 FROM AccountTable ORDER BY AccountName").arg(parts.join(", ")));
     }

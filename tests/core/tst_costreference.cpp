@@ -596,8 +596,10 @@ std::vector<int> shrink(db::Database &db, const Sequence &s, std::vector<int> st
     for (bool dropped = true; dropped;) {
         dropped = false;
         for (size_t k = steps.size(); k-- > 0;) {
-            std::vector<int> fewer = steps;
-            fewer.erase(fewer.begin() + qsizetype(k));
+            std::vector<int> fewer;
+            for (size_t i = 0; i < steps.size(); ++i)
+                if (i != k)
+                    fewer.push_back(steps[i]);
             Outcome o = run(db, s, fewer);
             if (o.failed()) {
                 steps = fewer;

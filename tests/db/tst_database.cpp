@@ -417,8 +417,7 @@ private slots:
             own.bind(1, text).run();
             ++written;
         }
-        const QSqlQuery all = t->exec("SELECT Note, length(Note) FROM MarkTest ORDER BY No");
-        QSqlQuery rows = all;
+        QSqlQuery rows = t->exec("SELECT Note, length(Note) FROM MarkTest ORDER BY No");
         int seen = 0;
         while (rows.next()) {
             ++seen;

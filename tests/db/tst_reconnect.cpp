@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <memory>
+
 #include <atomic>
 #include <csignal>
 #include <optional>
@@ -413,9 +415,9 @@ private slots:
             if (guard.joinable())
                 guard.join();
         });
-        std::optional<db::Database::LongWork> longWork;
+        std::unique_ptr<db::Database::LongWork> longWork;
         if (path == "long work")
-            longWork.emplace(*db);
+            longWork = std::make_unique<db::Database::LongWork>(*db);
         try {
             db::Transaction t(*db);
             db->exec("INSERT INTO kept VALUES (2)");

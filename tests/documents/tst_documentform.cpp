@@ -322,10 +322,10 @@ void TstDocumentForm::failuresNotShownGoOnUp()
     // Any other failure, handed over outside a handler: a plain error.
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, handler(OtherFailure()));
     // Out of a write: the failure itself.
-    QVERIFY_THROWS_EXCEPTION(OtherFailure, w.runWrite([] { throw OtherFailure(); }, {{}, {}, handler}));
+    QVERIFY_THROWS_EXCEPTION(OtherFailure, w.runWrite([] { throw OtherFailure(); }, {{}, {}, handler, {}}));
     QCOMPARE(msgs->messages.size(), 1);
     // A database failure of a write is still shown, and the write reports it.
-    QVERIFY(!w.runWrite([] { throw db::DbError(QStringLiteral("连接中断")); }, {{}, {}, handler}));
+    QVERIFY(!w.runWrite([] { throw db::DbError(QStringLiteral("连接中断")); }, {{}, {}, handler, {}}));
     QCOMPARE(msgs->messages.size(), 2);
     QVERIFY(msgs->last().contains(QStringLiteral("【连接中断】")));
 }
