@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -204,6 +205,92 @@ private slots:
                                     .arg(seed)
                                     .arg(text)
                                     .arg(cost::amountOf(stored).units())));
+        }
+    }
+    void writtenRowsReadBackAsGiven()
+    {
+        test::TestDatabase t;
+        const quint32 seed = runSeed();
+        QRandomGenerator gen(seed);
+        const proc::StockPair pair{QStringLiteral("W1"), QStringLiteral("A")};
+        // Numbers of rows about each size a statement takes.
+        const QList<int> sizes = {1, 15, 16, 17, 33, 50, 51, int(gen.bounded(2, 140)), 520};
+        for (const int n : sizes) {
+            t->exec(QStringLiteral("DELETE FROM ItemMoveTable"));
+            {
+                db::Transaction tx(t.db());
+                for (int i = 0; i < n; ++i)
+                    t->exec(QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, "
+                                           "ItemNo, MoveType, MoveCase, ItemMoveOutQuantity, ItemMoveWorkDate, "
+                                           "ItemMovePostNo) VALUES ('2026-03-01', 'XS2603001', :i, 'W1', 'A', '出库', "
+                                           "'销售出库', 1, '2026-03-01 08:00:00', 1)"),
+                            {{QStringLiteral("i"), i}});
+                tx.commit();
+            }
+            // Each row's place, by its line (on PostgreSQL a row's place
+            // changes when it is written: read again for each round).
+            const auto readKeys = [&] {
+                QHash<int, QVariant> keys;
+                QSqlQuery q = t->exec(QStringLiteral("SELECT ") + cost::rowColumns(t.db()) +
+                                      QStringLiteral(" FROM ItemMoveTable"));
+                while (q.next()) {
+                    const cost::LedgerRow r = cost::readLedgerRow(q, 0);
+                    keys.insert(r.order.itm, r.key);
+                }
+                q.finish();
+                return keys;
+            };
+            struct Written {
+                double outUnit = 0, outPrice = 0, bq = 0, bu = 0, bp = 0;
+            };
+            QHash<int, Written> expected;
+            {
+                db::Transaction tx(t.db());
+                cost::LedgerWriter writer(t.db());
+                // Two rounds, each of some rows once (in no order), each
+                // written at its flush: a row of both keeps the second.
+                // (A row's place stands until the row is written.)
+                for (int round = 0; round < 2; ++round) {
+                    const QHash<int, QVariant> keys = readKeys();
+                    QCOMPARE(keys.size(), n);
+                    QList<int> lines;
+                    for (int i = 0; i < n; ++i)
+                        if (gen.bounded(3) != 0)
+                            lines.append(i);
+                    std::shuffle(lines.begin(), lines.end(), std::mt19937(gen.generate()));
+                    for (const int i : std::as_const(lines)) {
+                        const Money price = Money::fromUnits(qint64(gen.bounded(Q_INT64_C(2000000000000))) -
+                                                             Q_INT64_C(1000000000000));
+                        const Money balance = Money::fromUnits(qint64(gen.bounded(Q_INT64_C(2000000000000))) -
+                                                               Q_INT64_C(1000000000000));
+                        const Written v{gen.generateDouble() * 1000, price.toDouble(),
+                                        double(qint64(gen.bounded(Q_INT64_C(20000000000000))) -
+                                               Q_INT64_C(10000000000000)) /
+                                            1e10,
+                                        gen.generateDouble() * 100, balance.toDouble()};
+                        writer.add(pair, keys.value(i), v.outUnit, price, v.bq, v.bu, balance);
+                        expected.insert(i, v);
+                    }
+                    writer.flush();
+                }
+                tx.commit();
+            }
+            QSqlQuery back = t->exec(QStringLiteral("SELECT Itm, ItemMoveOutUnitPrice, ItemMoveOutPrice, "
+                                                    "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, "
+                                                    "ItemMoveStocksPrice FROM ItemMoveTable"));
+            int rows = 0;
+            while (back.next()) {
+                ++rows;
+                const int i = back.value(0).toInt();
+                const Written v = expected.value(i);  // a row not written keeps its zeros
+                const QString where = QStringLiteral("seed %1, %2 rows: line %3").arg(seed).arg(n).arg(i);
+                QVERIFY2(back.value(1).toDouble() == v.outUnit, qPrintable(where));
+                QVERIFY2(back.value(2).toDouble() == v.outPrice, qPrintable(where));
+                QVERIFY2(back.value(3).toDouble() == v.bq, qPrintable(where));
+                QVERIFY2(back.value(4).toDouble() == v.bu, qPrintable(where));
+                QVERIFY2(back.value(5).toDouble() == v.bp, qPrintable(where));
+            }
+            QCOMPARE(rows, n);
         }
     }
 };
