@@ -73,9 +73,14 @@ private slots:
         test::TestDatabase t;
         const quint32 seed = owingSeed();
         QRandomGenerator gen(seed);
-        QStringList numbers = {QStringLiteral("CR2603000002-XC2603000001"), QStringLiteral("XS2603001"),
-                               QStringLiteral("CG1-DB2-XS3"), QStringLiteral("-XS1"), QStringLiteral("CG1-"),
-                               QStringLiteral("CG1--XS1"), QStringLiteral("CG1-DB2-XS3-XS4"), QStringLiteral("仓1-XS2")};
+        QStringList numbers = {QStringLiteral("CR2603000002-XC2603000001"),
+                               QStringLiteral("XS2603001"),
+                               QStringLiteral("CG1-DB2-XS3"),
+                               QStringLiteral("-XS1"),
+                               QStringLiteral("CG1-"),
+                               QStringLiteral("CG1--XS1"),
+                               QStringLiteral("CG1-DB2-XS3-XS4"),
+                               QStringLiteral("仓1-XS2")};
         for (int i = 0; i < 400; ++i)
             numbers << drawRelation(gen);
         {
@@ -90,7 +95,8 @@ private slots:
         db::Sql s;
         const QString corrected = proc::shortfallCorrectedSql(QStringLiteral("RelationNo"), s);
         const QList<QVariantList> rows =
-            db::table(t.db(), QStringLiteral("SELECT Itm, ") + corrected + QStringLiteral(" FROM ItemMoveTable"), s.params)
+            db::table(t.db(), QStringLiteral("SELECT Itm, ") + corrected + QStringLiteral(" FROM ItemMoveTable"),
+                      s.params)
                 .rows;
         QCOMPARE(rows.size(), numbers.size());
         for (const QVariantList &row : rows) {
@@ -114,8 +120,8 @@ private slots:
             QVERIFY2(proc::shortfallCorrectedNumber(corrected).isEmpty(), qPrintable(where));
             QVERIFY2(proc::shortfallCorrectedNumber(proc::cost::shortfallNumber(covering, corrected)) == corrected,
                      qPrintable(where));
-            QVERIFY2(proc::shortfallCorrectedNumber(covering + QLatin1Char('-') + issue + QLatin1Char('-') + corrected) ==
-                         corrected,
+            QVERIFY2(proc::shortfallCorrectedNumber(covering + QLatin1Char('-') + issue + QLatin1Char('-') +
+                                                    corrected) == corrected,
                      qPrintable(where));
         }
     }
