@@ -1,0 +1,440 @@
+// The monthly average: one month of an item across its warehouses, the
+// twins, the values passed through transfers, the exact system and its
+// bounds.
+
+#include "db/costmonthly.h"
+
+namespace kelvo::db::proc::cost {
+
+void MonthlySolver::findTwinTerms()
+{
+    for (Side &s : m_sides)
+        s.twinTerms.clear();
+    bool anyTwin = false;
+    for (const Side &s : m_sides)
+        for (size_t k = s.at; k < s.end && !anyTwin; ++k)
+            anyTwin = isPassedOnTwin(s.rows[k]);
+    if (!anyTwin)
+        return;
+    for (int j = 0; j < int(m_sides.size()); ++j) {
+        const Side &from = m_sides[size_t(j)];
+        if (!from.system || quantitySign(from.owedQty) <= 0)
+            continue;
+        double up = from.inQty;
+        for (size_t r = from.at; r < from.end; ++r)
+            if (!from.rows[r].in && quantitySign(from.rows[r].outQty) < 0)
+                up -= from.rows[r].outQty;
+        const double k = std::min(from.owedQty, up);
+        if (quantitySign(k) <= 0)
+            continue;
+        std::optional<size_t> coverRow;
+        double cum = 0;
+        for (size_t r = from.at; r < from.end && !coverRow; ++r)
+            if (from.rows[r].in || quantitySign(from.rows[r].outQty) < 0) {
+                cum += from.rows[r].in ? from.rows[r].inQty : -from.rows[r].outQty;
+                if (quantitySign(cum - k) >= 0)
+                    coverRow = r;
+            }
+        if (!coverRow)
+            continue;
+        const MonthOwedStart &owing = startOwed(m_sides[size_t(j)], from.rows[from.at].date.left(7) + QStringLiteral("-01"));
+        const CostState &c = owing.state;
+        const OwedNames &names = owing.names;
+        const std::vector<QString> &cases = owing.cases;
+        // The pieces covered, oldest first, and what they went at.
+        QHash<QString, std::pair<double, Money>> covered;  // by transfer document
+        const bool all = quantitySign(k - from.owedQty) >= 0;
+        double left = k;
+        for (size_t e = 0; e < c.shortfall.size() && quantitySign(left) > 0; ++e) {
+            const CostState::Shortfall &f = c.shortfall[e];
+            const bool last = e + 1 == c.shortfall.size();
+            const double take = last && all ? left : std::min(f.qty, left);
+            left = quantityAtTenPlaces(left - take);
+            const bool whole = (last && all) || quantitySign(take - f.qty) >= 0;
+            const Money priced = whole ? f.value : f.value.tryShare(take, f.qty, Money::kPlaces).value_or(Money());
+            if (f.ref < 0 || size_t(f.ref) >= cases.size() || cases[size_t(f.ref)] != kTransferOut)
+                continue;
+            auto &[qty, value] = covered[names[size_t(f.ref)].first.toLower()];
+            qty += take;
+            value = plus(value, priced);
+        }
+        const LedgerRow &cover = from.rows[*coverRow];
+        for (auto it = covered.constBegin(); it != covered.constEnd(); ++it) {
+            const QString no = shortfallNumber(cover.order.relationNo, it.key());
+            for (int i = 0; i < int(m_sides.size()); ++i) {
+                Side &to = m_sides[size_t(i)];
+                if (i == j || !to.system)
+                    continue;
+                double running = quantitySign(to.owedQty) > 0 ? -to.owedQty : to.qty;
+                for (size_t r = to.at; r < to.end; ++r) {
+                    const LedgerRow &t = to.rows[r];
+                    const double before = std::exchange(running, quantityAtTenPlaces(running + (t.in ? t.inQty : -t.outQty)));
+                    if (!isPassedOnTwin(t) || t.order.itm != cover.order.itm || quantitySign(before) <= 0 ||
+                        compareText(t.order.relationNo, no) != 0 ||
+                        std::any_of(to.immediate.begin(), to.immediate.end(), [r](const auto &b) { return b.first == r; }))
+                        continue;
+                    to.twinTerms.push_back({r, j, it->first, it->second, it.key()});
+                }
+            }
+        }
+    }
+}
+
+Money MonthlySolver::twinOffOf(const Side &s, size_t k)
+{
+    for (const auto &[row, b] : s.twinOff)
+        if (row == k)
+            return b.amount;
+    return Money();
+}
+
+void MonthlySolver::priceTwins()
+{
+    for (Side &s : m_sides)
+        for (const Side::TwinTerm &w : s.twinTerms)
+            if (s.system && m_sides[size_t(w.sender)].system)
+                s.inAmount[w.row - s.at] = checkedPlus(
+                    checkedPlus(amountAt(m_sides[size_t(w.sender)], w.qty).amount, -w.priced, m_item, s.wh),
+                    -twinOffOf(s, w.row), m_item, s.wh);
+}
+
+bool MonthlySolver::splitTwins()
+{
+    bool split = false;
+    for (Side &s : m_sides) {
+        // Only a side that receives a twin this month has one to split.
+        if (std::none_of(s.rows.begin() + qsizetype(s.at), s.rows.begin() + qsizetype(s.end),
+                         [](const LedgerRow &r) { return isPassedOnTwin(r); }))
+            continue;
+        mpq_class qty = exactQuantity(s.qty), value = unitsOf(s.value);
+        for (size_t k = s.at; k < s.end; ++k) {
+            const LedgerRow &r = s.rows[k];
+            if (!r.in && quantitySign(r.outQty) >= 0)
+                continue;
+            qty += exactQuantity(r.in ? r.inQty : -r.outQty);
+            if (r.in)
+                value += broughtValue(s, k);
+            else
+                value -= s.system ? mpq_class(s.average * exactQuantity(r.outQty))
+                                  : mpq_class(unitsOf(amountAt(s, r.outQty).amount));
+            if (!isPassedOnTwin(r) || sgn(qty) <= 0 || sgn(value) >= 0 ||
+                std::any_of(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }))
+                continue;
+            mpz_class below = value.get_num() / value.get_den();  // toward zero
+            if (below * value.get_den() != value.get_num())
+                below -= 1;  // further below
+            const Money off = Money::fromUnits(below.get_si());
+            const auto same = std::find_if(s.twinOff.begin(), s.twinOff.end(), [k](const auto &b) { return b.first == k; });
+            if (same != s.twinOff.end()) {
+                same->second.amount = plus(same->second.amount, off);
+            } else {
+                BookedAdjustment b = writeOffTarget(s, k);
+                b.amount = off;
+                s.twinOff.push_back({k, b});
+            }
+            s.inAmount[k - s.at] = minus(s.inAmount[k - s.at], off);
+            if (std::none_of(s.twinTerms.begin(), s.twinTerms.end(), [&](const Side::TwinTerm &w) {
+                    return w.row == k && s.system && m_sides[size_t(w.sender)].system;
+                }))
+                s.outsideValue = checkedPlus(s.outsideValue, -off, m_item, s.wh);
+            value -= unitsOf(off);
+            split = true;
+        }
+    }
+    return split;
+}
+
+void MonthlySolver::findPassing()
+{
+    const int n = int(m_sides.size());
+    for (Side &s : m_sides) {
+        s.passRow.reset();
+        s.passTo = -1;
+    }
+    for (int i = 0; i < n; ++i) {
+        Side &s = m_sides[size_t(i)];
+        if (s.system)
+            continue;
+        double qty = s.qty;
+        bool other = false;
+        std::optional<size_t> last;
+        for (size_t k = s.at; k < s.end; ++k) {
+            const LedgerRow &r = s.rows[k];
+            if (r.in) {
+                qty = quantityAtTenPlaces(qty + r.inQty);
+                continue;
+            }
+            qty = quantityAtTenPlaces(qty - r.outQty);
+            if (quantitySign(r.outQty) > 0 && r.moveCase == kTransferOut)
+                last = k;
+            else if (quantitySign(r.outQty) > 0)
+                other = true;
+        }
+        if (qty != 0 || other || !last || setsAValue(s))
+            continue;
+        for (int j = 0; j < n && s.passTo < 0; ++j) {
+            const Side &to = m_sides[size_t(j)];
+            for (size_t k = 0; k < to.sender.size(); ++k)
+                if (to.sender[k] == i && to.senderRow[k] == *last) {
+                    s.passRow = last;
+                    s.passTo = j;
+                    break;
+                }
+        }
+    }
+    // A ring of sides each passing on to the next: none of them passes.
+    std::vector<bool> ring(size_t(n), false);
+    for (int i = 0; i < n; ++i) {
+        int j = m_sides[size_t(i)].passTo;
+        for (int steps = 0; j >= 0 && j != i && steps < n; ++steps)
+            j = m_sides[size_t(j)].passRow ? m_sides[size_t(j)].passTo : -1;
+        ring[size_t(i)] = j == i;
+    }
+    for (int i = 0; i < n; ++i)
+        if (ring[size_t(i)]) {
+            m_sides[size_t(i)].passRow.reset();
+            m_sides[size_t(i)].passTo = -1;
+        }
+}
+
+void MonthlySolver::addTransfersIn(const Side &s, PassThrough &v) const
+{
+    for (size_t k = 0; k < s.sender.size(); ++k) {
+        const int j = s.sender[k];
+        if (j < 0)
+            continue;
+        const Side &from = m_sides[size_t(j)];
+        const double q = from.rows[s.senderRow[k]].outQty;
+        if (from.system) {
+            v.terms.push_back({j, q});
+        } else if (from.passRow == s.senderRow[k]) {
+            const PassThrough w = passThrough(j);
+            v.constant = checkedPlus(v.constant, w.constant, m_item, s.wh);
+            v.terms.insert(v.terms.end(), w.terms.begin(), w.terms.end());
+        } else if (from.tie >= 0) {
+            v.terms.push_back({j, q});
+        } else {
+            v.constant = checkedPlus(v.constant, amountAt(from, q).amount, m_item, s.wh);
+        }
+    }
+}
+
+MonthlySolver::PassThrough MonthlySolver::passThrough(int i) const
+{
+    const Side &p = m_sides[size_t(i)];
+    PassThrough v{p.outsideValue, {}};
+    addTransfersIn(p, v);
+    for (size_t k = p.at; k < p.end; ++k)
+        if (!p.rows[k].in && k != *p.passRow) {
+            if (p.tie >= 0)
+                v.terms.push_back({i, -p.rows[k].outQty});  // at its own average, the system's
+            else
+                v.constant = checkedPlus(v.constant, -amountAt(p, p.rows[k].outQty).amount, m_item, p.wh);
+        }
+    return v;
+}
+
+std::vector<MonthlySolver::Equation> MonthlySolver::equations() const
+{
+    std::vector<Equation> eqs;
+    for (const Side &s : m_sides) {
+        if (!s.system)
+            continue;
+        Equation e;
+        e.quantities.push_back(s.qty);
+        for (size_t k = s.at; k < s.end; ++k)
+            if (s.rows[k].in)
+                e.quantities.push_back(s.rows[k].inQty);
+        PassThrough in{s.outsideValue, {}};
+        addTransfersIn(s, in);
+        e.constant = in.constant;
+        e.terms = std::move(in.terms);
+        for (const Side::TwinTerm &w : s.twinTerms) {
+            if (!m_sides[size_t(w.sender)].system)
+                continue;
+            // Its stored amount (in the value from outside) less what
+            // is booked at once of it gives way to the term.
+            e.constant = checkedPlus(e.constant, -storedAmount(s.rows[w.row].inPrice, m_item, s.wh), m_item, s.wh);
+            e.constant = checkedPlus(e.constant, -twinOffOf(s, w.row), m_item, s.wh);
+            e.constant = checkedPlus(e.constant, -w.priced, m_item, s.wh);
+            e.terms.push_back({w.sender, w.qty});
+        }
+        eqs.push_back(std::move(e));
+    }
+    return eqs;
+}
+
+bool MonthlySolver::solveSystem()
+{
+    int m = 0;
+    for (Side &s : m_sides)
+        s.index = s.system ? m++ : -1;
+    if (m == 0)
+        return true;
+    const std::vector<Equation> eqs = equations();
+    for (Side &s : m_sides)
+        if (s.tie >= 0)
+            s.index = m++;
+    MonthSystem system{size_t(m)};
+    for (size_t i = 0; i < eqs.size(); ++i) {
+        system.addQuantities(i, eqs[i].quantities);
+        for (const auto &[j, q] : eqs[i].terms)
+            system.addReceived(i, size_t(m_sides[size_t(j)].index), exactQuantity(q));
+        system.addValue(i, eqs[i].constant);
+    }
+    for (const Side &s : m_sides)
+        if (s.tie >= 0)
+            system.tie(size_t(s.index), size_t(m_sides[size_t(s.tie)].index));
+    if (!system.solve())
+        return false;
+    for (Side &s : m_sides) {
+        if (!s.system && s.tie < 0)
+            continue;
+        s.average = system.average(size_t(s.index));
+        s.a = static_cast<long double>(s.average.get_d()) / 10000.0L;
+    }
+    return true;
+}
+
+std::vector<mpq_class> MonthlySolver::heldAfterSetting(const Side &s,
+                                                       const std::function<mpq_class(size_t)> &valueOf) const
+{
+    std::vector<mpq_class> out;
+    if (!setsAValue(s))
+        return out;
+    mpq_class qty = exactQuantity(s.qty), value = unitsOf(s.value);
+    const LedgerRow *setter = nullptr;
+    for (size_t k = s.at; k < s.end; ++k) {
+        const LedgerRow &r = s.rows[k];
+        if (!r.in && quantitySign(r.outQty) >= 0)
+            continue;
+        qty += exactQuantity(r.in ? r.inQty : -r.outQty);
+        value += valueOf(k);
+        if (setsValue(r))
+            setter = &r;
+        if (setter && sgn(qty) > 0) {
+            // A twin is never refused: what the goods on hand could not
+            // take was booked at once (splitTwins), to the rounding.
+            if (sgn(value) < 0 && isPassedOnTwin(*setter)) {
+                out.push_back(mpq_class(0));
+                setter = nullptr;
+                continue;
+            }
+            if (sgn(value) < 0)
+                throw CostRefused(negativeHeldText(m_item, s.wh, setter->order.relationNo), m_item, s.wh);
+            out.push_back(value / qty);
+            setter = nullptr;
+        }
+    }
+    return out;
+}
+
+mpq_class MonthlySolver::broughtValue(const Side &s, size_t k) const
+{
+    const int j = s.sender[k - s.at];
+    // A twin priced in the system: its term, exact.
+    for (const Side::TwinTerm &w : s.twinTerms)
+        if (w.row == k && s.system && m_sides[size_t(w.sender)].system)
+            return m_sides[size_t(w.sender)].average * exactQuantity(w.qty) - unitsOf(w.priced) -
+                   unitsOf(twinOffOf(s, k));
+    if (j < 0)
+        return unitsOf(s.inAmount[k - s.at]);
+    const Side &from = m_sides[size_t(j)];
+    const double q = from.rows[s.senderRow[k - s.at]].outQty;
+    if (from.system)
+        return from.average * exactQuantity(q);
+    if (from.passRow == s.senderRow[k - s.at]) {
+        const PassThrough w = passThrough(j);
+        mpq_class v = unitsOf(w.constant);
+        for (const auto &[i, qi] : w.terms)
+            v += m_sides[size_t(i)].average * exactQuantity(qi);
+        return v;
+    }
+    if (from.tie >= 0)
+        return from.average * exactQuantity(q);
+    return unitsOf(amountAt(from, q).amount);
+}
+
+void MonthlySolver::checkBounds() const
+{
+    UnitRange range;
+    const auto enter = [&](const mpq_class &unit) { range.enter(unit); };
+    const auto enterAmount = [&](Money amount, double qty) { range.enter(amount, qty); };
+    const auto enterHeld = [&](const Side &p) {
+        const auto valueOf = [&](size_t k) {
+            const LedgerRow &r = p.rows[k];
+            if (r.in)
+                return broughtValue(p, k);
+            return p.system ? mpq_class(-p.average * exactQuantity(r.outQty))
+                            : mpq_class(-unitsOf(amountAt(p, r.outQty).amount));
+        };
+        for (const mpq_class &u : heldAfterSetting(p, valueOf))
+            enter(u);
+    };
+    // What a side priced apart passes on with its last transfer enters
+    // as the unit costs it is made of (its start, its receipts, goods
+    // that came back at its unit cost, what it received at fixed costs
+    // or passed on; what came from the system, or from a side tied to
+    // it, is the system's own, and so are goods that came back to a
+    // side tied to it, at the system's average).
+    const std::function<void(int)> enterPassed = [&](int i) {
+        const Side &p = m_sides[size_t(i)];
+        if (quantitySign(p.qty) > 0)
+            enterAmount(p.value, p.qty);
+        enterHeld(p);
+        for (size_t k = p.at; k < p.end; ++k) {
+            const LedgerRow &r = p.rows[k];
+            // Goods that came back (a sales return, a count's surplus)
+            // entered at the unit cost they came back at.
+            if (!r.in && quantitySign(r.outQty) < 0 && p.tie < 0)
+                enter(mpq_class(p.unitCost) * 10000);
+            if (!r.in || quantitySign(r.inQty) <= 0)
+                continue;
+            const int j = p.sender[k - p.at];
+            if (j < 0) {
+                enterAmount(p.inAmount[k - p.at], r.inQty);
+                continue;
+            }
+            const Side &from = m_sides[size_t(j)];
+            if (from.system || (from.tie >= 0 && from.passRow != p.senderRow[k - p.at]))
+                continue;
+            if (from.passRow == p.senderRow[k - p.at])
+                enterPassed(j);
+            else
+                enter(broughtValue(p, k) / exactQuantity(r.inQty));
+        }
+    };
+    for (const Side &s : m_sides) {
+        if (!s.system)
+            continue;
+        if (quantitySign(s.qty) > 0)
+            enterAmount(s.value, s.qty);
+        enterHeld(s);
+        for (size_t k = s.at; k < s.end; ++k) {
+            const LedgerRow &r = s.rows[k];
+            if (!r.in || quantitySign(r.inQty) <= 0)
+                continue;
+            const int j = s.sender[k - s.at];
+            if (j >= 0) {
+                // Goods from a side tied to the system are the
+                // system's own, as from the system.
+                const Side &from = m_sides[size_t(j)];
+                if (!from.system && from.passRow == s.senderRow[k - s.at])
+                    enterPassed(j);
+                else if (!from.system && from.tie < 0)
+                    enter(broughtValue(s, k) / exactQuantity(r.inQty));
+                continue;
+            }
+            enterAmount(s.inAmount[k - s.at], r.inQty);
+        }
+    }
+    if (!range.any)
+        return;
+    for (const Side &s : m_sides)
+        if (s.system && (s.average < range.lo() || s.average > range.hi()))
+            throw CostRefused(
+                QStringLiteral("编号为[%1]的商品在仓库[%2]中的月加权平均成本超出其进货成本的范围").arg(m_item, s.wh),
+                m_item, s.wh);
+}
+
+}  // namespace kelvo::db::proc::cost

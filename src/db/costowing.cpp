@@ -1,0 +1,364 @@
+// What the stock owes below zero and what settles it: the adjustments
+// booked against the rows that took the stock below zero, the twins of a
+// cover's difference, and the owing entries found before a position.
+
+#include "db/costshared.h"
+
+namespace kelvo::db::proc::cost {
+
+bool isShortfallAdjustment(const LedgerRow &r) { return !r.in && r.moveCase == kCostAdjust; }
+
+bool isPassedOnTwin(const LedgerRow &r)
+{
+    return r.in && r.moveCase == kCostAdjust && !shortfallCorrectedNumber(r.order.relationNo).isEmpty();
+}
+
+QString shortfallNumber(const QString &covering, const QString &corrected)
+{
+    const auto numberPart = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+    };
+    qsizetype first = 0;
+    while (first < covering.size() && numberPart(covering.at(first)))
+        ++first;
+    const QString rest = covering.mid(first + 1);
+    qsizetype second = 0;
+    while (second < rest.size() && numberPart(rest.at(second)))
+        ++second;
+    if (first > 0 && first < covering.size() && covering.at(first) == QLatin1Char('-') && second > 0 &&
+        second + 1 < rest.size() && rest.at(second) == QLatin1Char('-'))
+        return covering.left(first) + QLatin1Char('-') + rest.mid(second + 1) + QLatin1Char('-') + corrected;
+    return covering + QLatin1Char('-') + corrected;
+}
+
+QString shortfallNote(const QString &relationNo, int itm)
+{
+    return relationNo.isEmpty() ? QStringLiteral("欠库成本调整")
+                                : QStringLiteral("欠库出库【%1】第%2项的成本调整").arg(relationNo, QString::number(itm));
+}
+
+std::vector<BookedAdjustment> bookedInOrder(const std::vector<CostState::Adjustment> &adjusted,
+                                           const std::function<std::pair<QString, int>(int)> &nameOf)
+{
+    std::vector<BookedAdjustment> out;
+    for (const CostState::Adjustment &a : adjusted) {
+        const auto [no, itm] = nameOf(a.ref);
+        const auto same = std::find_if(out.begin(), out.end(), [&](const BookedAdjustment &b) {
+            return compareText(b.no, no) == 0;
+        });
+        if (same != out.end())
+            same->amount = plus(same->amount, a.amount);
+        else
+            out.push_back({no, itm, a.amount, QString()});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const BookedAdjustment &x, const BookedAdjustment &y) { return compareText(x.no, y.no) < 0; });
+    return out;
+}
+
+bool takesWriteOff(const LedgerRow &r)
+{
+    return !r.in && quantitySign(r.outQty) > 0 && !passesValueOn(r.moveCase) && !isShortfallAdjustment(r);
+}
+
+QString writeOffNote(const LedgerRow &setter, const QString &corrected, int itm)
+{
+    if (setter.moveCase == kCostAdjust && compareText(corrected, setter.order.relationNo) == 0 && itm == setter.order.itm)
+        return QStringLiteral("成本调整【%1】第%2项：无库存，也无已出库的货品承担，金额即时转出")
+            .arg(corrected, QString::number(itm));
+    if (setter.moveCase == kCostAdjust)
+        return QStringLiteral("成本调整【%1】第%2项对已出库【%3】第%4项的成本更正")
+            .arg(setter.order.relationNo, QString::number(setter.order.itm), corrected, QString::number(itm));
+    return QStringLiteral("单据【%1】第%2项退回后无库存，退款与库存价值之差").arg(corrected, QString::number(itm));
+}
+
+OwedName owedNameOf(const LedgerRow &r) { return OwedName(r.order.relationNo, r.order.itm, r.moveCase); }
+
+void rowsBefore(Database &db, const QString &wh, const QString &item, const LedgerKey &at, bool outOnly,
+                const std::function<bool(const LedgerRow &)> &take)
+{
+    constexpr int kPage = 100;
+    Prepared &q = db.statement(QStringLiteral("SELECT ") + rowColumns(db) +
+                               QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                              "ItemMoveDate <= :d ") +
+                               (outOnly ? QStringLiteral("AND MoveType = :t AND ItemMoveOutQuantity > 0 ") : QString()) +
+                               QStringLiteral("ORDER BY ") + ledgerOrderSql(db, true) +
+                               QStringLiteral(" LIMIT 100 OFFSET :o"));
+    bool more = true;
+    for (int offset = 0; more; offset += kPage) {
+        q.bind("w", wh).bind("i", item).bind("d", at.date).bind("o", offset);
+        if (outOnly)
+            q.bind("t", kOut);
+        QSqlQuery &r = q.exec();
+        int read = 0;
+        while (r.next()) {
+            ++read;
+            if (!more)
+                continue;
+            const LedgerRow row = readLedgerRow(r, 0);
+            if (compareLedgerPositions(row.order, at) < 0)
+                more = take(row);
+        }
+        q.finish();
+        if (read < kPage)
+            break;
+    }
+}
+
+std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QString &wh, const QString &item,
+                                                       const LedgerKey &from)
+{
+    std::optional<std::pair<QString, int>> found;
+    rowsBefore(db, wh, item, from, true, [&](const LedgerRow &row) {
+        if (takesWriteOff(row))
+            found = std::pair{row.order.relationNo, row.order.itm};
+        return !found;
+    });
+    return found;
+}
+
+namespace {
+
+// Whether r is the row by which the goods a twin corrects came in: the
+// twin's corrected document `came` moving them in by transfer or assembly.
+bool receivesTwinsGoods(const LedgerRow &r, const QString &came)
+{
+    return r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+           (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn);
+}
+
+// The pair's quantity before row r, from the quantity after it.
+double quantityBeforeRow(const LedgerRow &r, double after)
+{
+    return quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+}
+
+}  // namespace
+
+std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const QString &wh, const QString &item,
+                                                            const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
+                                                            bool forGood)
+{
+    const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
+    // The quantity after the row looked at, rows taken newest first from
+    // the twin's (qtyAt): a row took some of the goods on hand only where
+    // the stock before it was above zero.
+    double after = qtyAt;
+    // 1 the row takes it, -1 the goods came in here (no row after took
+    // them), 0 neither.
+    const auto verdict = [&](const LedgerRow &r) {
+        const double before = quantityBeforeRow(r, after);
+        after = before;
+        if (receivesTwinsGoods(r, came))
+            return -1;
+        if (forGood)
+            return (takesWriteOff(r) || (r.in && quantitySign(r.inQty) < 0)) && quantitySign(before) > 0 ? 1 : 0;
+        return !r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase) ? 1 : 0;
+    };
+    for (size_t k = i; k-- > 0;) {
+        if (const int v = verdict(rows[k]); v > 0)
+            return std::tuple{rows[k].order.relationNo, rows[k].order.itm, rows[k].moveCase};
+        else if (v < 0)
+            return std::nullopt;
+    }
+    if (came.isEmpty())
+        return std::nullopt;
+    std::optional<std::tuple<QString, int, QString>> found;
+    rowsBefore(db, wh, item, rows.front().order, false, [&](const LedgerRow &row) {
+        const int v = verdict(row);
+        if (v > 0)
+            found = std::tuple{row.order.relationNo, row.order.itm, row.moveCase};
+        return v == 0;
+    });
+    return found;
+}
+
+bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn)
+{
+    const QString came = shortfallCorrectedNumber(twin.order.relationNo);
+    Prepared &round = db.statement(QStringLiteral(
+        "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
+        "WHERE ((a.RelationNo = :c AND a.MoveCase IN (:o1, :o2)) OR a.RelationNo = :v) AND b.RelationNo = :n AND "
+        "b.MoveCase IN (:i1, :i2) LIMIT 1"));
+    const bool back = round.bind("c", came)
+                          .bind("v", twin.order.relationNo.section(QLatin1Char('-'), 0, 0))
+                          .bind("o1", kTransferOut)
+                          .bind("o2", kAssemblyOut)
+                          .bind("n", wentOn)
+                          .bind("i1", kTransferIn)
+                          .bind("i2", kAssemblyIn)
+                          .exec()
+                          .next();
+    round.finish();
+    return back;
+}
+
+std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QString &wh, const QString &item,
+                                                       const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
+                                                       Money amount)
+{
+    const LedgerRow &twin = rows[i];
+    const QString came = shortfallCorrectedNumber(twin.order.relationNo);
+    if (came.isEmpty() || quantitySign(qtyAt) > 0)
+        return std::nullopt;
+    double after = qtyAt;
+    mpq_class gone, on;
+    std::optional<LedgerRow> forGood, wentOn;
+    // -1 the receiving row (the scan ends), 0 go on.
+    const auto look = [&](const LedgerRow &r) {
+        const double before = quantityBeforeRow(r, after);
+        after = before;
+        if (receivesTwinsGoods(r, came))
+            return -1;
+        const double qty = r.in ? -r.inQty : r.outQty;
+        if (quantitySign(before) <= 0 || quantitySign(qty) <= 0)
+            return 0;
+        const mpq_class taken = exactQuantity(std::min(qty, before));
+        if (takesWriteOff(r) || r.in) {
+            gone += taken;
+            if (!forGood)
+                forGood = r;
+        } else if (passesValueOn(r.moveCase)) {
+            on += taken;
+            if (!wentOn)
+                wentOn = r;
+        }
+        return 0;
+    };
+    bool ended = false;
+    for (size_t k = i; k-- > 0 && !ended;)
+        ended = look(rows[k]) < 0;
+    if (!ended)
+        rowsBefore(db, wh, item, rows.front().order, false, [&](const LedgerRow &row) {
+            ended = look(row) < 0;
+            return !ended;
+        });
+    if (!ended || !wentOn)
+        return std::nullopt;
+    if (goesBackRound(db, twin, wentOn->order.relationNo))
+        return std::nullopt;
+    std::vector<BookedAdjustment> out;
+    Money passed = amount;
+    if (forGood) {
+        const Money sold = Money::fromUnits(roundedHalfAway(unitsOf(amount) * gone / (gone + on)).get_si());
+        passed = minus(amount, sold);
+        const QString &g = forGood->order.relationNo;
+        out.push_back({g, forGood->order.itm, sold, writeOffNote(twin, g, forGood->order.itm)});
+    }
+    const QString &w = wentOn->order.relationNo;
+    out.push_back({w, wentOn->order.itm, passed, writeOffNote(twin, w, wentOn->order.itm), wentOn->moveCase});
+    return out;
+}
+
+std::vector<QString> owedCases(Database &db, const QString &wh, const QString &item, const OwedNames &names)
+{
+    std::vector<QString> cases;
+    cases.reserve(names.size());
+    Prepared *q = nullptr;
+    for (const OwedName &n : names) {
+        if (!n.moveCase.isEmpty()) {
+            cases.push_back(n.moveCase);
+            continue;
+        }
+        if (!q)
+            q = &db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE RelationNo = :r AND Itm = :t "
+                                             "AND WarehouseNo = :w AND ItemNo = :i AND MoveType = :o"));
+        QSqlQuery &r = q->bind("r", n.first).bind("t", n.second).bind("w", wh).bind("i", item).bind("o", kOut).exec();
+        cases.push_back(r.next() ? r.value(0).toString() : QString());
+        q->finish();
+    }
+    return cases;
+}
+
+void owedBefore(Database &db, const QString &wh, const QString &item, const LedgerKey &from, CostState &s,
+                OwedNames &names, std::vector<QString> *cases)
+{
+    double left = -s.qty;
+    std::vector<CostState::Shortfall> newestFirst;
+    // The balance after the latest entry's row, until the row before it
+    // gives the balance before.
+    std::optional<Money> waitingAfter;
+    const auto wanted = [&] { return quantitySign(left) > 0 || waitingAfter; };
+    if (wanted())
+        rowsBefore(db, wh, item, from, false, [&](const LedgerRow &row) {
+            if (waitingAfter) {
+                newestFirst.back().value = minus(amountOf(row.balPrice), *waitingAfter);
+                waitingAfter.reset();
+            }
+            const double down = row.in ? -row.inQty : row.outQty;
+            if (quantitySign(left) <= 0 || isShortfallAdjustment(row) || quantitySign(down) <= 0)
+                return wanted();
+            const double take = std::min(down, left);
+            left = quantityAtTenPlaces(left - take);
+            names.push_back({row.order.relationNo, row.order.itm});
+            if (cases)
+                cases->push_back(row.moveCase);
+            newestFirst.push_back({take, int(names.size() - 1), Money()});
+            if (quantitySign(left) > 0)
+                waitingAfter = amountOf(row.balPrice);
+            return wanted();
+        });
+    if (waitingAfter)  // the ledger's first row: nothing before it
+        newestFirst.back().value = minus(Money(), *waitingAfter);
+    if (quantitySign(left) > 0)
+        newestFirst.push_back({left, -1, Money()});
+    // The oldest takes the rest.
+    Money rest = -s.worth;
+    for (size_t k = 0; k + 1 < newestFirst.size(); ++k)
+        rest = minus(rest, newestFirst[k].value);
+    if (!newestFirst.empty())
+        newestFirst.back().value = rest;
+    s.shortfall.assign(newestFirst.rbegin(), newestFirst.rend());
+}
+
+}  // namespace kelvo::db::proc::cost
+
+namespace kelvo::db::proc {
+
+namespace {
+// The characters of a document number: a prefix of letters, then digits.
+bool numberCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+const QString kNumberCharacters = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+}  // namespace
+
+QString shortfallCorrectedNumber(const QString &relationNo)
+{
+    const QString no = relationNo.trimmed();
+    qsizetype end = 0;
+    while (end < no.size() && numberCharacter(no.at(end)))
+        ++end;
+    if (end == 0 || end + 1 >= no.size() || no.at(end) != QLatin1Char('-'))
+        return {};
+    const QString rest = no.mid(end + 1);
+    // Booked after a receiving pair's twin ("<covering>-<issue>"): the
+    // corrected one follows the twin's number.
+    qsizetype twin = 0;
+    while (twin < rest.size() && numberCharacter(rest.at(twin)))
+        ++twin;
+    if (twin > 0 && twin + 1 < rest.size() && rest.at(twin) == QLatin1Char('-'))
+        return rest.mid(twin + 1);
+    return rest;
+}
+
+QString shortfallCorrectedSql(const QString &column, Sql &s)
+{
+    // LTRIM by the number's characters leaves "-<corrected>" of an
+    // adjustment's number (after a twin's number, "-<issue>-<corrected>",
+    // and LTRIM once more leaves "-<corrected>").
+    const QString rest = QStringLiteral("LTRIM(TRIM(%1), %2)").arg(column, s.bind(kNumberCharacters));
+    const QString after = QStringLiteral("SUBSTR(%1, 2)").arg(rest);
+    const QString again = QStringLiteral("LTRIM(%1, %2)").arg(after, s.bind(kNumberCharacters));
+    return QStringLiteral("(CASE WHEN LENGTH(%1) < LENGTH(TRIM(%2)) AND SUBSTR(%1, 1, 1) = '-' THEN (CASE WHEN "
+                          "LENGTH(%4) > 1 AND LENGTH(%4) < LENGTH(%3) AND SUBSTR(%4, 1, 1) = '-' THEN SUBSTR(%4, 2) "
+                          "ELSE %3 END) ELSE '' END)")
+        .arg(rest, column, after, again);
+}
+
+bool passesValueOn(const QString &moveCase) { return moveCase == cost::kTransferOut || moveCase == cost::kAssemblyOut; }
+
+}  // namespace kelvo::db::proc

@@ -1,0 +1,709 @@
+// The cost procedures: the stale ledger recomputed by method, and the
+// average, latest and proposed costs that documents ask for.
+
+#include "db/costmonthly.h"
+
+namespace kelvo::db::proc::cost {
+
+namespace {
+
+std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QString &item, const QString &fromDay,
+                                   CostState *state = nullptr);
+
+// A cost row's moving average and latest incoming cost, as the ledger now
+// gives them, with the average's state: walked on from the latest state
+// kept at a month start (from the first row where none is), noting those
+// of the month starts it passes.
+void writeMovingCost(Database &db, const StockPair &p)
+{
+    const std::optional<MonthStart> from = MonthStates(db).latest({p}, {NothingStale()})[0];
+    Ledger ledger(db);
+    double qty, unit, value;
+    std::vector<LedgerRow> rows;
+    ledger.window(p.warehouseNo, p.itemNo, from ? from->month : QString(), rows, qty, unit, value);
+    CostRow row;
+    if (from || !rows.empty()) {
+        MonthWalk walk(p, from, rows);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            walk.reach(rows[i].date);
+            stepMoving(walk.state, rows, i, nullptr, walk.ref(i));
+        }
+        row.area = walk.state.unit;
+        row.nearIn = ledger.nearPrice(p.warehouseNo, p.itemNo);
+        MonthStart end = walk.named(QString());
+        row.state = std::move(end.state);
+        row.owed = std::move(end.owed);
+        MonthStates(db).keep(walk.pairs, walk.states);
+    }
+    PairRows(db).writeCostRows({p}, {row});
+}
+
+// The monthly average of the queued pairs: each item from the earliest
+// month any of its pairs is stale from, all its warehouses at once; then
+// the products of assemblies whose parts moved, item by item.
+void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, LedgerKey>> &work,
+                      const std::function<QSet<QString>(const QList<StockPair> &)> &takeMany,
+                      const QSet<QString> &wholeLedger, const QList<std::pair<StockPair, CostRow>> &kept,
+                      QString &leftStale, QList<StockPair> &costsWritten)
+{
+    struct ItemWork {
+        QString item;
+        QString from;
+        QStringList warehouses;
+    };
+    QHash<QString, ItemWork> items;
+    QStringList queue;
+    const auto queueItem = [&](const StockPair &p, const QString &date) {
+        const QString k = p.itemNo.toLower();
+        auto it = items.find(k);
+        if (it == items.end()) {
+            items.insert(k, {p.itemNo, monthStartOf(date), {p.warehouseNo}});
+            queue << k;
+            return;
+        }
+        if (monthStartOf(date) < it->from)
+            it->from = monthStartOf(date);
+        if (!it->warehouses.contains(p.warehouseNo, Qt::CaseInsensitive))
+            it->warehouses << p.warehouseNo;
+        if (!queue.contains(k))
+            queue << k;
+    };
+    for (const auto &[pair, from] : work)
+        queueItem(pair, from.date);
+    MonthlySolver solver(db, takeMany, wholeLedger);
+    const auto mayTake = [&](const StockPair &p) { return takeMany({p}).isEmpty(); };
+    int decimals = -1;
+    constexpr int kPasses = 64;
+    for (int pass = 0; pass < kPasses && !queue.isEmpty(); ++pass) {
+        const QStringList now = std::exchange(queue, {});
+        std::vector<MonthlySolver::ItemJob> jobs;
+        for (const QString &k : now) {
+            const ItemWork w = items.take(k);
+            jobs.push_back({w.item, w.from, w.warehouses});
+        }
+        const std::vector<bool> done = solver.solveItems(jobs);
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            if (done[j])
+                continue;
+            const QString at = jobs[j].from + QStringLiteral(" 00:00:00");
+            if (leftStale.isEmpty() || at < leftStale)
+                leftStale = at;
+        }
+        solver.flush();
+        std::vector<FollowUp> follow = receiveAssemblies(db, solver.takeAssemblyOuts(), decimals, mayTake);
+        // What covers booked against transfers and parts follows the goods:
+        // the receiving pairs (a warehouse of the same item, a product)
+        // are priced again from the cover's month.
+        // Goods that came back there before the twin while the pair knew
+        // no unit cost look ahead to it (comeBackUnit): the moving
+        // averages kept at the month starts from there on go.
+        for (FollowUp &f : passOn(db, solver.takePassedOn(), solver.takeRemovedAdjustments(), mayTake, solver.takeSeenTwins())) {
+            if (f.taken)
+                Prepared(db, QStringLiteral("DELETE FROM MonthMovingState WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                            "Month > :d"))
+                    .bind("w", f.pair.warehouseNo)
+                    .bind("i", f.pair.itemNo)
+                    .bind("d", f.from.date)
+                    .exec();
+            follow.push_back(std::move(f));
+        }
+        for (const FollowUp &f : follow) {
+            if (!f.taken) {
+                const QString at = f.from.date + QStringLiteral(" 00:00:00");
+                if (leftStale.isEmpty() || at < leftStale)
+                    leftStale = at;
+                continue;
+            }
+            solver.noteChangedIn(f.pair);
+            queueItem(f.pair, f.from.date);
+        }
+    }
+    for (const QString &k : std::as_const(queue)) {
+        // Assemblies still moving after the last pass (a circle of items
+        // assembled from each other): left stale.
+        const QString at = items[k].from + QStringLiteral(" 00:00:00");
+        if (leftStale.isEmpty() || at < leftStale)
+            leftStale = at;
+    }
+    // The cost rows the caller carried on, with the ledger rows (PostgreSQL:
+    // in the same round trip), but for a pair whose receiving rows moved.
+    {
+        QSet<QString> moved;
+        for (const StockPair &p : solver.changedIn())
+            moved.insert(pairKey(p.warehouseNo, p.itemNo));
+        QList<StockPair> pairs;
+        QList<CostRow> rows;
+        for (const auto &[pair, row] : kept) {
+            if (moved.contains(pairKey(pair.warehouseNo, pair.itemNo)))
+                continue;
+            pairs.append(pair);
+            rows.append(row);
+        }
+        solver.addCosts(pairs, rows);
+        costsWritten += pairs;
+    }
+    solver.flush();
+    // The cost rows follow the ledger's moving average: those of the pairs
+    // read whole are written; the others whose receiving rows moved here.
+    costsWritten += solver.costsWritten();
+    for (const StockPair &p : solver.changedIn()) {
+        if (solver.wroteCost(p))
+            continue;
+        writeMovingCost(db, p);
+        costsWritten.append(p);
+    }
+    solver.writeMonthCosts();
+}
+
+// One run of the recompute: the pairs to recompute, each from the position
+// from which it is stale, the pairs the caller holds or the run took, and
+// the earliest row left stale for later.
+class StaleRun {
+public:
+    StaleRun(Database &db, Method method, const RecomputeScope *scope) : m_db(db), m_method(method), m_scope(scope) {}
+
+    void run()
+    {
+        addScope();
+        if (m_stale)
+            addStale();
+        if (m_method == Method::Monthly)
+            solveMonthly();
+        followReceivers();
+        if (m_method != Method::Moving) {
+            // The cost row follows the ledger's moving average also under the
+            // other methods (a posting writes those of its own pairs itself).
+            for (const StockPair &p : m_received)
+                writeMovingCost(m_db, p);
+        }
+        storeStaleFrom();
+    }
+
+private:
+    struct Work {
+        StockPair pair;
+        LedgerKey from;
+        bool writeCost;
+        std::optional<CostRow> before;  // the state just before `from`, where the posting knows it
+    };
+
+    void add(const QString &wh, const QString &item, const LedgerKey &from, bool writeCost)
+    {
+        const QString k = pairKey(wh, item);
+        auto it = m_work.find(k);
+        if (it == m_work.end()) {
+            m_work.insert(k, {StockPair{wh, item}, from, writeCost});
+            m_order << k;
+        } else {
+            if (compareLedgerPositions(from, it->from) < 0) {
+                it->from = from;
+                it->before.reset();
+            }
+            it->writeCost = it->writeCost || writeCost;
+        }
+    }
+
+    // Where the ledger is stale from, and the pairs whose rows the caller
+    // holds (a posting writes their cost rows itself under the other
+    // methods).
+    void addScope()
+    {
+        if (m_scope) {
+            m_staleSince = m_scope->staleSince;
+        } else {
+            const QVariant c = m_db.scalar(QStringLiteral("SELECT MIN(ComputeDate) FROM ComputeTable"));
+            m_staleSince = c.isValid() && !c.isNull() ? c.toString() : NothingStale();
+        }
+        m_stale = !m_staleSince.isEmpty() && m_staleSince < NothingStale();
+        if (m_scope) {
+            for (const StalePair &p : m_scope->pairs) {
+                add(p.warehouseNo, p.itemNo, p.from, true);
+                if (p.before && m_method == Method::Moving) {
+                    Work &w = m_work[pairKey(p.warehouseNo, p.itemNo)];
+                    if (compareLedgerPositions(w.from, p.from) == 0)
+                        w.before = p.before;
+                }
+                m_held.insert(pairKey(p.warehouseNo, p.itemNo));
+            }
+        }
+        m_scopePairs = m_held;
+    }
+
+    // The pairs with rows from the day the ledger is stale from.
+    void addStale()
+    {
+        LedgerKey from;
+        from.date = m_staleSince.left(10);
+        QSqlQuery q =
+            m_db.exec(QStringLiteral("SELECT DISTINCT WarehouseNo, ItemNo FROM ItemMoveTable WHERE ItemMoveDate >= :d"),
+                      {{QStringLiteral("d"), from.date}});
+        QList<StockPair> found;
+        while (q.next())
+            found.append({q.value(0).toString(), q.value(1).toString()});
+        q.finish();
+        const QSet<QString> busy = busyOf(found, from.date);
+        for (const StockPair &p : found) {
+            const QString k = pairKey(p.warehouseNo, p.itemNo);
+            if (busy.contains(k)) {
+                m_leftStale = m_staleSince.left(10) + QStringLiteral(" 00:00:00");
+                continue;
+            }
+            m_held.insert(k);
+            add(p.warehouseNo, p.itemNo, from, true);
+        }
+    }
+
+    // A posting recomputes the stale pairs it can take at once, never
+    // waiting: a pair another posting holds may change until that one
+    // commits, and what this one would write there from its reading
+    // could overwrite it. Such a pair stays stale for the next posting
+    // or refresh. (Without a scope the caller holds the whole ledger;
+    // on SQLite the write transaction holds the whole database.)
+    // Returns those of `found` that another posting holds.
+    QSet<QString> busyOf(const QList<StockPair> &found, const QString &day)
+    {
+        QSet<QString> taken;
+        if (m_scope && m_db.isPostgres()) {
+            QSqlQuery t =
+                m_db.exec(QStringLiteral("SELECT c.WarehouseNo, c.ItemNo FROM StockinUnitPriceTable c WHERE EXISTS "
+                                         "(SELECT 1 FROM ItemMoveTable m WHERE m.WarehouseNo = c.WarehouseNo AND "
+                                         "m.ItemNo = c.ItemNo AND m.ItemMoveDate >= :d) FOR UPDATE OF c SKIP LOCKED"),
+                          {{QStringLiteral("d"), day}});
+            while (t.next())
+                taken.insert(pairKey(t.value(0).toString(), t.value(1).toString()));
+            t.finish();
+        }
+        // A pair whose cost row was not taken is busy when it has one: a
+        // pair without one (rows a rebuild wrote) is nobody's.
+        QSet<QString> busy;
+        if (m_scope && m_db.isPostgres()) {
+            bool someNotTaken = false;
+            for (const StockPair &p : found) {
+                const QString k = pairKey(p.warehouseNo, p.itemNo);
+                someNotTaken = someNotTaken || (!m_held.contains(k) && !taken.contains(k));
+            }
+            if (someNotTaken) {
+                QSqlQuery e =
+                    m_db.exec(QStringLiteral("SELECT c.WarehouseNo, c.ItemNo FROM StockinUnitPriceTable c WHERE "
+                                             "EXISTS (SELECT 1 FROM ItemMoveTable m WHERE m.WarehouseNo = "
+                                             "c.WarehouseNo AND m.ItemNo = c.ItemNo AND m.ItemMoveDate >= :d)"),
+                              {{QStringLiteral("d"), day}});
+                while (e.next()) {
+                    const QString k = pairKey(e.value(0).toString(), e.value(1).toString());
+                    if (!m_held.contains(k) && !taken.contains(k))
+                        busy.insert(k);
+                }
+                e.finish();
+            }
+        }
+        return busy;
+    }
+
+    // Takes the pairs it can at once, never waiting, and returns those
+    // another posting holds; a pair without a cost row (rows a rebuild
+    // wrote) is nobody's.
+    QSet<QString> takeMany(const QList<StockPair> &pairs)
+    {
+        QSet<QString> busy;
+        if (!m_scope || m_db.isSqlite())
+            return busy;
+        ArrayLiteral w, i;
+        QSet<QString> wanted;
+        for (const StockPair &p : pairs) {
+            const QString k = pairKey(p.warehouseNo, p.itemNo);
+            if (m_held.contains(k) || wanted.contains(k))
+                continue;
+            wanted.insert(k);
+            w.text(p.warehouseNo);
+            i.text(p.itemNo);
+        }
+        if (wanted.isEmpty())
+            return busy;
+        const auto read = [&](const QString &lock) {
+            Prepared &q =
+                m_db.statement(QStringLiteral("SELECT c.WarehouseNo, c.ItemNo FROM StockinUnitPriceTable c JOIN "
+                                              "unnest(CAST(:w AS citext[]), CAST(:i AS citext[])) AS v(w, i) ON "
+                                              "c.WarehouseNo = v.w AND c.ItemNo = v.i") +
+                               lock);
+            QSqlQuery &r = q.bind("w", w.value()).bind("i", i.value()).exec();
+            QSet<QString> found;
+            while (r.next())
+                found.insert(pairKey(r.value(0).toString(), r.value(1).toString()));
+            q.finish();
+            return found;
+        };
+        const QSet<QString> taken = read(QStringLiteral(" FOR UPDATE OF c SKIP LOCKED"));
+        m_held += taken;
+        if (taken.size() < wanted.size()) {
+            const QSet<QString> owned = read(QString());
+            for (const QString &k : std::as_const(wanted)) {
+                if (taken.contains(k))
+                    continue;
+                if (owned.contains(k))
+                    busy.insert(k);
+                else
+                    m_held.insert(k);
+            }
+        }
+        return busy;
+    }
+
+    // Transfers carry value from pair to pair: the receiving pairs of the
+    // issues whose amount moved are recomputed in a further pass, until no
+    // receiving row changes (a pass more than any real chain needs ends it).
+    // A posting changes a receiving pair it does not hold only when it can
+    // take that pair at once: it never waits for another workstation's
+    // pair (two postings reaching into each other's pairs would wait in a
+    // circle). A pair it cannot take is left for later: the ledger is stale
+    // from that receiving row on, and the next posting or refresh settles it.
+    void solveMonthly()
+    {
+        std::vector<std::pair<StockPair, LedgerKey>> items;
+        for (const QString &k : std::as_const(m_order))
+            items.push_back({m_work[k].pair, m_work[k].from});
+        // A posting's own pairs: their cost rows are written from their
+        // whole ledger by the same pass, except those whose posting carries
+        // the moving average on from the cost row's state (read from the
+        // month they are priced from only).
+        QSet<QString> wholeLedger;
+        if (m_scope && !m_scope->repriceOnly)
+            for (const StalePair &p : m_scope->pairs)
+                if (!p.keptCost)
+                    wholeLedger.insert(pairKey(p.warehouseNo, p.itemNo));
+        QList<std::pair<StockPair, CostRow>> kept;
+        if (m_scope && !m_scope->repriceOnly)
+            for (const StalePair &p : m_scope->pairs)
+                if (p.keptCost)
+                    kept.append({StockPair{p.warehouseNo, p.itemNo}, *p.keptCost});
+        QList<StockPair> written;
+        recomputeMonthly(
+            m_db, items, [this](const QList<StockPair> &pairs) { return takeMany(pairs); }, wholeLedger, kept,
+            m_leftStale, written);
+        if (m_scope)
+            m_scope->costsWritten += written;
+        m_work.clear();
+    }
+
+    // The pairs of the work, in their order, from their rows on.
+    void recomputeWork(Recomputer &r)
+    {
+        for (const QString &k : std::as_const(m_order)) {
+            const Work &w = m_work[k];
+            r.pair(w.pair.warehouseNo, w.pair.itemNo, w.from, w.writeCost, w.before);
+        }
+        r.finish();
+        if (m_db.isSqlite())
+            writeSalesCosts(m_db, r);
+    }
+
+    // Whether the run may change the pair: it holds it or takes it at once.
+    bool mayChange(const StockPair &pair)
+    {
+        const QString k = pairKey(pair.warehouseNo, pair.itemNo);
+        if (!m_scope || m_held.contains(k))
+            return true;
+        if (!m_take)
+            m_take.emplace(
+                m_db, QStringLiteral("SELECT 1 FROM StockinUnitPriceTable WHERE ItemNo = :i AND WarehouseNo = :w") +
+                          (m_db.isPostgres() ? QStringLiteral(" FOR UPDATE SKIP LOCKED") : QString()));
+        QSqlQuery &q = m_take->bind("i", pair.itemNo).bind("w", pair.warehouseNo).exec();
+        const bool taken = q.next();
+        m_take->finish();
+        if (taken)
+            m_held.insert(k);
+        return taken;
+    }
+
+    // The work recomputed and its receiving pairs queued, pass after pass.
+    void followReceivers()
+    {
+        constexpr int kPasses = 64;
+        for (int pass = 0; !m_work.isEmpty() && pass < kPasses; ++pass)
+            onePass();
+        if (!m_work.isEmpty()) {
+            // Receiving rows still moving after the last pass (value going round
+            // a circle of transfers within a month, each pass rounding it): the
+            // rows they changed are recomputed once more, so that every balance
+            // follows the amounts that stand, and the rest is left as it is.
+            Recomputer r(m_db, m_method);
+            recomputeWork(r);
+        }
+    }
+
+    // The issues of `outs` read from a held pair (heldWhenRead), or those of
+    // the documents read from a pair not held.
+    static std::vector<Recomputer::OutRow> outsOf(const std::vector<Recomputer::OutRow> &outs,
+                                                  const QSet<QString> &readUnheld, bool heldWhenRead)
+    {
+        std::vector<Recomputer::OutRow> chosen;
+        for (const Recomputer::OutRow &o : outs)
+            if (readUnheld.contains(o.relationNo) != heldWhenRead)
+                chosen.push_back(o);
+        return chosen;
+    }
+
+    // An issue is ground to change a receiving row only when its pair was
+    // held while the pass read it: another pair's holder may commit new
+    // issues between that read and the receiving row's. An issue read from
+    // a pair not held is compared only, and where a receiving row differs,
+    // the pairs that issue for its document are taken and read again by the
+    // next pass (or, when one of them is busy, the receiving row is left
+    // stale). A posting reads only pairs it holds (a stale one too, above),
+    // so this is a net. Without a scope the caller holds the whole ledger;
+    // on SQLite the write transaction holds the whole database.
+    void onePass()
+    {
+        const bool readAllHeld = !m_scope || m_db.isSqlite();
+        const QSet<QString> readHeld = m_held;
+        Recomputer r(m_db, m_method);
+        recomputeWork(r);
+        const QHash<QString, Work> passWork = std::exchange(m_work, {});
+        m_order.clear();
+        const auto mayChangePair = [this](const StockPair &pair) { return mayChange(pair); };
+        // The documents with an issue read from a pair not held then.
+        QSet<QString> readUnheld;
+        for (const auto *outs : {&r.transferOuts(), &r.assemblyOuts()})
+            for (const Recomputer::OutRow &o : *outs)
+                if (!readAllHeld && !readHeld.contains(pairKey(o.pair.warehouseNo, o.pair.itemNo)))
+                    readUnheld.insert(o.relationNo);
+        std::vector<FollowUp> next =
+            receiveTransfers(m_db, outsOf(r.transferOuts(), readUnheld, true), m_decimals, mayChangePair);
+        for (FollowUp &f :
+             receiveAssemblies(m_db, outsOf(r.assemblyOuts(), readUnheld, true), m_decimals, mayChangePair))
+            next.push_back(std::move(f));
+        for (FollowUp &f : passOn(m_db, r.passedOn(), r.removedAdjustments(), mayChangePair, r.seenTwins()))
+            next.push_back(std::move(f));
+        if (!readUnheld.isEmpty())
+            readAgainWhereDiffering(r, readUnheld, passWork, next);
+        for (const FollowUp &f : next) {
+            if (!f.taken) {
+                const QString at = f.from.date + QStringLiteral(" 00:00:00");
+                if (m_leftStale.isEmpty() || at < m_leftStale)
+                    m_leftStale = at;
+                continue;
+            }
+            const QString k = pairKey(f.pair.warehouseNo, f.pair.itemNo);
+            if (!m_scopePairs.contains(k) && !m_receivedKeys.contains(k)) {
+                m_receivedKeys.insert(k);
+                m_received.append(f.pair);
+            }
+            add(f.pair.warehouseNo, f.pair.itemNo, f.from, true);
+        }
+    }
+
+    // The receiving rows that issues read from a pair not held would
+    // change: the issuing pairs of their documents are read again by the
+    // next pass where they can be taken, else the row is left stale.
+    void readAgainWhereDiffering(const Recomputer &r, const QSet<QString> &readUnheld,
+                                 const QHash<QString, Work> &passWork, std::vector<FollowUp> &next)
+    {
+        const auto compareOnly = [](const StockPair &) { return false; };
+        std::vector<FollowUp> differ =
+            receiveTransfers(m_db, outsOf(r.transferOuts(), readUnheld, false), m_decimals, compareOnly);
+        for (FollowUp &f :
+             receiveAssemblies(m_db, outsOf(r.assemblyOuts(), readUnheld, false), m_decimals, compareOnly))
+            differ.push_back(std::move(f));
+        QSet<QString> readAgain;
+        for (const FollowUp &f : differ) {
+            const QString &document = f.from.relationNo;
+            if (readAgain.contains(document))
+                continue;
+            QList<StockPair> issuing;
+            for (const auto *outs : {&r.transferOuts(), &r.assemblyOuts()})
+                for (const Recomputer::OutRow &o : *outs)
+                    if (o.relationNo == document)
+                        issuing.append(o.pair);
+            bool taken = true;
+            for (const StockPair &p : issuing)
+                taken = mayChange(p) && taken;
+            if (!taken) {
+                next.push_back({f.pair, f.from, false});
+                continue;
+            }
+            readAgain.insert(document);
+            for (const StockPair &p : issuing) {
+                const auto w = passWork.constFind(pairKey(p.warehouseNo, p.itemNo));
+                if (w != passWork.constEnd())
+                    add(p.warehouseNo, p.itemNo, w->from, false);
+            }
+        }
+    }
+
+    // The day the ledger is stale from now.
+    void storeStaleFrom()
+    {
+        if (!m_leftStale.isEmpty() && m_stale)  // all before it is current now
+            m_db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s"), {{QStringLiteral("s"), m_leftStale}});
+        else if (!m_leftStale.isEmpty())
+            m_db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s WHERE ComputeDate > :t"),
+                      {{QStringLiteral("s"), m_leftStale}, {QStringLiteral("t"), m_leftStale}});
+        else if (!m_scope || m_stale)
+            m_db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s"),
+                      {{QStringLiteral("s"), NothingStale()}});
+    }
+
+    Database &m_db;
+    const Method m_method;
+    const RecomputeScope *m_scope;
+    QString m_staleSince;
+    bool m_stale = false;
+    // Pairs to recompute and the position from which each is stale.
+    QHash<QString, Work> m_work;
+    QStringList m_order;  // first-seen order, so that cost rows are written in a fixed order
+    QSet<QString> m_held;
+    QSet<QString> m_scopePairs;
+    // The earliest row left stale for later (a receiving row or a pair
+    // another posting holds).
+    QString m_leftStale;
+    QList<StockPair> m_received;  // pairs recomputed for a transfer only, whose cost rows are written below
+    QSet<QString> m_receivedKeys;
+    int m_decimals = -1;
+    std::optional<Prepared> m_take;
+};
+
+}  // namespace
+
+void recompute(Database &db, Method method, const RecomputeScope *scope) { StaleRun(db, method, scope).run(); }
+
+namespace {
+
+std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QString &item, const QString &fromDay,
+                                   CostState *state)
+{
+    double qty, unit, value;
+    std::vector<LedgerRow> rows;
+    const bool hadStart = ledger.window(wh, item, fromDay, rows, qty, unit, value);
+    if (!hadStart && rows.empty())
+        return std::nullopt;
+    CostState s = CostState::at(qty, unit, value);
+    walkMoving(s, rows);
+    if (state)
+        *state = s;
+    AverPrice out;
+    out.AreaPrice = s.unit;
+    out.NearPrice = ledger.nearPrice(wh, item);
+    return out;
+}
+
+}  // namespace
+
+}  // namespace kelvo::db::proc::cost
+
+namespace kelvo::db::proc {
+
+std::optional<MainUnit> toMainUnit(const ItemUnits &units, const QString &unit, double quantity, double unitPrice)
+{
+    if (unit.compare(units.mainUnit, Qt::CaseInsensitive) == 0)
+        return MainUnit{quantity, unitPrice};
+    if (unit.compare(units.secondUnit, Qt::CaseInsensitive) == 0 && units.relation > 0)
+        return MainUnit{quantity * units.relation, unitPrice / units.relation};
+    return std::nullopt;
+}
+
+double convertUnitPrice(const ItemUnits &units, double price, const QString &fromUnit, const QString &toUnit)
+{
+    // Main units in one of `unit`.
+    auto mainUnits = [&units](const QString &unit) -> std::optional<double> {
+        if (unit.compare(units.mainUnit, Qt::CaseInsensitive) == 0)
+            return 1.0;
+        if (!units.secondUnit.isEmpty() && unit.compare(units.secondUnit, Qt::CaseInsensitive) == 0 &&
+            units.relation > 0)
+            return units.relation;
+        return std::nullopt;
+    };
+    const auto from = mainUnits(fromUnit), to = mainUnits(toUnit);
+    if (!from || !to)
+        return price;
+    return price / *from * *to;
+}
+
+std::optional<MainUnit> GetMainUnit(Database &db, const QString &itemNo, const QString &unit, double quantity,
+                                    double unitPrice)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemUnit, ItemUnit1, ItemUnitRelation FROM ItemTable WHERE ItemNo = :i"),
+                          {{QStringLiteral("i"), itemNo}});
+    if (!q.next())
+        return std::nullopt;
+    ItemUnits u{q.value(0).toString(), q.value(1).toString(), q.value(2).isNull() ? 1.0 : q.value(2).toDouble()};
+    return toMainUnit(u, unit, quantity, unitPrice);
+}
+
+std::optional<AverPrice> GetAverPrice(Database &db, const QString &warehouseNo, const QString &itemNo)
+{
+    return GetAverPriceFrom(db, warehouseNo, itemNo, QStringLiteral("0000-00-00"));
+}
+
+std::optional<AverPrice> GetAverPriceFrom(Database &db, const QString &warehouseNo, const QString &itemNo,
+                                          const QString &fromDate)
+{
+    AverPriceReader reader(db);
+    return reader.read(warehouseNo, itemNo, fromDate);
+}
+
+struct AverPriceReader::Impl {
+    explicit Impl(Database &db) : ledger(db) {}
+    cost::Ledger ledger;
+};
+
+AverPriceReader::AverPriceReader(Database &db) : d(std::make_unique<Impl>(db)) {}
+
+AverPriceReader::~AverPriceReader() = default;
+
+std::optional<AverPrice> AverPriceReader::read(const QString &warehouseNo, const QString &itemNo,
+                                               const QString &fromDate)
+{
+    return cost::averPrice(d->ledger, warehouseNo, itemNo, fromDate.left(10));
+}
+
+double GetCostPrice(Database &db, const QString &warehouseNo, const QString &itemNo, const QString &unit,
+                    int costType)
+{
+    QSqlQuery item = db.exec(
+        QStringLiteral("SELECT ItemUnit, ItemUnit1, ItemUnitRelation, ItemUnitPrice FROM ItemTable WHERE ItemNo = :i"),
+        {{QStringLiteral("i"), itemNo}});
+    if (!item.next())
+        return 0;
+    double factor = 1;
+    const QString mainUnit = item.value(0).toString();
+    const QString secondUnit = item.value(1).toString();
+    if (unit.compare(mainUnit, Qt::CaseInsensitive) != 0 && unit.compare(secondUnit, Qt::CaseInsensitive) == 0 &&
+        item.value(2).toDouble() > 0)
+        factor = item.value(2).toDouble();
+    if (costType != 1 && costType != 2)
+        return item.value(3).toDouble() * factor;
+
+    const QString price = costType == 1 ? QStringLiteral("p.AreaUnitPrice")
+                                        : QStringLiteral("CASE WHEN p.MonthAreaUnitPrice <> 0 THEN p.MonthAreaUnitPrice "
+                                                         "ELSE p.AreaUnitPrice END");
+    QVariant v;
+    if (!warehouseNo.trimmed().isEmpty()) {
+        v = db.scalar(QStringLiteral("SELECT ") + price +
+                          QStringLiteral(" FROM StockinUnitPriceTable p WHERE p.ItemNo = :i AND p.WarehouseNo = :w"),
+                      {{QStringLiteral("i"), itemNo}, {QStringLiteral("w"), warehouseNo}});
+    } else {
+        v = db.scalar(QStringLiteral("SELECT SUM(") + price + QStringLiteral(" * s.StocksQuantity) / SUM(s.StocksQuantity) "
+                                                               "FROM StockinUnitPriceTable p JOIN StocksTable s "
+                                                               "ON s.ItemNo = p.ItemNo AND s.WarehouseNo = p.WarehouseNo "
+                                                               "WHERE p.ItemNo = :i AND s.StocksQuantity > 0"),
+                      {{QStringLiteral("i"), itemNo}});
+        if (!v.isValid() || v.isNull())
+            v = db.scalar(QStringLiteral("SELECT AVG(") + price +
+                              QStringLiteral(") FROM StockinUnitPriceTable p WHERE p.ItemNo = :i AND p.AreaUnitPrice <> 0"),
+                          {{QStringLiteral("i"), itemNo}});
+    }
+    return (v.isValid() && !v.isNull() ? v.toDouble() : 0.0) * factor;
+}
+
+void ComputeMoveGD(Database &db, const RecomputeScope *scope) { cost::recompute(db, cost::Method::Fixed, scope); }
+
+void RunCostProcedure(Database &db, int costType, const RecomputeScope *scope)
+{
+    if (costType == 1)
+        ComputeMoveArea(db, scope);
+    else if (costType == 2)
+        ComputeMoveMonth(db, scope);
+    else
+        ComputeMoveGD(db, scope);
+}
+
+}  // namespace kelvo::db::proc
