@@ -1065,7 +1065,9 @@ private slots:
     // string literals beside each other joined; a script split as
     // execScript splits it) is accepted, on both engines; the database
     // layer's own transaction control, session settings and the restore's
-    // own statements (sent as the layer's own) are the only refused ones.
+    // own statements (sent as the layer's own) are the only refused ones,
+    // and only the layer's own texts call what a user's connection may not
+    // (a session's lock, another session stopped, a large object).
     void programTextsInTheSourceAreAccepted()
     {
         const QString src = QDir(qEnvironmentVariable("KELVO_TEST_DATA")).absoluteFilePath(QStringLiteral("../../src"));
@@ -1111,7 +1113,14 @@ private slots:
                     for (const QString &text : texts) {
                         if (layer && own.match(text).hasMatch())
                             continue;
-                        const QString why = db::judgeStatement(text, sqlite).control;
+                        const db::StatementVerdict v = db::judgeStatement(text, sqlite);
+                        // What a user's connection may not send is the
+                        // layer's own (sent as such) or no text of the
+                        // program's.
+                        const QString why = !v.control.isEmpty() || layer
+                                                ? v.control
+                                                : v.userRefused.isEmpty() ? QString()
+                                                                          : v.userRefused + QStringLiteral(" for a user");
                         if (!why.isEmpty() && statementFitsEngine(text, sqlite))
                             refused << QStringLiteral("%1 (%2, %3): %4")
                                            .arg(QFileInfo(file).fileName(), sqlite ? "SQLite" : "PostgreSQL", why,
