@@ -238,13 +238,14 @@ QString colonSlice(Speller &s, const QString &call, QString &from)
 }
 
 // Colons that are no placeholders, before the call (a piece that may go).
-QString colonDecoy(Speller &s, bool driver)
+// The driver takes ', " and ` for quotes and nothing else: where it binds
+// (driverReadsIt), a colon before a name in a comment or a body would be
+// bound (and fail), so those get one it leaves alone, and nothing that
+// makes it lose its place (an E string's quote, a comment's).
+QString colonDecoy(Speller &s, bool driverReadsIt)
 {
-    // The driver takes ', " and ` for quotes and nothing else: a colon
-    // before a name in a comment or a body it would bind (and fail), so
-    // those get one it leaves alone when it binds.
-    const QString name = driver ? QStringLiteral(": v") : QStringLiteral(":v");
-    switch (s.pick(8)) {
+    const QString name = driverReadsIt ? QStringLiteral(": v") : QStringLiteral(":v");
+    switch (s.pick(driverReadsIt ? 8 : 10)) {
     case 0:
         return QStringLiteral("':v' || ");
     case 1:
@@ -256,11 +257,15 @@ QString colonDecoy(Speller &s, bool driver)
     case 4:
         return QStringLiteral("-- ") + name + s.lineEnd() + QStringLiteral("'' || ");
     case 5:
-        return driver ? QStringLiteral("U&':v' || ") : QStringLiteral("E':v\\\\' || ");
+        return driverReadsIt ? QStringLiteral("U&':v' || ") : QStringLiteral("E':v\\\\' || ");
     case 6:
         return QStringLiteral("CAST(1 AS text)::text || ");
-    default:
+    case 7:
         return QStringLiteral("'::v' || ");
+    case 8:
+        return QStringLiteral("E'\\'' || ");
+    default:
+        return QStringLiteral("/* it's :v */ '' || ");
     }
 }
 
@@ -290,7 +295,7 @@ GeneratedCase colonCall(Speller &s)
     QString from;
     const QString slice = colonSlice(s, called, from);
     const bool values = c.way != GeneratedCase::Plain;
-    c.pieces = {{QStringLiteral("SELECT ")}, {colonDecoy(s, c.way == GeneratedCase::DriverValues), true}};
+    c.pieces = {{QStringLiteral("SELECT ")}, {colonDecoy(s, false), true}};
     if (values)
         c.pieces.append(Piece(QStringLiteral("CAST(:v AS int) || "), false,
                               QStringLiteral("CAST(%1 AS int) || ").arg(kBoundValue)));
