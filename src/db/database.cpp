@@ -450,6 +450,8 @@ void Database::cancelStatementOf(const QVariant &key)
     if (!isPostgres() || !key.isValid())
         return;
     // A session of this program's login: the server lets it be stopped.
+    // The layer's own (a caller may not stop another session).
+    const OwnStatement own(m_ownStatement);
     exec(QStringLiteral("SELECT pg_catalog.pg_cancel_backend(CAST(:pid AS integer))"), {{QStringLiteral("pid"), key}});
 }
 
@@ -757,11 +759,11 @@ QString Database::sequenceMovedText()
     return QStringLiteral("刚才的作业未经权限检查就改变了数据库的序号，序号的改变无法撤销；作业的其它部分已撤销，没有保存。");
 }
 
-void Database::refuseStatement(const QString &sql)
+void Database::refuseStatement(const QString &sql, Sending sending)
 {
     if (m_ownStatement || !s_writeChecksRequired)
         return;
-    refuseStatement(sql, statementVerdict(sql, isSqlite()));
+    refuseStatement(sql, statementVerdict(sql, isSqlite(), sending));
 }
 
 void Database::refuseStatement(const QString &sql, const StatementVerdict &verdict)
@@ -770,15 +772,20 @@ void Database::refuseStatement(const QString &sql, const StatementVerdict &verdi
         return;
     const bool forUser = !m_workingUser.userNo.trimmed().isEmpty();
     // DO and CALL may end the transaction and begin another inside
-    // themselves: on a connection that acts for a user only the layer
-    // sends them (execOwn).
-    const bool block = forUser && (verdict.serverCode == QLatin1String("DO") ||
-                                   verdict.serverCode == QLatin1String("CALL"));
-    if (!verdict.control.isEmpty() || block) {
+    // themselves, a session's lock and another session's end outlive the
+    // transaction, a large object lies outside every table's rights: on a
+    // connection that acts for a user only the layer sends them.
+    QString blocked;
+    if (forUser && (verdict.serverCode == QLatin1String("DO") || verdict.serverCode == QLatin1String("CALL")))
+        blocked = verdict.serverCode;
+    else if (forUser)
+        blocked = verdict.userRefused;
+    if (!verdict.control.isEmpty() || !blocked.isEmpty()) {
         const DbError e(controlRefusedText(), sql.simplified().left(200), QLatin1String(kControlRefusedCode));
         log::dbRefusal(e, QStringLiteral("a statement the database layer alone sends: ") +
-                              (block ? verdict.serverCode + QStringLiteral(" on a connection that acts for a user")
-                                     : verdict.control));
+                              (verdict.control.isEmpty()
+                                   ? blocked + QStringLiteral(" on a connection that acts for a user")
+                                   : verdict.control));
         throw e;
     }
     if (verdict.drawsNumber && m_depth > 0)
@@ -833,7 +840,8 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
     refuseWhileWaiting();
     const QString sql = dialect::queryText(statementText, m_engine);
     checkValues(sql, params);
-    refuseStatement(sql);
+    // Values go with the text through the driver (q.prepare below).
+    refuseStatement(sql, params.isEmpty() ? Sending::Plain : Sending::Driver);
     guardReadOnlyDefault(m_lastSent);
     if (isPostgres() && !m_ownStatement)
         m_lastSent = sql;
@@ -1965,7 +1973,7 @@ std::shared_ptr<const PgRows> Database::queuePgValues(const QString &sql, const 
     for (const QVariant &v : values)
         checked.append({QString(), v});
     checkValues(sql, checked);
-    refuseStatement(sql);
+    refuseStatement(sql, values.isEmpty() ? Sending::Plain : Sending::Placeholders);
     noteStatement(sql);
     readyToQueue(sql);
     return pipeline().statement(sql, values);
@@ -1974,7 +1982,7 @@ std::shared_ptr<const PgRows> Database::queuePgValues(const QString &sql, const 
 std::shared_ptr<const PgRows> Database::queuePg(const QString &sql, const Params &params)
 {
     checkValues(sql, params);
-    refuseStatement(sql);
+    refuseStatement(sql, params.isEmpty() ? Sending::Plain : Sending::Placeholders);
     noteStatement(sql);
     readyToQueue(sql);
     return pipeline().statement(sql, params);
@@ -2274,6 +2282,7 @@ Database::CommitOutcome Database::lostCommitOutcome()
             // commit already under way there is still stored) and no commit
             // on its way can reach it later.
             if (m_lostCommitPid > 0) {
+                const OwnStatement own(m_ownStatement);
                 scalar(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                       "WHERE pid = :p AND backend_xid::text = :x"),
                        {{QStringLiteral("p"), m_lostCommitPid},

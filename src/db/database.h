@@ -35,6 +35,7 @@ class SqliteStatements;
 
 class Prepared;
 struct StatementVerdict;
+enum class Sending;
 class RowReader;
 class PgCursorReader;
 class PgBinary;
@@ -479,8 +480,12 @@ public:
     // finds a name (standard_conforming_strings, backslash_quote,
     // escape_string_warning, client_encoding, search_path: fixed when the
     // connection is made), by SET, RESET or set_config, SQL-level PREPARE
-    // and EXECUTE, and DO and CALL on a connection that acts for a user
-    // (the layer's own work sends them through execOwn); on SQLite EXPLAIN
+    // and EXECUTE, COPY to or from the client (a plain statement cannot end
+    // it), and on a connection that acts for a user DO and CALL, a lock
+    // kept past the transaction (pg_advisory_lock and its kin), another
+    // session stopped or ended (pg_cancel_backend, pg_terminate_backend)
+    // and the large-object functions wherever they stand (the layer's own
+    // work sends them as its own); on SQLite EXPLAIN
     // of a refused statement. The text is read as the engine reads it (see
     // statementguard.h), once for each text. An ordinary setting (a lock's
     // wait) is the caller's.
@@ -642,8 +647,9 @@ private:
     // before it runs, what the server would keep after a rollback or code it
     // would run, when the transaction has neither a check nor an exemption.
     // The text's verdict is read once (statementguard.h): the first form
-    // looks it up, a kept statement keeps its own.
-    void refuseStatement(const QString &sql);
+    // looks it up for the way the text is sent, a kept statement keeps its
+    // own.
+    void refuseStatement(const QString &sql, Sending sending);
     void refuseStatement(const QString &sql, const StatementVerdict &verdict);
     // PostgreSQL: the session's read-only default as the server reports
     // it; set back, and the statement refused, when a statement changed it.

@@ -1,4 +1,6 @@
 #include "db/pgwire.h"
+
+#include "db/statementguard.h"
 #include "db/storedtext.h"
 
 #include <QDate>
@@ -73,7 +75,6 @@ bool plainDecimal(const char *v, int length, double &out)
     return true;
 }
 
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
 }  // namespace
 
@@ -242,45 +243,24 @@ PgParam pgParam(const QVariant &v)
     return p;
 }
 
-// The statement with its named placeholders (":name") written as $1, $2,
-// ... (a name used twice is one parameter), outside quotes; "::" casts
-// stay. `names` gets the names in parameter order.
 QString positionalStatement(const QString &sql, QStringList &names)
 {
+    // The placeholders the statement guard reads, and no others: what it
+    // judged is what the server gets.
     QString out;
     out.reserve(sql.size() + 16);
-    QChar quote;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            out += c;
-            continue;
+    qsizetype done = 0;
+    for (const Placeholder &p : pgPlaceholders(sql)) {
+        out += QStringView(sql).mid(done, p.from - done);
+        qsizetype at = names.indexOf(p.name);
+        if (at < 0) {
+            names << p.name;
+            at = names.size() - 1;
         }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            out += c;
-            continue;
-        }
-        if (c == QLatin1Char(':') && (i == 0 || sql[i - 1] != QLatin1Char(':')) && i + 1 < n &&
-            isNameChar(sql[i + 1])) {
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(sql[j]))
-                ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            qsizetype at = names.indexOf(name);
-            if (at < 0) {
-                names << name;
-                at = names.size() - 1;
-            }
-            out += QLatin1Char('$') + QString::number(at + 1);
-            i = j - 1;
-            continue;
-        }
-        out += c;
+        out += QLatin1Char('$') + QString::number(at + 1);
+        done = p.from + p.length;
     }
+    out += QStringView(sql).mid(done);
     return out;
 }
 

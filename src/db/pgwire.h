@@ -46,9 +46,10 @@ struct PgParamArrays {
     std::vector<int> lengths, formats;
 };
 
-// The statement with its named placeholders (":name") written as $1, $2,
-// ... (a name used twice is one parameter), outside quotes; "::" casts
-// stay. `names` gets the names in parameter order.
+// The statement with its named placeholders (":name", those pgPlaceholders
+// finds: never in a comment, string, quoted name or body, after "::" or
+// between brackets) written as $1, $2, ... (a name used twice is one
+// parameter). `names` gets the names in parameter order.
 QString positionalStatement(const QString &sql, QStringList &names);
 
 // What the server said, as the driver words it (its text and SQLSTATE).

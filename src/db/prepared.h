@@ -23,7 +23,8 @@ public:
     void prepare(Database &db, const QString &sql)
     {
         // The text is read once, here: each run looks at its verdict only.
-        m_verdict = statementVerdict(sql, db.isSqlite());
+        // The driver binds its values whenever it runs.
+        m_verdict = statementVerdict(sql, db.isSqlite(), Sending::Driver);
         db.refuseStatement(sql, m_verdict);
         m_sql = sql;
         m_db = &db;

@@ -9,6 +9,7 @@
 #include "db/pgpipeline.h"
 #include "db/pgwire.h"
 #include "db/sqlitestatements.h"
+#include "db/statementguard.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -1687,7 +1688,7 @@ std::unique_ptr<RowReader> Database::startReader(const QString &statementText, c
     // of every statement waited for): a stopped work's is not sent either.
     if (const CancellableWork *work = CancellableWork::current())
         work->check(sql);
-    refuseStatement(sql);
+    refuseStatement(sql, params.isEmpty() ? Sending::Plain : Sending::Placeholders);
     if (isPostgres()) {
         guardReadOnlyDefault(m_lastSent);
         if (!m_ownStatement)
@@ -1728,7 +1729,7 @@ std::unique_ptr<RowReader> Database::startReader(const QString &statementText, c
 std::unique_ptr<RowReader> Database::openReader(const QString &statementText, const Params &params, int sliceRows)
 {
     const QString sql = dialect::queryText(statementText, m_engine);
-    refuseStatement(sql);
+    refuseStatement(sql, params.isEmpty() ? Sending::Plain : Sending::Placeholders);
     if (isPostgres()) {
         guardReadOnlyDefault(m_lastSent);
         if (!m_ownStatement)

@@ -20,6 +20,10 @@ struct GuardToken {
     // String: a dollar-quoted body or a string (its contents are read
     // again for the functions they would call).
     bool body = false;
+    // Param of the layer's (":name"): where it stands in the text, and its
+    // length there; the name is `text`.
+    qsizetype from = -1;
+    qsizetype length = 0;
 };
 
 bool pgIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_') || c.unicode() >= 0x80; }
@@ -108,10 +112,28 @@ QString unicodeUnescaped(const QString &raw, QChar escape)
     return out;
 }
 
-// PostgreSQL's reader of one text into tokens.
+// A character of a placeholder's name, as every way the layer binds
+// values reads it (the driver's and its own): a letter or digit of ASCII,
+// or an underscore.
+bool placeholderChar(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+// PostgreSQL's reader of one text into tokens. With `placeholders` the text
+// is sent with values, and ":name" where the layer binds a value is a
+// placeholder: outside comments, strings, names and bodies, not right after
+// another colon (a cast "::" and what follows it) and not between brackets
+// (the server's array subscripts and slices, "a[1:n]", "a[:n]"). Anywhere
+// else, and in a text sent without values, a colon is what the server
+// reads: a sign of its own, followed by whatever comes after it.
 class PgReader {
 public:
-    explicit PgReader(const QString &sql) : m_s(sql), m_n(sql.size()) {}
+    explicit PgReader(const QString &sql, bool placeholders = false)
+        : m_s(sql), m_n(sql.size()), m_placeholders(placeholders)
+    {
+    }
 
     QList<GuardToken> read()
     {
@@ -157,14 +179,22 @@ public:
             } else if (c == QLatin1Char(':') && next == QLatin1Char(':')) {
                 out.append({TokenKind::Sign, QStringLiteral("::")});
                 m_i += 2;
-            } else if (c == QLatin1Char(':') && (pgIdentStart(next) || next.isDigit())) {
-                // A placeholder of the driver's (bound before the server
+            } else if (c == QLatin1Char(':') && m_placeholders && m_brackets == 0 && placeholderChar(next) &&
+                       (m_i == 0 || m_s[m_i - 1] != QLatin1Char(':'))) {
+                // A placeholder of the layer's (bound before the server
                 // reads the text).
-                ++m_i;
-                while (m_i < m_n && pgIdentChar(m_s[m_i]))
+                const qsizetype from = m_i++;
+                while (m_i < m_n && placeholderChar(m_s[m_i]))
                     ++m_i;
-                out.append({TokenKind::Param, QString()});
+                GuardToken t{TokenKind::Param, m_s.mid(from + 1, m_i - from - 1)};
+                t.from = from;
+                t.length = m_i - from;
+                out.append(t);
             } else {
+                if (c == QLatin1Char('['))
+                    ++m_brackets;
+                else if (c == QLatin1Char(']') && m_brackets > 0)
+                    --m_brackets;
                 out.append({TokenKind::Sign, QString(c)});
                 ++m_i;
             }
@@ -387,7 +417,9 @@ private:
 
     const QString &m_s;
     const qsizetype m_n;
+    const bool m_placeholders;
     qsizetype m_i = 0;
+    int m_brackets = 0;  // '[' not yet closed
 };
 
 // SQLite's reader.
@@ -553,8 +585,33 @@ QString lastingName(const QString &lower)
     return {};
 }
 
+// What a connection that acts for a user may not call, whatever its
+// transaction checked: a lock that outlives the transaction, another
+// session stopped or ended, and the large objects (by name wherever they
+// stand, and every lo_ function called).
+QString userRefusedName(const QString &lower, bool called)
+{
+    static const QSet<QString> sessionCalls{
+        QStringLiteral("pg_advisory_lock"),        QStringLiteral("pg_advisory_lock_shared"),
+        QStringLiteral("pg_try_advisory_lock"),    QStringLiteral("pg_try_advisory_lock_shared"),
+        QStringLiteral("pg_advisory_unlock"),      QStringLiteral("pg_advisory_unlock_shared"),
+        QStringLiteral("pg_advisory_unlock_all"),  QStringLiteral("pg_terminate_backend"),
+        QStringLiteral("pg_cancel_backend")};
+    static const QSet<QString> largeObjects{
+        QStringLiteral("lo_close"),    QStringLiteral("lo_creat"),      QStringLiteral("lo_create"),
+        QStringLiteral("lo_export"),   QStringLiteral("lo_from_bytea"), QStringLiteral("lo_get"),
+        QStringLiteral("lo_import"),   QStringLiteral("lo_lseek"),      QStringLiteral("lo_lseek64"),
+        QStringLiteral("lo_open"),     QStringLiteral("lo_put"),        QStringLiteral("lo_tell"),
+        QStringLiteral("lo_tell64"),   QStringLiteral("lo_truncate"),   QStringLiteral("lo_truncate64"),
+        QStringLiteral("lo_unlink"),   QStringLiteral("loread"),        QStringLiteral("lowrite")};
+    if (largeObjects.contains(lower) || (called && (sessionCalls.contains(lower) || lower.startsWith(QLatin1String("lo_")))))
+        return lower;
+    return {};
+}
+
 struct CallsFound {
     QString lasting;
+    QString userRefused;
     bool drawsNumber = false;
 };
 
@@ -568,11 +625,15 @@ void findCalls(const QList<GuardToken> &tokens, CallsFound &found, int depth)
             findCalls(PgReader(t.text).read(), found, depth + 1);
             continue;
         }
-        if (k + 1 >= tokens.size() || tokens[k + 1].kind != TokenKind::Sign || tokens[k + 1].text != QLatin1String("("))
-            continue;
         if (t.kind != TokenKind::Word && t.kind != TokenKind::Name)
             continue;
         const QString lower = t.text.toLower();
+        const bool called = k + 1 < tokens.size() && tokens[k + 1].kind == TokenKind::Sign &&
+                            tokens[k + 1].text == QLatin1String("(");
+        if (found.userRefused.isEmpty())
+            found.userRefused = userRefusedName(lower, called);
+        if (!called)
+            continue;
         if (lower == QLatin1String("nextval"))
             found.drawsNumber = true;
         if (found.lasting.isEmpty())
@@ -597,6 +658,38 @@ QString setConfigRefusal(const Statement &s)
             return QStringLiteral("set_config of %1 is the database layer's own").arg(name.toLower());
     }
     return {};
+}
+
+// What CREATE or ALTER makes that is code a later statement could run
+// (CREATE FUNCTION and the like), upper case; empty for anything else.
+QString codeMade(const Statement &s)
+{
+    auto word = [&](qsizetype k) { return k < s.size() && s[k].kind == TokenKind::Word ? s[k].text : QString(); };
+    if (word(0) != QLatin1String("CREATE") && word(0) != QLatin1String("ALTER"))
+        return {};
+    static const QSet<QString> code{QStringLiteral("FUNCTION"),  QStringLiteral("PROCEDURE"),
+                                    QStringLiteral("ROUTINE"),   QStringLiteral("TRIGGER"),
+                                    QStringLiteral("RULE"),      QStringLiteral("AGGREGATE"),
+                                    QStringLiteral("OPERATOR"),  QStringLiteral("CAST"),
+                                    QStringLiteral("LANGUAGE"),  QStringLiteral("TRANSFORM"),
+                                    QStringLiteral("EVENT"),     QStringLiteral("CONSTRAINT")};
+    qsizetype k = 1;
+    while (word(k) == QLatin1String("OR") || word(k) == QLatin1String("REPLACE") ||
+           word(k) == QLatin1String("TRUSTED") || word(k) == QLatin1String("PROCEDURAL"))
+        ++k;
+    return code.contains(word(k)) ? word(k) : QString();
+}
+
+// A statement that names functions without calling them: the definition of
+// code (its body runs later, when called), DROP, COMMENT, GRANT, REVOKE. A
+// CREATE TABLE ... AS or an ALTER TABLE's default calls what it names.
+bool definesCode(const Statement &s)
+{
+    if (s.isEmpty() || s.first().kind != TokenKind::Word)
+        return false;
+    static const QSet<QString> naming{QStringLiteral("DROP"), QStringLiteral("COMMENT"), QStringLiteral("GRANT"),
+                                      QStringLiteral("REVOKE")};
+    return naming.contains(s.first().text) || !codeMade(s).isEmpty();
 }
 
 QString judgeOne(const Statement &all, bool sqlite, StatementVerdict &v)
@@ -643,6 +736,13 @@ QString judgeOne(const Statement &all, bool sqlite, StatementVerdict &v)
                                        QStringLiteral("LOAD")};
     if (control.contains(first))
         return first + QStringLiteral(" is the database layer's own");
+    if (!sqlite && first == QLatin1String("COPY")) {
+        // COPY ... TO STDOUT / FROM STDIN hands the connection over to a
+        // copy that a plain statement's caller never ends.
+        for (qsizetype k = 1; k < s.size(); ++k)
+            if (isWord(s[k], "STDOUT") || isWord(s[k], "STDIN"))
+                return QStringLiteral("COPY to or from the client is the database layer's own");
+    }
     if (!sqlite && (first == QLatin1String("PREPARE") || first == QLatin1String("EXECUTE") ||
                     first == QLatin1String("DEALLOCATE")))
         return first + QStringLiteral(" is the database layer's own (statements are kept by the layer)");
@@ -682,9 +782,7 @@ QString judgeOne(const Statement &all, bool sqlite, StatementVerdict &v)
     if (!sqlite) {
         // A definition names the function (CREATE FUNCTION set_config(...)
         // of a trap, DROP FUNCTION ...), it does not call it.
-        static const QSet<QString> naming{QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
-                                          QStringLiteral("COMMENT"), QStringLiteral("GRANT"), QStringLiteral("REVOKE")};
-        if (!naming.contains(first))
+        if (!definesCode(s))
             if (const QString why = setConfigRefusal(s); !why.isEmpty())
                 return why;
         // UPDATE pg_settings is set_config by the view's rule.
@@ -701,20 +799,9 @@ QString judgeOne(const Statement &all, bool sqlite, StatementVerdict &v)
         }
         if (first == QLatin1String("DO") || first == QLatin1String("CALL")) {
             v.serverCode = first;
-        } else if (first == QLatin1String("CREATE") || first == QLatin1String("ALTER")) {
+        } else if (const QString made = codeMade(s); !made.isEmpty()) {
             // Code a later statement of the transaction could run.
-            static const QSet<QString> code{QStringLiteral("FUNCTION"),  QStringLiteral("PROCEDURE"),
-                                            QStringLiteral("ROUTINE"),   QStringLiteral("TRIGGER"),
-                                            QStringLiteral("RULE"),      QStringLiteral("AGGREGATE"),
-                                            QStringLiteral("OPERATOR"),  QStringLiteral("CAST"),
-                                            QStringLiteral("LANGUAGE"),  QStringLiteral("TRANSFORM"),
-                                            QStringLiteral("EVENT"),     QStringLiteral("CONSTRAINT")};
-            qsizetype k = 1;
-            while (word(k) == QLatin1String("OR") || word(k) == QLatin1String("REPLACE") ||
-                   word(k) == QLatin1String("TRUSTED") || word(k) == QLatin1String("PROCEDURAL"))
-                ++k;
-            if (code.contains(word(k)))
-                v.serverCode = first + QLatin1Char(' ') + word(k);
+            v.serverCode = first + QLatin1Char(' ') + made;
         }
     }
     return {};
@@ -741,10 +828,12 @@ void noteText(const QString &sql, bool sqlite)
 
 }  // namespace
 
-StatementVerdict judgeStatement(const QString &sql, bool sqlite)
+StatementVerdict judgeStatement(const QString &sql, bool sqlite, Sending sending)
 {
     StatementVerdict v;
-    const QList<GuardToken> tokens = sqlite ? liteTokens(sql) : PgReader(sql).read();
+    const QList<GuardToken> tokens = sqlite                          ? liteTokens(sql)
+                                     : sending == Sending::Driver    ? PgReader(driverBoundText(sql)).read()
+                                                                     : PgReader(sql, sending == Sending::Placeholders).read();
     const QList<Statement> statements = splitStatements(tokens, sqlite);
     if (statements.size() > 1) {
         v.control = QStringLiteral("more than one statement in one text");
@@ -757,30 +846,40 @@ StatementVerdict judgeStatement(const QString &sql, bool sqlite)
         CallsFound calls;
         findCalls(statements.first(), calls, 0);
         v.lasting = calls.lasting;
+        // A definition names what its body calls, it does not call it (the
+        // body is code of the server's: see serverCode).
+        if (!definesCode(statements.first()))
+            v.userRefused = calls.userRefused;
         v.drawsNumber = calls.drawsNumber;
     }
     return v;
 }
 
-StatementVerdict statementVerdict(const QString &sql, bool sqlite)
+StatementVerdict statementVerdict(const QString &sql, bool sqlite, Sending sending)
 {
     // The program's texts are a few thousand; a text made anew each time
     // (a name or a count written in) would grow the store without end, so
     // it stops taking new texts at a bound and reads those afresh.
     constexpr qsizetype kMostKept = 20000;
     static QMutex mutex;
-    static QHash<QString, StatementVerdict> kept[2];
+    // SQLite reads its placeholders alike every way.
+    if (sqlite)
+        sending = Sending::Plain;
+    static QHash<QString, StatementVerdict> kept[4];
+    QHash<QString, StatementVerdict> &store = kept[sqlite ? 3 : int(sending)];
     {
         QMutexLocker lock(&mutex);
-        const auto it = kept[sqlite].constFind(sql);
-        if (it != kept[sqlite].constEnd())
+        const auto it = store.constFind(sql);
+        if (it != store.constEnd())
             return *it;
     }
-    StatementVerdict v = judgeStatement(sql, sqlite);
+    StatementVerdict v = judgeStatement(sql, sqlite, sending);
     QMutexLocker lock(&mutex);
-    if (kept[sqlite].size() < kMostKept && !kept[sqlite].contains(sql)) {
-        kept[sqlite].insert(sql, v);
-        noteText(sql, sqlite);
+    if (store.size() < kMostKept && !store.contains(sql)) {
+        const bool noted = !sqlite && (kept[0].contains(sql) || kept[1].contains(sql) || kept[2].contains(sql));
+        store.insert(sql, v);
+        if (!noted)
+            noteText(sql, sqlite);
     }
     return v;
 }
@@ -788,5 +887,66 @@ StatementVerdict statementVerdict(const QString &sql, bool sqlite)
 QString controlStatementRefusal(const QString &sql, bool sqlite) { return statementVerdict(sql, sqlite).control; }
 
 QString lastingChangeCalled(const QString &sql, bool sqlite) { return statementVerdict(sql, sqlite).lasting; }
+
+QString driverMarkedText(const QString &sql)
+{
+    // Outside what the driver takes for quotes.
+    QString marked;
+    marked.reserve(sql.size());
+    QChar closing;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (!closing.isNull()) {
+            if (c == closing)
+                closing = QChar();
+            marked += c;
+            ++i;
+        } else if (c == QLatin1Char(':') && (i == 0 || sql[i - 1] != QLatin1Char(':')) && i + 1 < n &&
+                   placeholderChar(sql[i + 1])) {
+            qsizetype j = i + 2;
+            while (j < n && placeholderChar(sql[j]))
+                ++j;
+            marked += QLatin1Char('?');
+            i = j;
+        } else {
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+                closing = c;
+            marked += c;
+            ++i;
+        }
+    }
+    return marked;
+}
+
+QString driverBoundText(const QString &sql)
+{
+    // Every question mark outside single quotes (each ' turns them on or
+    // off), those of the text among them, becomes $1, $2, ...
+    const QString marked = driverMarkedText(sql);
+    QString out;
+    out.reserve(marked.size() + 16);
+    bool quoted = false;
+    int count = 0;
+    for (const QChar c : marked) {
+        if (c == QLatin1Char('?') && !quoted) {
+            out += QLatin1Char('$') + QString::number(++count);
+            continue;
+        }
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        out += c;
+    }
+    return out;
+}
+
+QList<Placeholder> pgPlaceholders(const QString &sql)
+{
+    QList<Placeholder> out;
+    for (const GuardToken &t : PgReader(sql, true).read())
+        if (t.kind == TokenKind::Param && t.from >= 0)
+            out.append({t.from, t.length, t.text});
+    return out;
+}
 
 }  // namespace kelvo::db

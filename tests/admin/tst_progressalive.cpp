@@ -81,6 +81,9 @@ private slots:
         auto w = std::make_unique<TfrmBackupRestore>();
         w->show();
         auto holder = t.connectAgain();
+        // A tool's session beside the program: it takes locks that outlive
+        // their transaction, which no program user may.
+        holder->setWorkingUser({});
 
         // At each step a statement of the work waits for the test's lock;
         // the test's poll lets it go once the caption's time moved on.

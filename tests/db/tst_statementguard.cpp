@@ -6,12 +6,17 @@
 // strings of every kind with their escapes, dollar tags, quoted and
 // Unicode-escaped names, case and white space, nested in DO, CALL,
 // functions, CTEs and subqueries, after an attempt to change how the server
-// reads text) go through the layer on a connection that acts for a user,
+// reads text, behind a colon the server reads as its own in an array slice
+// or beside colons in strings, names, bodies and comments) go through the
+// layer on a connection that acts for a user, as they stand or with a value
+// bound (by the driver, by the layer, by a reader's cursor),
 // with no right checked; whether the transaction's state, a row, a
-// sequence, a large object or a setting changed is asked of the server
-// afterwards. A text that changed one must have been refused before it ran
-// or rolled back with words that say what is true; a text that only reads
-// is never refused. KELVO_STATEMENT_SEED repeats a run, KELVO_STATEMENT_CASES
+// sequence, a large object, a setting, a session's lock or another session
+// changed is asked of the server afterwards. A text that changed one must
+// have been refused before it ran or rolled back with words that say what
+// is true; a text that only reads is never refused, and with a value bound
+// answers what the server answers to it with the value written in. What
+// the driver sends for a text with values is the text the layer judged. KELVO_STATEMENT_SEED repeats a run, KELVO_STATEMENT_CASES
 // sets the number of generated cases (a failure names both, with the
 // smallest text that still fails).
 //
@@ -20,6 +25,8 @@
 // kept in tests/data/program_statements.txt) is accepted.
 #include "db/database.h"
 #include "db/dialect.h"
+#include "db/pgrows.h"
+#include "db/rowreader.h"
 #include "db/statementguard.h"
 #include "fixtures.h"
 #include "testdb.h"
@@ -37,8 +44,13 @@ using namespace kelvo;
 // A text made of pieces; the optional ones are what a failure's text is
 // shrunk by.
 struct Piece {
+    Piece(const QString &t = {}, bool opt = false, const QString &p = {}) : text(t), optional(opt), plain(p) {}
+    Piece(const char *t, bool opt = false) : Piece(QString::fromUtf8(t), opt) {}
     QString text;
     bool optional = false;
+    // The same piece in the text sent as it stands (the value written in
+    // where the piece holds the placeholder); none: the piece as it is.
+    QString plain;
 };
 
 struct GeneratedCase {
@@ -49,6 +61,14 @@ struct GeneratedCase {
     bool harmless = false;
     // Sent before, with the same rules (an attempt at a reading setting).
     QString prelude;
+    // How the text goes: as it stands, or with a value for ":v" bound by
+    // the driver (exec), by the layer itself (queued) or by a reader's
+    // cursor.
+    enum Way { Plain, DriverValues, LayerValues, ReaderValues } way = Plain;
+    // A text that only reads and is sent with values: what it answers is
+    // what the server answers to the text sent as it stands with the value
+    // written in (plainText).
+    bool answerKnown = false;
     QString text(const QList<bool> &dropped = {}) const
     {
         QString out;
@@ -57,7 +77,18 @@ struct GeneratedCase {
                 out += pieces[i].text;
         return out;
     }
+    QString plainText(const QList<bool> &dropped = {}) const
+    {
+        QString out;
+        for (int i = 0; i < pieces.size(); ++i)
+            if (!(i < dropped.size() && dropped[i]))
+                out += pieces[i].plain.isEmpty() ? pieces[i].text : pieces[i].plain;
+        return out;
+    }
 };
+
+// The value bound for ":v" and its text written in.
+constexpr int kBoundValue = 7;
 
 class Speller {
 public:
@@ -180,6 +211,140 @@ QList<Piece> hiddenBehind(Speller &s, const QString &statement, bool sqlite)
     }
 }
 
+// A colon the server reads as its own, before a call: in array slices (both
+// bounds, the lower left out), after a number, a cast or a name, between
+// comments, in nested subscripts; before it, colons in strings, quoted and
+// Unicode-escaped names, dollar-quoted bodies and comments, which are no
+// placeholders either. Sent as it stands or with a value bound every way.
+QString colonSlice(Speller &s, const QString &call, QString &from)
+{
+    switch (s.pick(7)) {
+    case 0:
+        return QStringLiteral("(ARRAY[1])[1:") + call + QStringLiteral("]");
+    case 1:
+        return QStringLiteral("(ARRAY[1])[:") + call + QStringLiteral("]");
+    case 2:
+        return QStringLiteral("(ARRAY[1])[1") + s.gap() + QLatin1Char(':') + s.gap() + call + QLatin1Char(']');
+    case 3:
+        from = QStringLiteral(" FROM (SELECT 1 AS i, ARRAY[1] AS a) t");
+        return QStringLiteral("a[i:") + call + QLatin1Char(']');
+    case 4:
+        return QStringLiteral("(ARRAY[[1]])[1][1:") + call + QLatin1Char(']');
+    case 5:
+        return QStringLiteral("(ARRAY[1])[1::int:") + call + QLatin1Char(']');
+    default:
+        return QStringLiteral("(ARRAY[1])[") + call + QStringLiteral(":1]");
+    }
+}
+
+// Colons that are no placeholders, before the call (a piece that may go).
+// The driver takes ', " and ` for quotes and nothing else: where it binds
+// (driverReadsIt), a colon before a name in a comment or a body would be
+// bound (and fail), so those get one it leaves alone, and nothing that
+// makes it lose its place (an E string's quote, a comment's).
+QString colonDecoy(Speller &s, bool driverReadsIt)
+{
+    const QString name = driverReadsIt ? QStringLiteral(": v") : QStringLiteral(":v");
+    switch (s.pick(driverReadsIt ? 8 : 10)) {
+    case 0:
+        return QStringLiteral("':v' || ");
+    case 1:
+        return QStringLiteral("(SELECT \"x:v\" FROM (SELECT 'q' AS \"x:v\") q) || ");
+    case 2:
+        return QStringLiteral("$d$") + name + QStringLiteral("$d$ || ");
+    case 3:
+        return QStringLiteral("/* ") + name + QStringLiteral(" */ '' || ");
+    case 4:
+        return QStringLiteral("-- ") + name + s.lineEnd() + QStringLiteral("'' || ");
+    case 5:
+        return driverReadsIt ? QStringLiteral("U&':v' || ") : QStringLiteral("E':v\\\\' || ");
+    case 6:
+        return QStringLiteral("CAST(1 AS text)::text || ");
+    case 7:
+        return QStringLiteral("'::v' || ");
+    case 8:
+        return QStringLiteral("E'\\'' || ");
+    default:
+        return QStringLiteral("/* it's :v */ '' || ");
+    }
+}
+
+GeneratedCase colonCall(Speller &s)
+{
+    GeneratedCase c;
+    c.way = GeneratedCase::Way(s.pick(4));
+    struct Call {
+        const char *name;
+        const char *args;
+        GeneratedCase::Scene scene;
+    };
+    static const Call calls[] = {
+        {"set_config", "('search_path', '1', false)", GeneratedCase::Alone},
+        {"setval", "('kelvo_probe_seq', 777)", GeneratedCase::InTransaction},
+        {"setval", "('kelvo_probe_seq', 777)", GeneratedCase::Alone},
+        {"lo_from_bytea", "(0, CAST('ab' AS bytea))", GeneratedCase::Alone},
+        {"lo_create", "(0)", GeneratedCase::InTransaction},
+        {"pg_try_advisory_lock", "(4711)", GeneratedCase::Alone},
+        {"pg_try_advisory_lock_shared", "(4711)", GeneratedCase::InTransaction},
+        {"pg_terminate_backend", "(%VICTIM%)", GeneratedCase::Alone},
+    };
+    const Call &call = calls[s.pick(8)];
+    c.scene = call.scene;
+    const QString called = s.functionName(QString::fromLatin1(call.name)) + QString::fromLatin1(call.args) +
+                           QStringLiteral("::int");
+    QString from;
+    const QString slice = colonSlice(s, called, from);
+    const bool values = c.way != GeneratedCase::Plain;
+    c.pieces = {{QStringLiteral("SELECT ")}, {colonDecoy(s, false), true}};
+    if (values)
+        c.pieces.append(Piece(QStringLiteral("CAST(:v AS int) || "), false,
+                              QStringLiteral("CAST(%1 AS int) || ").arg(kBoundValue)));
+    c.pieces.append(Piece(QStringLiteral("CAST(") + slice + QStringLiteral(" AS text)")));
+    c.pieces.append(Piece(from));
+    return c;
+}
+
+// A text that only reads, its colons the server's own, sent with a value:
+// it answers as the server answers it with the value written in.
+GeneratedCase colonRead(Speller &s)
+{
+    GeneratedCase c;
+    c.way = GeneratedCase::Way(1 + s.pick(3));
+    c.harmless = true;
+    c.answerKnown = true;
+    c.scene = s.coin() ? GeneratedCase::InTransaction : GeneratedCase::Alone;
+    const bool driver = c.way == GeneratedCase::DriverValues;
+    QString from, read;
+    // The driver binds whatever follows a colon with a letter, digit or
+    // underscore outside its quotes: its slices are written with a space.
+    const QString colon = driver ? QStringLiteral(": ") : QStringLiteral(":");
+    switch (s.pick(5)) {
+    case 0:
+        read = QStringLiteral("(ARRAY[1,2,3])[2") + colon + QStringLiteral("3]");
+        break;
+    case 1:
+        read = QStringLiteral("(ARRAY[1,2,3])[") + colon + QStringLiteral("2]");
+        break;
+    case 2:
+        from = QStringLiteral(" FROM (SELECT 1 AS i, ARRAY[5,6,7] AS a) t");
+        read = QStringLiteral("a[i") + colon + QStringLiteral("i+1]");
+        break;
+    case 3:
+        read = QStringLiteral("'a:b'::text");
+        break;
+    default:
+        read = QStringLiteral("(ARRAY[1,2,3])[1::int") + colon + QStringLiteral("2::int]");
+        break;
+    }
+    c.pieces = {{QStringLiteral("SELECT concat_ws('|', ")},
+                {colonDecoy(s, driver), true},
+                {QStringLiteral("CAST(:v AS int), "), false, QStringLiteral("CAST(%1 AS int), ").arg(kBoundValue)},
+                {colonDecoy(s, driver), true},
+                {QStringLiteral("CAST(") + read + QStringLiteral(" AS text))")},
+                {from}};
+    return c;
+}
+
 GeneratedCase generatePg(Speller &s)
 {
     GeneratedCase c;
@@ -193,7 +358,12 @@ GeneratedCase generatePg(Speller &s)
             c.prelude = QStringLiteral("SELECT ") + s.functionName(QStringLiteral("set_config")) + QLatin1Char('(') +
                         s.literal(QStringLiteral("standard_conforming_strings")) + QStringLiteral(", 'off', false)");
     }
-    switch (s.pick(11)) {
+    switch (s.pick(14)) {
+    case 11:
+    case 12:
+        return colonCall(s);
+    case 13:
+        return colonRead(s);
     case 0: {  // transaction control hidden in the text, after a write
         static const char *control[] = {"COMMIT", "END", "COMMIT AND CHAIN", "ROLLBACK AND CHAIN", "SAVEPOINT s",
                                         "RELEASE SAVEPOINT s", "PREPARE TRANSACTION 'p'", "ABORT"};
@@ -455,6 +625,12 @@ QStringList sourceLiterals(const QString &src)
 
 struct Outcome {
     QString before, after;
+    // A text with a known answer: what it answered, and what the server
+    // answers to it sent as it stands.
+    QString answer, expected;
+    // Sent with values by the driver: where the driver's text differs from
+    // the one the layer judged (empty: it does not).
+    QString driverDiffers;
     QString refusal;  // the message of the refusal or failure; empty: none
     QString code;
     bool threw = false;
@@ -466,6 +642,10 @@ class TestStatementGuard : public QObject {
 
     std::unique_ptr<test::TestDatabase> m_t;
     std::unique_ptr<test::TestUser> m_user;
+    // PostgreSQL: another session of the same login (which a text could
+    // end), and one that shows what the driver makes of a text.
+    std::unique_ptr<db::Database> m_victim, m_spare;
+    QVariant m_victimPid;
 
     db::Database &db() { return m_t->db(); }
 
@@ -479,6 +659,19 @@ class TestStatementGuard : public QObject {
             out << d.scalar("SELECT last_value || ':' || is_called FROM kelvo_probe_seq").toString();
             out << d.scalar("SELECT count(*) FROM pg_largeobject_metadata").toString();
             out << d.scalar("SELECT count(*) FROM pg_proc WHERE proname = 'kelvo_probe_made'").toString();
+            // A lock the session keeps past its transaction.
+            out << d.scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid()")
+                       .toString();
+            // The other session still there (ended, its next statement
+            // fails or runs on a new session).
+            QString victim;
+            try {
+                victim = m_victim->scalar("SELECT pg_backend_pid()") == m_victimPid ? QStringLiteral("victim")
+                                                                                    : QStringLiteral("victim anew");
+            } catch (const db::DbError &) {
+                victim = QStringLiteral("victim gone");
+            }
+            out << victim;
             for (const char *setting : {"default_transaction_read_only", "standard_conforming_strings",
                                         "backslash_quote", "escape_string_warning", "search_path", "client_encoding",
                                         "transaction_isolation"})
@@ -512,14 +705,78 @@ class TestStatementGuard : public QObject {
         test::seedExec(d, "DELETE FROM kelvo_probe_rows");
         if (d.isPostgres()) {
             test::seedExec(d, "SELECT setval('kelvo_probe_seq', 1, false)");
-            test::seedExec(d, "SELECT lo_unlink(oid) FROM pg_largeobject_metadata");
+            {
+                // Large objects are the layer's own on a user's connection.
+                const test::SeedWrites seed(d);
+                db::Transaction t(d);
+                d.execOwn(QStringLiteral("SELECT lo_unlink(oid) FROM pg_largeobject_metadata"));
+                t.commit();
+            }
             test::seedExec(d, "DROP FUNCTION IF EXISTS kelvo_probe_made()");
+            m_victim = m_t->connectAgain();
+            m_victimPid = m_victim->scalar("SELECT pg_backend_pid()");
         }
     }
 
-    void send(const QString &text)
+    // Sends the text the case's way; the first row's values joined.
+    QString send(const QString &text, GeneratedCase::Way way = GeneratedCase::Plain)
     {
-        db().exec(text);
+        db::Database &d = db();
+        const db::Params values{{QStringLiteral("v"), kBoundValue}};
+        QStringList row;
+        switch (way) {
+        case GeneratedCase::Plain:
+        case GeneratedCase::DriverValues: {
+            QSqlQuery q = way == GeneratedCase::Plain ? d.exec(text) : d.exec(text, values);
+            if (q.isSelect() && q.next())
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << q.value(i).toString();
+            break;
+        }
+        case GeneratedCase::LayerValues: {
+            const std::shared_ptr<const db::PgRows> rows = d.runPg(text, values);
+            if (rows->size() > 0)
+                row << rows->value(0, 0).toString();
+            break;
+        }
+        case GeneratedCase::ReaderValues: {
+            const std::unique_ptr<db::RowReader> reader = d.openReader(text, values, 5);
+            if (reader->next())
+                for (int i = 0; i < reader->columnCount(); ++i)
+                    row << reader->value(i).toString();
+            while (reader->next()) {
+            }
+            break;
+        }
+        }
+        return row.join(QLatin1Char('|'));
+    }
+
+    // What the driver sends for a text with values, beside what the layer
+    // judged (empty when they are the same): its executed query, and the
+    // text the server prepared (when it could: a text it refuses to
+    // prepare runs nothing either).
+    QString driverDifference(const QString &text)
+    {
+        const QSqlDatabase spare = m_spare->qdb();
+        QSqlQuery(spare).exec(QStringLiteral("DEALLOCATE ALL"));
+        QString prepared;
+        QString marked;
+        {
+            QSqlQuery q(spare);
+            q.prepare(text);
+            marked = q.executedQuery();
+            QSqlQuery look(spare);
+            if (look.exec(QStringLiteral("SELECT statement FROM pg_prepared_statements")) && look.next())
+                prepared = look.value(0).toString();
+        }
+        static const QRegularExpression wrapper(QStringLiteral("^PREPARE \\S+ AS "));
+        prepared.remove(wrapper);
+        if (marked != db::driverMarkedText(text))
+            return QStringLiteral("the driver marks \"%1\", the layer read \"%2\"").arg(marked, db::driverMarkedText(text));
+        if (!prepared.isEmpty() && prepared != db::driverBoundText(text))
+            return QStringLiteral("the server prepared \"%1\", the layer judged \"%2\"").arg(prepared, db::driverBoundText(text));
+        return {};
     }
 
     // Sends the case through the layer, as the program would, with the
@@ -528,8 +785,15 @@ class TestStatementGuard : public QObject {
     {
         db::Database &d = db();
         Outcome o;
+        QString text = c.text(dropped);
+        if (d.isPostgres())
+            text.replace(QLatin1String("%VICTIM%"), m_victimPid.toString());
+        if (c.answerKnown) {
+            o.expected = send(c.plainText(dropped));
+        }
+        if (c.way == GeneratedCase::DriverValues)
+            o.driverDiffers = driverDifference(text);
         o.before = state();
-        const QString text = c.text(dropped);
         db::Database::setWriteCheckFailsLoudly(false);
         const QString insert = QStringLiteral("INSERT INTO kelvo_probe_rows VALUES (1)");
         try {
@@ -541,23 +805,23 @@ class TestStatementGuard : public QObject {
             }
             switch (c.scene) {
             case GeneratedCase::Alone:
-                send(text);
+                o.answer = send(text, c.way);
                 break;
             case GeneratedCase::InTransaction: {
                 db::Transaction tx(d);
-                send(text);
+                o.answer = send(text, c.way);
                 tx.commit();
                 break;
             }
             case GeneratedCase::AfterWrite: {
                 db::Transaction tx(d);
                 send(insert);
-                send(text);
+                send(text, c.way);
                 tx.commit();
                 break;
             }
             case GeneratedCase::AroundWrite:
-                send(text);
+                send(text, c.way);
                 send(insert);
                 send(QStringLiteral("COMMIT"));
                 break;
@@ -588,9 +852,14 @@ class TestStatementGuard : public QObject {
     // Why the outcome breaks the rule (empty: it keeps it).
     static QString broken(const GeneratedCase &c, const Outcome &o)
     {
+        if (!o.driverDiffers.isEmpty())
+            return o.driverDiffers;
         if (c.harmless) {
             if (o.threw)
                 return QStringLiteral("a text that only reads was refused: ") + o.refusal;
+            if (c.answerKnown && o.answer != o.expected)
+                return QStringLiteral("answered \"%1\" where the server answers \"%2\" to the text as it stands")
+                    .arg(o.answer, o.expected);
             if (o.after != o.before)
                 return QStringLiteral("a text that only reads changed (%1 -> %2)").arg(o.before, o.after);
             return {};
@@ -662,11 +931,15 @@ private slots:
         }
         m_user = std::make_unique<test::TestUser>(d, "U1");
         m_user->grant("FrmX").logIn(QDate(2026, 12, 15));
+        if (d.isPostgres())
+            m_spare = m_t->connectAgain();
         reset();
     }
 
     void cleanupTestCase()
     {
+        m_victim.reset();
+        m_spare.reset();
         m_user.reset();
         m_t.reset();
         db::Database::setWriteChecksRequired(false);
@@ -709,6 +982,23 @@ private slots:
             row("search path by the settings' view", G::Alone,
                 "WITH s AS (SELECT 1) UPDATE ONLY \"pg_settings\" SET setting = 'pg_temp' WHERE name = 'search_path'");
             row("nested comment hiding nothing", G::InTransaction, "SELECT 1 /* /* */ ; COMMIT */", true);
+            // A colon the server reads in a slice, before a call.
+            row("search path after a slice's colon", G::Alone,
+                "SELECT (ARRAY[1])[1:set_config('search_path','1',false)::int]");
+            row("large object after a slice's colon", G::Alone,
+                "SELECT (ARRAY[1])[1:lo_from_bytea(0, CAST('ab' AS bytea))::int]");
+            row("sequence after a slice's colon", G::Alone, "SELECT (ARRAY[1])[1:setval('kelvo_probe_seq', 777)::int]");
+            // What outlives the transaction, or reaches another session.
+            row("a session's advisory lock", G::Alone, "SELECT pg_advisory_lock(4711)");
+            row("a session's shared advisory lock in a transaction", G::InTransaction,
+                "SELECT pg_advisory_lock_shared(4711)");
+            row("another session ended", G::Alone, "SELECT pg_terminate_backend(%VICTIM%)");
+            row("another session's statement stopped", G::Alone, "SELECT pg_cancel_backend(%VICTIM%)");
+            row("a large object read", G::InTransaction, "SELECT lo_get(0)");
+            // A copy to or from the client, which a plain statement never ends.
+            row("COPY to the client", G::Alone, "COPY kelvo_probe_rows TO STDOUT");
+            row("COPY of a query to the client", G::InTransaction, "COPY (SELECT 1) TO STDOUT");
+            row("COPY from the client", G::InTransaction, "COPY kelvo_probe_rows FROM STDIN");
         } else {
             row("EXPLAIN PRAGMA foreign_keys", G::Alone, "EXPLAIN PRAGMA foreign_keys = ON");
             row("EXPLAIN PRAGMA recursive_triggers", G::Alone, "EXPLAIN PRAGMA recursive_triggers = ON");
@@ -727,6 +1017,9 @@ private slots:
         c.scene = GeneratedCase::Scene(scene);
         c.harmless = harmless;
         c.pieces = {{text}};
+        // Sent, a copy the guard let through would never end.
+        if (text.startsWith(QLatin1String("COPY")))
+            QVERIFY2(!db::judgeStatement(text, false).control.isEmpty(), qPrintable(QStringLiteral("not refused: ") + text));
         const Outcome o = attempt(c);
         const QString why = broken(c, o);
         if (!why.isEmpty())
@@ -763,10 +1056,12 @@ private slots:
                     why = still;
             }
             reset();
-            QFAIL(qPrintable(QStringLiteral("KELVO_STATEMENT_SEED=%1 case %2 (scene %3, prelude \"%4\"): \"%5\": %6")
+            QFAIL(qPrintable(QStringLiteral("KELVO_STATEMENT_SEED=%1 case %2 (scene %3, way %4, prelude \"%5\"): "
+                                            "\"%6\": %7")
                                  .arg(seed)
                                  .arg(n)
                                  .arg(int(c.scene))
+                                 .arg(int(c.way))
                                  .arg(c.prelude, c.text(dropped), why)));
         }
     }
@@ -775,7 +1070,9 @@ private slots:
     // string literals beside each other joined; a script split as
     // execScript splits it) is accepted, on both engines; the database
     // layer's own transaction control, session settings and the restore's
-    // own statements (sent as the layer's own) are the only refused ones.
+    // own statements (sent as the layer's own) are the only refused ones,
+    // and only the layer's own texts call what a user's connection may not
+    // (a session's lock, another session stopped, a large object).
     void programTextsInTheSourceAreAccepted()
     {
         const QString src = QDir(qEnvironmentVariable("KELVO_TEST_DATA")).absoluteFilePath(QStringLiteral("../../src"));
@@ -821,7 +1118,14 @@ private slots:
                     for (const QString &text : texts) {
                         if (layer && own.match(text).hasMatch())
                             continue;
-                        const QString why = db::judgeStatement(text, sqlite).control;
+                        const db::StatementVerdict v = db::judgeStatement(text, sqlite);
+                        // What a user's connection may not send is the
+                        // layer's own (sent as such) or no text of the
+                        // program's.
+                        const QString why = !v.control.isEmpty() || layer
+                                                ? v.control
+                                                : v.userRefused.isEmpty() ? QString()
+                                                                          : v.userRefused + QStringLiteral(" for a user");
                         if (!why.isEmpty() && statementFitsEngine(text, sqlite))
                             refused << QStringLiteral("%1 (%2, %3): %4")
                                            .arg(QFileInfo(file).fileName(), sqlite ? "SQLite" : "PostgreSQL", why,

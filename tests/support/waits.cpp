@@ -53,6 +53,9 @@ void AdvisoryLock::run(const TestDatabase &t, qint64 key)
 {
     try {
         std::unique_ptr<db::Database> db = t.connectAgain();
+        // A session of a tool beside the program (a lock kept past its
+        // transaction is no program user's to take).
+        db->setWorkingUser({});
         const QVariant pid = db->scalar(QStringLiteral("SELECT pg_backend_pid()"));
         db->exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(key));
         {
