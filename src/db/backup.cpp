@@ -1819,7 +1819,7 @@ public:
         QList<int> bitsOf;
         QList<int> keyAt;
         qint64 place = 0;
-        QList<bool> isAmount;
+        QList<bool> isAmount, isStock;
         QStringList names;
         // Every value checked as it is read; the rows go to the server in
         // one COPY, which loads what was sent while the next rows are read.
@@ -1830,8 +1830,10 @@ public:
             [&](const QStringList &found) {
                 checkSameColumns(table, columns, QSet<QString>(found.cbegin(), found.cend()));
                 names = found;
-                for (const QString &c : found)
+                for (const QString &c : found) {
                     isAmount << amounts.contains(c);
+                    isStock << isStockAmount(table, c);
+                }
                 for (const QString &k : keyColumns)
                     keyAt << int(found.indexOf(k));
                 for (const QString &c : found)
@@ -1848,7 +1850,7 @@ public:
                     if (!present[i])
                         continue;
                     QString why = valueFault(fields[i], isAmount[i], bitsOf[i]);
-                    if (why.isEmpty() && isStockAmount(table, names[i]) &&
+                    if (why.isEmpty() && isStock[i] &&
                         !Money::parseWithinLimit(QString::fromLatin1(fields[i])))
                         why = stockAmountBeyondText();
                     if (why.isEmpty())

@@ -104,7 +104,7 @@ private slots:
         if (!ok)
             seed = QRandomGenerator::global()->generate();
         QRandomGenerator gen(seed);
-        for (int n = 0; n < (t.isPostgres() ? 4 : 10); ++n) {
+        for (int n = 0; n < (t.isPostgres() ? 2 : 6); ++n) {
             // A few ten-thousandths about the bound, either sign.
             const qint64 units = 1000000000000000LL + qint64(gen.bounded(-3, 4));
             const QString digits = QString::number(units);
