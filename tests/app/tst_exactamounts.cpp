@@ -88,7 +88,7 @@ QString randomDigits(QRandomGenerator &g, int n, bool leadingNonZero)
 // Around every power of ten up to the bound: a unit of the last place
 // below it, itself, a unit above, and a number of as many digits drawn;
 // then numbers beyond the bound, up to beyond what money holds. Smallest
-// first, so that the first failure is the smallest case.
+// first, so that the first failure is the smallest case; fixed rows last.
 QList<Drawn> drawAmounts(QRandomGenerator &g, int places, bool signs)
 {
     QList<Drawn> out;
@@ -105,6 +105,12 @@ QList<Drawn> drawAmounts(QRandomGenerator &g, int places, bool signs)
     for (int n : {13, 15, 16, 20})
         out << drawn(sign(), randomDigits(g, n, true), randomDigits(g, places, false), commas());
     out << drawn(sign(), "922337203685477", places == 4 ? "5807" : "58", commas());
+    // Fixed rows beside the drawn ones: amounts that came back changed or
+    // were kept beyond the bound.
+    if (places == 2)
+        out << drawn(false, "90000000000000", "01", true) << drawn(false, "900000000000000", "01", false);
+    else
+        out << drawn(false, "900000000000000", "0001", true) << drawn(false, "123456789012", "3456", true);
     return out;
 }
 
