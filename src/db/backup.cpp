@@ -814,7 +814,7 @@ QString amountFault(const QVariant &value)
 // The stock amounts the cost code records (a ledger row's amounts in,
 // out and in stock), lower case: within the bound of amounts
 // (Money::kLimitUnits), as the cost code keeps them.
-bool isStockAmount(const QString &table, const QString &column)
+bool isLedgerStockAmount(const QString &table, const QString &column)
 {
     static const QSet<QString> columns{QStringLiteral("itemmoveinprice"), QStringLiteral("itemmoveoutprice"),
                                        QStringLiteral("itemmovestocksprice")};
@@ -885,7 +885,7 @@ void checkSqliteValues(Database &scratch, const QString &table)
                 conditions << QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) NOT IN ('integer', 'real') "
                                              "OR abs(%1) >= 922337203685477.0))")
                                   .arg(c);
-            else if (isStockAmount(table, column))
+            else if (isLedgerStockAmount(table, column))
                 conditions << QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) NOT IN ('integer', 'real') "
                                              "OR abs(%1) >= 100000000000.0))")
                                   .arg(c);
@@ -917,7 +917,7 @@ void checkSqliteValues(Database &scratch, const QString &table)
             QString why;
             if (isAmount[i])
                 why = amountFault(v);
-            else if (isStockAmount(table, names[i]))
+            else if (isLedgerStockAmount(table, names[i]))
                 why = stockAmountFault(v);
             else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
                 why = scratch.scalar(QStringLiteral("SELECT kelvo_clean_text(%1) FROM main.%2 WHERE rowid = :r")
@@ -1832,7 +1832,7 @@ public:
                 names = found;
                 for (const QString &c : found) {
                     isAmount << amounts.contains(c);
-                    isStock << isStockAmount(table, c);
+                    isStock << isLedgerStockAmount(table, c);
                 }
                 for (const QString &k : keyColumns)
                     keyAt << int(found.indexOf(k));
