@@ -445,6 +445,16 @@ Money Money::of(double value)
 
 double Money::maxDouble() { return fromUnits(kMaxUnits).toDouble(); }
 
+QString Money::limitText() { return QStringLiteral("100,000,000,000"); }
+
+std::optional<Money> Money::parseWithinLimit(QStringView text)
+{
+    const auto m = parse(text);
+    if (!m || !m->withinLimit())
+        return std::nullopt;
+    return m;
+}
+
 double Money::toDouble() const
 {
     // Both are whole numbers a double holds exactly, and a division of two

@@ -61,6 +61,26 @@ public:
     // The largest amount as a double (about 9.2e14).
     static double maxDouble();
 
+    // The bound of every amount the program keeps (a typed amount, a line's
+    // amount, a document's total, a stock amount the cost code records):
+    // ±100,000,000,000.0000, the negative bound the same. An amount crosses
+    // to the database as a double on SQLite (a REAL column) and as the
+    // double's shortest decimal on PostgreSQL, and a double holds every
+    // decimal of four places exactly only below 2^39 (about 5.5e11, where
+    // its spacing is 2^-14): a round bound well below that, so that what is
+    // read back is what was typed, to the last place, on both engines, and
+    // sums of a few such amounts stay exact too. Money itself reaches much
+    // further, for the sums of reports and balances.
+    static constexpr std::int64_t kLimitUnits = std::int64_t(100'000'000'000) * kUnitsPerOne;
+    bool withinLimit() const { return m_units <= kLimitUnits && m_units >= -kLimitUnits; }
+    // The bound as a double (1e11), and as the messages name it:
+    // "100,000,000,000".
+    static double limitDouble() { return static_cast<double>(kLimitUnits / kUnitsPerOne); }
+    static QString limitText();
+    // The decimal text (as parse reads it) within the bound; none when it is
+    // no number or lies beyond.
+    static std::optional<Money> parseWithinLimit(QStringView text);
+
     constexpr std::int64_t units() const { return m_units; }
     double toDouble() const;
     // Rounded half away from zero to `places` (0 to 4): "-1234.50".

@@ -38,8 +38,8 @@ QString cashDay(const QDate &d) { return d.isValid() ? SqlDate(d) : QString(); }
 int amountDecimals(db::Database &db) { return readFirmRules(db).priceDecimals; }
 
 // The lines as the document keeps them (core/lineamounts.h) and their
-// exact total: a line kept at 0 or below, or one money cannot keep, is
-// refused on its amount cell.
+// exact total: a line kept at 0 or below, or one beyond the bound of
+// amounts, or a total beyond it, is refused on its amount cell.
 Money keptCashLines(QList<CashLine> &lines, int decimals)
 {
     Money total;
@@ -55,6 +55,8 @@ Money keptCashLines(QList<CashLine> &lines, int decimals)
         } catch (const MoneyOutOfRange &) {
             throw LineRefused(linesTotalOutOfRangeText(), i + 1, kCashAmountColumn);
         }
+        if (!total.withinLimit())
+            throw LineRefused(linesTotalOutOfRangeText(), i + 1, kCashAmountColumn);
     }
     return total;
 }

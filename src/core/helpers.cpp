@@ -49,25 +49,68 @@ bool thousandsCommasInPlace(const QString &t)
 
 }  // namespace
 
-std::optional<double> parseTypedNumber(const QString &text)
+TypedNumber readTypedNumber(const QString &text, double *value)
 {
     QString t = text.trimmed();
-    if (t.isEmpty())
-        return 0.0;
+    if (t.isEmpty()) {
+        if (value)
+            *value = 0.0;
+        return TypedNumber::Number;
+    }
     if (!thousandsCommasInPlace(t))
-        return std::nullopt;
+        return TypedNumber::Unreadable;
     // Written as people write a number: a sign in front, digits, commas,
     // one point; no exponent ("1e3" is no 1000), no words ("inf").
+    bool digit = false;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const QChar c = t.at(i);
-        if (!((c >= u'0' && c <= u'9') || c == u',' || c == u'.' || (i == 0 && (c == u'-' || c == u'+'))))
-            return std::nullopt;
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (!(c == u',' || c == u'.' || (i == 0 && (c == u'-' || c == u'+'))))
+            return TypedNumber::Unreadable;
     }
     t.remove(QLatin1Char(','));
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    // Nothing the books cannot hold: not finite, or beyond money's range.
-    if (!ok || !Money::fits(v))
+    if (!digit || t.count(QLatin1Char('.')) > 1)
+        return TypedNumber::Unreadable;
+    // The decimal as it is typed, its first four places exactly; the bound
+    // compared on the whole decimal, not on a double near it.
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    qsizetype places = point < 0 ? 0 : t.size() - point - 1;
+    while (places > 0 && t.at(point + places) == u'0')
+        --places;
+    const std::optional<Money> m = Money::parse(places > Money::kPlaces ? t.left(point + 1 + Money::kPlaces) : t);
+    if (!m || !m->withinLimit())
+        return TypedNumber::BeyondLimit;  // the digits lie beyond (money's range, too)
+    if (places > Money::kPlaces && (m->units() == Money::kLimitUnits || m->units() == -Money::kLimitUnits))
+        return TypedNumber::BeyondLimit;  // at the bound, and more places after it
+    double v = m->toDouble();
+    if (places > Money::kPlaces) {
+        // More places than an amount keeps (a unit price, a quantity): the
+        // double nearest to the whole decimal.
+        bool ok = false;
+        v = QLocale::c().toDouble(t, &ok);
+        if (!ok || !std::isfinite(v))
+            return TypedNumber::Unreadable;
+    }
+    if (value)
+        *value = v == 0 ? 0.0 : v;
+    return TypedNumber::Number;
+}
+
+std::optional<Money> parseTypedAmount(const QString &text)
+{
+    if (readTypedNumber(text) != TypedNumber::Number)
+        return std::nullopt;
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return Money();
+    return Money::parseWithinLimit(t.remove(QLatin1Char(',')));
+}
+
+std::optional<double> parseTypedNumber(const QString &text)
+{
+    double v = 0;
+    if (readTypedNumber(text, &v) != TypedNumber::Number)
         return std::nullopt;
     return v;
 }

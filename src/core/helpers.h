@@ -3,6 +3,8 @@
 // the row-version literal, date-range presets, the partner's discount, the
 // proposed sales price and the two text conversions of report templates.
 
+#include "base/money.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -26,9 +28,17 @@ bool HasPermission(db::Database &db, const QString &userNo, const QString &formN
 // A number typed into a box or cell: an empty text counts as 0; a sign in
 // front, digits and one point, commas taken only as thousands separators
 // between groups of three digits of the whole part ("1,234.5"; "1,5" is no
-// number); a number beyond the range of money (base/money.h) gives none,
-// as does any other text (an exponent, "1e3", included).
+// number); a number beyond the bound of amounts (Money::kLimitUnits) gives
+// none, as does any other text (an exponent, "1e3", included). The text is
+// read as the decimal it is (Money::parse), to the double nearest to it:
+// within the bound that double gives back the typed decimal.
 std::optional<double> parseTypedNumber(const QString &text);
+// The same, telling a number beyond the bound from no number.
+enum class TypedNumber { Number, BeyondLimit, Unreadable };
+TypedNumber readTypedNumber(const QString &text, double *value = nullptr);
+// A typed amount straight as money (more than four places rounded half
+// away from zero); none where parseTypedNumber gives none.
+std::optional<Money> parseTypedAmount(const QString &text);
 
 // Does the text hold a control character (a line break, tab, NUL, ...) or a
 // Unicode line or paragraph separator?

@@ -41,11 +41,22 @@ Money lineAmount(double q, double p, int decimals) { return lineTaxAndAmount(q, 
 std::optional<Money> keptAmount(Money amount, int decimals)
 {
     try {
-        return amount.rounded(amountPlaces(decimals));
+        const Money kept = amount.rounded(amountPlaces(decimals));
+        if (!kept.withinLimit())
+            return std::nullopt;
+        return kept;
     } catch (const MoneyOutOfRange &) {
         return std::nullopt;
     }
 }
+
+bool keepable(double value)
+{
+    const std::optional<Money> m = Money::fromDouble(value);
+    return m && m->withinLimit();
+}
+
+bool keepable(const LineAmounts &a) { return a.amount.withinLimit() && a.tax.withinLimit(); }
 
 double keptQuantity(double quantity, int quantityDecimals)
 {
@@ -89,10 +100,15 @@ QString unrecordableNumberText(int itm, const QString &title)
     return QStringLiteral("第【%1】项的%2不是有效的数字或超出可记录的范围，请您重新录入。").arg(itm).arg(title);
 }
 
+QString beyondLimitNumberText(int itm, const QString &title)
+{
+    return QStringLiteral("第【%1】项的%2超出可记录的范围（-%3至%3），请您重新录入。").arg(itm).arg(title, Money::limitText());
+}
+
 void refuseUnrecordableNumbers(int itm, std::initializer_list<LineNumberCell> cells)
 {
     for (const LineNumberCell &c : cells)
-        if (!Money::fits(c.value))
+        if (!keepable(c.value))
             throw LineRefused(unrecordableNumberText(itm, c.title), itm, c.column);
 }
 
@@ -131,7 +147,8 @@ void refuseUnrecordableGoodsLine(int itm, double q, double p, double d, double r
         throw LineRefused(discountRangeText(itm), itm, roles.column(LineRole::Discount));
     if (r < 0 || r > 100)
         throw LineRefused(taxRateRangeText(itm), itm, roles.column(LineRole::TaxRate));
-    if (!tryLineTaxAndAmount(q, p, d, r, taxIncluded, decimals))
+    const auto a = tryLineTaxAndAmount(q, p, d, r, taxIncluded, decimals);
+    if (!a || !keepable(*a))
         throw LineRefused(unrecordableNumberText(itm, QStringLiteral("金额")), itm, roles.column(LineRole::Amount));
 }
 
@@ -139,7 +156,8 @@ void refuseUnrecordableStockLine(int itm, double q, double p, int decimals, int 
                                  int amountColumn)
 {
     refuseUnrecordableNumbers(itm, {{q, quantityColumn, QStringLiteral("数量")}, {p, priceColumn, QStringLiteral("单价")}});
-    if (!tryLineAmount(q, p, decimals))
+    const auto a = tryLineAmount(q, p, decimals);
+    if (!a || !a->withinLimit())
         throw LineRefused(unrecordableNumberText(itm, QStringLiteral("金额")), itm, amountColumn);
 }
 
@@ -151,15 +169,17 @@ QString totalOutOfRangeText(const QString &title)
 Money recordableSum(const QList<Money> &amounts, int decimals, const QString &title)
 {
     try {
-        return Money::sum(amounts).rounded(amountPlaces(decimals));
+        const Money total = Money::sum(amounts).rounded(amountPlaces(decimals));
+        if (total.withinLimit())
+            return total;
     } catch (const MoneyOutOfRange &) {
-        throw posting::PostingRefused(totalOutOfRangeText(title));
     }
+    throw posting::PostingRefused(totalOutOfRangeText(title));
 }
 
 double recordableTotal(std::optional<double> total, const QString &title)
 {
-    if (!total || !Money::fits(*total))
+    if (!total || !keepable(*total))
         throw posting::PostingRefused(totalOutOfRangeText(title));
     return *total;
 }
@@ -175,7 +195,7 @@ LinesTotals linesTotalsOf(const QList<LineFigures> &lines, bool taxIncluded, int
     for (const LineFigures &l : lines) {
         // The saves refuse a line that cannot be booked before they add up.
         const auto m = tryLineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, taxIncluded, priceDecimals);
-        if (!m)
+        if (!m || !keepable(*m))
             throw posting::PostingRefused(totalOutOfRangeText(QStringLiteral("合计金额")));
         quantities.append(l.quantity);
         tax.append(m->tax);

@@ -45,8 +45,12 @@ Money lineAmount(double q, double p, int decimals);
 // The amount a document keeps of an amount typed in: rounded half away
 // from zero to amountPlaces(decimals) where it enters the core, so that its
 // lines, its total and what it books are the amounts it shows. None when
-// rounding up leaves the range of money.
+// it lies beyond the bound of amounts (Money::kLimitUnits).
 std::optional<Money> keptAmount(Money amount, int decimals);
+// Whether a figure (an amount, a quantity, a price), or a line's tax and
+// amount, lies within that bound: what the program keeps exactly.
+bool keepable(double value);
+bool keepable(const LineAmounts &amounts);
 
 // The quantity a line keeps: rounded half away from zero to the firm's
 // quantity places, where it enters the core, so that the line's amount is
@@ -74,7 +78,8 @@ struct LineFigures {
     double quantity = 0, unitPrice = 0, discount = 100, rate = 0;
     bool rebate = false;
 };
-// The totals; a total money cannot hold is refused (recordableSum).
+// The totals; a line or a total beyond the bound of amounts is refused
+// (recordableSum).
 LinesTotals linesTotalsOf(const QList<LineFigures> &lines, bool taxIncluded, int priceDecimals, int quantityDecimals,
                           int totalDecimals);
 template <class Line, class IsRebate>
@@ -92,14 +97,15 @@ LinesTotals linesTotals(const QList<Line> &lines, bool taxIncluded, int priceDec
 // posting::PostingRefused, naming the total:
 // "合计金额超出可记录的范围，请您重新录入。"
 QString totalOutOfRangeText(const QString &title);
-// The exact sum of the amounts rounded to amountPlaces(decimals).
+// The exact sum of the amounts rounded to amountPlaces(decimals); refused
+// beyond the bound of amounts.
 Money recordableSum(const QList<Money> &amounts, int decimals, const QString &title);
-// A quantity total (as roundedExactSum gives it): none or beyond the range
-// of money is refused.
+// A quantity total (as roundedExactSum gives it): none or beyond the bound
+// of amounts is refused.
 double recordableTotal(std::optional<double> total, const QString &title);
 // Numbers that cannot be booked: a quantity, price, discount, rate or
-// amount that is not finite or lies beyond the range of money
-// (base/money.h). The saves refuse such a line with LineRefused at the
+// amount that is not finite or lies beyond the bound of amounts
+// (Money::kLimitUnits, base/money.h). The saves refuse such a line with LineRefused at the
 // cell, naming the line and the column: "第【3】项的数量不是有效的数字或超出
 // 可记录的范围，请您重新录入。"
 struct LineNumberCell {
@@ -108,6 +114,9 @@ struct LineNumberCell {
     QString title;  // the column's title in the text
 };
 QString unrecordableNumberText(int itm, const QString &title);
+// A number typed beyond the bound of amounts, named with the bound:
+// "第【3】项的金额超出可记录的范围（-100,000,000,000至100,000,000,000），请您重新录入。"
+QString beyondLimitNumberText(int itm, const QString &title);
 void refuseUnrecordableNumbers(int itm, std::initializer_list<LineNumberCell> cells);
 // A goods line (the goods grid's columns): quantity, unit price, discount
 // and tax rate, then its tax and amount as lineTaxAndAmount computes them.

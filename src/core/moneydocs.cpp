@@ -271,11 +271,16 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
         doc.workDate = options.today;
         doc.linesTotal = Money();
         for (int i = 0; i < posted.size(); ++i) {
+            // Each line and the total within the bound of amounts.
+            if (!posted[i].amount.withinLimit())
+                throw LineRefused(unrecordableNumberText(i + 1, QStringLiteral("金额")), i + 1, kMoneyAmountColumn);
             try {
                 doc.linesTotal += posted[i].amount;
             } catch (const MoneyOutOfRange &) {
                 throw LineRefused(linesTotalOutOfRangeText(), i + 1, kMoneyAmountColumn);
             }
+            if (!doc.linesTotal.withinLimit())
+                throw LineRefused(linesTotalOutOfRangeText(), i + 1, kMoneyAmountColumn);
         }
         const QString partnerName =
             db.scalar(QStringLiteral("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = :c"),

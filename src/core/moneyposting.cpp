@@ -157,9 +157,12 @@ struct MoneyPosting::Impl {
         return false;
     }
 
-    // A journal row must name an account whose balance it moved.
+    // A journal row must name an account whose balance it moved; its
+    // amount lies within the bound of amounts, as every amount kept.
     void moveMoney(const QString &direction, const JournalEntry &e, Money delta)
     {
+        if (!e.amount.withinLimit() || !delta.withinLimit())
+            throw PostingRefused(beyondLimitText(QStringLiteral("金额")));
         if (queue) {
             const QString account = e.accountName;
             queue->execWriting(QStringLiteral("UPDATE AccountTable SET AccountBalance = ROUND(AccountBalance + :a, 4) "
@@ -586,10 +589,17 @@ QString balanceOutOfRangeText(const QString &account)
 
 QString belowZeroText(const QString &caption) { return caption + QStringLiteral("不可小于零，请您重新录入。"); }
 
+QString beyondLimitText(const QString &caption)
+{
+    return caption + QStringLiteral("超出可记录的范围（-%1至%1），请您重新录入。").arg(Money::limitText());
+}
+
 void refuseBelowZero(Money amount, const QString &caption)
 {
     if (amount < Money())
         throw PostingRefused(belowZeroText(caption));
+    if (!amount.withinLimit())
+        throw PostingRefused(beyondLimitText(caption));
 }
 
 QString openOutOfRangeText(Side side, const QString &number)

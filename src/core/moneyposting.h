@@ -122,8 +122,11 @@ QString openOutOfRangeText(Side side, const QString &number);
 
 // An amount a document receives, refunds, pays, prepays or gives off may
 // not be below zero: "<caption>不可小于零，请您重新录入。" with the caption
-// of its box ("收款金额"). refuseBelowZero throws it as PostingRefused.
+// of its box ("收款金额"). refuseBelowZero throws it as PostingRefused; an
+// amount beyond the bound of amounts (Money::kLimitUnits) it refuses too:
+// "收款金额超出可记录的范围（-100,000,000,000至100,000,000,000），请您重新录入。"
 QString belowZeroText(const QString &caption);
+QString beyondLimitText(const QString &caption);
 void refuseBelowZero(Money amount, const QString &caption);
 
 // A money operation whose result may leave the range: MoneyOutOfRange

@@ -811,6 +811,31 @@ QString amountFault(const QVariant &value)
     }
 }
 
+// The stock amounts the cost code records (a ledger row's amounts in,
+// out and in stock), lower case: within the bound of amounts
+// (Money::kLimitUnits), as the cost code keeps them.
+bool isLedgerStockAmount(const QString &table, const QString &column)
+{
+    static const QSet<QString> columns{QStringLiteral("itemmoveinprice"), QStringLiteral("itemmoveoutprice"),
+                                       QStringLiteral("itemmovestocksprice")};
+    return table.compare(QLatin1String("ItemMoveTable"), Qt::CaseInsensitive) == 0 && columns.contains(column.toLower());
+}
+
+QString stockAmountBeyondText() { return QStringLiteral("holds a stock amount beyond ±%1.").arg(Money::limitText()); }
+
+// Why a stock amount read from an SQLite backup is one the cost code never
+// records: as the program reads it, to four places.
+QString stockAmountFault(const QVariant &value)
+{
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if ((value.typeId() != QMetaType::LongLong && value.typeId() != QMetaType::Int &&
+         value.typeId() != QMetaType::Double) || !ok)
+        return QStringLiteral("holds something that is no amount.");
+    const std::optional<Money> m = Money::fromDouble(v);
+    return m && m->withinLimit() ? QString() : stockAmountBeyondText();
+}
+
 // A row named by its key, as the firm reads it: "AccountName=现金", the
 // columns of a key of several joined by "，"; a table without a key names
 // the row by its place in the table.
@@ -860,6 +885,10 @@ void checkSqliteValues(Database &scratch, const QString &table)
                 conditions << QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) NOT IN ('integer', 'real') "
                                              "OR abs(%1) >= 922337203685477.0))")
                                   .arg(c);
+            else if (isLedgerStockAmount(table, column))
+                conditions << QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) NOT IN ('integer', 'real') "
+                                             "OR abs(%1) >= 100000000000.0))")
+                                  .arg(c);
             else if (!type.contains(QLatin1String("BLOB")))
                 conditions << QStringLiteral("kelvo_clean_text(%1) = 0").arg(c);
             else
@@ -888,6 +917,8 @@ void checkSqliteValues(Database &scratch, const QString &table)
             QString why;
             if (isAmount[i])
                 why = amountFault(v);
+            else if (isLedgerStockAmount(table, names[i]))
+                why = stockAmountFault(v);
             else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
                 why = scratch.scalar(QStringLiteral("SELECT kelvo_clean_text(%1) FROM main.%2 WHERE rowid = :r")
                                          .arg(quotedName(names[i]), quotedName(table)),
@@ -1788,7 +1819,7 @@ public:
         QList<int> bitsOf;
         QList<int> keyAt;
         qint64 place = 0;
-        QList<bool> isAmount;
+        QList<bool> isAmount, isStock;
         QStringList names;
         // Every value checked as it is read; the rows go to the server in
         // one COPY, which loads what was sent while the next rows are read.
@@ -1799,8 +1830,10 @@ public:
             [&](const QStringList &found) {
                 checkSameColumns(table, columns, QSet<QString>(found.cbegin(), found.cend()));
                 names = found;
-                for (const QString &c : found)
+                for (const QString &c : found) {
                     isAmount << amounts.contains(c);
+                    isStock << isLedgerStockAmount(table, c);
+                }
                 for (const QString &k : keyColumns)
                     keyAt << int(found.indexOf(k));
                 for (const QString &c : found)
@@ -1816,7 +1849,10 @@ public:
                 for (int i = 0; i < names.size(); ++i) {
                     if (!present[i])
                         continue;
-                    const QString why = valueFault(fields[i], isAmount[i], bitsOf[i]);
+                    QString why = valueFault(fields[i], isAmount[i], bitsOf[i]);
+                    if (why.isEmpty() && isStock[i] &&
+                        !Money::parseWithinLimit(QString::fromLatin1(fields[i])))
+                        why = stockAmountBeyondText();
                     if (why.isEmpty())
                         continue;
                     QStringList keys, values;

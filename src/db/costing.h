@@ -604,7 +604,7 @@ private:
 // ledger (under the monthly average not a figure of the ledger's) is
 // written as it is, and read back as not known where its value lies
 // beyond the range: the reader then walks the ledger for it.
-constexpr std::int64_t kRecordedUnits = std::int64_t(100'000'000'000) * Money::kUnitsPerOne;
+constexpr std::int64_t kRecordedUnits = Money::kLimitUnits;
 // Whether the amount lies within ±kRecordedUnits ten-thousandths.
 bool recordable(Money amount);
 // The amount as it is recorded; CostRefused (naming the item and the

@@ -1791,8 +1791,7 @@ std::optional<Money> DocumentForm::readMoney(const QString &name)
     QLineEdit *e = lineEdit(name);
     if (!e || e->text().trimmed().isEmpty())
         return Money();
-    const std::optional<double> v = parseTypedNumber(e->text());
-    const std::optional<Money> m = v ? Money::fromDouble(*v) : std::nullopt;
+    const std::optional<Money> m = parseTypedAmount(e->text());
     if (!m) {
         QString caption = m_specs.value(keyOf(name)).caption;
         caption.remove(QLatin1Char(':')).remove(QChar(0xFF1A));

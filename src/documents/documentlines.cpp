@@ -517,8 +517,12 @@ void DocumentLines::cellLeft(int row, int col, int newRow, int)
 
 // ---------------------------------------------------------------- entry
 
-QString DocumentLines::badNumberText(int row, int col) const
+QString DocumentLines::badNumberText(int row, int col, const QString &typed) const
 {
+    if (readTypedNumber(typed) == TypedNumber::BeyondLimit)
+        return QStringLiteral("第【%1】项商品的%2录入有误：请输入-%3至%3之间的数字！")
+            .arg(row + 1)
+            .arg(m_grid->column(col).title, Money::limitText());
     return QStringLiteral("第【%1】项商品的%2录入有误：请输入正确的数字（逗号只可作千位分隔符，数字不可超出可记录的范围）！")
         .arg(row + 1)
         .arg(m_grid->column(col).title);
@@ -528,7 +532,7 @@ LineGrid::EditResult DocumentLines::numberEntry(int row, int col, const QString 
 {
     const auto value = parseTypedNumber(typed);
     if (!value) {
-        ui::msgWarning(badNumberText(row, col), parentWidget());
+        ui::msgWarning(badNumberText(row, col, typed), parentWidget());
         return LineGrid::EditResult::Revert;
     }
     // A discount or a tax rate lies in 0 to 100 per cent.
@@ -611,7 +615,7 @@ LineGrid::EditResult DocumentLines::quantityEntry(int row, const QString &typed,
 {
     const auto q = parseTypedNumber(typed);
     if (!q) {
-        ui::msgWarning(badNumberText(row, m_roles.column(R::Quantity)), parentWidget());
+        ui::msgWarning(badNumberText(row, m_roles.column(R::Quantity), typed), parentWidget());
         return LineGrid::EditResult::Revert;
     }
     if (m_config.positiveQuantity && *q < 0) {

@@ -246,7 +246,8 @@ private:
     ui::LineGrid::EditResult unitChange(int row, const QString &chosen, const QString &before);
     ui::LineGrid::EditResult numberEntry(int row, int col, const QString &typed);
     // The refusal of a typed number, naming the line and the column.
-    QString badNumberText(int row, int col) const;
+    // A number beyond the bound of amounts is refused naming the bound.
+    QString badNumberText(int row, int col, const QString &typed) const;
     QStringList unitsOf(int row) const;
     void cellLeft(int row, int col, int newRow, int newCol);
     void showReminder(int row, int col);

@@ -343,7 +343,9 @@ bool CashDocumentForm::checkBeforeSave()
         // A cell that is no number, or none money can hold, says so.
         const std::optional<double> amount = AGrid->number(r, lineColumn(LineRole::Amount));
         if (!amount) {
-            refuseAt(unrecordableNumberText(r + 1, AGrid->column(lineColumn(LineRole::Amount)).title), r,
+            const QString title = AGrid->column(lineColumn(LineRole::Amount)).title;
+            const bool beyond = readTypedNumber(AGrid->text(r, lineColumn(LineRole::Amount))) == TypedNumber::BeyondLimit;
+            refuseAt(beyond ? beyondLimitNumberText(r + 1, title) : unrecordableNumberText(r + 1, title), r,
                      lineColumn(LineRole::Amount));
             return false;
         }

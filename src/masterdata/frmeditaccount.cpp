@@ -72,11 +72,11 @@ TFrmEditAccount::TFrmEditAccount(TFrmMasterList *list)
 
 std::optional<Money> TFrmEditAccount::openingBalance(QString *refusal) const
 {
-    const std::optional<double> v = parseTypedNumber(DBEdit1->text());
-    const std::optional<Money> m = v ? Money::fromDouble(*v) : std::nullopt;
+    const std::optional<Money> m = parseTypedAmount(DBEdit1->text());
     if (!m && refusal)
-        *refusal = v ? QStringLiteral("帐号余额超出可记录的范围，请您重新录入。")
-                     : QStringLiteral("帐号余额必需是一个数值，请您重新录入。");
+        *refusal = readTypedNumber(DBEdit1->text()) == TypedNumber::BeyondLimit
+                       ? QStringLiteral("帐号余额超出可记录的范围，请您重新录入。")
+                       : QStringLiteral("帐号余额必需是一个数值，请您重新录入。");
     return m;
 }
 

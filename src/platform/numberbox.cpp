@@ -67,9 +67,18 @@ NumberReading readBoxNumber(const QString &text, int places, double lowest, doub
         }
         return NumberReading::Unreadable;
     }
-    const std::optional<double> v = digits ? parseTypedNumber(t) : std::nullopt;
-    if (!v || !std::isfinite(*v))
+    double read = 0;
+    const TypedNumber typed = digits ? readTypedNumber(t, &read) : TypedNumber::Unreadable;
+    if (typed == TypedNumber::Unreadable)
         return NumberReading::Unreadable;
+    if (typed == TypedNumber::BeyondLimit) {
+        // Beyond the bound of every amount: the box names its range, the
+        // bound its end where the box's own reaches further.
+        if (t.startsWith(u'-') && lowest == 0 && highest >= kOpenUpwards)
+            return NumberReading::BelowZero;
+        return NumberReading::OutOfRange;
+    }
+    const std::optional<double> v = read;
     if (dot >= 0) {
         // Places beyond the box's are refused unless they are zeros.
         for (qsizetype i = dot + 1 + std::max(places, 0); i < t.size(); ++i)
@@ -93,6 +102,10 @@ QString numberPlacesText(const QString &caption, int places)
         return boxCaptionName(caption) + QStringLiteral("录入有误：只可录入整数，请您重新录入！");
     return boxCaptionName(caption) + QStringLiteral("录入有误：最多只可录入%1位小数，请您重新录入！").arg(places);
 }
+
+double boxLowest(double lowest) { return std::max(lowest, -Money::limitDouble()); }
+
+double boxHighest(double highest) { return std::min(highest, Money::limitDouble()); }
 
 QString numberRangeText(const QString &caption, const QString &lowest, const QString &highest)
 {
@@ -275,8 +288,8 @@ void NumberEntryBox<Spin>::refuse(NumberReading why)
     case NumberReading::OutOfRange:
         // The two ends as the box shows a value (with its unit, if any).
         message = numberRangeText(
-            m_caption, (this->prefix() + shownValue(double(this->minimum())) + this->suffix()).trimmed(),
-            (this->prefix() + shownValue(double(this->maximum())) + this->suffix()).trimmed());
+            m_caption, (this->prefix() + shownValue(boxLowest(double(this->minimum()))) + this->suffix()).trimmed(),
+            (this->prefix() + shownValue(boxHighest(double(this->maximum()))) + this->suffix()).trimmed());
         break;
     }
     // The value the box showed before, shown again.
@@ -404,7 +417,7 @@ QString NumberEdit::refusalText(NumberReading why) const
         const auto shown = [this](double v) {
             return m_format ? m_format(v) : FormatNumber(v, std::max(m_places, 0));
         };
-        return numberRangeText(m_caption, shown(m_lowest), shown(m_highest));
+        return numberRangeText(m_caption, shown(boxLowest(m_lowest)), shown(boxHighest(m_highest)));
     }
     }
     return {};

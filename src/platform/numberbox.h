@@ -46,6 +46,11 @@ NumberReading readBoxNumber(const QString &text, int places, double lowest, doub
 // label left out); `range` as the box shows its two ends.
 QString numberPlacesText(const QString &caption, int places);
 QString numberRangeText(const QString &caption, const QString &lowest, const QString &highest);
+// The ends a box's range message names: its own, within the bound of every
+// amount (Money::kLimitUnits), which no box goes beyond:
+// "优惠金额录入有误：请输入-100,000,000,000.00至100,000,000,000.00之间的数字！"
+double boxLowest(double lowest);
+double boxHighest(double highest);
 
 namespace detail {
 

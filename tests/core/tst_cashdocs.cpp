@@ -223,6 +223,24 @@ private slots:
                 QTest::addRow("%s: the largest amount rounded up", n)
                     << work << 0 << QStringList{largest} << QStringList{}
                     << "第【1】项的金额不是有效的数字或超出可记录的范围，请您重新录入。";
+                // The bound of amounts: kept to the last place at it, refused
+                // a unit of the last place beyond it; lines within it whose
+                // total lies beyond are refused too.
+                QTest::addRow("%s: at the bound, two places", n)
+                    << work << 2 << QStringList{"99999999999.99", "0.01"}
+                    << QStringList{"1|99999999999.9900", "2|0.0100"} << "100000000000.0000";
+                QTest::addRow("%s: at the bound, four places", n)
+                    << work << 4 << QStringList{"100000000000"} << QStringList{"1|100000000000.0000"}
+                    << "100000000000.0000";
+                QTest::addRow("%s: a cent beyond the bound", n)
+                    << work << 2 << QStringList{"1", "100000000000.01"} << QStringList{}
+                    << "第【2】项的金额不是有效的数字或超出可记录的范围，请您重新录入。";
+                QTest::addRow("%s: a ten-thousandth beyond the bound", n)
+                    << work << 4 << QStringList{"100000000000.0001"} << QStringList{}
+                    << "第【1】项的金额不是有效的数字或超出可记录的范围，请您重新录入。";
+                QTest::addRow("%s: lines within whose total is beyond", n)
+                    << work << 2 << QStringList{"60000000000", "40000000000.01"} << QStringList{}
+                    << "明细金额合计超出金额范围，请您重新录入。";
             } else {
                 QTest::addRow("%s: a third at two places", n)
                     << work << 2 << QStringList{"0.33335"} << QStringList{} << "0.3300";
@@ -232,6 +250,13 @@ private slots:
                                                   << "调拨金额不可小于或等于零，请您重新录入。";
                 QTest::addRow("%s: the largest amount rounded up", n)
                     << work << 0 << QStringList{largest} << QStringList{}
+                    << "调拨金额不是有效的金额或超出可记录的范围，请您重新录入。";
+                QTest::addRow("%s: at the bound, four places", n)
+                    << work << 4 << QStringList{"99999999999.9999"} << QStringList{} << "99999999999.9999";
+                QTest::addRow("%s: at the bound, two places", n)
+                    << work << 2 << QStringList{"100000000000.00"} << QStringList{} << "100000000000.0000";
+                QTest::addRow("%s: a cent beyond the bound", n)
+                    << work << 2 << QStringList{"100000000000.01"} << QStringList{}
                     << "调拨金额不是有效的金额或超出可记录的范围，请您重新录入。";
             }
         }
@@ -299,10 +324,12 @@ private slots:
         QTest::addColumn<double>("start");
         QTest::addColumn<double>("amount");
         QTest::addColumn<bool>("twice");  // the first of two goes through
-        QTest::newRow("two receipts of 5e14") << 0 << 0.0 << 5e14 << true;
-        QTest::newRow("two payments of 5e14") << 1 << 0.0 << 5e14 << true;
-        QTest::newRow("a transfer into a full account") << 2 << 9e14 << 3e13 << false;
-        QTest::newRow("a transfer out of an account far below 0") << 3 << -9e14 << 3e13 << false;
+        // Every amount lies within the bound of amounts (1e11); the
+        // balances start next to the end of money's range.
+        QTest::newRow("two receipts of 6e10") << 0 << 922250000000000.0 << 6e10 << true;
+        QTest::newRow("two payments of 6e10") << 1 << -922250000000000.0 << 6e10 << true;
+        QTest::newRow("a transfer into a full account") << 2 << 922300000000000.0 << 1e11 << false;
+        QTest::newRow("a transfer out of an account far below 0") << 3 << -922300000000000.0 << 1e11 << false;
     }
     void balanceBeyondMoneyRange()
     {
@@ -326,10 +353,10 @@ private slots:
         const QStringList before = f.all();
         QCOMPARE(test::refusal(act), QString("账户【C】的余额超出金额范围"));
         QCOMPARE(f.all(), before);
-        // The largest balance money holds is reached, not passed.
-        test::seedExec(f.db, "UPDATE AccountTable SET AccountBalance = 0 WHERE AccountName = 'C'");
-        saveCashDocument(f.db, incomeKind(), Fixture::doc("C"), Fixture::lines({9e14}), {}, o);
-        saveCashDocument(f.db, incomeKind(), Fixture::doc("C"), Fixture::lines({22337203685477.0}), {}, o);
+        // The largest balance money holds is reached, not passed, by an
+        // amount at the bound.
+        test::seedExec(f.db, "UPDATE AccountTable SET AccountBalance = 922237203685477 WHERE AccountName = 'C'");
+        saveCashDocument(f.db, incomeKind(), Fixture::doc("C"), Fixture::lines({1e11}), {}, o);
         QCOMPARE(test::queryRows(f.db, "SELECT AccountBalance FROM AccountTable WHERE AccountName = 'C'"),
                  QStringList{"922337203685477.00"});
         QCOMPARE(test::refusal([&] {

@@ -162,8 +162,13 @@ private slots:
         QTest::newRow("the largest amount rounded up")
             << 0 << QStringList{"1", Money::fromUnits(Money::kMaxUnits).toString(4)} << QStringList{}
             << "第【2】项的金额不是有效的数字或超出可记录的范围，请您重新录入。";
-        QTest::newRow("a total beyond money") << 2 << QStringList{"900000000000000", "900000000000000"} << QStringList{}
-                                              << "合计金额超出可记录的范围，请您重新录入。";
+        QTest::newRow("a total beyond the bound of amounts")
+            << 2 << QStringList{"60000000000", "40000000000.01"} << QStringList{}
+            << "合计金额超出可记录的范围，请您重新录入。";
+        QTest::newRow("a line a cent beyond the bound") << 2 << QStringList{"1", "100000000000.01"} << QStringList{}
+                                                        << "第【2】项的金额不是有效的数字或超出可记录的范围，请您重新录入。";
+        QTest::newRow("lines at the bound") << 2 << QStringList{"100000000000", "-0.01"}
+                                            << QStringList{"100000000000.0000", "-0.0100"} << "99999999999.9900";
     }
     void linesKeptAtTheFirmsPlaces()
     {

@@ -3,6 +3,10 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 
+#include <cstdlib>
+#include <optional>
+
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -10,9 +14,122 @@ namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
 
+// A typed number drawn as digits, and what the rule says of it on the
+// digits alone: a number within ±100,000,000,000 reads as its decimal, one
+// beyond is refused as beyond, a text written otherwise as no number.
+struct TypedDraw {
+    QString text;
+    TypedNumber verdict = TypedNumber::Number;
+    QString exact;  // within: the decimal at its own places ("-12.5")
+    int places = 0;
+};
+
+QString grouped(const QString &whole)
+{
+    QString out;
+    for (int i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            out += ',';
+        out += whole.at(i);
+    }
+    return out;
+}
+
+TypedDraw drawTyped(QRandomGenerator &g)
+{
+    static const QString bound = "100000000000";
+    const auto digits = [&](int n) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += QChar('0' + int(g.bounded(10)));
+        return s;
+    };
+    const bool negative = g.bounded(3) == 0;
+    QString whole;
+    switch (g.bounded(3)) {
+    case 0: whole = digits(int(g.bounded(1, 18))); break;           // any size
+    case 1: whole = g.bounded(2) ? bound : QString(11, '9'); break;  // at the bound
+    default: whole = "1" + QString(int(g.bounded(0, 13)), '0'); break;  // a power of ten
+    }
+    QString fraction = digits(int(g.bounded(0, 7)));
+    if (g.bounded(4) == 0)
+        fraction = QString(int(g.bounded(1, 7)), '0') + (g.bounded(2) ? "1" : "");
+    QString w = whole;
+    while (w.size() > 1 && w.startsWith('0'))
+        w.remove(0, 1);
+    QString f = fraction;
+    while (f.endsWith('0'))
+        f.chop(1);
+    const bool isZero = w == "0" && f.isEmpty();
+    TypedDraw d;
+    d.text = (negative ? "-" : "") + (g.bounded(2) && !whole.startsWith('0') ? grouped(whole) : whole) +
+             (fraction.isEmpty() && g.bounded(2) ? QString() : "." + fraction);
+    d.verdict = w.size() > bound.size() || (w.size() == bound.size() && (w > bound || !f.isEmpty()))
+                    ? TypedNumber::BeyondLimit
+                    : TypedNumber::Number;
+    d.exact = (negative && !isZero ? "-" : "") + w + (f.isEmpty() ? QString() : "." + f);
+    d.places = int(f.size());
+    // A fifth of the texts spoilt: an exponent, a letter, a comma out of
+    // place, a second point.
+    switch (g.bounded(10)) {
+    case 0: d.text += "e3"; d.verdict = TypedNumber::Unreadable; break;
+    case 1: d.text.insert(int(g.bounded(d.text.size() + 1)), 'x'); d.verdict = TypedNumber::Unreadable; break;
+    default: break;
+    }
+    return d;
+}
+
 class TestHelpers : public QObject {
     Q_OBJECT
 private slots:
+    // Drawn texts, smallest failing case printed with its seed; the fixed
+    // rows beside them.
+    void typedNumbersReadAsTheirDecimals()
+    {
+        QCOMPARE(readTypedNumber("100,000,000,000.00"), TypedNumber::Number);
+        QCOMPARE(readTypedNumber("100000000000.0001"), TypedNumber::BeyondLimit);
+        QCOMPARE(readTypedNumber("-100000000000.000001"), TypedNumber::BeyondLimit);
+        QCOMPARE(readTypedNumber("90,000,000,000,000.01"), TypedNumber::BeyondLimit);
+        QCOMPARE(readTypedNumber("1e3"), TypedNumber::Unreadable);
+        QCOMPARE(readTypedNumber("1,5"), TypedNumber::Unreadable);
+        QCOMPARE(*parseTypedAmount("99,999,999,999.99"), Money::fromUnits(999999999999900));
+        bool ok = false;
+        uint seed = uint(qEnvironmentVariableIntValue("KELVO_TYPED_SEED", &ok));
+        if (!ok)
+            seed = QRandomGenerator::global()->generate();
+        QRandomGenerator g(seed);
+        std::optional<TypedDraw> smallest;
+        QString why;
+        for (int n = 0; n < 20000; ++n) {
+            const TypedDraw d = drawTyped(g);
+            double v = 0;
+            const TypedNumber got = readTypedNumber(d.text, &v);
+            QString wrong;
+            if (got != d.verdict) {
+                wrong = QString("read as %1, the rule says %2").arg(int(got)).arg(int(d.verdict));
+            } else if (got == TypedNumber::Number) {
+                // Within the bound the double gives back the decimal: at up
+                // to four places to the last place; at more, the nearest
+                // double to the text.
+                const QString back = QString::number(v, 'f', std::max(d.places, 0));
+                if (d.places <= 4 ? back != d.exact
+                                  : v != std::strtod(QString(d.text).remove(',').toLatin1().constData(), nullptr))
+                    wrong = "came back as " + back;
+                // As money: the decimal at four places, written out here.
+                const QStringList parts = d.exact.split('.');
+                const QString four = parts[0] + "." + parts.value(1).leftJustified(4, '0');
+                const auto m = parseTypedAmount(d.text);
+                if (d.places <= 4 && (!m || m->toString(4) != four))
+                    wrong += " as money " + (m ? m->toString(4) : QString("none"));
+            }
+            if (!wrong.isEmpty() && (!smallest || d.text.size() < smallest->text.size())) {
+                smallest = d;
+                why = wrong;
+            }
+        }
+        QVERIFY2(!smallest, qPrintable(QString("seed %1, smallest case %2: %3").arg(seed).arg(smallest ? smallest->text : "", why)));
+    }
+
     void zeroDigitsAndRounding()
     {
         QCOMPARE(ZeroDigits(0), QString());

@@ -383,8 +383,8 @@ private slots:
         QCOMPARE(figures(d.masterTable, totalQuantity, d.totalColumn), QStringList{kept});
     }
 
-    // Lines money holds whose sum it cannot: the total is refused, naming
-    // it, and nothing is stored.
+    // Lines within the bound of amounts whose sum lies beyond it: the total
+    // is refused, naming it, and nothing is stored.
     void totalBeyondMoneyRefused_data()
     {
         QTest::addColumn<QString>("kind");
@@ -399,7 +399,7 @@ private slots:
         const QStringList tables = kTables + QStringList{"SpeakforMasterTable", "SpeakforDetailTable",
                                                          "SalesSpeakforMasterTable", "SalesSpeakforDetailTable"};
         const QStringList before = test::tablesRows(f.db, tables);
-        QCOMPARE(test::refusal([&] { saveLines(f.db, describedKind(kind), {5e9, 5e9}); }),
+        QCOMPARE(test::refusal([&] { saveLines(f.db, describedKind(kind), {6e5, 6e5}); }),
                  QString("合计金额超出可记录的范围，请您重新录入。"));
         QCOMPARE(test::tablesRows(f.db, tables), before);
     }

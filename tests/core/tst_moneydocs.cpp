@@ -280,13 +280,14 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<bool>("accepted");
         const QStringList near2e10{"18210568302.30", "0.21", "0.87"};
-        const QStringList near2e12{"1496950429942.52", "0.15", "0.18"};
+        // Next to the bound of amounts (100,000,000,000), which no amount passes.
+        const QStringList nearBound{"99999999999.52", "0.15", "0.18"};
         for (Side side : {Side::Payable, Side::Receivable}) {
             const char *name = side == Side::Payable ? "payable" : "receivable";
             QTest::addRow("%s: three parts near 2e10", name) << side << near2e10 << near2e10 << "18210568303.38" << true;
-            QTest::addRow("%s: three parts near 2e12", name) << side << near2e12 << near2e12 << "1496950429942.85" << true;
-            QTest::addRow("%s: a cent short near 2e12", name)
-                << side << near2e12 << QStringList{"1496950429942.52", "0.15", "0.17"} << "1496950429942.85" << false;
+            QTest::addRow("%s: three parts near the bound", name) << side << nearBound << nearBound << "99999999999.85" << true;
+            QTest::addRow("%s: a cent short near the bound", name)
+                << side << nearBound << QStringList{"99999999999.52", "0.15", "0.17"} << "99999999999.85" << false;
             QTest::addRow("%s: a cent over", name)
                 << side << QStringList{"0.10", "0.20"} << QStringList{"0.10", "0.20"} << "0.29" << false;
         }

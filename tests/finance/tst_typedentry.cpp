@@ -114,24 +114,26 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");  // empty: refused
-        QTest::addColumn<bool>("places");    // refused for its places
-        QTest::newRow("a comma that is no thousands separator") << "325,1" << "" << false;
-        QTest::newRow("a comma before four digits") << "1,2345" << "" << false;
-        QTest::newRow("letters") << "abc" << "" << false;
-        QTest::newRow("a sign alone") << "-" << "" << false;
-        QTest::newRow("an exponent") << "1e3" << "" << false;
-        QTest::newRow("beyond what money holds") << "99999999999999999" << "" << false;
-        QTest::newRow("thousands") << "1,234.5" << "1,234.50" << false;
-        QTest::newRow("more places than kept") << "1234.565" << "" << true;
-        QTest::newRow("zeros beyond the places") << "1234.5600" << "1,234.56" << false;
-        QTest::newRow("negative") << "-12" << "-12.00" << false;
-        QTest::newRow("empty") << "" << "0.00" << false;
+        QTest::addColumn<int>("why");  // refused: 0 no number, 1 its places, 2 beyond the bound of amounts
+        QTest::newRow("a comma that is no thousands separator") << "325,1" << "" << 0;
+        QTest::newRow("a comma before four digits") << "1,2345" << "" << 0;
+        QTest::newRow("letters") << "abc" << "" << 0;
+        QTest::newRow("a sign alone") << "-" << "" << 0;
+        QTest::newRow("an exponent") << "1e3" << "" << 0;
+        QTest::newRow("beyond what money holds") << "99999999999999999" << "" << 2;
+        QTest::newRow("a cent beyond the bound of amounts") << "100,000,000,000.01" << "" << 2;
+        QTest::newRow("at the bound of amounts") << "-100,000,000,000.00" << "-100,000,000,000.00" << 0;
+        QTest::newRow("thousands") << "1,234.5" << "1,234.50" << 0;
+        QTest::newRow("more places than kept") << "1234.565" << "" << 1;
+        QTest::newRow("zeros beyond the places") << "1234.5600" << "1,234.56" << 0;
+        QTest::newRow("negative") << "-12" << "-12.00" << 0;
+        QTest::newRow("empty") << "" << "0.00" << 0;
     }
     void amountBoxes()
     {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        QFETCH(bool, places);
+        QFETCH(int, why);
         for (const AmountForm &f : amountForms()) {
             test::logInFor(*user, f.formName, FormRights::all(), kToday, dir.path());
             auto w = makeForm(f.formName);
@@ -148,7 +150,9 @@ private slots:
                 if (shown.isEmpty()) {
                     const QString label = w->fieldLabel(name)->text();
                     QCOMPARE(msgs->messages.size(), 1);
-                    QCOMPARE(msgs->last(), places ? ui::numberPlacesText(label, 2) : ui::badNumberText(label));
+                    QCOMPARE(msgs->last(), why == 1   ? ui::numberPlacesText(label, 2)
+                                           : why == 2 ? ui::numberRangeText(label, "-100,000,000,000.00", "100,000,000,000.00")
+                                                      : ui::badNumberText(label));
                     // The value it showed before, selected, with the focus.
                     QCOMPARE(box->text(), QString("7.00"));
                     QVERIFY2(box->hasFocus(), qPrintable(where));

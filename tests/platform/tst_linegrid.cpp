@@ -261,7 +261,12 @@ void TstLineGrid::parseNumber_data()
     QTest::newRow("blanks around") << " 8 " << true << 8.0;
     QTest::newRow("beyond money") << "1e308" << false << 0.0;
     QTest::newRow("just beyond money") << "922,337,203,685,478" << false << 0.0;
-    QTest::newRow("near the largest money") << "922,337,203,685,477" << true << 922337203685477.0;
+    QTest::newRow("near the largest money") << "922,337,203,685,477" << false << 0.0;
+    // The bound of amounts: at it a number, a unit of the last place beyond it none.
+    QTest::newRow("at the bound") << "100,000,000,000.0000" << true << 100000000000.0;
+    QTest::newRow("at the negative bound") << "-100000000000" << true << -100000000000.0;
+    QTest::newRow("a ten-thousandth beyond the bound") << "100,000,000,000.0001" << false << 0.0;
+    QTest::newRow("a cent inside the bound") << "99,999,999,999.99" << true << 99999999999.99;
 }
 
 void TstLineGrid::parseNumber()

@@ -82,7 +82,12 @@ private slots:
         QTest::newRow("amount: decimal comma") << "amount" << "1234,5" << 7.0 << amount + unread;
         QTest::newRow("amount: three places") << "amount" << "1.234" << 7.0
                                               << "初始应付款录入有误：最多只可录入2位小数，请您重新录入！";
-        QTest::newRow("amount: beyond money") << "amount" << "99999999999999999999" << 7.0 << amount + unread;
+        // Beyond the bound of amounts, the box names the bound as its range.
+        const QString amountBound = "初始应付款录入有误：请输入-100,000,000,000.00至100,000,000,000.00之间的数字！";
+        QTest::newRow("amount: beyond money") << "amount" << "99999999999999999999" << 7.0 << amountBound;
+        QTest::newRow("amount: a cent beyond the bound") << "amount" << "-100,000,000,000.01" << 7.0 << amountBound;
+        QTest::newRow("amount: at the bound") << "amount" << "100,000,000,000.00" << 100000000000.0 << "";
+        QTest::newRow("rate: beyond the bound") << "rate" << "100000000000.01" << 7.0 << rateRange;
         const QString places = "数量保留小数位数";
         const QString placesRange = "数量保留小数位数录入有误：请输入0至4之间的数字！";
         QTest::newRow("places: 3") << "places" << "3" << 3.0 << "";
