@@ -149,7 +149,7 @@ inline QStringList keysAroundTheDoor(QWidget *window)
     ui::MessageRecorder rec;
     const QString caption = QStringLiteral("门前试验");
     auto *probe = new ui::NumberEdit(caption, 2, window);
-    const QPointer<QWidget> probeKept(probe);
+    const QPointer<ui::NumberEdit> probeKept(probe);
     probe->setRange(0, 100);
     probe->setText(QStringLiteral("1.00"));
     probe->setGeometry(0, 0, 80, 22);
@@ -186,13 +186,16 @@ inline QStringList keysAroundTheDoor(QWidget *window)
             if (bound.contains(key.toString(QKeySequence::PortableText)) ||
                 ui::declaredCommandKeys(place).contains(key))
                 continue;
-            // The refused text typed; the focus then on the widget as it
-            // comes back from another program (the text stays typed).
-            probe->setText(QStringLiteral("1.00"));
-            probe->setFocus(Qt::OtherFocusReason);
-            QTest::keyClick(probe, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(probe, QStringLiteral("1.234"));
-            if (place != probe)
+            // The refused text typed (again, after a refusal); the focus
+            // then on the widget as it comes back from another program
+            // (the text stays typed).
+            if (!probe->hasTypedText()) {
+                probe->setText(QStringLiteral("1.00"));
+                probe->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(probe, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(probe, QStringLiteral("1.234"));
+            }
+            if (place != probe && !place->hasFocus())
                 place->setFocus(Qt::ActiveWindowFocusReason);
             QWidget *focus = QApplication::focusWidget();
             if (!focus || (focus != place && !place->isAncestorOf(focus)))
