@@ -27,10 +27,13 @@ bool programWindow(const QWidget *w)
     for (const QWidget *p = w; p; p = p->parentWidget())
         if (p->property(kOnPurpose).toBool())
             return false;
-    static const QSet<QByteArray> qtDialogs = {"QMessageBox",   "QFileDialog", "QColorDialog",   "QFontDialog",
-                                               "QInputDialog",  "QProgressDialog", "QPrintDialog", "QPageSetupDialog",
-                                               "QPrintPreviewDialog", "QErrorMessage", "QMenu"};
-    return !qtDialogs.contains(w->metaObject()->className());
+    static const char *const qtDialogs[] = {"QMessageBox",      "QFileDialog",         "QColorDialog",  "QFontDialog",
+                                            "QInputDialog",     "QProgressDialog",     "QPrintDialog",  "QPageSetupDialog",
+                                            "QPrintPreviewDialog", "QErrorMessage",    "QMenu"};
+    for (const char *qt : qtDialogs)
+        if (w->inherits(qt))
+            return false;
+    return true;
 }
 
 class DoorWatch : public QObject {
@@ -40,7 +43,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
+        // Asked as it is shown and as it is closed (whole, unlike when it
+        // is hidden on its way out).
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Close) && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             if (programWindow(w))
                 ask(w);
