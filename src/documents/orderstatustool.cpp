@@ -1,4 +1,5 @@
 #include "documents/orderstatustool.h"
+#include "platform/commandguard.h"
 #include "platform/datebox.h"
 #include "platform/daterange.h"
 
@@ -159,7 +160,7 @@ void OrderStatusTool::buildUi()
     Label1->setStyleSheet(QStringLiteral("color: red;"));
     CheckBox1 = new QCheckBox(QStringLiteral("全选/全不选"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    ui::onClicked(CheckBox1, this, [this](bool) { CheckBox1Click(); });
     band->addWidget(Label1);
     band->addStretch(1);
     band->addWidget(CheckBox1);

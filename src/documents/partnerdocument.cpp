@@ -3,6 +3,7 @@
 #include "core/docwords.h"
 
 #include "core/helpers.h"
+#include "platform/commandguard.h"
 #include "platform/session.h"
 #include "core/lookups.h"
 #include "db/procedures.h"
@@ -104,8 +105,8 @@ void wireMoneyPanel(DocumentForm &form, const MoneyPanel &panel)
                      [panel] { tickFollowsAmount(panel.tick, panel.amount); });
     QObject::connect(panel.amount, &QLineEdit::editingFinished, &form,
                      [&form, panel] { zeroWhenEmpty(form, panel.amount); });
-    QObject::connect(panel.tick, &QCheckBox::clicked, &form,
-                     [&form, panel] { clearWhenUnticked(form, panel.tick, panel.account, panel.amount); });
+    ui::onClicked(panel.tick, &form,
+                  [&form, panel](bool) { clearWhenUnticked(form, panel.tick, panel.account, panel.amount); });
 }
 
 void cutFraction(DocumentForm &form, const QString &totalBox, QLineEdit *discount)

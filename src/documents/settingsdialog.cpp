@@ -1,4 +1,5 @@
 #include "documents/settingsdialog.h"
+#include "platform/commandguard.h"
 #include "platform/typedentry.h"
 #include "platform/numberbox.h"
 
@@ -185,7 +186,7 @@ QWidget *TFrmSettingsDialog::makeEditor(const SettingsEditor &e)
     case SettingsEditor::Type::Check: {
         auto *c = new QCheckBox(e.caption, this);
         if (!e.clears.isEmpty()) {
-            connect(c, &QCheckBox::clicked, this, [this, c, target = e.clears] {
+            ui::onClicked(c, this, [this, c, target = e.clears](bool) {
                 if (!c->isChecked())
                     if (QComboBox *list = comboBox(target))
                         list->setCurrentIndex(-1);

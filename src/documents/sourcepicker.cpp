@@ -237,7 +237,7 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
     dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
     root->addWidget(dxStatusBar1);
 
-    connect(CheckBox1, &QCheckBox::clicked, this, [this](bool on) { setAllTicks(on); });
+    ui::onClicked(CheckBox1, this, [this](bool on) { setAllTicks(on); });
     connect(DBGridEh1, &ui::DataGrid::currentRowChanged, this, [this](int) { loadLines(); });
     connect(DBGridEh1, &ui::DataGrid::dataReloaded, this, [this] { loadLines(); });
     connect(DBGridEh1, &ui::DataGrid::rowDoubleClicked, this, [this](int) { selectLines(); });

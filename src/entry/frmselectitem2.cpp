@@ -145,7 +145,7 @@ TFrmSelectItem_2::TFrmSelectItem_2(LineEntryHost &host, int kind, QWidget *paren
 
     CheckBox3 = new QCheckBox(QStringLiteral("全部选择/全部不选择"), this);
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
-    connect(CheckBox3, &QCheckBox::clicked, this, &TFrmSelectItem_2::CheckBox3Click);
+    kelvo::ui::onClicked(CheckBox3, this, [this](bool) { CheckBox3Click(); });
 
     DBGridEh2 = new kelvo::ui::DataGrid(this);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));

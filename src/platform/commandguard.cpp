@@ -6,8 +6,11 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QDateTimeEdit>
+#include <QFocusEvent>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -22,8 +25,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QShortcutEvent>
 #include <QStyleHints>
 #include <QToolButton>
+#include <QWindow>
 
 namespace kelvo::ui {
 
@@ -122,6 +127,99 @@ void notePress(const QMouseEvent *mouse)
 // Whether a message was shown since the mouse gesture under way began.
 bool gestureSaidSomething() { return g_anyGesture && messagesShown() != g_messagesAtGesture; }
 
+// The box the user is typing in: the one with the focus (or holding it)
+// whose text is not yet taken, or the date being typed.
+QWidget *typingBox()
+{
+    if (QDateTimeEdit *date = dateBeingTyped())
+        return date;
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (TypedEntryBox *e = entryBoxOf(w); e && w->isEnabled() && e->hasTypedText())
+            return w;
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+// Whether `target` lies in the same window of its own as the box but
+// outside the box's window (another window of the main window, the home
+// page, the main window's own parts); a menu bar opens a menu, which
+// takes the typing as an item is chosen.
+bool elsewhereInWindow(const QWidget *box, const QWidget *target)
+{
+    if (!box || !target || target->window() != box->window())
+        return false;
+    const QWidget *form = formOf(const_cast<QWidget *>(box));
+    if (form == target || form->isAncestorOf(target))
+        return false;
+    for (const QWidget *w = target; w; w = w->parentWidget())
+        if (qobject_cast<const QMenuBar *>(w))
+            return false;
+    return true;
+}
+
+// A click elsewhere in the main window while a box there holds a text it
+// refuses: the box says why, and the click (its press, its release, the
+// double-click it may turn into) reaches nothing.
+struct RefusedClick {
+    QPointer<QWidget> window;  // the window of its own the click was in
+    bool on = false;
+    bool pressKnown = false;
+    ulong press = 0;
+};
+RefusedClick g_refusedClick;
+
+void refuseClick(QWidget *window, const QMouseEvent *press)
+{
+    g_refusedClick.window = window;
+    g_refusedClick.on = true;
+    g_refusedClick.pressKnown = press != nullptr;
+    g_refusedClick.press = press ? press->timestamp() : 0;
+}
+
+// Whether a mouse event is part of a click refused that way.
+bool ofRefusedClick(QObject *watched, QEvent *event)
+{
+    if (!g_refusedClick.on)
+        return false;
+    QWidget *window = g_refusedClick.window;
+    if (!window) {
+        g_refusedClick.on = false;
+        return false;
+    }
+    // Only what goes to that window: a message box's buttons work.
+    if (auto *w = qobject_cast<QWidget *>(watched)) {
+        if (w->window() != window)
+            return false;
+    } else if (watched != window->windowHandle()) {
+        return false;
+    }
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        const ulong t = mouse->timestamp();
+        const ulong interval = ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        if (!g_refusedClick.pressKnown) {
+            g_refusedClick.pressKnown = true;
+            g_refusedClick.press = t;
+        } else if (t < g_refusedClick.press || t - g_refusedClick.press > interval) {
+            g_refusedClick.on = false;  // a click of its own
+            return false;
+        }
+    }
+    return true;
+}
+
+// The press as it comes to a window of its own, before the focus moves:
+// the box being typed in elsewhere in that window takes its text first.
+QWidget *widgetOfWindow(QObject *window)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->windowHandle() && top->windowHandle() == window)
+            return top;
+    return nullptr;
+}
+
 class CommandGuard : public QObject {
 public:
     using QObject::QObject;
@@ -133,6 +231,21 @@ protected:
             notePress(static_cast<QMouseEvent *>(event));
         if (g_asking)
             return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            if (ofRefusedClick(watched, event))
+                return true;
+            if (event->type() == QEvent::MouseButtonPress && watched->isWindowType() &&
+                pressElsewhere(watched, static_cast<QMouseEvent *>(event)))
+                return true;
+            break;
+        case QEvent::FocusOut:
+            return focusTakenElsewhere(watched, static_cast<QFocusEvent *>(event));
+        default:
+            break;
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
@@ -161,11 +274,20 @@ protected:
         }
         case QEvent::KeyPress:
             return keyPress(watched, static_cast<QKeyEvent *>(event));
+        case QEvent::ShortcutOverride:
+            return commandKeyOverBox(watched, static_cast<QKeyEvent *>(event));
         case QEvent::Shortcut:
+            // A key two commands have runs neither: nothing to take.
+            if (static_cast<QShortcutEvent *>(event)->isAmbiguous())
+                return false;
             if (auto *a = qobject_cast<QAction *>(watched))
                 return a->isEnabled() && !take(a);
             if (isCommandButton(watched))
                 return static_cast<QWidget *>(watched)->isEnabled() && !take(watched);
+            // A key made past the door (the door's own run their commands
+            // through it) takes the typing first all the same.
+            if (auto *key = qobject_cast<QShortcut *>(watched); key && !doorConnections(key, SIGNAL(activated())))
+                return key->isEnabled() && !take(key);
             return false;
         default:
             return false;
@@ -173,6 +295,102 @@ protected:
     }
 
 private:
+    // A press on a window of its own elsewhere than the window of the box
+    // being typed in: the box takes its text first; refused, the click
+    // reaches nothing.
+    bool pressElsewhere(QObject *window, QMouseEvent *mouse)
+    {
+        QWidget *box = typingBox();
+        QWidget *top = widgetOfWindow(window);
+        if (!box || !top || box->window() != top)
+            return false;
+        QWidget *target = top->childAt(mouse->position().toPoint());
+        if (!elsewhereInWindow(box, target ? target : top))
+            return false;
+        if (takeAsking(formOf(box)))
+            return false;
+        refuseClick(top, mouse);
+        return true;
+    }
+
+    // The focus taken by a click elsewhere in the same window of its own
+    // (a click that came to the widget itself): the box takes its text
+    // as it loses the focus; refused, it keeps the focus and the click
+    // reaches nothing.
+    bool focusTakenElsewhere(QObject *watched, QFocusEvent *focus)
+    {
+        if (focus->reason() != Qt::MouseFocusReason || !watched->isWidgetType())
+            return false;
+        auto *left = static_cast<QWidget *>(watched);
+        QWidget *box = nullptr;
+        for (QWidget *w = left; w; w = w->parentWidget()) {
+            if (TypedEntryBox *e = entryBoxOf(w); e && w->isEnabled() && e->hasTypedText()) {
+                box = w;
+                break;
+            }
+            if (w->isWindow())
+                break;
+        }
+        QWidget *now = QApplication::focusWidget();
+        if (!box || !now || !elsewhereInWindow(box, now))
+            return false;
+        const QPointer<QWidget> kept(left);
+        if (takeAsking(formOf(box)))
+            return false;
+        refuseClick(box->window(), nullptr);
+        // The box has the focus again: the focus it lost is no leave.
+        return kept && (kept == QApplication::focusWidget() || kept->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // A key with Ctrl or Alt that a command of the window has (the screen
+    // shows it: Ctrl+Y 新增员工) runs the command from a text box too,
+    // whose own editing would otherwise keep the key (Ctrl+Y is its Redo).
+    // Selecting all, copying, cutting, pasting and undoing stay the box's.
+    static bool commandKeyOverBox(QObject *watched, QKeyEvent *key)
+    {
+        auto *box = qobject_cast<QWidget *>(watched);
+        if (!box || !(qobject_cast<QLineEdit *>(box) || qobject_cast<QAbstractSpinBox *>(box)) ||
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        for (QKeySequence::StandardKey editing : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                                  QKeySequence::Paste, QKeySequence::Undo})
+            if (key->matches(editing))
+                return false;
+        const QKeySequence pressed(key->keyCombination());
+        QWidget *form = formOf(box);
+        const auto inReach = [box](QWidget *on, Qt::ShortcutContext context) {
+            switch (context) {
+            case Qt::WidgetShortcut:
+                return on == box;
+            case Qt::WidgetWithChildrenShortcut:
+                return on == box || on->isAncestorOf(box);
+            default:
+                return on->window() == box->window();
+            }
+        };
+        QList<QAction *> actions = form->findChildren<QAction *>();
+        actions += form->actions();
+        for (QAction *a : std::as_const(actions)) {
+            if (!a->isEnabled() || !a->shortcuts().contains(pressed))
+                continue;
+            for (QObject *o : a->associatedObjects()) {
+                auto *on = qobject_cast<QWidget *>(o);
+                if (on && !qobject_cast<QMenu *>(on) && on->isVisible() && inReach(on, a->shortcutContext())) {
+                    key->ignore();
+                    return true;
+                }
+            }
+        }
+        for (QShortcut *s : form->findChildren<QShortcut *>()) {
+            auto *on = qobject_cast<QWidget *>(s->parent());
+            if (s->isEnabled() && s->key() == pressed && on && on->isVisible() && inReach(on, s->context())) {
+                key->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool keyPress(QObject *watched, QKeyEvent *key)
     {
         if (key->isAutoRepeat())
@@ -241,7 +459,9 @@ private:
 
 bool isCommandButton(const QObject *o)
 {
-    return qobject_cast<const QPushButton *>(o) || qobject_cast<const QToolButton *>(o);
+    if (qobject_cast<const QPushButton *>(o) || qobject_cast<const QToolButton *>(o))
+        return true;
+    return qobject_cast<const QAbstractButton *>(o) && doorConnections(o, SIGNAL(clicked(bool))) > 0;
 }
 
 bool commandLeavesTypedEntries(const QObject *command)
@@ -261,7 +481,7 @@ QWidget *commandWindow(const QObject *command)
     if (auto *w = qobject_cast<const QWidget *>(command))
         return formOf(menuOrigin(const_cast<QWidget *>(w)));
     if (auto *s = qobject_cast<const QShortcut *>(command))
-        return formOf(s->parentWidget());
+        return formOf(qobject_cast<QWidget *>(s->parent()));
     if (auto *a = qobject_cast<const QAction *>(command)) {
         QWidget *menu = nullptr;
         for (QObject *o : a->associatedObjects()) {
@@ -361,6 +581,13 @@ void onEnter(QLineEdit *box, QObject *receiver, std::function<void()> handler)
     markDoor(box, SIGNAL(returnPressed()));
     QObject::connect(box, &QLineEdit::returnPressed, receiver ? receiver : box,
                      [box, handler = std::move(handler)] { runCommand(box, handler); });
+}
+
+void onClicked(QAbstractButton *box, QObject *receiver, std::function<void(bool)> handler)
+{
+    markDoor(box, SIGNAL(clicked(bool)));
+    QObject::connect(box, &QAbstractButton::clicked, receiver ? receiver : box,
+                     [box, handler = std::move(handler)](bool on) { runCommand(box, [&] { handler(on); }); });
 }
 
 void declareCommandKeys(QWidget *widget, const QList<QKeySequence> &keys)

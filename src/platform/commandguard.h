@@ -23,12 +23,16 @@
 // it), Enter in a text box (onEnter, never QLineEdit::returnPressed), a
 // grid's own keys (the line grid's Enter). Each runs its handler through
 // runCommand, so that a handler never sees a window with a text not yet
-// taken. A test walks every screen and refuses a QShortcut, a double-click
-// or an Enter wired by hand.
+// taken; so does a check box or radio button whose click runs a command
+// (onClicked). A test asks every window made at run time whether a key, a
+// double-click, Enter or a click of a check box is wired by hand, and
+// presses keys in every screen to find one a widget's own key handling
+// runs around the door.
 //
 //   ui::addCommandKey(this, QKeySequence(Qt::CTRL | Qt::Key_D), this, [this] { deleteLine(); });
 //   ui::onDoubleClick(ListBox1, this, [this](const QModelIndex &) { open(); });
 //   ui::onEnter(Edit1, this, [this] { find(); });
+//   ui::onClicked(CheckBox1, this, [this](bool on) { setAllTicks(on); });
 
 #include <QKeySequence>
 #include <QString>
@@ -37,6 +41,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QAbstractItemView;
 class QHeaderView;
 class QLineEdit;
@@ -58,8 +63,9 @@ bool commandLeavesTypedEntries(const QObject *command);
 QWidget *commandWindow(const QObject *command);
 
 // Whether a widget is one of the program's commands: a push button or a
-// tool button (a tool bar's button included); check boxes, radio buttons
-// and the like set a value, they do not run a command.
+// tool button (a tool bar's button included), or a check box or radio
+// button whose click runs a command (onClicked); other check boxes, radio
+// buttons and the like set a value, they do not run a command.
 bool isCommandButton(const QObject *o);
 
 // Whether a command takes the window's typed entries first (all but 取消)
@@ -88,6 +94,11 @@ void onHeaderDoubleClick(QHeaderView *header, QObject *receiver, std::function<v
 
 // Enter in `box` runs `handler` as a command.
 void onEnter(QLineEdit *box, QObject *receiver, std::function<void()> handler);
+
+// A click on a check box or a radio button (by the mouse or its key) runs
+// `handler` with the box's new state as a command: refused, the click
+// does not reach the box, which keeps its state.
+void onClicked(QAbstractButton *box, QObject *receiver, std::function<void(bool)> handler);
 
 // The keys a widget's own key handling (its keyPressEvent, an event
 // filter on it) runs as commands, each through runCommand: told to the

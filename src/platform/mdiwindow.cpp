@@ -1,7 +1,10 @@
 #include "platform/mdiwindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QChildEvent>
 #include <QEvent>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -17,7 +20,41 @@ namespace kelvo::ui {
 namespace {
 const char *const kMaximised = "kelvoOpensMaximised";
 const char *const kBehind = "kelvoLiesBehind";
+
+// The window's own Close is Ctrl+F4: Qt gives it the platform's Close
+// keys, which here include Ctrl+W, a key the document screens run a
+// command of theirs with (both would then be one ambiguous key, and
+// neither would run).
+void keepScreenKeys(QMdiSubWindow *frame)
+{
+    QMenu *menu = frame ? frame->systemMenu() : nullptr;
+    if (!menu)
+        return;
+    const QList<QKeySequence> platformClose = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction *a : menu->actions()) {
+        const QList<QKeySequence> keys = a->shortcuts();
+        if (keys.isEmpty() || keys == QList<QKeySequence>{windowCloseKey()})
+            continue;
+        if (std::any_of(keys.cbegin(), keys.cend(), [&](const QKeySequence &k) { return platformClose.contains(k); }))
+            a->setShortcut(windowCloseKey());
+    }
 }
+
+// Puts Ctrl+F4 on each window as it joins the area.
+class AreaKeys : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildAdded)
+            keepScreenKeys(qobject_cast<QMdiSubWindow *>(static_cast<QChildEvent *>(event)->child()));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+QKeySequence windowCloseKey() { return QKeySequence(Qt::CTRL | Qt::Key_F4); }
 
 void setOpensMaximised(QWidget *form, bool on)
 {
@@ -54,6 +91,10 @@ void prepareMdiArea(QMdiArea *area)
     // A window larger than the area (a small screen) is scrolled to.
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A window's own Close key leaves the screens' keys alone.
+    area->viewport()->installEventFilter(new AreaKeys(area));
+    for (QMdiSubWindow *frame : area->subWindowList())
+        keepScreenKeys(frame);
 }
 
 void fitInArea(QMdiSubWindow *frame)

@@ -10,6 +10,8 @@
 // closing one window never maximises, restores or moves another
 // (prepareMdiArea sets the frame up for that).
 
+#include <QKeySequence>
+
 class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
@@ -25,8 +27,10 @@ bool opensMaximisedIn(const QMdiArea *area, const QWidget *form);
 
 // The main window's MDI area: activating a window leaves its state (and
 // that of every other window) as it is; closing the active window
-// activates the one that was active before it.
+// activates the one that was active before it. A window's own Close key
+// is windowCloseKey() (Ctrl+F4), never a key a screen uses.
 void prepareMdiArea(QMdiArea *area);
+QKeySequence windowCloseKey();
 
 // A window opened at its kept (or first) place and size is moved and
 // made smaller where it would reach past the area (a smaller screen than

@@ -1,6 +1,7 @@
 #include "purchase/frmbackout.h"
 
 #include "core/helpers.h"
+#include "platform/commandguard.h"
 #include "platform/session.h"
 #include "core/lookups.h"
 #include "core/numbering.h"
@@ -204,7 +205,7 @@ TFrmBackOut::TFrmBackOut(QWidget *parent, db::Database *db)
         if (DBNumberEditEh3->text().trimmed().isEmpty())
             setRefund(0);
     });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    ui::onClicked(CheckBox1, this, [this](bool) { CheckBox1Click(); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
 }
 

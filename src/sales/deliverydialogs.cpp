@@ -1,4 +1,5 @@
 #include "sales/deliverydialogs.h"
+#include "platform/commandguard.h"
 
 #include "documents/dialogmembers.h"
 
@@ -72,7 +73,7 @@ TfrmSetSales::TfrmSetSales(const QString &userNo, QWidget *parent, db::Database 
     : TFrmSettingsDialog(setSalesKind(), userNo, parent, db)
 {
     if (QCheckBox *c = checkBox(QStringLiteral("chk_AutoPayment")))
-        connect(c, &QCheckBox::clicked, this, [this] { chk_AutoPaymentClick(); });
+        ui::onClicked(c, this, [this](bool) { chk_AutoPaymentClick(); });
 }
 
 void TfrmSetSales::chk_AutoPaymentClick()

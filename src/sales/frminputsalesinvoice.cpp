@@ -1,4 +1,5 @@
 #include "sales/frminputsalesinvoice.h"
+#include "platform/commandguard.h"
 #include "platform/datebox.h"
 
 #include "core/rightcheck.h"
@@ -233,7 +234,7 @@ void TFrmInputSalesInvoice::buildUi()
     band->setContentsMargins(8, 2, 8, 6);
     CheckBox4 = new QCheckBox(QStringLiteral("全选/全不选"), this);
     CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
-    connect(CheckBox4, &QCheckBox::clicked, this, [this] { CheckBox4Click(); });
+    ui::onClicked(CheckBox4, this, [this](bool) { CheckBox4Click(); });
     auto total = [this](const QString &name) {
         auto *e = new QLineEdit(this);
         e->setObjectName(name);

@@ -1,6 +1,7 @@
 #include "sales/frmselectquotation.h"
 
 #include "core/helpers.h"
+#include "platform/commandguard.h"
 #include "platform/session.h"
 #include "db/database.h"
 #include "documents/documentform.h"
@@ -60,7 +61,7 @@ TFrmSelectQuotation::TFrmSelectQuotation(QWidget *parent, db::Database *db)
     dxbrbtn2 = dxBarButton5;
     useSalesSettingsNames();
     // The lines of another quotation come unticked; the box keeps its state.
-    connect(CheckBox1, &QCheckBox::clicked, this, [this](bool on) { m_allTicked = on; });
+    ui::onClicked(CheckBox1, this, [this](bool on) { m_allTicked = on; });
     auto keepBox = [this] { CheckBox1->setChecked(m_allTicked); };
     connect(DBGridEh1, &ui::DataGrid::currentRowChanged, this, keepBox);
     connect(DBGridEh1, &ui::DataGrid::dataReloaded, this, keepBox);

@@ -1,4 +1,5 @@
 #include "sales/salesdialogs.h"
+#include "platform/commandguard.h"
 
 #include "documents/dialogmembers.h"
 
@@ -69,7 +70,7 @@ TfrmSetSalesSpeakfor::TfrmSetSalesSpeakfor(const QString &userNo, QWidget *paren
 {
     for (const char *name : {"chk_AutoPayment", "chk_AutoCheck"})
         if (QCheckBox *c = checkBox(QString::fromLatin1(name)))
-            connect(c, &QCheckBox::clicked, this, [this] { chk_AutoPaymentClick(); });
+            ui::onClicked(c, this, [this](bool) { chk_AutoPaymentClick(); });
     // The row count's caption is longer than the others: it takes the margin.
     if (auto *label = findChild<QLabel *>(QStringLiteral("lbl_edt_DefaultRowCount"))) {
         QWidget *edit = editor(QStringLiteral("edt_DefaultRowCount"));

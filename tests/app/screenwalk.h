@@ -16,6 +16,8 @@
 #include "platform/screenregistry.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -166,7 +168,9 @@ private:
     static bool ownWidget(QAbstractButton *b)
     {
         const QByteArray cls = b->metaObject()->className();
-        if (cls != "QPushButton" && cls != "QToolButton" && cls.startsWith('Q'))
+        // (A check box or a radio button whose click runs a command is one.)
+        const bool tick = qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b);
+        if (cls != "QPushButton" && cls != "QToolButton" && cls.startsWith('Q') && !(tick && ui::isCommandButton(b)))
             return false;
         return !b->objectName().startsWith(QLatin1String("qt_"));
     }

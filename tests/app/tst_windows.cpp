@@ -34,6 +34,9 @@
 #include "platform/lookupbox.h"
 #include "platform/typedentry.h"
 #include "commandpaths.h"
+#include "doorwatch.h"
+#include "ownkeys.h"
+#include "screenkeys.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -77,6 +80,9 @@ private:
         // The ways the door makes (keys, double-clicks, Enter): wired by
         // hand around it, run past a refusal, not run once with text that reads.
         QStringList handWired, pathsSkippingTyped, pathsNotRunOnce;
+        // Keys a widget's own key handling takes past a refused text; keys
+        // shown or declared that do not come to their command.
+        QStringList ownKeysAround, keysNotReaching;
         QSet<QString> pathKinds, boxKindsTried, windowsOfPaths, boxKindsTriedOnCommands;
         int pathsTried = 0;
     };
@@ -542,7 +548,16 @@ private:
             }
         };
         walk.command = [&](const QString &path, QWidget *, QObject *c) { tryCommand(out, path, c); };
-        walk.windowDone = [&](const QString &path, QWidget *w) { tryDoorPaths(out, path, w); };
+        walk.windowDone = [&](const QString &path, QWidget *w) {
+            tryDoorPaths(out, path, w);
+            const QPointer<QWidget> self(w);
+            if (self && self->isVisible())
+                for (const QString &k : test::keysAroundTheDoor(w))
+                    out.ownKeysAround << path + ": " + k;
+            if (self && self->isVisible())
+                for (const QString &k : test::keysNotReachingTheirCommands(w))
+                    out.keysNotReaching << path + ": " + k;
+        };
         walk.walkAll();
         out.windows = walk.windowsMet;
         qInfo("walked %d windows, ran %d commands, tried %d; the door's own ways: %d tries in %d windows",
@@ -1200,6 +1215,8 @@ private slots:
         QVERIFY2(w.handWired.isEmpty(), qPrintable("wired around the door: " + w.handWired.join(", ")));
         QVERIFY2(w.pathsSkippingTyped.isEmpty(), qPrintable("ran with a typed text refused: " + w.pathsSkippingTyped.join(", ")));
         QVERIFY2(w.pathsNotRunOnce.isEmpty(), qPrintable("not run once: " + w.pathsNotRunOnce.join(", ")));
+        QVERIFY2(w.ownKeysAround.isEmpty(), qPrintable("keys taken past a refusal: " + w.ownKeysAround.join(", ")));
+        QVERIFY2(w.keysNotReaching.isEmpty(), qPrintable("keys not reaching their command: " + w.keysNotReaching.join(", ")));
         // Keys, double-clicks on rows and headers, Enter, widgets' own keys;
         // every kind of box.
         QCOMPARE(w.pathKinds.size(), 5);
@@ -1214,6 +1231,7 @@ private slots:
         Walked out;
         auto *screen = new QWidget;
         screen->setObjectName(QStringLiteral("FrmByHand"));
+        test::wiredByHandOnPurpose(screen);
         auto *lay = new QVBoxLayout(screen);
         auto *rows = new QTableWidget(3, 2, screen);
         rows->setObjectName(QStringLiteral("rows"));

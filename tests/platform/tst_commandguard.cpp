@@ -283,6 +283,8 @@ QStringList wiredAroundTheDoor(const QString &source)
     static const QList<QRegularExpression> forbidden = {
         QRegularExpression(QStringLiteral("\\bnew\\s+QShortcut\\b")),
         QRegularExpression(QStringLiteral("\\bQShortcut\\s+\\w+\\s*[({]")),
+        QRegularExpression(QStringLiteral("\\busing\\s+\\w+\\s*=\\s*QShortcut\\b")),
+        QRegularExpression(QStringLiteral("&Q(CheckBox|RadioButton|AbstractButton)::clicked\\b")),
         QRegularExpression(QStringLiteral("&QShortcut::activated")),
         QRegularExpression(QStringLiteral("&Q\\w+::returnPressed\\b")),
         QRegularExpression(QStringLiteral("&Q(?!ComboBox\\b|Shortcut\\b)\\w+::(double[cC]licked|cellDoubleClicked|itemDoubleClicked|"
@@ -545,6 +547,9 @@ private slots:
         QTest::newRow("a key made") << "auto *s = new QShortcut(QKeySequence(Qt::Key_F3), this);" << 1;
         QTest::newRow("a key on the stack") << "QShortcut key(QKeySequence(Qt::Key_F3), this);" << 1;
         QTest::newRow("a key's signal") << "connect(s, &QShortcut::activated, this, f);" << 1;
+        QTest::newRow("a key under another name") << "using Key = QShortcut;" << 1;
+        QTest::newRow("a tick's click") << "connect(c, &QCheckBox::clicked, this, f);" << 1;
+        QTest::newRow("a tick's click by the door") << "ui::onClicked(c, this, [this](bool on) { f(on); });" << 0;
         QTest::newRow("Enter") << "connect(Edit1, &QLineEdit::returnPressed, this, &X::find);" << 1;
         QTest::newRow("Enter, old style") << "connect(e, SIGNAL(returnPressed()), this, SLOT(find()));" << 1;
         QTest::newRow("a row") << "connect(g, &QTableView::doubleClicked, this, f);" << 1;

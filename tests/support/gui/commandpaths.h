@@ -1,10 +1,15 @@
 #pragma once
 // The ways a window runs a command that do not go through a button, a
 // menu or an action: its keys (QShortcut), a double-click on a row, a
-// cell or a header, Enter in a text box. Every one must be made by the
-// command door (platform/commandguard.h); one wired by hand (a QShortcut
-// of its own, a connection to returnPressed, doubleClicked and the like)
-// runs its handler around the door, with a refused text still in a box.
+// cell or a header, Enter in a text box, a click on a check box or a
+// radio button. Every one must be made by the command door
+// (platform/commandguard.h); one wired by hand (a QShortcut of its own,
+// whatever its class is called in the code, a connection to returnPressed,
+// doubleClicked, a check box's clicked and the like, on an object of any
+// class) runs its handler around the door, with a refused text still in a
+// box. The connections are asked of the running objects (how many
+// receivers a signal has, against Qt's own and the door's), never of the
+// source text.
 //
 //   for (const test::CommandPath &p : test::doorPaths(window)) ...  // to run them
 //   QVERIFY(test::handWiredPaths(window).isEmpty());                  // none around it
@@ -14,10 +19,13 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -38,9 +46,25 @@ struct ReceiverCount : QObject {
     }
 };
 
+int qtOwnReceiversOfFresh(const QObject *o, const char *signal);
+
 // The connections Qt makes itself to a signal of a fresh object of the
-// same Qt class.
+// same Qt class (asked once for each class and signal).
 inline int qtOwnReceivers(const QObject *o, const char *signal)
+{
+    static QHash<QByteArray, int> known;
+    QByteArray key = QByteArray(o->metaObject()->className()) + '/' + signal;
+    if (o->parent())
+        key += '/' + QByteArray(o->parent()->metaObject()->className());
+    const auto at = known.constFind(key);
+    if (at != known.cend())
+        return *at;
+    const int n = qtOwnReceiversOfFresh(o, signal);
+    known.insert(key, n);
+    return n;
+}
+
+inline int qtOwnReceiversOfFresh(const QObject *o, const char *signal)
 {
     std::unique_ptr<QObject> fresh;
     const QObject *probe = nullptr;
@@ -70,6 +94,10 @@ inline int qtOwnReceivers(const QObject *o, const char *signal)
         fresh = std::make_unique<QListView>();
     } else if (qobject_cast<const QLineEdit *>(o)) {
         fresh = std::make_unique<QLineEdit>();
+    } else if (qobject_cast<const QCheckBox *>(o)) {
+        fresh = std::make_unique<QCheckBox>();
+    } else if (qobject_cast<const QRadioButton *>(o)) {
+        fresh = std::make_unique<QRadioButton>();
     } else {
         return 0;
     }
@@ -101,6 +129,13 @@ bool isA(const QObject *o)
     return qobject_cast<const T *>(o) != nullptr;
 }
 
+// A check box or a radio button: a click on it sets a value; one whose
+// click runs a command has it run by the door (ui::onClicked).
+inline bool isTick(const QObject *o)
+{
+    return qobject_cast<const QCheckBox *>(o) || qobject_cast<const QRadioButton *>(o);
+}
+
 // The signals that run a command when a user acts on a widget.
 inline const QList<Watched> &commandSignals()
 {
@@ -119,6 +154,7 @@ inline const QList<Watched> &commandSignals()
         {SIGNAL(itemDoubleClicked(QTreeWidgetItem*,int)), isA<QTreeWidget>},
         {SIGNAL(itemActivated(QTreeWidgetItem*,int)), isA<QTreeWidget>},
         {SIGNAL(sectionDoubleClicked(int)), isA<QHeaderView>},
+        {SIGNAL(clicked(bool)), isTick},
     };
     return all;
 }
@@ -130,7 +166,8 @@ inline QList<QObject *> partsOf(QWidget *window)
     for (QObject *o : window->findChildren<QObject *>()) {
         if (auto *w = qobject_cast<QWidget *>(o); w && qtOwnPart(w, window))
             continue;
-        if (auto *s = qobject_cast<QShortcut *>(o); s && s->parentWidget() && qtOwnPart(s->parentWidget(), window))
+        if (auto *s = qobject_cast<QShortcut *>(o); s && qobject_cast<QWidget *>(s->parent()) &&
+                                                     qtOwnPart(qobject_cast<QWidget *>(s->parent()), window))
             continue;
         all << o;
     }
