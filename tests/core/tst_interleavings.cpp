@@ -1,0 +1,477 @@
+// KELVO_DB_TEST
+// Eight workstations posting generated documents over shared items in an
+// order the test chooses from its seed, then the refresh every figure that
+// shows costs runs first: the ledger's cost and balance columns equal what
+// the full recompute gives for the same documents, whatever the order.
+//
+// On SQLite one workstation writes at a time: a round is one order of the
+// documents, driven from this thread. On PostgreSQL a workstation is a
+// thread with a connection of its own; the test starts a few postings one
+// after the other, each left open at its commit or waiting for a lock
+// another one holds (as the server shows), and lets them commit one at a
+// time in an order drawn from the seed. So postings overlap as they do
+// between workstations, and which of them waits for which is the test's
+// choice, not the machine's.
+//
+// KELVO_INTERLEAVING_ROUNDS sets the rounds of a method (2 by default),
+// KELVO_INTERLEAVING_DOCUMENTS the documents of a workstation (6), and
+// KELVO_INTERLEAVING_SEED the first round's seed (1). A round that fails
+// prints its seed, its order and the documents of each workstation.
+#include "core/stockposting.h"
+#include "db/costing.h"
+#include "db/database.h"
+#include "testdb.h"
+#include "waits.h"
+#include "workstationsoak.h"
+
+#include <QtTest>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+using namespace kelvo::posting;
+namespace proc = kelvo::db::proc;
+
+int setting(const char *name, int fallback)
+{
+    return qEnvironmentVariableIsSet(name) ? std::max(1, qEnvironmentVariableIntValue(name)) : fallback;
+}
+
+// A document as a workstation posts it: its lines and the price of each
+// assembly product (0: it takes what its parts leave with).
+struct GeneratedDocument {
+    StockDocument doc;
+    QList<StockLine> lines;
+    struct Product {
+        int itm = 0;
+        QString item;
+        double price = 0;
+        Money amount;
+    };
+    QList<Product> products;
+
+    QString text() const
+    {
+        QString s = doc.number + QLatin1Char(' ') + doc.createTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                    QStringLiteral(":");
+        for (const StockLine &l : lines)
+            s += QStringLiteral(" [%1 %2 %3 %4 @ %5]")
+                     .arg(moveCaseOf(l.kind), l.warehouseNo, l.itemNo)
+                     .arg(l.quantity)
+                     .arg(l.unitPrice, 0, 'f', 2);
+        return s;
+    }
+};
+
+StockLine lineOf(MoveKind kind, const QString &wh, const QString &item, double qty, double price, int itm)
+{
+    return test::soak::line(kind, wh, item, qty, price, itm);
+}
+
+// Documents of one workstation: receipts, deliveries, transfers both ways
+// and assemblies (products priced or not, parts from either warehouse),
+// dated back and forth over a month's end, with little stock to begin
+// with, so that parts go below zero and later receipts cover them.
+QList<GeneratedDocument> generateDocuments(unsigned seed, int station, int count)
+{
+    std::mt19937 rng(seed * 104729u + unsigned(station) * 7u + 3u);
+    auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    const QStringList &whs = test::soak::warehouses();
+    const QStringList &parts = test::soak::parts();
+    const QStringList &products = test::soak::products();
+    QList<GeneratedDocument> out;
+    for (int k = 0; k < count; ++k) {
+        GeneratedDocument g;
+        const int kind = pick(10);
+        static const char *prefixes[] = {"CR", "XC", "DB", "CZ"};
+        const int prefix = kind < 3 ? 0 : kind < 5 ? 1 : kind < 7 ? 2 : 3;
+        g.doc = test::soak::document(QStringLiteral("%1%2N%3").arg(QLatin1String(prefixes[prefix])).arg(station).arg(k),
+                                     QDate(2026, 3, 28).addDays(pick(7)), pick(7200));
+        const QString w = whs[pick(2)];
+        const QString other = whs[w == whs[0] ? 1 : 0];
+        switch (prefix) {
+        case 0:
+            for (int i = 1; i <= 1 + pick(2); ++i)
+                g.lines << lineOf(MoveKind::PurchaseReceipt, whs[pick(2)], pick(4) ? parts[pick(3)] : products[pick(2)],
+                                  1 + pick(6), 5 + pick(30) + pick(100) / 100.0, i);
+            break;
+        case 1:
+            for (int i = 1; i <= 1 + pick(2); ++i)
+                g.lines << lineOf(MoveKind::SalesDelivery, whs[pick(2)], pick(2) ? parts[pick(3)] : products[pick(2)],
+                                  1 + pick(4), 60, i);
+            break;
+        case 2: {
+            const QString item = pick(3) ? parts[pick(3)] : products[pick(2)];
+            const double q = 1 + pick(5);
+            g.lines << lineOf(MoveKind::TransferOut, w, item, q, 0, 1) << lineOf(MoveKind::TransferIn, other, item, q, 0, 1);
+            break;
+        }
+        default: {
+            const int productCount = 1 + pick(2);
+            for (int i = 1; i <= productCount; ++i) {
+                const bool priced = pick(3) == 0;
+                const double q = 1 + pick(3);
+                const double price = priced ? 20 + pick(40) + pick(100) / 100.0 : 0.0;
+                const StockLine l = lineOf(MoveKind::AssemblyIn, w, products[i - 1], q, price, i);
+                g.lines << l;
+                g.products.append({i, l.itemNo, price, l.amount});
+            }
+            const int partCount = 2 + pick(2);
+            for (int i = 1; i <= partCount; ++i)
+                g.lines << lineOf(MoveKind::AssemblyOut, pick(3) ? w : other, parts[i - 1], 1 + pick(4), 0, i);
+            break;
+        }
+        }
+        out.append(g);
+    }
+    return out;
+}
+
+PostingOptions optionsOf(int costType)
+{
+    PostingOptions o;
+    o.costType = costType;
+    o.unitPriceDecimals = 2;
+    return o;
+}
+
+// Posts a document in the connection's open transaction.
+void postDocument(db::Database &db, const GeneratedDocument &g, int costType)
+{
+    for (const GeneratedDocument::Product &p : g.products)
+        db.exec(QStringLiteral("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, "
+                               "InOutStocksInQuantity, InOutStocksInPrice) VALUES (:n, :i, :m, '个', :p, 0, :a)"),
+                {{QStringLiteral("n"), g.doc.number},
+                 {QStringLiteral("i"), p.itm},
+                 {QStringLiteral("m"), p.item},
+                 {QStringLiteral("p"), p.price},
+                 {QStringLiteral("a"), p.amount.toDouble()}});
+    StockPosting(db, optionsOf(costType)).audit(g.doc, g.lines);
+}
+
+// The opening stock: a few of the pairs hold goods, the others start at
+// nothing.
+void postOpenings(db::Database &db, unsigned seed, int costType)
+{
+    std::mt19937 rng(seed * 31u + 11u);
+    auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    int n = 0;
+    for (const QString &w : test::soak::warehouses())
+        for (const QStringList *items : {&test::soak::parts(), &test::soak::products()})
+            for (const QString &i : *items) {
+                ++n;
+                if (pick(3) == 0)
+                    continue;
+                GeneratedDocument g;
+                g.doc = test::soak::document(QStringLiteral("OPEN%1").arg(n), QDate(2026, 3, 1), 0);
+                g.lines << lineOf(MoveKind::PurchaseReceipt, w, i, 1 + pick(8), 8 + pick(20) + pick(100) / 100.0, 1);
+                runDocumentTransaction(db, [&] { postDocument(db, g, costType); });
+            }
+}
+
+// One workstation's thread on PostgreSQL: it posts its next document when
+// told to and then waits, the transaction open, until it may commit.
+class Station {
+public:
+    enum class State { Idle, Posting, AtCommit };
+
+    Station(const test::TestDatabase &t, int costType) : m_costType(costType)
+    {
+        m_thread = std::thread([this, &t] { run(t); });
+        std::unique_lock l(m_mutex);
+        m_cv.wait(l, [&] { return m_ready; });
+    }
+    ~Station()
+    {
+        {
+            std::lock_guard l(m_mutex);
+            m_quit = true;
+            m_mayCommit = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    QVariant pid() const { return m_pid; }
+    State state()
+    {
+        std::lock_guard l(m_mutex);
+        return m_state;
+    }
+    void post(const GeneratedDocument *g)
+    {
+        {
+            std::lock_guard l(m_mutex);
+            m_document = g;
+            m_mayCommit = false;
+            m_state = State::Posting;
+        }
+        m_cv.notify_all();
+    }
+    void allowCommit()
+    {
+        {
+            std::lock_guard l(m_mutex);
+            m_mayCommit = true;
+        }
+        m_cv.notify_all();
+    }
+    QStringList takeErrors()
+    {
+        std::lock_guard l(m_mutex);
+        return std::exchange(m_errors, {});
+    }
+private:
+    void run(const test::TestDatabase &t)
+    {
+        std::unique_ptr<db::Database> db;
+        try {
+            db = t.connectAgain();
+            m_pid = db->scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        } catch (const std::exception &e) {
+            m_errors << QString::fromUtf8(e.what());
+        }
+        {
+            std::lock_guard l(m_mutex);
+            m_ready = true;
+        }
+        m_cv.notify_all();
+        for (;;) {
+            const GeneratedDocument *g = nullptr;
+            {
+                std::unique_lock l(m_mutex);
+                m_cv.wait(l, [&] { return m_quit || m_document; });
+                if (m_quit)
+                    return;
+                g = std::exchange(m_document, nullptr);
+            }
+            try {
+                if (!db)
+                    throw db::DbError("no connection");
+                runDocumentTransaction(*db, [&] {
+                    postDocument(*db, *g, m_costType);
+                    std::unique_lock l(m_mutex);
+                    m_state = State::AtCommit;
+                    m_cv.notify_all();
+                    m_cv.wait(l, [&] { return m_mayCommit; });
+                });
+            } catch (const PostingRefused &) {
+            } catch (const std::exception &e) {
+                std::lock_guard l(m_mutex);
+                m_errors << g->doc.number + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            }
+            {
+                std::lock_guard l(m_mutex);
+                m_state = State::Idle;
+            }
+            m_cv.notify_all();
+        }
+    }
+
+    int m_costType;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_ready = false, m_quit = false, m_mayCommit = false;
+    const GeneratedDocument *m_document = nullptr;
+    State m_state = State::Idle;
+    QVariant m_pid;
+    QStringList m_errors;
+};
+
+class TestInterleavings : public QObject {
+    Q_OBJECT
+
+    struct Round {
+        unsigned seed = 1;
+        int costType = 1;
+        QList<QList<GeneratedDocument>> stations;
+        QStringList order;  // what the driver did, step by step
+        QStringList errors;
+        QString report() const
+        {
+            QString s = QStringLiteral("seed %1, cost method %2\norder: %3\n").arg(seed).arg(costType).arg(order.join(' '));
+            for (int st = 0; st < stations.size(); ++st) {
+                s += QStringLiteral("workstation %1:\n").arg(st);
+                for (const GeneratedDocument &g : stations[st])
+                    s += QStringLiteral("  ") + g.text() + QLatin1Char('\n');
+            }
+            return s;
+        }
+    };
+
+    // SQLite: one document at a time, the workstation drawn from the seed.
+    static void driveOneByOne(const test::TestDatabase &t, Round &round)
+    {
+        std::vector<std::unique_ptr<db::Database>> connections;
+        for (int st = 0; st < round.stations.size(); ++st)
+            connections.push_back(t.connectAgain());
+        std::mt19937 rng(round.seed * 65537u + 5u);
+        QList<int> next(round.stations.size(), 0);
+        for (;;) {
+            QList<int> open;
+            for (int st = 0; st < round.stations.size(); ++st)
+                if (next[st] < round.stations[st].size())
+                    open << st;
+            if (open.isEmpty())
+                break;
+            const int st = open[std::uniform_int_distribution<int>(0, int(open.size()) - 1)(rng)];
+            const GeneratedDocument &g = round.stations[st][next[st]++];
+            round.order << g.doc.number;
+            db::Database &db = *connections[size_t(st)];
+            try {
+                runDocumentTransaction(db, [&] { postDocument(db, g, round.costType); });
+            } catch (const PostingRefused &) {
+            } catch (const std::exception &e) {
+                round.errors << g.doc.number + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            }
+        }
+    }
+
+    // Whether the station's posting has come to its commit or stopped, or
+    // waits for a lock on the server.
+    static bool settled(db::Database &observer, Station &s)
+    {
+        if (s.state() != Station::State::Posting)
+            return true;
+        observer.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+        return observer
+                   .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = :p AND wait_event_type = 'Lock'"),
+                           {{QStringLiteral("p"), s.pid()}})
+                   .toInt() > 0 &&
+               s.state() == Station::State::Posting;
+    }
+
+    static bool waitSettled(db::Database &observer, Station &s)
+    {
+        return QTest::qWaitFor([&] { return settled(observer, s); }, test::kWorkWaitMs);
+    }
+
+    // PostgreSQL: groups of up to three postings open at once, committed one
+    // at a time.
+    static void driveOverlapping(const test::TestDatabase &t, db::Database &observer, Round &round)
+    {
+        std::vector<std::unique_ptr<Station>> stations;
+        for (int st = 0; st < round.stations.size(); ++st)
+            stations.push_back(std::make_unique<Station>(t, round.costType));
+        std::mt19937 rng(round.seed * 65537u + 5u);
+        auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+        QList<int> next(round.stations.size(), 0);
+        for (;;) {
+            QList<int> open;
+            for (int st = 0; st < round.stations.size(); ++st)
+                if (next[st] < round.stations[st].size())
+                    open << st;
+            if (open.isEmpty())
+                break;
+            QList<int> group;
+            const int size = std::min<int>(int(open.size()), 1 + pick(3));
+            while (group.size() < size)
+                group << open.takeAt(pick(int(open.size())));
+            QStringList step;
+            for (int st : group) {
+                const GeneratedDocument &g = round.stations[st][next[st]++];
+                step << g.doc.number;
+                stations[size_t(st)]->post(&g);
+                if (!waitSettled(observer, *stations[size_t(st)])) {
+                    round.errors << g.doc.number + QStringLiteral(": neither at its commit nor waiting for a lock");
+                    return;
+                }
+            }
+            round.order << QLatin1Char('(') + step.join(' ') + QLatin1Char(')');
+            // Commit one at a time, the first at its commit in group order.
+            for (;;) {
+                QList<int> left;
+                for (int st : group)
+                    if (stations[size_t(st)]->state() != Station::State::Idle)
+                        left << st;
+                if (left.isEmpty())
+                    break;
+                int committing = -1;
+                for (int st : left)
+                    if (stations[size_t(st)]->state() == Station::State::AtCommit && committing < 0)
+                        committing = st;
+                if (committing < 0) {
+                    // Every one waits: the server ends the circle.
+                    QTest::qWait(5);
+                    continue;
+                }
+                stations[size_t(committing)]->allowCommit();
+                if (!QTest::qWaitFor([&] { return stations[size_t(committing)]->state() != Station::State::AtCommit; },
+                                     test::kWorkWaitMs)) {
+                    round.errors << QStringLiteral("a commit did not end");
+                    return;
+                }
+                for (int st : left)
+                    if (st != committing && !waitSettled(observer, *stations[size_t(st)])) {
+                        round.errors << QStringLiteral("a posting neither at its commit nor waiting for a lock");
+                        return;
+                    }
+            }
+        }
+        for (auto &s : stations)
+            round.errors += s->takeErrors();
+    }
+
+private slots:
+    // The postings are called as the audits call them, inside the audit's
+    // own right check, which this test leaves out.
+    void initTestCase() { db::Database::setWriteChecksRequired(false); }
+
+    void sameLedgerInAnyOrder_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+    }
+
+    void sameLedgerInAnyOrder()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        db.exec(QStringLiteral("UPDATE CompanyTable SET CostType = :c, UnitPrice = 2"), {{QStringLiteral("c"), costType}});
+        const int rounds = setting("KELVO_INTERLEAVING_ROUNDS", 2);
+        const int documents = setting("KELVO_INTERLEAVING_DOCUMENTS", 6);
+        const unsigned first = unsigned(setting("KELVO_INTERLEAVING_SEED", 1));
+        for (unsigned seed = first; seed < first + unsigned(rounds); ++seed) {
+            Round round;
+            round.seed = seed;
+            round.costType = costType;
+            for (int st = 0; st < 8; ++st)
+                round.stations.append(generateDocuments(seed, st, documents));
+            test::prepareSoak(db);
+            db.exec(QStringLiteral("DELETE FROM InOutStocksInTable"));
+            postOpenings(db, seed, costType);
+            if (t.isPostgres())
+                driveOverlapping(t, db, round);
+            else
+                driveOneByOne(t, round);
+            QVERIFY2(round.errors.isEmpty(), qPrintable(round.errors.join("\n") + QLatin1Char('\n') + round.report()));
+            // The refresh every figure that shows costs runs first.
+            if (db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString() < proc::NothingStale())
+                runDocumentTransaction(db, [&] {
+                    db.lockTableExclusive(QStringLiteral("ItemMoveTable"));
+                    db.lockTableExclusive(QStringLiteral("StocksTable"));
+                    proc::RunCostProcedure(db, costType);
+                });
+            const QStringList identity = costType == 1 ? test::soak::identityBreaks(db) : QStringList();
+            const auto posted = test::soak::costCells(db);
+            runDocumentTransaction(db, [&] {
+                db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'"));
+                proc::RunCostProcedure(db, costType);
+            });
+            const QStringList differences = test::soak::compareCells(posted, test::soak::costCells(db));
+            QVERIFY2(identity.isEmpty(), qPrintable(identity.mid(0, 10).join("\n") + QLatin1Char('\n') + round.report()));
+            QVERIFY2(differences.isEmpty(),
+                     qPrintable(differences.mid(0, 12).join("\n") + QLatin1Char('\n') + round.report()));
+        }
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TestInterleavings)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_interleavings.moc"
