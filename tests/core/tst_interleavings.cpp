@@ -26,6 +26,7 @@
 
 #include <QtTest>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -304,31 +305,95 @@ class TestInterleavings : public QObject {
     };
 
     // SQLite: one document at a time, the workstation drawn from the seed.
-    static void driveOneByOne(const test::TestDatabase &t, Round &round)
+    static QList<const GeneratedDocument *> drawOrder(const Round &round)
     {
-        std::vector<std::unique_ptr<db::Database>> connections;
-        for (int st = 0; st < round.stations.size(); ++st)
-            connections.push_back(t.connectAgain());
         std::mt19937 rng(round.seed * 65537u + 5u);
         QList<int> next(round.stations.size(), 0);
+        QList<const GeneratedDocument *> order;
         for (;;) {
             QList<int> open;
             for (int st = 0; st < round.stations.size(); ++st)
                 if (next[st] < round.stations[st].size())
                     open << st;
             if (open.isEmpty())
-                break;
+                return order;
             const int st = open[std::uniform_int_distribution<int>(0, int(open.size()) - 1)(rng)];
-            const GeneratedDocument &g = round.stations[st][next[st]++];
-            round.order << g.doc.number;
-            db::Database &db = *connections[size_t(st)];
+            order << &round.stations[st][next[st]++];
+        }
+    }
+
+    // Posts the documents in this order, each on the connection of its
+    // workstation (the number's digit after the kind).
+    static QStringList postOneByOne(const test::TestDatabase &t, db::Database &db, const Round &round,
+                                    const QList<const GeneratedDocument *> &order)
+    {
+        std::vector<std::unique_ptr<db::Database>> connections;
+        for (int st = 0; st < round.stations.size(); ++st)
+            connections.push_back(t.connectAgain());
+        prepareRound(db, round);
+        QStringList errors;
+        for (const GeneratedDocument *g : order) {
+            db::Database &on = *connections[size_t(g->doc.number.mid(2, 1).toInt())];
             try {
-                runDocumentTransaction(db, [&] { postDocument(db, g, round.costType); });
+                runDocumentTransaction(on, [&] { postDocument(on, *g, round.costType); });
             } catch (const PostingRefused &) {
             } catch (const std::exception &e) {
-                round.errors << g.doc.number + QStringLiteral(": ") + QString::fromUtf8(e.what());
+                errors << g->doc.number + QStringLiteral(": ") + QString::fromUtf8(e.what());
             }
         }
+        return errors;
+    }
+
+    static void prepareRound(db::Database &db, const Round &round)
+    {
+        test::prepareSoak(db);
+        db.exec(QStringLiteral("DELETE FROM InOutStocksInTable"));
+        postOpenings(db, round.seed, round.costType);
+    }
+
+    // What the postings left, once refreshed, against the full recompute:
+    // the cells that differ (and, under the moving average, the rows whose
+    // balance value is not the previous one's plus in less out).
+    static QStringList check(db::Database &db, int costType)
+    {
+        // The refresh every figure that shows costs runs first.
+        if (db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString() < proc::NothingStale())
+            runDocumentTransaction(db, [&] {
+                db.lockTableExclusive(QStringLiteral("ItemMoveTable"));
+                db.lockTableExclusive(QStringLiteral("StocksTable"));
+                proc::RunCostProcedure(db, costType);
+            });
+        QStringList problems = costType == 1 ? test::soak::identityBreaks(db) : QStringList();
+        const auto posted = test::soak::costCells(db);
+        runDocumentTransaction(db, [&] {
+            db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'"));
+            proc::RunCostProcedure(db, costType);
+        });
+        return problems + test::soak::compareCells(posted, test::soak::costCells(db));
+    }
+
+    // The shortest order left of a failing one, documents taken away while
+    // it still fails (chunks first, then one by one).
+    static QList<const GeneratedDocument *> shrink(const test::TestDatabase &t, db::Database &db, const Round &round,
+                                                   QList<const GeneratedDocument *> order, QStringList &problems)
+    {
+        for (qsizetype chunk = std::max<qsizetype>(1, order.size() / 4); chunk >= 1; chunk /= 2) {
+            for (qsizetype at = 0; at < order.size();) {
+                QList<const GeneratedDocument *> fewer = order;
+                fewer.remove(at, std::min(chunk, fewer.size() - at));
+                QStringList found = postOneByOne(t, db, round, fewer);
+                found += check(db, round.costType);
+                if (!found.isEmpty()) {
+                    order = fewer;
+                    problems = found;
+                } else {
+                    at += chunk;
+                }
+            }
+            if (chunk == 1)
+                break;
+        }
+        return order;
     }
 
     // Whether the station's posting has come to its commit or stopped, or
@@ -421,6 +486,57 @@ private slots:
     // own right check, which this test leaves out.
     void initTestCase() { db::Database::setWriteChecksRequired(false); }
 
+    // An assembly of W1 makes P1 (no price) and P2 (priced at 30.00) from
+    // two I1 that W1 does not hold (priced at 0, owed) and one I2 (10.00):
+    // the parts are worth less than P2, so P1 holds nothing. A receipt of
+    // two I1 at 15.00 in the next month covers the owed ones: P1 takes what
+    // that changes of the parts' worth beyond P2's 30.00. A receipt of I2 dated before the
+    // assembly reprices its I2 at 13.75, and with it what the cover passes
+    // on to P1: 13.75 + 30.00 - 30.00 = 13.75, in whichever order the
+    // documents are posted, each on a workstation of its own.
+    void assemblyTwinFollowsWhatItsPartsAreWorth_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+    }
+    void assemblyTwinFollowsWhatItsPartsAreWorth()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        QList<GeneratedDocument> docs(3);
+        docs[0].doc = test::soak::document(QStringLiteral("CZ0N1"), QDate(2026, 3, 10), 0);
+        docs[0].lines << lineOf(MoveKind::AssemblyIn, "W1", "P1", 3, 0, 1) << lineOf(MoveKind::AssemblyIn, "W1", "P2", 1, 30, 2)
+                      << lineOf(MoveKind::AssemblyOut, "W1", "I1", 2, 0, 1) << lineOf(MoveKind::AssemblyOut, "W1", "I2", 1, 0, 2);
+        docs[0].products = {{1, "P1", 0, Money()}, {2, "P2", 30, Money::of(30)}};
+        docs[1].doc = test::soak::document(QStringLiteral("CR1N1"), QDate(2026, 4, 20), 0);
+        docs[1].lines << lineOf(MoveKind::PurchaseReceipt, "W1", "I1", 2, 15, 1);
+        docs[2].doc = test::soak::document(QStringLiteral("CR2N1"), QDate(2026, 3, 5), 0);
+        docs[2].lines << lineOf(MoveKind::PurchaseReceipt, "W1", "I2", 3, 20, 1);
+        GeneratedDocument opening;
+        opening.doc = test::soak::document(QStringLiteral("OPEN1"), QDate(2026, 3, 1), 0);
+        opening.lines << lineOf(MoveKind::PurchaseReceipt, "W1", "I2", 5, 10, 1);
+        QList<int> order{0, 1, 2};
+        do {
+            const QString name = QStringLiteral("%1 %2 %3").arg(order[0]).arg(order[1]).arg(order[2]);
+            test::prepareSoak(db);
+            db.exec(QStringLiteral("DELETE FROM InOutStocksInTable"));
+            runDocumentTransaction(db, [&] { postDocument(db, opening, costType); });
+            for (int i : order) {
+                std::unique_ptr<db::Database> station = t.connectAgain();
+                runDocumentTransaction(*station, [&] { postDocument(*station, docs[i], costType); });
+            }
+            const QString stale = db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString();
+            QVERIFY2(stale == proc::NothingStale(), qPrintable(name + QStringLiteral(": stale from ") + stale));
+            const QVariant twin = db.scalar(QStringLiteral("SELECT ItemMoveInPrice FROM ItemMoveTable WHERE WarehouseNo = 'W1' "
+                                                           "AND ItemNo = 'P1' AND RelationNo = 'CR1N1-CZ0N1'"));
+            QVERIFY2(Money::of(twin.toDouble()) == Money::of(13.75), qPrintable(name + QStringLiteral(": ") + twin.toString()));
+            const QStringList problems = check(db, costType);
+            QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems.mid(0, 8).join('\n')));
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+
     void sameLedgerInAnyOrder_data()
     {
         QTest::addColumn<int>("costType");
@@ -443,31 +559,29 @@ private slots:
             round.costType = costType;
             for (int st = 0; st < 8; ++st)
                 round.stations.append(generateDocuments(seed, st, documents));
-            test::prepareSoak(db);
-            db.exec(QStringLiteral("DELETE FROM InOutStocksInTable"));
-            postOpenings(db, seed, costType);
-            if (t.isPostgres())
+            QStringList problems;
+            if (t.isPostgres()) {
+                prepareRound(db, round);
                 driveOverlapping(t, db, round);
-            else
-                driveOneByOne(t, round);
-            QVERIFY2(round.errors.isEmpty(), qPrintable(round.errors.join("\n") + QLatin1Char('\n') + round.report()));
-            // The refresh every figure that shows costs runs first.
-            if (db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString() < proc::NothingStale())
-                runDocumentTransaction(db, [&] {
-                    db.lockTableExclusive(QStringLiteral("ItemMoveTable"));
-                    db.lockTableExclusive(QStringLiteral("StocksTable"));
-                    proc::RunCostProcedure(db, costType);
-                });
-            const QStringList identity = costType == 1 ? test::soak::identityBreaks(db) : QStringList();
-            const auto posted = test::soak::costCells(db);
-            runDocumentTransaction(db, [&] {
-                db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'"));
-                proc::RunCostProcedure(db, costType);
-            });
-            const QStringList differences = test::soak::compareCells(posted, test::soak::costCells(db));
-            QVERIFY2(identity.isEmpty(), qPrintable(identity.mid(0, 10).join("\n") + QLatin1Char('\n') + round.report()));
-            QVERIFY2(differences.isEmpty(),
-                     qPrintable(differences.mid(0, 12).join("\n") + QLatin1Char('\n') + round.report()));
+                problems = round.errors;
+                problems += check(db, costType);
+            } else {
+                QList<const GeneratedDocument *> order = drawOrder(round);
+                problems = postOneByOne(t, db, round, order);
+                problems += check(db, costType);
+                if (!problems.isEmpty()) {
+                    order = shrink(t, db, round, order, problems);
+                    QStringList docs;
+                    for (const GeneratedDocument *g : order)
+                        docs << QStringLiteral("  ") + g->text();
+                    round.order = {QStringLiteral("\nsmallest failing order:\n") + docs.join('\n')};
+                }
+            }
+            if (!problems.isEmpty()) {
+                const QString text = problems.mid(0, 12).join('\n') + QLatin1Char('\n') + round.report();
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+                QFAIL(qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(problems.value(0))));
+            }
         }
     }
 };
