@@ -27,6 +27,7 @@
 #include <QtTest>
 #include <condition_variable>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -535,6 +536,86 @@ private slots:
             const QStringList problems = check(db, costType);
             QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems.mid(0, 8).join('\n')));
         } while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    // A posting of I1 at W1 is left open: another workstation's posting of
+    // I1 at W2 waits for its turn on the item, one of I2 goes on and ends;
+    // once the first commits, the waiting one posts, and nothing is left
+    // stale.
+    void postingsOfOneItemTakeTurns_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+    }
+    void postingsOfOneItemTakeTurns()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("SQLite: a posting's write transaction holds the whole file");
+        db::Database &db = t.db();
+        test::prepareSoak(db);
+        const auto receipt = [](const char *no, const char *wh, const char *item) {
+            GeneratedDocument g;
+            g.doc = test::soak::document(QString::fromLatin1(no), QDate(2026, 3, 10), 0);
+            g.lines << lineOf(MoveKind::PurchaseReceipt, QString::fromLatin1(wh), QString::fromLatin1(item), 2, 12.5, 1);
+            return g;
+        };
+        const GeneratedDocument first = receipt("CR0N1", "W1", "I1"), sameItem = receipt("CR1N1", "W2", "I1"),
+                                otherItem = receipt("CR2N1", "W2", "I2");
+        std::unique_ptr<db::Database> holder = t.connectAgain();
+        db::Transaction open(*holder);
+        postDocument(*holder, first, costType);
+        // A workstation of its own: its thread connects, tells its server
+        // session and posts.
+        struct Poster {
+            QVariant pid;
+            QString error;
+            std::thread thread;
+        };
+        const auto start = [&](Poster &p, const GeneratedDocument &g) {
+            std::promise<QVariant> session;
+            std::future<QVariant> pid = session.get_future();
+            p.thread = std::thread([&p, &g, &t, costType, session = std::move(session)]() mutable {
+                std::unique_ptr<db::Database> mine;
+                try {
+                    mine = t.connectAgain();
+                    session.set_value(mine->scalar(QStringLiteral("SELECT pg_backend_pid()")));
+                } catch (const std::exception &e) {
+                    p.error = QString::fromUtf8(e.what());
+                    session.set_value(QVariant());
+                    return;
+                }
+                try {
+                    runDocumentTransaction(*mine, [&] { postDocument(*mine, g, costType); });
+                } catch (const std::exception &e) {
+                    p.error = QString::fromUtf8(e.what());
+                }
+            });
+            p.pid = pid.get();
+        };
+        Poster waiting, going;
+        start(waiting, sameItem);
+        if (!test::waitUntilWaitingForLock(db, waiting.pid)) {
+            waiting.thread.join();
+            QFAIL(qPrintable(QStringLiteral("no wait: ") + waiting.error));
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE pid = :p AND locktype = 'advisory' AND "
+                                          "NOT granted"),
+                           {{QStringLiteral("p"), waiting.pid}})
+                     .toInt(),
+                 1);
+        start(going, otherItem);
+        going.thread.join();
+        QVERIFY2(going.error.isEmpty(), qPrintable(going.error));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM ItemMoveTable WHERE RelationNo = 'CR2N1'")).toInt(), 1);
+        open.commit();
+        waiting.thread.join();
+        QVERIFY2(waiting.error.isEmpty(), qPrintable(waiting.error));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString(), proc::NothingStale());
+        const QStringList problems = check(db, costType);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join('\n')));
     }
 
     void sameLedgerInAnyOrder_data()
