@@ -13,7 +13,8 @@
 // between workstations, and which of them waits for which is the test's
 // choice, not the machine's.
 //
-// KELVO_INTERLEAVING_ROUNDS sets the rounds of a method (2 by default),
+// KELVO_INTERLEAVING_ROUNDS sets the rounds of a method (by default 3 on
+// SQLite, 1 on PostgreSQL),
 // KELVO_INTERLEAVING_DOCUMENTS the documents of a workstation (6), and
 // KELVO_INTERLEAVING_SEED the first round's seed (1). A round that fails
 // prints its seed, its order and the documents of each workstation.
@@ -365,6 +366,26 @@ class TestInterleavings : public QObject {
                 proc::RunCostProcedure(db, costType);
             });
         QStringList problems = costType == 1 ? test::soak::identityBreaks(db) : QStringList();
+        // Every pair's cost row holds the moving average its ledger ends on.
+        {
+            QList<proc::StockPair> pairs;
+            QList<double> stored;
+            QSqlQuery q = db.exec(QStringLiteral("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable"));
+            while (q.next()) {
+                pairs.append({q.value(0).toString(), q.value(1).toString()});
+                stored.append(q.value(2).toDouble());
+            }
+            q.finish();
+            for (qsizetype i = 0; i < pairs.size(); ++i) {
+                const auto a = proc::GetAverPrice(db, pairs[i].warehouseNo, pairs[i].itemNo);
+                const double walked = a ? a->AreaPrice : 0.0;
+                if (std::fabs(walked - stored[i]) > 1e-6 * std::max(1.0, std::fabs(walked)))
+                    problems << QStringLiteral("cost row %1/%2: %3, its ledger's moving average %4")
+                                    .arg(pairs[i].warehouseNo, pairs[i].itemNo)
+                                    .arg(stored[i], 0, 'f', 6)
+                                    .arg(walked, 0, 'f', 6);
+            }
+        }
         const auto posted = test::soak::costCells(db);
         runDocumentTransaction(db, [&] {
             db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'"));
@@ -411,9 +432,22 @@ class TestInterleavings : public QObject {
                s.state() == Station::State::Posting;
     }
 
+    // Asks again every millisecond, at most kWorkWaitMs (a net for a hang).
+    template <class Condition>
+    static bool pollUntil(const Condition &done)
+    {
+        const QDeadlineTimer deadline(test::kWorkWaitMs);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     static bool waitSettled(db::Database &observer, Station &s)
     {
-        return QTest::qWaitFor([&] { return settled(observer, s); }, test::kWorkWaitMs);
+        return pollUntil([&] { return settled(observer, s); });
     }
 
     // PostgreSQL: groups of up to three postings open at once, committed one
@@ -462,12 +496,11 @@ class TestInterleavings : public QObject {
                         committing = st;
                 if (committing < 0) {
                     // Every one waits: the server ends the circle.
-                    QTest::qWait(5);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     continue;
                 }
                 stations[size_t(committing)]->allowCommit();
-                if (!QTest::qWaitFor([&] { return stations[size_t(committing)]->state() != Station::State::AtCommit; },
-                                     test::kWorkWaitMs)) {
+                if (!pollUntil([&] { return stations[size_t(committing)]->state() != Station::State::AtCommit; })) {
                     round.errors << QStringLiteral("a commit did not end");
                     return;
                 }
@@ -631,7 +664,9 @@ private slots:
         test::TestDatabase t;
         db::Database &db = t.db();
         db.exec(QStringLiteral("UPDATE CompanyTable SET CostType = :c, UnitPrice = 2"), {{QStringLiteral("c"), costType}});
-        const int rounds = setting("KELVO_INTERLEAVING_ROUNDS", 2);
+        // A round on PostgreSQL takes seconds (eight connections, postings
+        // waited for one by one), one on SQLite a fraction of one.
+        const int rounds = setting("KELVO_INTERLEAVING_ROUNDS", t.isPostgres() ? 1 : 3);
         const int documents = setting("KELVO_INTERLEAVING_DOCUMENTS", 6);
         const unsigned first = unsigned(setting("KELVO_INTERLEAVING_SEED", 1));
         for (unsigned seed = first; seed < first + unsigned(rounds); ++seed) {
