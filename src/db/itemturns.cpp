@@ -1,45 +1,34 @@
 #include "db/itemturns.h"
 
-#include <QCryptographicHash>
-#include <algorithm>
-#include <vector>
+#include <QSet>
 
 namespace kelvo::db {
-
-namespace {
-
-// The first key of the turns' advisory locks, apart from the restore's.
-constexpr int kItemTurnClass = 1263813712;
-
-}  // namespace
-
-qint32 itemTurnKey(const QString &itemNo)
-{
-    const QByteArray digest = QCryptographicHash::hash(itemNo.trimmed().toLower().toUtf8(), QCryptographicHash::Sha1);
-    quint32 k = 0;
-    for (int i = 0; i < 4; ++i)
-        k = (k << 8) | quint8(digest[i]);
-    return qint32(k);
-}
 
 void takeItemTurns(Database &db, const QStringList &items)
 {
     if (!db.isPostgres() || items.isEmpty())
         return;
-    std::vector<qint32> keys;
-    for (const QString &item : items)
-        keys.push_back(itemTurnKey(item));
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    QSet<QString> seen;
     QString list = QStringLiteral("{");
-    for (size_t i = 0; i < keys.size(); ++i)
-        list += (i ? QStringLiteral(",") : QString()) + QString::number(keys[i]);
+    for (const QString &item : items) {
+        if (seen.contains(item.toLower()))
+            continue;
+        seen.insert(item.toLower());
+        if (list.size() > 1)
+            list += QLatin1Char(',');
+        list += QLatin1Char('"');
+        for (const QChar c : item) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                list += QLatin1Char('\\');
+            list += c;
+        }
+        list += QLatin1Char('"');
+    }
     list += QLatin1Char('}');
-    // unnest gives the keys in the order of the array: the turns are taken
-    // one after the other in ascending order. A turn held already is taken
-    // again at once.
-    db.queuePg(QStringLiteral("SELECT count(pg_advisory_xact_lock(:c, k)) FROM unnest(CAST(:k AS integer[])) AS k"),
-               {{QStringLiteral("c"), kItemTurnClass}, {QStringLiteral("k"), list}});
+    // With ORDER BY the rows are locked in that order, after the sort.
+    db.queuePgValues(QStringLiteral("SELECT 1 FROM ItemTable WHERE ItemNo = ANY (CAST(:i AS citext[])) ORDER BY ItemNo "
+                                    "FOR NO KEY UPDATE"),
+                     {list});
 }
 
 }  // namespace kelvo::db

@@ -13,18 +13,16 @@
 
 namespace kelvo::db {
 
-// Takes the turns of the items (ItemNo, case folded as the database
-// compares it), waiting for those another transaction holds, in ascending
-// order of their keys, so that two postings never wait for each other in a
-// circle here (a turn the transaction holds already is taken again at
-// once). PostgreSQL: a lock
-// of the server for the transaction (an advisory lock keyed by the item),
-// sent with the next statement that reaches the server; SQLite: nothing,
-// the write transaction holds the whole file.
+// Takes the turns of the items, waiting for those another transaction
+// holds, in the order of their numbers as the database sorts them, so that
+// two postings never wait for each other in a circle here (a turn the
+// transaction holds already is taken again at once). PostgreSQL: the item's
+// row (ItemTable) locked for the transaction as an update of it would lock
+// it, which a posting's reading of the item (a key share) does not wait
+// for, and which costs the server no lock entry however many items a
+// posting holds; sent with the next statement that reaches the server.
+// An item without a row has no turn. SQLite: nothing, the write
+// transaction holds the whole file.
 void takeItemTurns(Database &db, const QStringList &items);
-
-// The key of an item's turn: the same on every workstation and program
-// version (two items may share one; they then take their turns together).
-qint32 itemTurnKey(const QString &itemNo);
 
 }  // namespace kelvo::db

@@ -634,11 +634,10 @@ private slots:
             waiting.thread.join();
             QFAIL(qPrintable(QStringLiteral("no wait: ") + waiting.error));
         }
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE pid = :p AND locktype = 'advisory' AND "
-                                          "NOT granted"),
-                           {{QStringLiteral("p"), waiting.pid}})
-                     .toInt(),
-                 1);
+        const QVariant holderPid = holder->scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        QVERIFY(db.scalar(QStringLiteral("SELECT CAST(:h AS integer) = ANY (pg_blocking_pids(:p))"),
+                          {{QStringLiteral("h"), holderPid}, {QStringLiteral("p"), waiting.pid}})
+                    .toBool());
         start(going, otherItem);
         going.thread.join();
         QVERIFY2(going.error.isEmpty(), qPrintable(going.error));
