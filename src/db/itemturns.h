@@ -4,8 +4,8 @@
 // under the monthly average an item's warehouses are priced together, and
 // what one posting reads of an item another one could change under it.
 // Postings of other items go on at the same time. A posting takes the
-// turns of its items before it takes their pairs (see PairRows), in one
-// canonical order, and holds them until its transaction ends.
+// turns of its items before it takes their pairs (see PairRows) and holds
+// them until its transaction ends.
 
 #include "db/database.h"
 
@@ -13,16 +13,16 @@
 
 namespace kelvo::db {
 
-// Takes the turns of the items, waiting for those another transaction
-// holds, in the order of their numbers as the database sorts them, so that
-// two postings never wait for each other in a circle here (a turn the
-// transaction holds already is taken again at once). PostgreSQL: the item's
-// row (ItemTable) locked for the transaction as an update of it would lock
-// it, which a posting's reading of the item (a key share) does not wait
-// for, and which costs the server no lock entry however many items a
-// posting holds; sent with the next statement that reaches the server.
-// An item without a row has no turn. SQLite: nothing, the write
-// transaction holds the whole file.
+// Takes the turns of the items for the caller's transaction, as the pairs
+// are taken (PairRows): those that are free all at once; where one is busy,
+// none of them is held while it is waited for (then all are tried again),
+// so that a posting waiting for one item holds up no posting of its other
+// items. A turn the transaction holds already is taken again at once.
+// PostgreSQL: the item's row (ItemTable) locked as an update of it would
+// lock it, which a posting's reading of the item (a key share) does not
+// wait for, and which costs the server no lock entry however many items a
+// posting holds. An item without a row has no turn. SQLite, or outside a
+// transaction: nothing (SQLite's write transaction holds the whole file).
 void takeItemTurns(Database &db, const QStringList &items);
 
 }  // namespace kelvo::db

@@ -571,10 +571,11 @@ private slots:
         } while (std::next_permutation(order.begin(), order.end()));
     }
 
-    // A posting of I1 at W1 is left open: another workstation's posting of
-    // I1 at W2 waits for its turn on the item, one of I2 goes on and ends;
-    // once the first commits, the waiting one posts, and nothing is left
-    // stale.
+    // A posting of I2 at W1 is left open: another workstation's posting of
+    // I1 and I2 at W2 waits for its turn on I2, holding none on I1 (nor its
+    // pair) meanwhile, so that a third one's posting of I1 goes on and
+    // ends; once the first commits, the waiting one posts, and nothing is
+    // left stale.
     void postingsOfOneItemTakeTurns_data()
     {
         QTest::addColumn<int>("costType");
@@ -595,8 +596,9 @@ private slots:
             g.lines << lineOf(MoveKind::PurchaseReceipt, QString::fromLatin1(wh), QString::fromLatin1(item), 2, 12.5, 1);
             return g;
         };
-        const GeneratedDocument first = receipt("CR0N1", "W1", "I1"), sameItem = receipt("CR1N1", "W2", "I1"),
-                                otherItem = receipt("CR2N1", "W2", "I2");
+        const GeneratedDocument first = receipt("CR0N1", "W1", "I2"), otherItem = receipt("CR2N1", "W2", "I1");
+        GeneratedDocument sameItem = receipt("CR1N1", "W2", "I1");
+        sameItem.lines << lineOf(MoveKind::PurchaseReceipt, "W2", "I2", 3, 11, 2);
         std::unique_ptr<db::Database> holder = t.connectAgain();
         db::Transaction open(*holder);
         postDocument(*holder, first, costType);
