@@ -407,9 +407,9 @@ struct StockPosting::Impl {
         }
         if (fresh.isEmpty())
             return;
-        // The posting's turn on each item first (waited for, in one order
-        // for all postings), then the pairs: a posting of the same item at
-        // another warehouse waits here, one of another item goes on.
+        // The posting's turn on each item first (db/itemturns.h), then the
+        // pairs: a posting of the same item at another warehouse waits
+        // here, one of another item goes on.
         QStringList turnItems;
         for (const proc::StockPair &p : std::as_const(fresh))
             turnItems << p.itemNo;
