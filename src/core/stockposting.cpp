@@ -6,6 +6,7 @@
 #include "core/loginstate.h"
 #include "base/money.h"
 #include "base/monthsystem.h"
+#include "db/itemturns.h"
 #include "db/pgrows.h"
 #include "db/prepared.h"
 #include "db/rowinsert.h"
@@ -406,6 +407,13 @@ struct StockPosting::Impl {
         }
         if (fresh.isEmpty())
             return;
+        // The posting's turn on each item first (db/itemturns.h), then the
+        // pairs: a posting of the same item at another warehouse waits
+        // here, one of another item goes on.
+        QStringList turnItems;
+        for (const proc::StockPair &p : std::as_const(fresh))
+            turnItems << p.itemNo;
+        db::takeItemTurns(db, turnItems);
         // The last ledger rows, and ComputeDate with them when it is not
         // read yet. Under the moving average the cost row's values are not
         // needed (the ledger's last row gives the balance, and a pair

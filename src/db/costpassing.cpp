@@ -127,6 +127,38 @@ private:
     Prepared m_write;
 };
 
+// Beside priced products, what a cover of a part passes on to the products
+// without a price depends on what the parts were worth before it (see
+// passOn): where the assembly's parts are priced again, the pairs whose
+// covers book rows against them are walked again from those rows, so that
+// their twins are booked anew from the parts' worth as it now stands.
+void followCovers(Database &db, const QString &assembly, const std::function<bool(const StockPair &)> &mayChange,
+                  std::vector<FollowUp> &out)
+{
+    Prepared covers(db, QStringLiteral("SELECT RelationNo, ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, WarehouseNo, "
+                                       "ItemNo FROM ItemMoveTable WHERE MoveType = :t AND MoveCase = :c AND RelationNo "
+                                       "LIKE :l"));
+    std::vector<FollowUp> found;
+    QSqlQuery &q = covers.bind("t", kOut).bind("c", kCostAdjust).bind("l", QStringLiteral("%-") + assembly).exec();
+    while (q.next()) {
+        const QString number = q.value(0).toString();
+        if (compareText(shortfallCorrectedNumber(number), assembly) != 0)
+            continue;
+        FollowUp f;
+        f.pair = {q.value(4).toString(), q.value(5).toString()};
+        f.from.date = q.value(1).toString();
+        f.from.workTime = q.value(2).toString();
+        f.from.postNo = q.value(3).toLongLong();
+        f.from.relationNo = number.left(number.indexOf(QLatin1Char('-')));
+        found.push_back(f);
+    }
+    covers.finish();
+    for (FollowUp &f : found) {
+        f.taken = mayChange(f.pair);
+        out.push_back(std::move(f));
+    }
+}
+
 }  // namespace
 
 std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recomputer::OutRow> &outs, int &decimals,
@@ -226,6 +258,8 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
             return Money::split(left, byQuantity, Money::kPlaces).value_or(QList<Money>());
         };
         readParts();
+        if (!priced.isEmpty())
+            followCovers(db, doc, mayChange, out);
         QList<Money> shares = sharesNow();
         bool differs = false;
         for (size_t i = 0; i < unpriced.size() && qsizetype(i) < shares.size(); ++i)

@@ -1,0 +1,708 @@
+// KELVO_DB_TEST
+// Eight workstations posting generated documents over shared items in an
+// order the test chooses from its seed, then the refresh every figure that
+// shows costs runs first: the ledger's cost and balance columns equal what
+// the full recompute gives for the same documents, whatever the order.
+//
+// On SQLite one workstation writes at a time: a round is one order of the
+// documents, driven from this thread. On PostgreSQL a workstation is a
+// thread with a connection of its own; the test starts a few postings one
+// after the other, each left open at its commit or waiting for a lock
+// another one holds (as the server shows), and lets them commit one at a
+// time in an order drawn from the seed. So postings overlap as they do
+// between workstations, and which of them waits for which is the test's
+// choice, not the machine's.
+//
+// KELVO_INTERLEAVING_ROUNDS sets the rounds of a method (by default 3 on
+// SQLite, 1 on PostgreSQL),
+// KELVO_INTERLEAVING_DOCUMENTS the documents of a workstation (6), and
+// KELVO_INTERLEAVING_SEED the first round's seed (1). A round that fails
+// prints its seed, its order and the documents of each workstation.
+#include "core/stockposting.h"
+#include "db/costing.h"
+#include "db/database.h"
+#include "testdb.h"
+#include "waits.h"
+#include "workstationsoak.h"
+
+#include <QtTest>
+#include <condition_variable>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+using namespace kelvo::posting;
+namespace proc = kelvo::db::proc;
+
+int setting(const char *name, int fallback)
+{
+    return qEnvironmentVariableIsSet(name) ? std::max(1, qEnvironmentVariableIntValue(name)) : fallback;
+}
+
+// A document as a workstation posts it: its lines and the price of each
+// assembly product (0: it takes what its parts leave with).
+struct GeneratedDocument {
+    StockDocument doc;
+    QList<StockLine> lines;
+    struct Product {
+        int itm = 0;
+        QString item;
+        double price = 0;
+        Money amount;
+    };
+    QList<Product> products;
+
+    QString text() const
+    {
+        QString s = doc.number + QLatin1Char(' ') + doc.createTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                    QStringLiteral(":");
+        for (const StockLine &l : lines)
+            s += QStringLiteral(" [%1 %2 %3 %4 @ %5]")
+                     .arg(moveCaseOf(l.kind), l.warehouseNo, l.itemNo)
+                     .arg(l.quantity)
+                     .arg(l.unitPrice, 0, 'f', 2);
+        return s;
+    }
+};
+
+StockLine lineOf(MoveKind kind, const QString &wh, const QString &item, double qty, double price, int itm)
+{
+    return test::soak::line(kind, wh, item, qty, price, itm);
+}
+
+// Documents of one workstation: receipts, deliveries, transfers both ways
+// and assemblies (products priced or not, parts from either warehouse),
+// dated back and forth over a month's end, with little stock to begin
+// with, so that parts go below zero and later receipts cover them.
+QList<GeneratedDocument> generateDocuments(unsigned seed, int station, int count)
+{
+    std::mt19937 rng(seed * 104729u + unsigned(station) * 7u + 3u);
+    auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    const QStringList &whs = test::soak::warehouses();
+    const QStringList &parts = test::soak::parts();
+    const QStringList &products = test::soak::products();
+    QList<GeneratedDocument> out;
+    for (int k = 0; k < count; ++k) {
+        GeneratedDocument g;
+        const int kind = pick(10);
+        static const char *prefixes[] = {"CR", "XC", "DB", "CZ"};
+        const int prefix = kind < 3 ? 0 : kind < 5 ? 1 : kind < 7 ? 2 : 3;
+        g.doc = test::soak::document(QStringLiteral("%1%2N%3").arg(QLatin1String(prefixes[prefix])).arg(station).arg(k),
+                                     QDate(2026, 3, 28).addDays(pick(7)), pick(7200));
+        const QString w = whs[pick(2)];
+        const QString other = whs[w == whs[0] ? 1 : 0];
+        switch (prefix) {
+        case 0:
+            for (int i = 1; i <= 1 + pick(2); ++i)
+                g.lines << lineOf(MoveKind::PurchaseReceipt, whs[pick(2)], pick(4) ? parts[pick(3)] : products[pick(2)],
+                                  1 + pick(6), 5 + pick(30) + pick(100) / 100.0, i);
+            break;
+        case 1:
+            for (int i = 1; i <= 1 + pick(2); ++i)
+                g.lines << lineOf(MoveKind::SalesDelivery, whs[pick(2)], pick(2) ? parts[pick(3)] : products[pick(2)],
+                                  1 + pick(4), 60, i);
+            break;
+        case 2: {
+            const QString item = pick(3) ? parts[pick(3)] : products[pick(2)];
+            const double q = 1 + pick(5);
+            g.lines << lineOf(MoveKind::TransferOut, w, item, q, 0, 1) << lineOf(MoveKind::TransferIn, other, item, q, 0, 1);
+            break;
+        }
+        default: {
+            const int productCount = 1 + pick(2);
+            for (int i = 1; i <= productCount; ++i) {
+                const bool priced = pick(3) == 0;
+                const double q = 1 + pick(3);
+                const double price = priced ? 20 + pick(40) + pick(100) / 100.0 : 0.0;
+                const StockLine l = lineOf(MoveKind::AssemblyIn, w, products[i - 1], q, price, i);
+                g.lines << l;
+                g.products.append({i, l.itemNo, price, l.amount});
+            }
+            const int partCount = 2 + pick(2);
+            for (int i = 1; i <= partCount; ++i)
+                g.lines << lineOf(MoveKind::AssemblyOut, pick(3) ? w : other, parts[i - 1], 1 + pick(4), 0, i);
+            break;
+        }
+        }
+        out.append(g);
+    }
+    return out;
+}
+
+PostingOptions optionsOf(int costType)
+{
+    PostingOptions o;
+    o.costType = costType;
+    o.unitPriceDecimals = 2;
+    return o;
+}
+
+// Posts a document in the connection's open transaction.
+void postDocument(db::Database &db, const GeneratedDocument &g, int costType)
+{
+    for (const GeneratedDocument::Product &p : g.products)
+        db.exec(QStringLiteral("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, "
+                               "InOutStocksInQuantity, InOutStocksInPrice) VALUES (:n, :i, :m, '个', :p, 0, :a)"),
+                {{QStringLiteral("n"), g.doc.number},
+                 {QStringLiteral("i"), p.itm},
+                 {QStringLiteral("m"), p.item},
+                 {QStringLiteral("p"), p.price},
+                 {QStringLiteral("a"), p.amount.toDouble()}});
+    StockPosting(db, optionsOf(costType)).audit(g.doc, g.lines);
+}
+
+// The opening stock: a few of the pairs hold goods, the others start at
+// nothing.
+void postOpenings(db::Database &db, unsigned seed, int costType)
+{
+    std::mt19937 rng(seed * 31u + 11u);
+    auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    int n = 0;
+    for (const QString &w : test::soak::warehouses())
+        for (const QStringList *items : {&test::soak::parts(), &test::soak::products()})
+            for (const QString &i : *items) {
+                ++n;
+                if (pick(3) == 0)
+                    continue;
+                GeneratedDocument g;
+                g.doc = test::soak::document(QStringLiteral("OPEN%1").arg(n), QDate(2026, 3, 1), 0);
+                g.lines << lineOf(MoveKind::PurchaseReceipt, w, i, 1 + pick(8), 8 + pick(20) + pick(100) / 100.0, 1);
+                runDocumentTransaction(db, [&] { postDocument(db, g, costType); });
+            }
+}
+
+// One workstation's thread on PostgreSQL: it posts its next document when
+// told to and then waits, the transaction open, until it may commit.
+class Station {
+public:
+    enum class State { Idle, Posting, AtCommit };
+
+    Station(const test::TestDatabase &t, int costType) : m_costType(costType)
+    {
+        m_thread = std::thread([this, &t] { run(t); });
+        std::unique_lock l(m_mutex);
+        m_cv.wait(l, [&] { return m_ready; });
+    }
+    ~Station()
+    {
+        {
+            std::lock_guard l(m_mutex);
+            m_quit = true;
+            m_mayCommit = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    QVariant pid() const { return m_pid; }
+    State state()
+    {
+        std::lock_guard l(m_mutex);
+        return m_state;
+    }
+    void post(const GeneratedDocument *g)
+    {
+        {
+            std::lock_guard l(m_mutex);
+            m_document = g;
+            m_mayCommit = false;
+            m_state = State::Posting;
+        }
+        m_cv.notify_all();
+    }
+    void allowCommit()
+    {
+        {
+            std::lock_guard l(m_mutex);
+            m_mayCommit = true;
+        }
+        m_cv.notify_all();
+    }
+    QStringList takeErrors()
+    {
+        std::lock_guard l(m_mutex);
+        return std::exchange(m_errors, {});
+    }
+private:
+    void run(const test::TestDatabase &t)
+    {
+        std::unique_ptr<db::Database> db;
+        try {
+            db = t.connectAgain();
+            m_pid = db->scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        } catch (const std::exception &e) {
+            m_errors << QString::fromUtf8(e.what());
+        }
+        {
+            std::lock_guard l(m_mutex);
+            m_ready = true;
+        }
+        m_cv.notify_all();
+        for (;;) {
+            const GeneratedDocument *g = nullptr;
+            {
+                std::unique_lock l(m_mutex);
+                m_cv.wait(l, [&] { return m_quit || m_document; });
+                if (m_quit)
+                    return;
+                g = std::exchange(m_document, nullptr);
+            }
+            try {
+                if (!db)
+                    throw db::DbError("no connection");
+                runDocumentTransaction(*db, [&] {
+                    postDocument(*db, *g, m_costType);
+                    std::unique_lock l(m_mutex);
+                    m_state = State::AtCommit;
+                    m_cv.notify_all();
+                    m_cv.wait(l, [&] { return m_mayCommit; });
+                });
+            } catch (const PostingRefused &) {
+            } catch (const std::exception &e) {
+                std::lock_guard l(m_mutex);
+                m_errors << g->doc.number + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            }
+            {
+                std::lock_guard l(m_mutex);
+                m_state = State::Idle;
+            }
+            m_cv.notify_all();
+        }
+    }
+
+    int m_costType;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_ready = false, m_quit = false, m_mayCommit = false;
+    const GeneratedDocument *m_document = nullptr;
+    State m_state = State::Idle;
+    QVariant m_pid;
+    QStringList m_errors;
+};
+
+class TestInterleavings : public QObject {
+    Q_OBJECT
+
+    struct Round {
+        unsigned seed = 1;
+        int costType = 1;
+        QList<QList<GeneratedDocument>> stations;
+        QStringList order;  // what the driver did, step by step
+        QStringList errors;
+        QString report() const
+        {
+            QString s = QStringLiteral("seed %1, cost method %2\norder: %3\n").arg(seed).arg(costType).arg(order.join(' '));
+            for (int st = 0; st < stations.size(); ++st) {
+                s += QStringLiteral("workstation %1:\n").arg(st);
+                for (const GeneratedDocument &g : stations[st])
+                    s += QStringLiteral("  ") + g.text() + QLatin1Char('\n');
+            }
+            return s;
+        }
+    };
+
+    // SQLite: one document at a time, the workstation drawn from the seed.
+    static QList<const GeneratedDocument *> drawOrder(const Round &round)
+    {
+        std::mt19937 rng(round.seed * 65537u + 5u);
+        QList<int> next(round.stations.size(), 0);
+        QList<const GeneratedDocument *> order;
+        for (;;) {
+            QList<int> open;
+            for (int st = 0; st < round.stations.size(); ++st)
+                if (next[st] < round.stations[st].size())
+                    open << st;
+            if (open.isEmpty())
+                return order;
+            const int st = open[std::uniform_int_distribution<int>(0, int(open.size()) - 1)(rng)];
+            order << &round.stations[st][next[st]++];
+        }
+    }
+
+    // Posts the documents in this order, each on the connection of its
+    // workstation (the number's digit after the kind).
+    static QStringList postOneByOne(const test::TestDatabase &t, db::Database &db, const Round &round,
+                                    const QList<const GeneratedDocument *> &order)
+    {
+        std::vector<std::unique_ptr<db::Database>> connections;
+        for (int st = 0; st < round.stations.size(); ++st)
+            connections.push_back(t.connectAgain());
+        prepareRound(db, round);
+        QStringList errors;
+        for (const GeneratedDocument *g : order) {
+            db::Database &on = *connections[size_t(g->doc.number.mid(2, 1).toInt())];
+            try {
+                runDocumentTransaction(on, [&] { postDocument(on, *g, round.costType); });
+            } catch (const PostingRefused &) {
+            } catch (const std::exception &e) {
+                errors << g->doc.number + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            }
+        }
+        return errors;
+    }
+
+    static void prepareRound(db::Database &db, const Round &round)
+    {
+        test::prepareSoak(db);
+        db.exec(QStringLiteral("DELETE FROM InOutStocksInTable"));
+        postOpenings(db, round.seed, round.costType);
+    }
+
+    // What the postings left, once refreshed, against the full recompute:
+    // the cells that differ (and, under the moving average, the rows whose
+    // balance value is not the previous one's plus in less out).
+    static QStringList check(db::Database &db, int costType)
+    {
+        // The refresh every figure that shows costs runs first.
+        if (db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString() < proc::NothingStale())
+            runDocumentTransaction(db, [&] {
+                db.lockTableExclusive(QStringLiteral("ItemMoveTable"));
+                db.lockTableExclusive(QStringLiteral("StocksTable"));
+                proc::RunCostProcedure(db, costType);
+            });
+        QStringList problems = costType == 1 ? test::soak::identityBreaks(db) : QStringList();
+        // Every pair's cost row holds the moving average its ledger ends on.
+        {
+            QList<proc::StockPair> pairs;
+            QList<double> stored;
+            QSqlQuery q = db.exec(QStringLiteral("SELECT WarehouseNo, ItemNo, AreaUnitPrice FROM StockinUnitPriceTable"));
+            while (q.next()) {
+                pairs.append({q.value(0).toString(), q.value(1).toString()});
+                stored.append(q.value(2).toDouble());
+            }
+            q.finish();
+            for (qsizetype i = 0; i < pairs.size(); ++i) {
+                const auto a = proc::GetAverPrice(db, pairs[i].warehouseNo, pairs[i].itemNo);
+                const double walked = a ? a->AreaPrice : 0.0;
+                if (std::fabs(walked - stored[i]) > 1e-6 * std::max(1.0, std::fabs(walked)))
+                    problems << QStringLiteral("cost row %1/%2: %3, its ledger's moving average %4")
+                                    .arg(pairs[i].warehouseNo, pairs[i].itemNo)
+                                    .arg(stored[i], 0, 'f', 6)
+                                    .arg(walked, 0, 'f', 6);
+            }
+        }
+        const auto posted = test::soak::costCells(db);
+        runDocumentTransaction(db, [&] {
+            db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'"));
+            proc::RunCostProcedure(db, costType);
+        });
+        return problems + test::soak::compareCells(posted, test::soak::costCells(db));
+    }
+
+    // The shortest order left of a failing one, documents taken away while
+    // it still fails (chunks first, then one by one).
+    static QList<const GeneratedDocument *> shrink(const test::TestDatabase &t, db::Database &db, const Round &round,
+                                                   QList<const GeneratedDocument *> order, QStringList &problems)
+    {
+        for (qsizetype chunk = std::max<qsizetype>(1, order.size() / 4); chunk >= 1; chunk /= 2) {
+            for (qsizetype at = 0; at < order.size();) {
+                QList<const GeneratedDocument *> fewer = order;
+                fewer.remove(at, std::min(chunk, fewer.size() - at));
+                QStringList found = postOneByOne(t, db, round, fewer);
+                found += check(db, round.costType);
+                if (!found.isEmpty()) {
+                    order = fewer;
+                    problems = found;
+                } else {
+                    at += chunk;
+                }
+            }
+            if (chunk == 1)
+                break;
+        }
+        return order;
+    }
+
+    // Whether the station's posting has come to its commit or stopped, or
+    // waits for a lock on the server.
+    static bool settled(db::Database &observer, Station &s)
+    {
+        if (s.state() != Station::State::Posting)
+            return true;
+        observer.exec(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+        return observer
+                   .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = :p AND wait_event_type = 'Lock'"),
+                           {{QStringLiteral("p"), s.pid()}})
+                   .toInt() > 0 &&
+               s.state() == Station::State::Posting;
+    }
+
+    // Asks again every millisecond, at most kWorkWaitMs (a net for a hang).
+    template <class Condition>
+    static bool pollUntil(const Condition &done)
+    {
+        const QDeadlineTimer deadline(test::kWorkWaitMs);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    static bool waitSettled(db::Database &observer, Station &s)
+    {
+        return pollUntil([&] { return settled(observer, s); });
+    }
+
+    // PostgreSQL: groups of up to three postings open at once, committed one
+    // at a time.
+    static void driveOverlapping(const test::TestDatabase &t, db::Database &observer, Round &round)
+    {
+        std::vector<std::unique_ptr<Station>> stations;
+        for (int st = 0; st < round.stations.size(); ++st)
+            stations.push_back(std::make_unique<Station>(t, round.costType));
+        std::mt19937 rng(round.seed * 65537u + 5u);
+        auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+        QList<int> next(round.stations.size(), 0);
+        for (;;) {
+            QList<int> open;
+            for (int st = 0; st < round.stations.size(); ++st)
+                if (next[st] < round.stations[st].size())
+                    open << st;
+            if (open.isEmpty())
+                break;
+            QList<int> group;
+            const int size = std::min<int>(int(open.size()), 1 + pick(3));
+            while (group.size() < size)
+                group << open.takeAt(pick(int(open.size())));
+            QStringList step;
+            for (int st : group) {
+                const GeneratedDocument &g = round.stations[st][next[st]++];
+                step << g.doc.number;
+                stations[size_t(st)]->post(&g);
+                if (!waitSettled(observer, *stations[size_t(st)])) {
+                    round.errors << g.doc.number + QStringLiteral(": neither at its commit nor waiting for a lock");
+                    return;
+                }
+            }
+            round.order << QLatin1Char('(') + step.join(' ') + QLatin1Char(')');
+            // Commit one at a time, the first at its commit in group order.
+            for (;;) {
+                QList<int> left;
+                for (int st : group)
+                    if (stations[size_t(st)]->state() != Station::State::Idle)
+                        left << st;
+                if (left.isEmpty())
+                    break;
+                int committing = -1;
+                for (int st : left)
+                    if (stations[size_t(st)]->state() == Station::State::AtCommit && committing < 0)
+                        committing = st;
+                if (committing < 0) {
+                    // Every one waits: the server ends the circle.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    continue;
+                }
+                stations[size_t(committing)]->allowCommit();
+                if (!pollUntil([&] { return stations[size_t(committing)]->state() != Station::State::AtCommit; })) {
+                    round.errors << QStringLiteral("a commit did not end");
+                    return;
+                }
+                for (int st : left)
+                    if (st != committing && !waitSettled(observer, *stations[size_t(st)])) {
+                        round.errors << QStringLiteral("a posting neither at its commit nor waiting for a lock");
+                        return;
+                    }
+            }
+        }
+        for (auto &s : stations)
+            round.errors += s->takeErrors();
+    }
+
+private slots:
+    // The postings are called as the audits call them, inside the audit's
+    // own right check, which this test leaves out.
+    void initTestCase() { db::Database::setWriteChecksRequired(false); }
+
+    // An assembly of W1 makes P1 (no price) and P2 (priced at 30.00) from
+    // two I1 that W1 does not hold (priced at 0, owed) and one I2 (10.00):
+    // the parts are worth less than P2, so P1 holds nothing. A receipt of
+    // two I1 at 15.00 in the next month covers the owed ones: P1 takes what
+    // that changes of the parts' worth beyond P2's 30.00. A receipt of I2 dated before the
+    // assembly reprices its I2 at 13.75, and with it what the cover passes
+    // on to P1: 13.75 + 30.00 - 30.00 = 13.75, in whichever order the
+    // documents are posted, each on a workstation of its own.
+    void assemblyTwinFollowsWhatItsPartsAreWorth_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+    }
+    void assemblyTwinFollowsWhatItsPartsAreWorth()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        QList<GeneratedDocument> docs(3);
+        docs[0].doc = test::soak::document(QStringLiteral("CZ0N1"), QDate(2026, 3, 10), 0);
+        docs[0].lines << lineOf(MoveKind::AssemblyIn, "W1", "P1", 3, 0, 1) << lineOf(MoveKind::AssemblyIn, "W1", "P2", 1, 30, 2)
+                      << lineOf(MoveKind::AssemblyOut, "W1", "I1", 2, 0, 1) << lineOf(MoveKind::AssemblyOut, "W1", "I2", 1, 0, 2);
+        docs[0].products = {{1, "P1", 0, Money()}, {2, "P2", 30, Money::of(30)}};
+        docs[1].doc = test::soak::document(QStringLiteral("CR1N1"), QDate(2026, 4, 20), 0);
+        docs[1].lines << lineOf(MoveKind::PurchaseReceipt, "W1", "I1", 2, 15, 1);
+        docs[2].doc = test::soak::document(QStringLiteral("CR2N1"), QDate(2026, 3, 5), 0);
+        docs[2].lines << lineOf(MoveKind::PurchaseReceipt, "W1", "I2", 3, 20, 1);
+        GeneratedDocument opening;
+        opening.doc = test::soak::document(QStringLiteral("OPEN1"), QDate(2026, 3, 1), 0);
+        opening.lines << lineOf(MoveKind::PurchaseReceipt, "W1", "I2", 5, 10, 1);
+        QList<int> order{0, 1, 2};
+        do {
+            const QString name = QStringLiteral("%1 %2 %3").arg(order[0]).arg(order[1]).arg(order[2]);
+            test::prepareSoak(db);
+            db.exec(QStringLiteral("DELETE FROM InOutStocksInTable"));
+            runDocumentTransaction(db, [&] { postDocument(db, opening, costType); });
+            for (int i : order) {
+                std::unique_ptr<db::Database> station = t.connectAgain();
+                runDocumentTransaction(*station, [&] { postDocument(*station, docs[i], costType); });
+            }
+            const QString stale = db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString();
+            QVERIFY2(stale == proc::NothingStale(), qPrintable(name + QStringLiteral(": stale from ") + stale));
+            const QVariant twin = db.scalar(QStringLiteral("SELECT ItemMoveInPrice FROM ItemMoveTable WHERE WarehouseNo = 'W1' "
+                                                           "AND ItemNo = 'P1' AND RelationNo = 'CR1N1-CZ0N1'"));
+            QVERIFY2(Money::of(twin.toDouble()) == Money::of(13.75), qPrintable(name + QStringLiteral(": ") + twin.toString()));
+            const QStringList problems = check(db, costType);
+            QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems.mid(0, 8).join('\n')));
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    // A posting of I2 at W1 is left open: another workstation's posting of
+    // I1 and I2 at W2 waits for its turn on I2, holding none on I1 (nor its
+    // pair) meanwhile, so that a third one's posting of I1 goes on and
+    // ends; once the first commits, the waiting one posts, and nothing is
+    // left stale.
+    void postingsOfOneItemTakeTurns_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+    }
+    void postingsOfOneItemTakeTurns()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("SQLite: a posting's write transaction holds the whole file");
+        db::Database &db = t.db();
+        test::prepareSoak(db);
+        const auto receipt = [](const char *no, const char *wh, const char *item) {
+            GeneratedDocument g;
+            g.doc = test::soak::document(QString::fromLatin1(no), QDate(2026, 3, 10), 0);
+            g.lines << lineOf(MoveKind::PurchaseReceipt, QString::fromLatin1(wh), QString::fromLatin1(item), 2, 12.5, 1);
+            return g;
+        };
+        const GeneratedDocument first = receipt("CR0N1", "W1", "I2"), otherItem = receipt("CR2N1", "W2", "I1");
+        GeneratedDocument sameItem = receipt("CR1N1", "W2", "I1");
+        sameItem.lines << lineOf(MoveKind::PurchaseReceipt, "W2", "I2", 3, 11, 2);
+        std::unique_ptr<db::Database> holder = t.connectAgain();
+        db::Transaction open(*holder);
+        postDocument(*holder, first, costType);
+        // A workstation of its own: its thread connects, tells its server
+        // session and posts.
+        struct Poster {
+            QVariant pid;
+            QString error;
+            std::thread thread;
+        };
+        const auto start = [&](Poster &p, const GeneratedDocument &g) {
+            std::promise<QVariant> session;
+            std::future<QVariant> pid = session.get_future();
+            p.thread = std::thread([&p, &g, &t, costType, session = std::move(session)]() mutable {
+                std::unique_ptr<db::Database> mine;
+                try {
+                    mine = t.connectAgain();
+                    session.set_value(mine->scalar(QStringLiteral("SELECT pg_backend_pid()")));
+                } catch (const std::exception &e) {
+                    p.error = QString::fromUtf8(e.what());
+                    session.set_value(QVariant());
+                    return;
+                }
+                try {
+                    runDocumentTransaction(*mine, [&] { postDocument(*mine, g, costType); });
+                } catch (const std::exception &e) {
+                    p.error = QString::fromUtf8(e.what());
+                }
+            });
+            p.pid = pid.get();
+        };
+        Poster waiting, going;
+        start(waiting, sameItem);
+        if (!test::waitUntilWaitingForLock(db, waiting.pid)) {
+            waiting.thread.join();
+            QFAIL(qPrintable(QStringLiteral("no wait: ") + waiting.error));
+        }
+        const QVariant holderPid = holder->scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        QVERIFY(db.scalar(QStringLiteral("SELECT CAST(:h AS integer) = ANY (pg_blocking_pids(:p))"),
+                          {{QStringLiteral("h"), holderPid}, {QStringLiteral("p"), waiting.pid}})
+                    .toBool());
+        start(going, otherItem);
+        going.thread.join();
+        QVERIFY2(going.error.isEmpty(), qPrintable(going.error));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM ItemMoveTable WHERE RelationNo = 'CR2N1'")).toInt(), 1);
+        open.commit();
+        waiting.thread.join();
+        QVERIFY2(waiting.error.isEmpty(), qPrintable(waiting.error));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString(), proc::NothingStale());
+        const QStringList problems = check(db, costType);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join('\n')));
+    }
+
+    void sameLedgerInAnyOrder_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+    }
+
+    void sameLedgerInAnyOrder()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        db.exec(QStringLiteral("UPDATE CompanyTable SET CostType = :c, UnitPrice = 2"), {{QStringLiteral("c"), costType}});
+        // A round on PostgreSQL takes seconds (eight connections, postings
+        // waited for one by one), one on SQLite a fraction of one.
+        const int rounds = setting("KELVO_INTERLEAVING_ROUNDS", t.isPostgres() ? 1 : 3);
+        const int documents = setting("KELVO_INTERLEAVING_DOCUMENTS", 6);
+        const unsigned first = unsigned(setting("KELVO_INTERLEAVING_SEED", 1));
+        for (unsigned seed = first; seed < first + unsigned(rounds); ++seed) {
+            Round round;
+            round.seed = seed;
+            round.costType = costType;
+            for (int st = 0; st < 8; ++st)
+                round.stations.append(generateDocuments(seed, st, documents));
+            QStringList problems;
+            if (t.isPostgres()) {
+                prepareRound(db, round);
+                driveOverlapping(t, db, round);
+                problems = round.errors;
+                problems += check(db, costType);
+            } else {
+                QList<const GeneratedDocument *> order = drawOrder(round);
+                problems = postOneByOne(t, db, round, order);
+                problems += check(db, costType);
+                if (!problems.isEmpty()) {
+                    order = shrink(t, db, round, order, problems);
+                    QStringList docs;
+                    for (const GeneratedDocument *g : order)
+                        docs << QStringLiteral("  ") + g->text();
+                    round.order = {QStringLiteral("\nsmallest failing order:\n") + docs.join('\n')};
+                }
+            }
+            if (!problems.isEmpty()) {
+                const QString text = problems.mid(0, 12).join('\n') + QLatin1Char('\n') + round.report();
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+                QFAIL(qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(problems.value(0))));
+            }
+        }
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TestInterleavings)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_interleavings.moc"
