@@ -722,6 +722,31 @@ QStringList brokenMovingRules(db::Database &db)
                             break;
                         }
                     }
+                // Else, where its goods came while the pair owed goods,
+                // the newest row whose owed pieces they covered (the cover
+                // at their receiving row booked "<came>-<owing>"): on with
+                // a transfer's or a part's goods (back round only where
+                // they are on hand there), else against it.
+                if (twin && forGood.isEmpty() && lastGone.isEmpty() && wentOn.isEmpty())
+                    for (const LRow *b = &r; b-- != rows.constData();) {
+                        const QString came = correctedBy(r.no);
+                        if (!(b->type == "入库" && b->qIn > kNoQty && b->no == came &&
+                              (b->moveCase == "调拨入库" || b->moveCase == "拆组入库")))
+                            continue;
+                        QString owing;
+                        if (b->balQ - b->qIn < -kNoQty)
+                            for (const LRow *c = b + 1; c != &r; ++c)
+                                if (c->adjustment() && c->no.startsWith(came + "-") && c->no.count('-') == 1)
+                                    owing = c->no.section('-', 1);
+                        const auto passes = std::any_of(rows.constData(), b, [&](const LRow &o) {
+                            return o.no == owing && (o.moveCase == "调拨出库" || o.moveCase == "拆组出库");
+                        });
+                        if (!owing.isEmpty() && !passes)
+                            forGood = owing;
+                        else if (!owing.isEmpty() && (!backRound(pp, r.no, owing) || pp.leftOnHand.contains(owing)))
+                            wentOn = owing;
+                        break;
+                    }
                 const QString gone = !forGood.isEmpty() ? forGood : lastGone;
                 // Booked after a twin that itself came on from a receiving
                 // pair ("<covering>-<issue>-<went on>"): "<covering>-<went on>-<corrected>".
