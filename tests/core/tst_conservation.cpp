@@ -18,9 +18,13 @@
 // emptied and refilled, assemblies priced and unpriced, returns to the
 // supplier and from customers, cancel-audits of issues and receipts,
 // back-dated documents; after every posting the balance above, and at the
-// end the ledger against a recompute of the whole ledger. A failure prints
-// its seed and the fewest documents that still fail.
-// KELVO_CONSERVE_SEQUENCES sets the number of sequences of each method.
+// end the ledger against a recompute of the whole ledger; sequences they
+// found as fixed cases. A failure prints its seed and the fewest documents
+// that still fail (KELVO_CONSERVE_DUMP names a file that takes the ledger
+// of each failing run).
+// KELVO_CONSERVE_SEQUENCES sets the number of sequences of each method,
+// KELVO_CONSERVE_SEED the first seed; with KELVO_CONSERVE_KEEP_GOING=1
+// every failing seed is listed.
 #include "core/stockposting.h"
 #include "db/conservation.h"
 #include "db/costing.h"
@@ -103,6 +107,36 @@ struct Step {
         return {};
     }
 };
+
+// A step as Step::text() prints it ("#12 d33 W1->W2 A 3", "#4 d14 W3 A +4
+// for 149.24", "#5 cancel #1"), so that a printed sequence is a fixed case.
+Step stepOf(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral(
+        "^#(\\d+) (?:cancel #(\\d+)|d(\\d+) (\\w+)(?:->(\\w+))? (\\w+) (returned \\+|sent back -|x|\\+|-)?([0-9.]+)"
+        "(?: into P)?(?: for ([0-9.]+))?)$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
+        qFatal("not a step: %s", qPrintable(text));
+    Step s;
+    s.id = m.captured(1).toInt();
+    if (!m.captured(2).isEmpty()) {
+        s.kind = Step::Cancel;
+        s.cancels = m.captured(2).toInt();
+        return s;
+    }
+    s.day = m.captured(3).toInt();
+    s.wh = m.captured(4);
+    s.to = m.captured(5);
+    s.item = m.captured(6);
+    const QString how = m.captured(7);
+    s.qty = m.captured(8).toDouble();
+    s.kind = !s.to.isEmpty() ? Step::Transfer : how == "+" ? Step::Receive : how == "-" ? Step::Deliver
+             : how == "returned +" ? Step::Return : how == "sent back -" ? Step::SendBack : Step::Assemble;
+    if (!m.captured(9).isEmpty())
+        s.amount = Money::of(m.captured(9).toDouble());
+    return s;
+}
 
 StockDocument documentOf(const Step &s)
 {
@@ -429,6 +463,33 @@ private slots:
         QVERIFY(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo LIKE '%-DB2605000001-DB2604000001'").toInt() == 0);
         QVERIFY(proc::itemValueBalance(db, "D", "2026-03-01", costType).holds());
         QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+    }
+
+    // Sequences the generator found, as fixed cases: W3
+    // empty sends 2 A to W1, W1 sends 3 on to W2 (owed by W2's sales), W2
+    // sends 2 back to W3, which cover what W3 owed for its first transfer;
+    // a receipt at W2 then covers what W2's transfer to W3 owed: its twin
+    // at W3, which holds nothing, follows the goods to where they went (the
+    // pieces of the first transfer, now at W1), never booked against itself
+    // (seed 9023, moving average).
+    void knownSequences_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QStringList>("steps");
+        const QStringList circle{"#5 d14 W2 A +6 for 168.67", "#6 d17 W2 A +9 for 90.90", "#7 d21 W2 A -12",
+                                 "#8 d24 W2 A +3 for 109.24", "#9 d28 W2 A -9", "#11 d28 W3->W1 A 2", "#12 d33 W1->W2 A 3",
+                                 "#13 d36 W2->W3 A 2", "#14 d39 W2 A +1 for 31.21"};
+        QTest::newRow("moving: a twin whose goods covered what their warehouse owed (seed 9023)") << 1 << circle;
+    }
+    void knownSequences()
+    {
+        QFETCH(int, costType);
+        QFETCH(QStringList, steps);
+        QList<Step> parsed;
+        for (const QString &text : std::as_const(steps))
+            parsed << stepOf(text);
+        QCOMPARE(test::stepsText(parsed), steps.join(", "));
+        QCOMPARE(failure(parsed, costType), QString());
     }
 
     void generatedSequences_data() { test::costMethodRows(); }
