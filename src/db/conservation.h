@@ -15,10 +15,11 @@
 // goods away for good, never against a twin: an adjustment booked against
 // anything else leaves the sum short, and the check refuses it.
 //
-// checkConserved runs at the end of every cost recompute and of every
-// posting that appends its costs itself, inside the transaction, for the
-// items they touched; a posting that breaks it is refused (CostRefused,
-// naming the item), nothing stored.
+// checkConserved is the one door: every cost recompute and every posting
+// that appends its costs itself pass it at their end, inside the
+// transaction, for the items they touched; where it is on
+// (ConservationChecked) a posting that breaks it is refused (CostRefused,
+// naming the item and the figures), nothing stored.
 
 #include "base/money.h"
 #include "db/database.h"
@@ -59,11 +60,12 @@ private:
 void checkConserved(Database &db, const TouchedItems &items, int costType);
 
 // While one stands, checkConserved refuses; otherwise it checks nothing.
-// Postings that the check would refuse are still known (circles of
-// transfers that cover one another's shortfalls, a twin whose goods
-// covered a shortfall of their pair, months closed with tail adjustments,
-// assemblies cancelled after a cover): until they are mended the check
-// runs where a test asks for it.
+// Postings that the check would refuse are still known (under the monthly
+// average, goods that go round a circle of warehouses while they owe goods
+// and twins that come below zero where their goods went back; under both
+// methods a few sequences of transfers, assemblies and back-dated
+// documents): until they are mended the check runs where a test asks for
+// it, and the program's postings are not refused by it.
 class ConservationChecked {
 public:
     ConservationChecked();

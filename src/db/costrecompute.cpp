@@ -178,6 +178,9 @@ public:
                 writeMovingCost(m_db, p);
         }
         storeStaleFrom();
+        // Every item's value is conserved across its warehouses, twins,
+        // covers and adjustments following their goods (db/conservation.h
+        // states the rule): checked for the items this run touched.
         checkConserved(m_db, m_touched, m_method == Method::Moving ? 1 : m_method == Method::Monthly ? 2 : 0);
     }
 
