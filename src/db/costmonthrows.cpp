@@ -304,6 +304,14 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
                 const auto &[no, itm, moveCase] = *on;
                 return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
             }
+        if (!target && isPassedOnTwin(r))
+            if (const auto owing = owingTheTwinsGoodsCovered(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter))) {
+                const auto &[no, itm, moveCase] = *owing;
+                if (!passesValueOn(moveCase))
+                    target = std::pair{no, itm};
+                else if (!goesBackRound(m_db, r, no))
+                    return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
+            }
     }
     if (!target)
         target = std::pair{r.order.relationNo, r.order.itm};

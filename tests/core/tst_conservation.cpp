@@ -471,7 +471,10 @@ private slots:
     // a receipt at W2 then covers what W2's transfer to W3 owed: its twin
     // at W3, which holds nothing, follows the goods to where they went (the
     // pieces of the first transfer, now at W1), never booked against itself
-    // (seed 9023, moving average).
+    // (seed 9023, moving average). W2 (empty) sends 3 B to W3 in March, W1
+    // (empty) 1 B to W2 in April; W1's receipt in May covers what W1 owed:
+    // the twin comes to W2 below zero, where that piece covered what W2's
+    // transfer owed, and goes on to W3 with it (seed 40001, both methods).
     void knownSequences_data()
     {
         QTest::addColumn<int>("costType");
@@ -480,6 +483,11 @@ private slots:
                                  "#8 d24 W2 A +3 for 109.24", "#9 d28 W2 A -9", "#11 d28 W3->W1 A 2", "#12 d33 W1->W2 A 3",
                                  "#13 d36 W2->W3 A 2", "#14 d39 W2 A +1 for 31.21"};
         QTest::newRow("moving: a twin whose goods covered what their warehouse owed (seed 9023)") << 1 << circle;
+        const QStringList chain{"#4 d49 W1->W2 B 1", "#5 d9 W2->W3 B 3", "#7 d74 W1 B +4 for 102.80"};
+        for (const int costType : {1, 2})
+            QTest::addRow("%s: a twin that comes below zero where its goods covered what was owed (seed 40001)",
+                          costType == 1 ? "moving" : "monthly")
+                << costType << chain;
     }
     void knownSequences()
     {
