@@ -10,6 +10,7 @@
 #include "db/pgrows.h"
 #include "db/prepared.h"
 #include "db/rowinsert.h"
+#include "db/conservation.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -866,6 +867,7 @@ struct StockPosting::Impl {
             checkStock(cancel);
             if (opt.costType == 1)
                 keepOpenedMovingMonths(true);
+            checkConserved(cancel, {});
             reset();
             return;
         }
@@ -940,7 +942,25 @@ struct StockPosting::Impl {
             }
         }
         pairRows.writeCostRows(costPairs, costRows);
+        checkConserved(cancel, recomputed);
         reset();
+    }
+
+    // The items of the pairs it appended to with their costs (the
+    // procedure checked those it recomputed): their value is conserved.
+    void checkConserved(bool cancel, const QSet<QString> &recomputed)
+    {
+        proc::TouchedItems touched;
+        for (const QString &k : pairOrder) {
+            const PairState &ps = pairs[k];
+            if (ps.hasRows && !recomputed.contains(k))
+                touched.add(ps.item, ps.from.date);
+        }
+        try {
+            proc::checkConserved(db, touched, opt.costType);
+        } catch (const proc::CostRefused &e) {
+            throw PostingRefused(e.message() + (cancel ? QStringLiteral("，本单无法反审") : QStringLiteral("，本单无法审核")));
+        }
     }
 
     // Month-start states gathered pair by pair, kept in one go.

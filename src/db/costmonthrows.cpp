@@ -299,9 +299,18 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
             target = lastIssueBefore(m_db, s.wh, m_item, s.rows.front().order);
         if (!target && isPassedOnTwin(r))
             if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), false);
-                on && !goesBackRound(m_db, r, std::get<0>(*on))) {
+                on && (!goesBackRound(m_db, r, std::get<0>(*on)) ||
+                       (quantityIsNothing(quantityAt(s, setter)) && backRoundOnHand(m_db, m_item, std::get<0>(*on))))) {
                 const auto &[no, itm, moveCase] = *on;
                 return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
+            }
+        if (!target && isPassedOnTwin(r))
+            if (const auto owing = owingTheTwinsGoodsCovered(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter))) {
+                const auto &[no, itm, moveCase] = *owing;
+                if (!passesValueOn(moveCase))
+                    target = std::pair{no, itm};
+                else if (!goesBackRound(m_db, r, no))
+                    return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
             }
     }
     if (!target)

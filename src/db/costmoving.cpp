@@ -644,9 +644,17 @@ std::vector<BookedAdjustment> Recomputer::writeOff(const LedgerRow &r, size_t i,
             target = lastIssueBefore(m_db, j.wh, j.item, rows.front().order);
         if (!target && isPassedOnTwin(r))
             if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, false);
-                on && !goesBackRound(m_db, r, std::get<0>(*on))) {
+                on && (!goesBackRound(m_db, r, std::get<0>(*on)) || backRoundOnHand(m_db, j.item, std::get<0>(*on)))) {
                 const auto &[no, itm, moveCase] = *on;
                 return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
+            }
+        if (!target && isPassedOnTwin(r))
+            if (const auto owing = owingTheTwinsGoodsCovered(m_db, j.wh, j.item, rows, i, qtyAt)) {
+                const auto &[no, itm, moveCase] = *owing;
+                if (!passesValueOn(moveCase))
+                    target = std::pair{no, itm};
+                else if (!goesBackRound(m_db, r, no) || backRoundOnHand(m_db, j.item, no))
+                    return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
             }
     }
     if (!target)

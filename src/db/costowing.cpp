@@ -194,6 +194,60 @@ bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn)
     return back;
 }
 
+bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn)
+{
+    Prepared &held = db.statement(QStringLiteral(
+        "SELECT 1 FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND MoveCase IN (:i1, :i2) AND "
+        "ItemMoveStocksQuantity > 0.00000000005 LIMIT 1"));
+    const bool onHand =
+        held.bind("n", wentOn).bind("i", item).bind("i1", kTransferIn).bind("i2", kAssemblyIn).exec().next();
+    held.finish();
+    return onHand;
+}
+
+std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Database &db, const QString &wh,
+                                                                          const QString &item,
+                                                                          const std::vector<LedgerRow> &rows, size_t i,
+                                                                          double qtyAt)
+{
+    const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
+    if (came.isEmpty())
+        return std::nullopt;
+    const QString prefix = came + QLatin1Char('-');
+    double after = qtyAt;
+    std::optional<std::pair<QString, int>> newest;
+    int ended = 0;  // 1 the goods came below zero, -1 on stock
+    const auto look = [&](const LedgerRow &r) {
+        const double before = quantityBeforeRow(r, after);
+        after = before;
+        if (receivesTwinsGoods(r, came)) {
+            ended = quantitySign(before) < 0 ? 1 : -1;
+            return false;
+        }
+        if (!newest && isShortfallAdjustment(r) && r.order.relationNo.startsWith(prefix, Qt::CaseInsensitive)) {
+            const QString owing = r.order.relationNo.mid(prefix.size());
+            if (!owing.contains(QLatin1Char('-')) && compareText(shortfallCorrectedNumber(r.order.relationNo), owing) == 0)
+                newest = std::pair{owing, r.order.itm};
+        }
+        return true;
+    };
+    bool going = true;
+    for (size_t k = i; k-- > 0 && going;)
+        going = look(rows[k]);
+    if (going)
+        rowsBefore(db, wh, item, rows.front().order, false, [&](const LedgerRow &row) { return look(row); });
+    if (ended <= 0 || !newest)
+        return std::nullopt;
+    Prepared &q = db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                              "RelationNo = :r AND Itm = :t AND MoveType = :o"));
+    QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("r", newest->first).bind("t", newest->second).bind("o", kOut).exec();
+    const QString moveCase = r.next() ? r.value(0).toString() : QString();
+    q.finish();
+    if (moveCase.isEmpty())
+        return std::nullopt;
+    return std::tuple{newest->first, newest->second, moveCase};
+}
+
 std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QString &wh, const QString &item,
                                                        const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
                                                        Money amount)

@@ -2,6 +2,7 @@
 // average, latest and proposed costs that documents ask for.
 
 #include "db/costmonthly.h"
+#include "db/conservation.h"
 
 namespace kelvo::db::proc::cost {
 
@@ -177,6 +178,10 @@ public:
                 writeMovingCost(m_db, p);
         }
         storeStaleFrom();
+        // Every item's value is conserved across its warehouses, twins,
+        // covers and adjustments following their goods (db/conservation.h
+        // states the rule): checked for the items this run touched.
+        checkConserved(m_db, m_touched, m_method == Method::Moving ? 1 : m_method == Method::Monthly ? 2 : 0);
     }
 
 private:
@@ -189,6 +194,7 @@ private:
 
     void add(const QString &wh, const QString &item, const LedgerKey &from, bool writeCost)
     {
+        m_touched.add(item, from.date);
         const QString k = pairKey(wh, item);
         auto it = m_work.find(k);
         if (it == m_work.end()) {
@@ -381,6 +387,15 @@ private:
             m_leftStale, written);
         if (m_scope)
             m_scope->costsWritten += written;
+        // The products of assemblies it reached, from the earliest day it
+        // priced.
+        if (!items.empty()) {
+            QString first = items.front().second.date;
+            for (const auto &[p, from] : items)
+                first = std::min(first, from.date);
+            for (const StockPair &p : std::as_const(written))
+                m_touched.add(p.itemNo, first);
+        }
         m_work.clear();
     }
 
@@ -550,6 +565,7 @@ private:
     // Pairs to recompute and the position from which each is stale.
     QHash<QString, Work> m_work;
     QStringList m_order;  // first-seen order, so that cost rows are written in a fixed order
+    TouchedItems m_touched;  // whose value is checked at the end
     QSet<QString> m_held;
     QSet<QString> m_scopePairs;
     // The earliest row left stale for later (a receiving row or a pair

@@ -633,6 +633,27 @@ std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const
 // round to where it came from.
 bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn);
 
+// Whether the goods a twin corrects, taken on by document `wentOn` back to
+// a pair its value came from (goesBackRound), are on hand there: the
+// receiving rows of `wentOn` leave stock above zero. Their value then
+// follows them there, as anywhere they are on hand; where they only
+// covered what that pair owed, it stays where it is.
+bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn);
+
+// Where the goods a twin corrects went where they came while their pair
+// owed goods (the stock below zero before their receiving row): to the rows
+// whose owed pieces they covered, which the cover at that row booked
+// against ("<came>-<owing>"). The last of them (the newest), with its
+// MoveCase: a transfer's issue or an assembly part passes the twin on to
+// where those goods went, any other row takes it. nullopt where they came
+// on stock or the cover booked nothing. rows[i] is the twin, qtyAt the
+// pair's quantity at it; the ledger before rows[0] is read back as far as
+// the receiving row.
+std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Database &db, const QString &wh,
+                                                                          const QString &item,
+                                                                          const std::vector<LedgerRow> &rows, size_t i,
+                                                                          double qtyAt);
+
 // A twin that came when its pair held nothing, where some of the goods it
 // corrects went on: the rows after their receiving row (as goodsWentOn
 // reads them) that took goods the pair held (the stock above zero before

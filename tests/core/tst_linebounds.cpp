@@ -210,6 +210,7 @@ QString correctedBy(const QString &no)
 // those every document's rows stand at.
 struct PassingPairs {
     QHash<QString, QSet<QString>> from, to, any;
+    QSet<QString> leftOnHand;  // documents whose receiving rows leave stock above zero
 };
 PassingPairs passingPairs(const QList<std::tuple<QString, QString, LRow>> &ledger)
 {
@@ -218,8 +219,11 @@ PassingPairs passingPairs(const QList<std::tuple<QString, QString, LRow>> &ledge
         p.any[r.no].insert(pair);
         if (r.moveCase == "调拨出库" || r.moveCase == "拆组出库")
             p.from[r.no].insert(pair);
-        if (r.moveCase == "调拨入库" || r.moveCase == "拆组入库")
+        if (r.moveCase == "调拨入库" || r.moveCase == "拆组入库") {
             p.to[r.no].insert(pair);
+            if (r.balQ > kNoQty)
+                p.leftOnHand.insert(r.no);
+        }
     }
     return p;
 }
@@ -688,9 +692,9 @@ QStringList brokenMovingRules(db::Database &db)
                 // good (an issue or a return to the supplier, the stock
                 // above zero before it); else the last goods gone for
                 // good; else the row that took its goods on (a transfer
-                // or a part after they came in), and on with them, unless
-                // it takes them back to a pair the value came from; else
-                // the twin itself.
+                // or a part after they came in), and on with them, back
+                // round to a pair the value came from only where they are
+                // on hand there; else the twin itself.
                 QString wentOn, forGood;
                 if (twin)
                     for (const LRow *b = &r; b-- != rows.constData();) {
@@ -711,11 +715,37 @@ QStringList brokenMovingRules(db::Database &db)
                             (b->moveCase == "调拨入库" || b->moveCase == "拆组入库"))
                             break;
                         if (b->type == "出库" && b->qOut > kNoQty && (b->moveCase == "调拨出库" || b->moveCase == "拆组出库")) {
-                            // Never back round to where the value came from.
-                            if (!backRound(pp, r.no, b->no))
+                            // On with them; back round to where the value
+                            // came from only where they are on hand there.
+                            if (!backRound(pp, r.no, b->no) || pp.leftOnHand.contains(b->no))
                                 wentOn = b->no;
                             break;
                         }
+                    }
+                // Else, where its goods came while the pair owed goods,
+                // the newest row whose owed pieces they covered (the cover
+                // at their receiving row booked "<came>-<owing>"): on with
+                // a transfer's or a part's goods (back round only where
+                // they are on hand there), else against it.
+                if (twin && forGood.isEmpty() && lastGone.isEmpty() && wentOn.isEmpty())
+                    for (const LRow *b = &r; b-- != rows.constData();) {
+                        const QString came = correctedBy(r.no);
+                        if (!(b->type == "入库" && b->qIn > kNoQty && b->no == came &&
+                              (b->moveCase == "调拨入库" || b->moveCase == "拆组入库")))
+                            continue;
+                        QString owing;
+                        if (b->balQ - b->qIn < -kNoQty)
+                            for (const LRow *c = b + 1; c != &r; ++c)
+                                if (c->adjustment() && c->no.startsWith(came + "-") && c->no.count('-') == 1)
+                                    owing = c->no.section('-', 1);
+                        const auto passes = std::any_of(rows.constData(), b, [&](const LRow &o) {
+                            return o.no == owing && (o.moveCase == "调拨出库" || o.moveCase == "拆组出库");
+                        });
+                        if (!owing.isEmpty() && !passes)
+                            forGood = owing;
+                        else if (!owing.isEmpty() && (!backRound(pp, r.no, owing) || pp.leftOnHand.contains(owing)))
+                            wentOn = owing;
+                        break;
                     }
                 const QString gone = !forGood.isEmpty() ? forGood : lastGone;
                 // Booked after a twin that itself came on from a receiving

@@ -1,0 +1,80 @@
+#pragma once
+// An item's value is conserved across its warehouses. For every item, over
+// all its warehouses: the value that entered from outside (receipts,
+// openings, other stock-ins, returns to the supplier at their refund,
+// assembly products, the firm's cost adjustments, goods that came back from
+// a customer or a count at their cost) equals the value on hand plus what
+// left for good (deliveries, other issues, counts, assembly parts consumed,
+// and the adjustments booked against them or against a return to the
+// supplier or the firm's adjustment that found nothing on hand). Value
+// that moves between warehouses of the item (a transfer's issue and its
+// receiving row, a cover's difference against a transfer's issue and its
+// twin at the receiving warehouse, a twin passed on with the goods) nets to
+// nothing. A twin, a cover and an adjustment follow the goods they price to
+// wherever those goods are now and are booked against a row that took
+// goods away for good, never against a twin: an adjustment booked against
+// anything else leaves the sum short, and the check refuses it.
+//
+// checkConserved is the one door: every cost recompute and every posting
+// that appends its costs itself pass it at their end, inside the
+// transaction, for the items they touched; where it is on
+// (ConservationChecked) a posting that breaks it is refused (CostRefused,
+// naming the item and the figures), nothing stored.
+
+#include "base/money.h"
+#include "db/database.h"
+
+#include <QHash>
+#include <QString>
+
+namespace kelvo::db::proc {
+
+// The value of one item across its warehouses, over its ledger from the
+// first day of a month on: the balance of each warehouse before that day
+// (its last row's), what entered from outside and what left for good since,
+// and the balance after each warehouse's last row (under the monthly
+// average, costType 2, what came in without its tax in a month closed so).
+struct ItemValueBalance {
+    Money start, entered, forGood, end;
+    bool holds() const;
+};
+ItemValueBalance itemValueBalance(Database &db, const QString &itemNo, const QString &fromDay, int costType);
+
+// The items a recompute or a posting touched, each with the earliest day
+// ("yyyy-MM-dd") from which its rows changed.
+class TouchedItems {
+public:
+    void add(const QString &itemNo, const QString &day);
+    bool isEmpty() const { return m_from.isEmpty(); }
+    const QHash<QString, std::pair<QString, QString>> &items() const { return m_from; }
+
+private:
+    QHash<QString, std::pair<QString, QString>> m_from;  // by item folded: item, day
+};
+
+// Refuses (CostRefused) the first item whose value is not conserved from
+// the month of its day on, where nothing of the ledger is stale (a ledger
+// left stale for the next refresh is checked when that refresh has run).
+// Nothing under the fixed cost, whose balances are valued at the item's
+// fixed cost.
+void checkConserved(Database &db, const TouchedItems &items, int costType);
+
+// While one stands, checkConserved refuses; otherwise it checks nothing.
+// Postings that the check would refuse are still known (under the monthly
+// average, goods that go round a circle of warehouses while they owe goods
+// and twins that come below zero where their goods went back; under both
+// methods a few sequences of transfers, assemblies and back-dated
+// documents): until they are mended the check runs where a test asks for
+// it, and the program's postings are not refused by it.
+class ConservationChecked {
+public:
+    ConservationChecked();
+    ~ConservationChecked();
+    ConservationChecked(const ConservationChecked &) = delete;
+    ConservationChecked &operator=(const ConservationChecked &) = delete;
+
+private:
+    bool m_was;
+};
+
+}  // namespace kelvo::db::proc

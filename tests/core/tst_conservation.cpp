@@ -1,0 +1,531 @@
+// KELVO_DB_TEST
+// An item's value is conserved across its warehouses, whatever the order
+// of the postings: for every item, what entered from outside (receipts less
+// refunds of goods sent back to the supplier, priced assembly products; an
+// unpriced product what its parts left with) equals the value on hand in all
+// warehouses plus what left for good (deliveries less goods that came back,
+// parts consumed, and the adjustments booked against those rows or against
+// a return to the supplier). Transfers, a cover's difference against a
+// transfer's issue and its twin where the goods went move value between the
+// warehouses of the item and count nothing; a value booked against any other
+// row (a twin) is value lost. The test reads what entered from its own
+// documents and classifies the ledger's rows by the documents it numbered
+// itself (an adjustment by the document it names last), apart from the cost
+// code.
+//
+// Seeded sequences under both methods: transfer circles and chains that run
+// warehouses below zero, transfers of all a warehouse holds, warehouses
+// emptied and refilled, assemblies priced and unpriced, returns to the
+// supplier and from customers, cancel-audits of issues and receipts,
+// back-dated documents; after every posting the balance above, and at the
+// end the ledger against a recompute of the whole ledger; sequences they
+// found as fixed cases. A failure prints its seed and the fewest documents
+// that still fail (KELVO_CONSERVE_DUMP names a file that takes the ledger
+// of each failing run).
+// KELVO_CONSERVE_SEQUENCES sets the number of sequences of each method,
+// KELVO_CONSERVE_SEED the first seed; with KELVO_CONSERVE_KEEP_GOING=1
+// every failing seed is listed.
+#include "core/stockposting.h"
+#include "db/conservation.h"
+#include "db/costing.h"
+#include "db/database.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include "costlines.h"
+#include "dropsteps.h"
+#include <QtTest>
+#include <random>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+using namespace kelvo::posting;
+namespace proc = kelvo::db::proc;
+
+using test::addCostItem;
+using test::costLine;
+
+// ---- Documents -------------------------------------------------------------
+
+struct Step {
+    enum Kind { Receive, Deliver, Return, SendBack, Transfer, Assemble, Cancel } kind = Receive;
+    int id = 0;  // the document's serial: its number and entry time
+    QString wh, to, item;
+    double qty = 0;
+    Money amount;      // receipts, refunds; a priced product's amount
+    int day = 1;       // from 2026-03-01
+    int cancels = 0;   // Cancel: the id of the document it takes back
+    QString number() const
+    {
+        static const char *prefix[] = {"CR", "XC", "ST", "CT", "DB", "CZ", "--"};
+        return QStringLiteral("%1%2").arg(QLatin1String(prefix[kind])).arg(id, 4, 10, QLatin1Char('0'));
+    }
+    QString text() const
+    {
+        const QString d = QStringLiteral("#%1 d%2 ").arg(id).arg(day);
+        const QString q = QString::number(qty, 'g', QLocale::FloatingPointShortest);
+        switch (kind) {
+        case Receive:
+            return d + QStringLiteral("%1 %2 +%3 for %4").arg(wh, item, q, amount.toString(2));
+        case Deliver:
+            return d + QStringLiteral("%1 %2 -%3").arg(wh, item, q);
+        case Return:
+            return d + QStringLiteral("%1 %2 returned +%3").arg(wh, item, q);
+        case SendBack:
+            return d + QStringLiteral("%1 %2 sent back -%3 for %4").arg(wh, item, q, amount.toString(2));
+        case Transfer:
+            return d + QStringLiteral("%1->%2 %3 %4").arg(wh, to, item, q);
+        case Assemble:
+            return d + QStringLiteral("%1 %2 x%3 into P%4").arg(wh, item, q,
+                                                                amount.units() ? QStringLiteral(" for ") + amount.toString(2)
+                                                                               : QString());
+        case Cancel:
+            return QStringLiteral("#%1 cancel #%2").arg(id).arg(cancels);
+        }
+        return {};
+    }
+    QString date() const { return QDate(2026, 3, 1).addDays(day - 1).toString("yyyy-MM-dd"); }
+    QList<StockLine> lines() const
+    {
+        switch (kind) {
+        case Receive:
+            return {costLine(MoveKind::PurchaseReceipt, wh, item, qty, amount)};
+        case Deliver:
+            return {costLine(MoveKind::SalesDelivery, wh, item, qty, Money())};
+        case Return:
+            return {costLine(MoveKind::SalesReturn, wh, item, qty, Money())};
+        case SendBack:
+            return {costLine(MoveKind::PurchaseReturn, wh, item, qty, amount)};
+        case Transfer:
+            return {costLine(MoveKind::TransferOut, wh, item, qty, Money()), costLine(MoveKind::TransferIn, to, item, qty, Money())};
+        case Assemble:
+            return {costLine(MoveKind::AssemblyIn, wh, "P", 1, amount, 1), costLine(MoveKind::AssemblyOut, wh, item, qty, Money(), 2)};
+        case Cancel:
+            break;
+        }
+        return {};
+    }
+};
+
+// A step as Step::text() prints it ("#12 d33 W1->W2 A 3", "#4 d14 W3 A +4
+// for 149.24", "#5 cancel #1"), so that a printed sequence is a fixed case.
+Step stepOf(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral(
+        "^#(\\d+) (?:cancel #(\\d+)|d(\\d+) (\\w+)(?:->(\\w+))? (\\w+) (returned \\+|sent back -|x|\\+|-)?([0-9.]+)"
+        "(?: into P)?(?: for ([0-9.]+))?)$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
+        qFatal("not a step: %s", qPrintable(text));
+    Step s;
+    s.id = m.captured(1).toInt();
+    if (!m.captured(2).isEmpty()) {
+        s.kind = Step::Cancel;
+        s.cancels = m.captured(2).toInt();
+        return s;
+    }
+    s.day = m.captured(3).toInt();
+    s.wh = m.captured(4);
+    s.to = m.captured(5);
+    s.item = m.captured(6);
+    const QString how = m.captured(7);
+    s.qty = m.captured(8).toDouble();
+    s.kind = !s.to.isEmpty() ? Step::Transfer : how == "+" ? Step::Receive : how == "-" ? Step::Deliver
+             : how == "returned +" ? Step::Return : how == "sent back -" ? Step::SendBack : Step::Assemble;
+    if (!m.captured(9).isEmpty())
+        s.amount = Money::of(m.captured(9).toDouble());
+    return s;
+}
+
+StockDocument documentOf(const Step &s)
+{
+    StockDocument d;
+    d.number = s.number();
+    d.date = QDate::fromString(s.date(), "yyyy-MM-dd");
+    d.createTime = QDateTime(d.date, QTime(8, 0).addSecs(s.id));
+    return d;
+}
+
+PostingOptions optionsOf(int costType)
+{
+    PostingOptions o;
+    o.costType = costType;
+    o.unitPriceDecimals = 4;
+    return o;
+}
+
+// Two items in three warehouses that start empty, over three months, in
+// runs: a circle or chain of transfers (each of what its sender holds,
+// all of it, or more), a warehouse emptied by a delivery and refilled,
+// receipts, deliveries beyond the stock, returns both ways, assemblies
+// priced or not, cancel-audits of documents already posted; a fifth of the
+// documents back-dated.
+QList<Step> generate(quint32 seed)
+{
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const QStringList whs{"W1", "W2", "W3"};
+    QHash<QString, double> held;  // as generated, by warehouse and item
+    QList<Step> steps;
+    int day = 1;
+    const auto next = [&](Step::Kind kind, const QString &wh, const QString &item, double qty) -> Step & {
+        Step s;
+        s.kind = kind;
+        s.id = int(steps.size()) + 1;
+        s.wh = wh;
+        s.item = item;
+        s.qty = qty;
+        day = std::min(84, day + pick(0, 5));
+        s.day = pick(0, 4) == 0 ? pick(1, 84) : day;
+        const double sign = kind == Step::Receive || kind == Step::Return ? 1 : kind == Step::Transfer || kind == Step::Cancel ? 0 : -1;
+        held[wh + item] += sign * qty;
+        steps << s;
+        return steps.last();
+    };
+    const auto moveAll = [&](const QString &from, const QString &to, const QString &item, int extra) {
+        const double q = std::max(1.0, held.value(from + item)) + extra;
+        Step &t = next(Step::Transfer, from, item, q);
+        t.to = to;
+        held[from + item] -= q;
+        held[to + item] += q;
+    };
+    const int runs = pick(3, 7);
+    for (int run = 0; run < runs; ++run) {
+        const QString item = pick(0, 3) ? QStringLiteral("A") : QStringLiteral("B");
+        const QString wh = whs[pick(0, 2)];
+        switch (pick(0, 6)) {
+        case 0: {  // a circle of transfers
+            const int start = pick(0, 2);
+            for (int k = 0; k < 3; ++k)
+                moveAll(whs[(start + k) % 3], whs[(start + k + 1) % 3], item, pick(-1, 2));
+            break;
+        }
+        case 1:  // a chain out of a warehouse
+            moveAll(wh, whs[(whs.indexOf(wh) + 1) % 3], item, pick(0, 3));
+            moveAll(whs[(whs.indexOf(wh) + 1) % 3], whs[(whs.indexOf(wh) + 2) % 3], item, pick(-1, 1));
+            break;
+        case 2: {  // emptied and refilled
+            next(Step::Deliver, wh, item, std::max(1.0, held.value(wh + item)) + pick(0, 2));
+            const int q = pick(1, 6);
+            next(Step::Receive, wh, item, q).amount = Money::fromUnits(std::int64_t(q) * pick(1, 400) * 1000 + pick(0, 9) * 100);
+            break;
+        }
+        case 3: {  // assembly, priced or not
+            Step &a = next(Step::Assemble, wh, item, pick(1, 4));
+            if (pick(0, 1))
+                a.amount = Money::fromUnits(std::int64_t(pick(1, 900)) * 1000);
+            break;
+        }
+        case 4: {  // returns both ways
+            if (pick(0, 1)) {
+                next(Step::Return, wh, item, pick(1, 3));
+            } else {
+                const int q = pick(1, 3);
+                next(Step::SendBack, wh, item, q).amount = Money::fromUnits(std::int64_t(q) * pick(1, 400) * 1000);
+            }
+            break;
+        }
+        case 5: {  // a cancel-audit of an issue or a receipt already there
+            QList<int> ids;
+            for (const Step &s : std::as_const(steps))
+                if (s.kind != Step::Cancel)
+                    ids << s.id;
+            if (!ids.isEmpty())
+                next(Step::Cancel, {}, {}, 0).cancels = ids[pick(0, int(ids.size()) - 1)];
+            break;
+        }
+        default:
+            break;
+        }
+        // Receipts and deliveries around the run.
+        for (int k = pick(1, 3); k > 0; --k) {
+            const QString w = whs[pick(0, 2)];
+            const int q = pick(1, 9);
+            if (pick(0, 2))
+                next(Step::Receive, w, item, q).amount = Money::fromUnits(std::int64_t(q) * pick(1, 400) * 1000 + pick(0, 9) * 100);
+            else
+                next(Step::Deliver, w, item, q);
+        }
+    }
+    return steps;
+}
+
+// ---- The balance, from the test's own documents ----------------------------
+
+// The document a booked adjustment names last ("CR0005-DB0002-XC0003":
+// XC0003).
+QString namedLast(const QString &relationNo) { return relationNo.section(QLatin1Char('-'), -1); }
+
+// What breaks the balance of any item: "item: entered …, on hand …, left
+// for good …, moved to the product …".
+QStringList unbalanced(db::Database &db, const QList<Step> &posted)
+{
+    QSet<QString> priced, unpriced;
+    QHash<QString, Money> entered;
+    for (const Step &s : posted) {
+        if (s.kind == Step::Receive)
+            entered[s.item] += s.amount;
+        if (s.kind == Step::SendBack)
+            entered[s.item] -= s.amount;
+        if (s.kind == Step::Assemble && s.amount.units() != 0) {
+            entered["P"] += s.amount;
+            priced << s.number();
+        } else if (s.kind == Step::Assemble) {
+            unpriced << s.number();
+        }
+    }
+    QHash<QString, Money> onHand, forGood, moved;
+    QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, RelationNo, MoveType, MoveCase, ItemMoveInPrice, ItemMoveOutPrice, "
+                          "ItemMoveStocksPrice FROM ItemMoveTable ORDER BY WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, "
+                          "ItemMovePostNo, RelationNo, Itm, MoveType = '出库'");
+    QHash<QString, Money> last;
+    while (q.next()) {
+        const QString item = q.value(1).toString(), no = q.value(2).toString();
+        const bool in = q.value(3).toString() == "入库";
+        const Money amountIn = Money::of(q.value(5).toDouble()), costOut = Money::of(q.value(6).toDouble());
+        last[q.value(0).toString() + "/" + item] = Money::of(q.value(7).toDouble());
+        // The document the row is of or is booked against.
+        const QString doc = no.contains('-') ? namedLast(no) : no;
+        const QString kind = doc.left(2);
+        // In rows count by the documents (entered above); a twin moves value
+        // between warehouses, or brings a product what its part's cover
+        // booked against the part (counted there).
+        if (in)
+            continue;
+        if (kind == "XC" || kind == "ST" || kind == "CT" || (kind == "CZ" && priced.contains(doc)))
+            forGood[item] += costOut;
+        else if (kind == "CZ" && unpriced.contains(doc))
+            moved[item] += costOut;
+    }
+    q.finish();
+    for (auto it = last.constBegin(); it != last.constEnd(); ++it)
+        onHand[it.key().section('/', 1)] += it.value();
+    Money toProduct;
+    for (const Money &m : std::as_const(moved))
+        toProduct += m;
+    entered["P"] += toProduct;
+    QStringList broken;
+    QSet<QString> items;
+    for (const auto *h : {&entered, &onHand, &forGood})
+        for (auto it = h->constBegin(); it != h->constEnd(); ++it)
+            items.insert(it.key());
+    for (const QString &item : std::as_const(items))
+        if (entered.value(item) != onHand.value(item) + forGood.value(item) + moved.value(item))
+            broken << QStringLiteral("%1: entered %2, on hand %3, left for good %4, to the product %5")
+                          .arg(item, entered.value(item).toString(4), onHand.value(item).toString(4),
+                               forGood.value(item).toString(4), moved.value(item).toString(4));
+    return broken;
+}
+
+QStringList ledgerText(db::Database &db)
+{
+    return test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, ItemNo, Itm, MoveType");
+}
+
+// The ledger as recomputing every cost from the beginning leaves it (run
+// and rolled back), against the ledger as the postings left it.
+QStringList differsFromFullRecompute(db::Database &db, int costType)
+{
+    const QStringList posted = ledgerText(db);
+    db.begin();
+    db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+    try {
+        proc::RunCostProcedure(db, costType);
+    } catch (const std::exception &e) {
+        db.rollback();
+        return {QStringLiteral("the full recompute refused: ") + QString::fromUtf8(e.what())};
+    }
+    const QStringList full = ledgerText(db);
+    db.rollback();
+    return test::rowChanges(posted, full);
+}
+
+class TestConservation : public QObject {
+    Q_OBJECT
+
+    struct CostCase {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed{db};
+        const proc::ConservationChecked checked;
+        CostCase()
+        {
+            for (const char *i : {"A", "B", "D", "P"})
+                addCostItem(db, i);
+        }
+    };
+
+    // What a sequence breaks: a posting refused for its value's balance
+    // (any other refusal leaves the document out), the balance after a
+    // posting, the ledger against the full recompute.
+    // With KELVO_CONSERVE_DUMP naming a file, the ledger of a failing
+    // sequence is appended to it.
+    static void dump(db::Database &db, const QString &why)
+    {
+        if (!qEnvironmentVariableIsSet("KELVO_CONSERVE_DUMP"))
+            return;
+        QFile f(qEnvironmentVariable("KELVO_CONSERVE_DUMP"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        f.write((why + "\n").toUtf8());
+        for (const QString &r : test::tableRows(db, "ItemMoveTable", "WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, "
+                                                                   "ItemMovePostNo, RelationNo, Itm, MoveType"))
+            f.write((r + "\n").toUtf8());
+    }
+
+    static QString failure(const QList<Step> &steps, int costType)
+    {
+        const CostCase setup;
+        db::Database &db = setup.db;
+        QHash<int, Step> posted;  // by id, while audited
+        QList<Step> standing;
+        for (const Step &s : steps) {
+            const bool cancel = s.kind == Step::Cancel;
+            if (cancel && !posted.contains(s.cancels))
+                continue;
+            const Step &doc = cancel ? posted[s.cancels] : s;
+            // A priced product as its assembly document holds it.
+            if (s.kind == Step::Assemble && s.amount.units() != 0)
+                db.exec("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, "
+                        "InOutStocksInQuantity, InOutStocksInPrice) VALUES (:n, 1, 'P', '个', :p, 1, :p)",
+                        {{"n", s.number()}, {"p", s.amount.toDouble()}});
+            try {
+                runDocumentTransaction(db, [&] {
+                    StockPosting p(db, optionsOf(costType));
+                    if (cancel)
+                        p.cancelAudit(documentOf(doc), doc.lines());
+                    else
+                        p.audit(documentOf(doc), doc.lines());
+                });
+            } catch (const PostingRefused &e) {
+                if (e.message().contains(QStringLiteral("不守恒"))) {
+                    dump(db, s.text());
+                    return s.text() + " refused: " + e.message();
+                }
+                continue;
+            }
+            if (cancel)
+                posted.remove(s.cancels);
+            else
+                posted.insert(s.id, s);
+            standing = posted.values();
+            const QStringList broken = unbalanced(db, standing);
+            if (!broken.isEmpty()) {
+                dump(db, s.text());
+                return QStringLiteral("after %1: %2").arg(s.text(), broken.join("; "));
+            }
+        }
+        return differsFromFullRecompute(db, costType).join("; ");
+    }
+
+private slots:
+    // W2 holds 20 D at 13 from its opening; W3 receives 2 D at 22.50 on
+    // 04-02 and sends W2 3 D on 04-22 (W3 goes to -1); W2 sends W3 all 23
+    // D on 05-01 and W3 delivers the 22 it holds on 05-20. Only 305.00
+    // ever entered: W3 holds 22 D worth 305.00 before the delivery, which
+    // costs 305.00; the cover's difference at W3 against the April
+    // transfer follows its goods back to W3 (W2 holds nothing), never
+    // booked against its own twin. Both methods, and the full recompute
+    // gives the same.
+    void twinFollowsItsGoodsBack_data() { test::costMethodRows(); }
+    void twinFollowsItsGoodsBack()
+    {
+        QFETCH(int, costType);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const auto post = [&](const QString &no, const QString &date, int serial, const QList<StockLine> &lines) {
+            try {
+                test::postCostDocument(db, costType, no, date, serial, lines);
+            } catch (const PostingRefused &e) {
+                QFAIL(qPrintable(no + " refused: " + e.message()));
+            }
+        };
+        post("RK2603000001", "2026-03-01", 1, {costLine(MoveKind::OtherIn, "W2", "D", 20, Money::of(260))});
+        post("CR2604000001", "2026-04-02", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "D", 2, Money::of(45))});
+        post("DB2604000001", "2026-04-22", 3,
+             {costLine(MoveKind::TransferOut, "W3", "D", 3, Money()), costLine(MoveKind::TransferIn, "W2", "D", 3, Money())});
+        post("DB2605000001", "2026-05-01", 4,
+             {costLine(MoveKind::TransferOut, "W2", "D", 23, Money()), costLine(MoveKind::TransferIn, "W3", "D", 23, Money())});
+        const auto heldAtW3 = [&] {
+            QSqlQuery q = db.exec("SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = "
+                                  "'W3' AND ItemNo = 'D' ORDER BY ItemMoveDate DESC, ItemMoveWorkDate DESC, ItemMovePostNo "
+                                  "DESC, RelationNo DESC, Itm DESC, MoveType = '出库' DESC LIMIT 1");
+            return q.next() ? QString::number(q.value(0).toDouble()) + "|" + Money::of(q.value(1).toDouble()).toString(4)
+                            : QString();
+        };
+        QCOMPARE(heldAtW3(), QStringLiteral("22|305.0000"));
+        post("XC2605000001", "2026-05-20", 5, {costLine(MoveKind::SalesDelivery, "W3", "D", 22, Money())});
+        const QString sold = Money::of(db.scalar("SELECT SUM(ItemMoveOutPrice) FROM ItemMoveTable WHERE RelationNo LIKE "
+                                                 "'%XC2605000001'").toDouble()).toString(4);
+        QCOMPARE(sold, QStringLiteral("305.0000"));
+        QCOMPARE(heldAtW3(), QStringLiteral("0|0.0000"));
+        QVERIFY(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo LIKE '%-DB2605000001-DB2604000001'").toInt() == 0);
+        QVERIFY(proc::itemValueBalance(db, "D", "2026-03-01", costType).holds());
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+    }
+
+    // Sequences the generator found, as fixed cases: W3
+    // empty sends 2 A to W1, W1 sends 3 on to W2 (owed by W2's sales), W2
+    // sends 2 back to W3, which cover what W3 owed for its first transfer;
+    // a receipt at W2 then covers what W2's transfer to W3 owed: its twin
+    // at W3, which holds nothing, follows the goods to where they went (the
+    // pieces of the first transfer, now at W1), never booked against itself
+    // (seed 9023, moving average). W2 (empty) sends 3 B to W3 in March, W1
+    // (empty) 1 B to W2 in April; W1's receipt in May covers what W1 owed:
+    // the twin comes to W2 below zero, where that piece covered what W2's
+    // transfer owed, and goes on to W3 with it (seed 40001, both methods).
+    void knownSequences_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QStringList>("steps");
+        const QStringList circle{"#5 d14 W2 A +6 for 168.67", "#6 d17 W2 A +9 for 90.90", "#7 d21 W2 A -12",
+                                 "#8 d24 W2 A +3 for 109.24", "#9 d28 W2 A -9", "#11 d28 W3->W1 A 2", "#12 d33 W1->W2 A 3",
+                                 "#13 d36 W2->W3 A 2", "#14 d39 W2 A +1 for 31.21"};
+        QTest::newRow("moving: a twin whose goods covered what their warehouse owed (seed 9023)") << 1 << circle;
+        const QStringList chain{"#4 d49 W1->W2 B 1", "#5 d9 W2->W3 B 3", "#7 d74 W1 B +4 for 102.80"};
+        for (const int costType : {1, 2})
+            QTest::addRow("%s: a twin that comes below zero where its goods covered what was owed (seed 40001)",
+                          costType == 1 ? "moving" : "monthly")
+                << costType << chain;
+    }
+    void knownSequences()
+    {
+        QFETCH(int, costType);
+        QFETCH(QStringList, steps);
+        QList<Step> parsed;
+        for (const QString &text : std::as_const(steps))
+            parsed << stepOf(text);
+        QCOMPARE(test::stepsText(parsed), steps.join(", "));
+        QCOMPARE(failure(parsed, costType), QString());
+    }
+
+    void generatedSequences_data() { test::costMethodRows(); }
+    void generatedSequences()
+    {
+        QFETCH(int, costType);
+        const int count = qEnvironmentVariableIsSet("KELVO_CONSERVE_SEQUENCES")
+                              ? qEnvironmentVariableIntValue("KELVO_CONSERVE_SEQUENCES")
+                              : 8;
+        const quint32 first = qEnvironmentVariableIsSet("KELVO_CONSERVE_SEED")
+                                  ? quint32(qEnvironmentVariableIntValue("KELVO_CONSERVE_SEED"))
+                                  : 9001u;
+        QStringList failed;
+        for (int i = 0; i < count; ++i) {
+            const quint32 seed = first + quint32(i);
+            QList<Step> steps = generate(seed);
+            QString why = failure(steps, costType);
+            if (why.isEmpty())
+                continue;
+            test::dropWhileFailing(steps, why, [&](const QList<Step> &fewer) { return failure(fewer, costType); });
+            failed << QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, test::stepsText(steps));
+            if (!qEnvironmentVariableIsSet("KELVO_CONSERVE_KEEP_GOING"))
+                break;
+        }
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join("\n")));
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TestConservation)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_conservation.moc"
