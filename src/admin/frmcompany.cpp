@@ -8,6 +8,7 @@
 #include "core/rights.h"
 #include "db/database.h"
 #include "db/sql.h"
+#include "platform/frmwait.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "platform/typedentry.h"
@@ -25,6 +26,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace kelvo::admin {
 
@@ -320,6 +323,7 @@ void TFrmCompany::FormCreate()
     cob_AppType->setCurrentIndex(app >= 1 && app <= 2 ? app - 1 : -1);
     const int cost = q.value(QStringLiteral("CostType")).toInt();
     cob_CostType->setCurrentIndex(cost >= 1 && cost <= 3 ? cost - 1 : -1);
+    m_shownCostType = cob_CostType->currentIndex() + 1;
 }
 
 void TFrmCompany::showEvent(QShowEvent *e)
@@ -374,6 +378,12 @@ void TFrmCompany::BitBtn1Click()
         {QStringLiteral("CostType"), cob_CostType->currentIndex() + 1}};
     db::Database &db = database();
     try {
+        // Another cost method prices the whole ledger again before the
+        // options are stored, which takes its time on a large ledger.
+        std::optional<ui::WaitWindow> wait;
+        if (cob_CostType->currentIndex() + 1 != m_shownCostType)
+            wait.emplace(this, QStringLiteral("正在按新的成本计算方法重新计算全部成本，请稍候..."));
+        db::Database::LongWork longWork(db);
         firm::writeCompanyOptions(db, db.actingUser(), values);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);

@@ -2,7 +2,9 @@
 // "系统信息设置": the firm's particulars and the system options of the one
 // row of CompanyTable, read when the dialog opens (so options saved at
 // another workstation meanwhile are not undone) and copied into the login
-// state after a save; and the rebuild of every mnemonic code of items and
+// state after a save (another cost method prices the whole ledger again
+// first, under the progress window; see firm::writeCompanyOptions); and
+// the rebuild of every mnemonic code of items and
 // partners. Saving and the rebuild both need EditFlag on "FrmCompany".
 
 #include "platform/basedialog.h"
@@ -76,6 +78,7 @@ private:
 
     db::Database *m_db = nullptr;
     bool m_shown = false;
+    int m_shownCostType = 0;  // the cost method as the dialog read it
 };
 
 }  // namespace kelvo::admin

@@ -1,4 +1,5 @@
 #include "core/analyses.h"
+#include "core/costitemsleft.h"
 #include "core/docwords.h"
 #include "core/moneyposting.h"
 
@@ -157,6 +158,14 @@ bool ledgerHasStaleRows(db::Database &db)
     return since < db::proc::NothingStale();
 }
 
+QString leftItemsText(const LedgerCostRefresh &refresh)
+{
+    if (refresh.left.isEmpty())
+        return {};
+    return QStringLiteral("以下商品的成本未能重新计算（其余商品的成本已重新计算）：\n") +
+           refresh.left.join(QLatin1Char('\n'));
+}
+
 QString companyProfitForm() { return QStringLiteral("FrmFindCompanyRate"); }
 
 LedgerCostRefresh refreshLedgerCosts(db::Database &db) { return refreshLedgerCosts(db, companyProfitForm()); }
@@ -179,7 +188,8 @@ LedgerCostRefresh refreshLedgerCosts(db::Database &db, const QString &formName)
         db.lockTableExclusive(QStringLiteral("StocksTable"));
         if (!ledgerHasStaleRows(db))
             return;
-        db::proc::RunCostProcedure(db, done.costType);
+        for (const posting::ItemLeft &l : posting::recomputeSettingAside(db, done.costType, nullptr, {}))
+            done.left << posting::leftText(l);
         done.recomputed = true;
     });
     return done;

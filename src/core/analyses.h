@@ -28,6 +28,7 @@
 #include "db/sql.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kelvo::proc {
 
@@ -70,10 +71,18 @@ QString companyProfitForm();
 // rows, recomputes them by that method's cost procedure (holding the ledger
 // and the stock until it ends). Throws db::DbError (nothing is kept then).
 // Without a form name, for the company profit query.
+// An item whose costs cannot be recomputed (CostRefused) is left stale and
+// everything else recomputed: `left` says which and why, one line each (the
+// document after which its costs broke to be cancel-audited first, where
+// the refusal names one); the figures show the costs such an item had.
 struct LedgerCostRefresh {
     int costType = 0;         // the cost method read
     bool recomputed = false;  // whether stale costs were recomputed
+    QStringList left;         // the items left stale, why
 };
+// "以下商品的成本未能重新计算（其余商品的成本已重新计算）：" and the lines of
+// `left`; empty when nothing was left.
+QString leftItemsText(const LedgerCostRefresh &refresh);
 LedgerCostRefresh refreshLedgerCosts(db::Database &db);
 LedgerCostRefresh refreshLedgerCosts(db::Database &db, const QString &formName);
 // Whether the ledger has rows whose costs are stale (ComputeDate).

@@ -4,12 +4,14 @@
 #include "core/mastertexts.h"
 #include "core/password.h"
 #include "core/rightcheck.h"
+#include "db/costing.h"
 #include "db/sql.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <cmath>
+#include <optional>
 
 namespace kelvo::firm {
 
@@ -88,6 +90,35 @@ void requireOptionInRange(const QString &column, const QVariant &value)
 
 }  // namespace
 
+namespace {
+
+// The whole ledger priced again from its first row by the cost procedure of
+// `costType`, as if every document had been posted under it: the ledger
+// and the stock held, what was kept beside the ledger for the method it
+// stood under (the moving averages and shortfalls kept at month starts,
+// each cost row's moving state) dropped, so that nothing worked out under
+// the old method is carried into the new one.
+void recostWholeLedger(db::Database &db, int costType)
+{
+    db.lockTableExclusive(QStringLiteral("ItemMoveTable"));
+    db.lockTableExclusive(QStringLiteral("StocksTable"));
+    db.exec(QStringLiteral("DELETE FROM MonthMovingState"));
+    db.exec(QStringLiteral("DELETE FROM MonthOwedState"));
+    db.exec(QStringLiteral("UPDATE StockinUnitPriceTable SET AreaStocksQuantity = NULL, AreaStocksPrice = NULL, "
+                           "AreaStocksOwed = NULL"));
+    db.exec(QStringLiteral("DELETE FROM ComputeTable"));
+    db.exec(QStringLiteral("INSERT INTO ComputeTable (ComputeDate) VALUES (:d)"),
+            {{QStringLiteral("d"), QStringLiteral("1900-01-01 00:00:00")}});
+    try {
+        db::proc::RunCostProcedure(db, costType);
+    } catch (const db::proc::CostRefused &e) {
+        throw FirmRuleRefused(
+            QStringLiteral("按新的成本计算方法重新计算成本失败：%1，系统资料没有保存。").arg(e.message()));
+    }
+}
+
+}  // namespace
+
 void writeCompanyOptions(db::Database &db, const QString &userNo, const QList<QPair<QString, QVariant>> &values)
 {
     if (values.isEmpty())
@@ -95,6 +126,7 @@ void writeCompanyOptions(db::Database &db, const QString &userNo, const QList<QP
     writeWithRight(db, userNo, kCompanyForm, Command::Edit, [&] {
         QStringList sets;
         db::Params params;
+        std::optional<int> costType;
         for (const auto &v : values) {
             if (!db.hasColumn(QStringLiteral("CompanyTable"), v.first) ||
                 v.first.compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
@@ -103,6 +135,17 @@ void writeCompanyOptions(db::Database &db, const QString &userNo, const QList<QP
             const QString column = db.canonicalColumn(QStringLiteral("CompanyTable"), v.first);
             sets << QStringLiteral("%1 = :%1").arg(column);
             params.append({column, v.second});
+            if (column.compare(QLatin1String("CostType"), Qt::CaseInsensitive) == 0)
+                costType = v.second.toInt();
+        }
+        if (costType) {
+            // The row held first: every posting reads the cost method from it
+            // (and holds it) before it touches the ledger, so the postings
+            // under way end before this goes on, and those that follow wait
+            // and then post in the new method onto a ledger priced in it.
+            const QVariant was = db.scalar(QStringLiteral("SELECT CostType FROM CompanyTable") + db.forUpdate());
+            if (was.isValid() && !was.isNull() && was.toInt() != *costType)
+                recostWholeLedger(db, *costType);
         }
         db.exec(QStringLiteral("Update CompanyTable Set ") + sets.join(QStringLiteral(", ")), params);
     });

@@ -30,6 +30,13 @@ public:
 // row's key and version are not options). Throws FirmRuleRefused for a
 // name that is no option, or a rate (0 to 100) or a count of decimal
 // places (whole, 0 to 4; a unit price's 0 to 8) out of its range.
+// Another cost method (CostType) than the row holds prices the whole ledger
+// again in the new method, from its first row, in the same transaction and
+// before the options are stored: the ledger's costs, balances, adjustments
+// and cost rows are then what the new method gives for the documents
+// posted, and the postings that follow go on from there. Where the new
+// method refuses a cost (db::proc::CostRefused) the save is refused
+// (FirmRuleRefused naming it) and nothing is changed.
 void writeCompanyOptions(db::Database &db, const QString &userNo, const QList<QPair<QString, QVariant>> &values);
 
 // The mnemonic codes of every item or partner made again from their names

@@ -1,4 +1,5 @@
 #include "core/stockposting.h"
+#include "core/costitemsleft.h"
 #include "core/docwords.h"
 
 #include "core/firmrules.h"
@@ -206,6 +207,7 @@ struct StockPosting::Impl {
     QHash<QString, double> stockAfter;  // pair -> quantity after this document's last change
     QHash<QString, PairState> pairs;    // pairs held by this document
     QStringList pairOrder;              // in the order they were taken
+    QStringList postedDocuments;        // the numbers of the documents posted
     QList<CheckedLine> checked;
     QString staleSince;                 // ComputeDate as read under the pair locks; empty: not read yet
     // The posting's number (ItemMovePostNo of its rows), drawn with
@@ -908,10 +910,22 @@ struct StockPosting::Impl {
                 recomputed.insert(k);
             }
         }
+        // Another item whose costs cannot be recomputed (broken before,
+        // stale since) is left as it is: it stops only the postings that
+        // move it.
+        QSet<QString> ownItems;
+        QStringList documents;
+        for (const QString &k : pairOrder)
+            if (pairs[k].hasRows)
+                ownItems.insert(pairs[k].item.toLower());
+        for (const CheckedLine &c : std::as_const(checked))
+            documents << c.documentNo;
+        documents += postedDocuments;
         try {
-            proc::RunCostProcedure(db, opt.costType, &scope);
+            recomputeSettingAside(db, opt.costType, &scope, ownItems);
         } catch (const proc::CostRefused &e) {
-            throw PostingRefused(e.message() + (cancel ? QStringLiteral("，本单无法反审") : QStringLiteral("，本单无法审核")));
+            throw PostingRefused(e.message() + (cancel ? QStringLiteral("，本单无法反审") : QStringLiteral("，本单无法审核")) +
+                                 undoHint(e.document(), documents));
         }
         // The cost rows follow the ledger. Under the moving average the
         // procedure wrote those of the pairs it recomputed; under the
@@ -1050,6 +1064,7 @@ struct StockPosting::Impl {
     void reset()
     {
         checked.clear();
+        postedDocuments.clear();
         stockAfter.clear();
         pairs.clear();
         pairOrder.clear();
@@ -1143,6 +1158,7 @@ PostedLine StockPosting::postLine(const StockDocument &doc, const StockLine &lin
     const ItemInfo *info = line.kind == MoveKind::CostAdjustment ? nullptr : &d->itemInfo(line.itemNo);
     out.service = d->isService(line);
     d->pairOf(line.warehouseNo, line.itemNo);
+    d->postedDocuments << doc.number.trimmed();
     if (!out.service) {
         if (line.kind != MoveKind::CostAdjustment) {
             double in, outQty;

@@ -50,6 +50,7 @@
 #include "db/sql.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -565,17 +566,21 @@ void keepMonthStates(Database &db, const QList<StockPair> &pairs, const QStringL
 // on hand left worth less than zero by a return to a supplier or a cost
 // adjustment (the message names that document too). The message names the
 // item and the warehouse; a posting adds what it could not do.
+// document(): the document after which the bound broke where the message
+// names one (goods sent back to a supplier, a cost adjustment), else empty.
 class CostRefused : public DbError {
 public:
-    CostRefused(const QString &message, const QString &itemNo, const QString &warehouseNo)
-        : DbError(message), m_itemNo(itemNo), m_warehouseNo(warehouseNo)
+    CostRefused(const QString &message, const QString &itemNo, const QString &warehouseNo,
+                const QString &document = {})
+        : DbError(message), m_itemNo(itemNo), m_warehouseNo(warehouseNo), m_document(document)
     {
     }
     QString itemNo() const { return m_itemNo; }
     QString warehouseNo() const { return m_warehouseNo; }
+    QString document() const { return m_document; }
 
 private:
-    QString m_itemNo, m_warehouseNo;
+    QString m_itemNo, m_warehouseNo, m_document;
 };
 
 // The range of a stock amount the cost code records: every amount it
@@ -856,5 +861,12 @@ void ComputeMoveGD(Database &db, const RecomputeScope *scope = nullptr);
 // The procedure of the cost method: 1 ComputeMoveArea, 2 ComputeMoveMonth,
 // any other value ComputeMoveGD.
 void RunCostProcedure(Database &db, int costType, const RecomputeScope *scope = nullptr);
+// The same with the items of `setAside` (item numbers in lower case) left
+// as they are: their rows are not recomputed, nor reached by what other
+// items' rows pass on (a product's receiving rows), and the ledger stays
+// stale from where they are stale (ComputeDate), as for a pair another
+// posting holds. An item whose costs cannot be recomputed (CostRefused)
+// is so left by the caller, which runs the procedure again without it.
+void RunCostProcedure(Database &db, int costType, const RecomputeScope *scope, const QSet<QString> &setAside);
 
 }  // namespace kelvo::db::proc

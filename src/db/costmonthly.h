@@ -624,6 +624,8 @@ private:
     std::vector<std::tuple<StockPair, QString, std::optional<MonthOwedStart>>> m_owedKept;
 };
 
-void recompute(Database &db, Method method, const RecomputeScope *scope);
+// The cost procedure of `method` (RunCostProcedure); the items of setAside
+// (lower case) left as they are, and stale.
+void recompute(Database &db, Method method, const RecomputeScope *scope, const QSet<QString> *setAside = nullptr);
 
 }  // namespace kelvo::db::proc::cost

@@ -321,7 +321,8 @@ std::vector<mpq_class> MonthlySolver::heldAfterSetting(const Side &s,
                 continue;
             }
             if (sgn(value) < 0)
-                throw CostRefused(negativeHeldText(m_item, s.wh, setter->order.relationNo), m_item, s.wh);
+                throw CostRefused(negativeHeldText(m_item, s.wh, setter->order.relationNo), m_item, s.wh,
+                                  setter->order.relationNo);
             out.push_back(value / qty);
             setter = nullptr;
         }

@@ -578,7 +578,8 @@ struct Recomputer::MovingWalk {
             // The firm set what the goods on hand are worth: a
             // unit cost that entered, never below zero.
             if (s.worth.units() < 0)
-                throw CostRefused(negativeHeldText(j.item, j.wh, r.order.relationNo), j.item, j.wh);
+                throw CostRefused(negativeHeldText(j.item, j.wh, r.order.relationNo), j.item, j.wh,
+                                  r.order.relationNo);
             bounds.holding(unitsOf(s.worth) / exactQuantity(s.qty));
         } else if (quantitySign(s.qty) >= 0 && s.worth.units() != 0) {
             // No value on no stock: it is booked at once.

@@ -161,7 +161,10 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
 // the earliest row left stale for later.
 class StaleRun {
 public:
-    StaleRun(Database &db, Method method, const RecomputeScope *scope) : m_db(db), m_method(method), m_scope(scope) {}
+    StaleRun(Database &db, Method method, const RecomputeScope *scope, const QSet<QString> *aside = nullptr)
+        : m_db(db), m_method(method), m_scope(scope), m_setAside(aside)
+    {
+    }
 
     void run()
     {
@@ -250,7 +253,7 @@ private:
         const QSet<QString> busy = busyOf(found, from.date);
         for (const StockPair &p : found) {
             const QString k = pairKey(p.warehouseNo, p.itemNo);
-            if (busy.contains(k)) {
+            if (busy.contains(k) || setAside(p)) {
                 m_leftStale = m_staleSince.left(10) + QStringLiteral(" 00:00:00");
                 continue;
             }
@@ -311,13 +314,17 @@ private:
     QSet<QString> takeMany(const QList<StockPair> &pairs)
     {
         QSet<QString> busy;
+        // An item set aside is left as if another posting held it.
+        for (const StockPair &p : pairs)
+            if (setAside(p))
+                busy.insert(pairKey(p.warehouseNo, p.itemNo));
         if (!m_scope || m_db.isSqlite())
             return busy;
         ArrayLiteral w, i;
         QSet<QString> wanted;
         for (const StockPair &p : pairs) {
             const QString k = pairKey(p.warehouseNo, p.itemNo);
-            if (m_held.contains(k) || wanted.contains(k))
+            if (m_held.contains(k) || wanted.contains(k) || busy.contains(k))
                 continue;
             wanted.insert(k);
             w.text(p.warehouseNo);
@@ -415,6 +422,8 @@ private:
     bool mayChange(const StockPair &pair)
     {
         const QString k = pairKey(pair.warehouseNo, pair.itemNo);
+        if (setAside(pair))
+            return false;
         if (!m_scope || m_held.contains(k))
             return true;
         if (!m_take)
@@ -544,6 +553,9 @@ private:
         }
     }
 
+    // Whether the pair's item is set aside: left as it is, and stale.
+    bool setAside(const StockPair &p) const { return m_setAside && m_setAside->contains(p.itemNo.toLower()); }
+
     // The day the ledger is stale from now.
     void storeStaleFrom()
     {
@@ -560,6 +572,7 @@ private:
     Database &m_db;
     const Method m_method;
     const RecomputeScope *m_scope;
+    const QSet<QString> *m_setAside;
     QString m_staleSince;
     bool m_stale = false;
     // Pairs to recompute and the position from which each is stale.
@@ -579,7 +592,10 @@ private:
 
 }  // namespace
 
-void recompute(Database &db, Method method, const RecomputeScope *scope) { StaleRun(db, method, scope).run(); }
+void recompute(Database &db, Method method, const RecomputeScope *scope, const QSet<QString> *setAside)
+{
+    StaleRun(db, method, scope, setAside).run();
+}
 
 namespace {
 
@@ -720,6 +736,17 @@ void RunCostProcedure(Database &db, int costType, const RecomputeScope *scope)
         ComputeMoveMonth(db, scope);
     else
         ComputeMoveGD(db, scope);
+}
+
+void RunCostProcedure(Database &db, int costType, const RecomputeScope *scope, const QSet<QString> &setAside)
+{
+    if (setAside.isEmpty()) {
+        RunCostProcedure(db, costType, scope);
+        return;
+    }
+    const cost::Method method =
+        costType == 1 ? cost::Method::Moving : costType == 2 ? cost::Method::Monthly : cost::Method::Fixed;
+    cost::recompute(db, method, scope, &setAside);
 }
 
 }  // namespace kelvo::db::proc

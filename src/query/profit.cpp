@@ -226,7 +226,10 @@ std::optional<db::Sql> companyRateCondition(QueryWindow *form)
     try {
         // The costs, and the statement, under the cost method the firm's
         // options hold now.
-        costType = proc::refreshLedgerCosts(db).costType;
+        const proc::LedgerCostRefresh refresh = proc::refreshLedgerCosts(db);
+        costType = refresh.costType;
+        if (!refresh.left.isEmpty())
+            ui::msgWarning(proc::leftItemsText(refresh), form);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), form);
         return std::nullopt;

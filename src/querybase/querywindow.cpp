@@ -271,7 +271,10 @@ bool bringLedgerCostsUpToDate(QueryWindow *form)
     try {
         if (!proc::ledgerHasStaleRows(db))
             return true;
-        proc::refreshLedgerCosts(db, form ? form->member().formName : proc::companyProfitForm());
+        const proc::LedgerCostRefresh refresh =
+            proc::refreshLedgerCosts(db, form ? form->member().formName : proc::companyProfitForm());
+        if (!refresh.left.isEmpty())
+            ui::msgWarning(proc::leftItemsText(refresh), form);
         return true;
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), form);

@@ -4,8 +4,12 @@
 // and the rebuild of mnemonic codes (open to every user of the dialog).
 #include "admin/frmcompany.h"
 #include "core/appcontext.h"
+#include "core/analyses.h"
 #include "core/firmsettings.h"
+#include "core/stockposting.h"
+#include "db/costing.h"
 #include "platform/session.h"
+#include "platform/frmwait.h"
 #include "platform/messagebox.h"
 #include "fixtures.h"
 #include "testdb.h"
@@ -330,6 +334,97 @@ private slots:
         QCOMPARE(db().scalar("SELECT ItemQuick FROM ItemTable WHERE ItemNo = 'I1'").toString(), QStringLiteral("OWN"));
     }
 
+    // Another cost method chosen as a clerk does (the box, the arrow key)
+    // and saved: the whole ledger is priced in it before the options are
+    // stored, under the progress window: 3 A in at 20, 2 out, 3 in at 30
+    // in March leave 4 worth 110 under the moving average and 100 under
+    // the month's, so the April issue of 2 goes from 55 to 50. Where a
+    // return to the supplier would leave goods worth less than zero under
+    // the month's average, the change to it is refused, naming the return:
+    // the dialog stays and nothing changes.
+    void costMethodChangeRecomputesTheLedger()
+    {
+        logInWith(true);
+        for (const char *item : {"A", "B"})
+            test::seedExec(db(), "INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnitPrice, ItemService) "
+                                 "VALUES (:n, :n, '个', 0, '否')",
+                           {{"n", QString::fromLatin1(item)}});
+        const auto post = [&](const QString &no, const QString &date, posting::MoveKind kind, const QString &item,
+                              double qty, double price) {
+            posting::StockDocument d;
+            d.number = no;
+            d.date = QDate::fromString(date, Qt::ISODate);
+            d.createTime = QDateTime(d.date, QTime(9, 0));
+            posting::StockLine l;
+            l.kind = kind;
+            l.itm = 1;
+            l.warehouseNo = QStringLiteral("W1");
+            l.itemNo = item;
+            l.unit = QStringLiteral("个");
+            l.quantity = qty;
+            l.unitPrice = price;
+            l.amount = Money::of(qty * price);
+            posting::PostingOptions o;
+            o.storedRules = true;
+            test::seeded(db(), [&] { posting::StockPosting(db(), o).audit(d, {l}); });
+        };
+        using posting::MoveKind;
+        post("CR1", "2026-03-02", MoveKind::PurchaseReceipt, "A", 3, 20);
+        post("XC1", "2026-03-05", MoveKind::SalesDelivery, "A", 2, 50);
+        post("CR2", "2026-03-08", MoveKind::PurchaseReceipt, "A", 3, 30);
+        post("XC2", "2026-04-10", MoveKind::SalesDelivery, "A", 2, 50);
+        auto aprilIssue = [&] {
+            return db().scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = 'XC2'").toDouble();
+        };
+        QCOMPARE(aprilIssue(), 55.0);
+        ui::MessageRecorder rec;
+        {
+            TFrmCompany dlg;
+            dlg.show();
+            QCOMPARE(dlg.cob_CostType->toolTip(), QStringLiteral("成本计算方法一经指定后，请不要随意更改。"));
+            dlg.cxPageControl1->setCurrentIndex(1);
+            dlg.cob_CostType->setFocus();
+            QTest::keyClick(dlg.cob_CostType, Qt::Key_Down);
+            QCOMPARE(dlg.cob_CostType->currentIndex(), 1);
+            QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+            QCOMPARE(rec.last(), QStringLiteral("系统资料成功设置！"));
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(company("CostType").toInt(), 2);
+        QCOMPARE(login().CostType, 2);
+        QCOMPARE(aprilIssue(), 50.0);
+        QVERIFY(!proc::ledgerHasStaleRows(db()));
+
+        // B: 10 in at 10, 9 out, 1 in at 100 in March leave 2 worth 110
+        // under the moving average, where an April return of 1 for 100 is
+        // posted (the firm back at the moving average); under the month's
+        // they are worth 36.36, and the return would leave 1 worth less
+        // than zero.
+        post("CR3", "2026-03-02", MoveKind::PurchaseReceipt, "B", 10, 10);
+        post("XC3", "2026-03-03", MoveKind::SalesDelivery, "B", 9, 50);
+        post("CR4", "2026-03-04", MoveKind::PurchaseReceipt, "B", 1, 100);
+        test::seedExec(db(), "UPDATE CompanyTable SET CostType = 1");
+        test::seedExec(db(), "UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+        test::seeded(db(), [&] { db::proc::RunCostProcedure(db(), 1); });
+        post("CT1", "2026-04-02", MoveKind::PurchaseReturn, "B", 1, 100);
+        login().CostType = 1;
+        const QStringList tables{"ItemMoveTable", "StockinUnitPriceTable", "CompanyTable", "ComputeTable"};
+        const QStringList before = test::tablesRows(db(), tables);
+        TFrmCompany dlg;
+        dlg.show();
+        QCOMPARE(dlg.cob_CostType->currentIndex(), 0);
+        dlg.cxPageControl1->setCurrentIndex(1);
+        dlg.cob_CostType->setFocus();
+        QTest::keyClick(dlg.cob_CostType, Qt::Key_Down);
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        QVERIFY2(rec.last().contains(QStringLiteral("【CT1】")) && rec.last().endsWith(QStringLiteral("，系统资料没有保存。")),
+                 qPrintable(rec.last()));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(test::tablesRows(db(), tables), before);
+        QCOMPARE(login().CostType, 1);
+    }
+
     void rebuildOfMnemonicCodes()
     {
         logInWith(true);
@@ -380,6 +475,10 @@ private slots:
             QCoreApplication::processEvents();
             dlg.grab().save(QDir(shots).filePath(QStringLiteral("company-%1.png").arg(i + 1)));
         }
+        // The progress window of a change of the cost method.
+        ui::WaitWindow wait(&dlg, QStringLiteral("正在按新的成本计算方法重新计算全部成本，请稍候..."));
+        QVERIFY(QTest::qWaitForWindowExposed(wait.window()));
+        wait.window()->grab().save(QDir(shots).filePath(QStringLiteral("company-recost.png")));
     }
 };
 

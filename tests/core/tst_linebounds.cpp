@@ -2804,17 +2804,18 @@ private slots:
         QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
-    // A firm that changes its cost method keeps the months already priced
-    // as they were (saving the option writes the option only), and every
-    // month a later posting prices goes by the method now in force, with
-    // no cover, twin or cost the other method wrote left in it: W3 (empty)
-    // sends 4 A to W1 (empty) on 03-10 and receives 2 at 10 and 2 at 15 in
-    // April. The moving average covers the transfer's pieces
-    // twice (20.00 and 30.00, each with its twin at W1), the monthly
-    // average once at April's 12.50 a piece (50.00 and its twin). After
-    // the change, a receipt back-dated to April's first day prices April
-    // again: the ledger is then what a recompute of the whole ledger by the
-    // new method gives (March, all at 0, is the same by either method).
+    // A firm that changes its cost method has the whole ledger priced
+    // again by the new method when it saves the option, and every month a
+    // later posting prices goes by the method now in force, with no cover,
+    // twin or cost the other method wrote left in it: W3 (empty) sends 4 A
+    // to W1 (empty) on 03-10 and receives 2 at 10 and 2 at 15 in April. The
+    // moving average covers the transfer's pieces twice (20.00 and 30.00,
+    // each with its twin at W1), the monthly average once at April's 12.50
+    // a piece (50.00 and its twin). Right after the change the covers are
+    // the new method's and the ledger is what a recompute of the whole
+    // ledger by the new method gives; so it is after a receipt back-dated
+    // to April's first day prices April again (March, all at 0, is the same
+    // by either method).
     void costMethodChanged_data() { test::costMethodRows(); }
     void costMethodChanged()
     {
@@ -2833,10 +2834,13 @@ private slots:
         QCOMPARE(adjustmentsOf(db, "W3", "A"), covers);
         test::TestUser boss(db, "B1", "老板");
         boss.grant("FrmCompany").logIn(QDate(2026, 6, 10));
-        const QStringList ledger = ledgerText(db);
         firm::writeCompanyOptions(db, db.actingUser(), {{"CostType", now}});
         QCOMPARE(db.scalar("SELECT CostType FROM CompanyTable").toInt(), now);
-        QCOMPARE(ledgerText(db), ledger);
+        const QStringList recovered = now == 1 ? QStringList{"CR1-DB1|20.00|欠库出库【DB1】第1项的成本调整",
+                                                             "CR2-DB1|30.00|欠库出库【DB1】第1项的成本调整"}
+                                               : QStringList{"CR2-DB1|50.00|欠库出库【DB1】第1项的成本调整"};
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), recovered);
+        QCOMPARE(brokenRules(db, now), QStringList());
         postCostDocument(db, now, "CR3", "2026-04-01", 5, {costLine(MoveKind::PurchaseReceipt, "W3", "A", 1, Money::of(8))});
         const QStringList broken = brokenRules(db, now);
         QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));

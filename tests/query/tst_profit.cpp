@@ -652,6 +652,45 @@ private slots:
         w.close();
     }
 
+    // An item whose costs cannot be recomputed (A's receipt worth less than
+    // nothing behind the postings' back) stops only itself: the query
+    // recomputes every other item (B's delivery back at what its goods
+    // cost), says which item it left, and shows the figures.
+    void companyProfitRecomputeLeavesABrokenItem()
+    {
+        test::AnalysisFixture f(QDate(2026, 3, 15), 1);
+        f.receipt(QDate(2026, 3, 1), {{"A", 10, 10}, {"B", 10, 20}});
+        f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 5, 30}, {"B", 5, 30}});
+        test::seedExec(f.db, "UPDATE ItemMoveTable SET ItemMoveInPrice = -100 WHERE ItemNo = 'A' AND MoveCase = '采购入库'");
+        test::seedExec(f.db, "UPDATE ItemMoveTable SET ItemMoveOutPrice = 999 WHERE ItemNo = 'B' AND MoveCase = '销售出库'");
+        test::seedExec(f.db, "UPDATE ComputeTable SET ComputeDate = '2026-03-01 00:00:00'");
+        QueryWindow w(companyRateMember());
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        ui::MessageRecorder msgs;
+        test::DialogDriver driver;
+        driver.onDialog([](QDialog *d) {
+            auto *dlg = qobject_cast<TfrmFindLSCase *>(d);
+            dlg->DateTimePicker1->setDate(QDate(2026, 3, 1));
+            dlg->DateTimePicker2->setDate(QDate(2026, 3, 31));
+            dlg->BitBtn1Click();
+        });
+        w.dxBarButton7Click();
+        QVERIFY(driver.done());
+        QCOMPARE(msgs.messages.size(), 1);
+        QVERIFY2(msgs.last().startsWith("以下商品的成本未能重新计算") && msgs.last().contains("编号为[A]的商品"),
+                 qPrintable(msgs.last()));
+        QCOMPARE(msgs.lastIcon(), ui::MsgIcon::Warning);
+        QCOMPARE(f.db.scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE ItemNo = 'B' AND MoveCase = '销售出库'")
+                     .toDouble(),
+                 100.0);
+        QVERIFY(proc::ledgerHasStaleRows(f.db));
+        w.fetchAll();
+        QCOMPARE(w.DBGridEh1->rowCount(), 1);
+        QCOMPARE(w.DBGridEh1->value(0, "TotSalesPrice").toDouble(), 300.0);
+        w.close();
+    }
+
     // A ledger left stale (an assembly's product booked at 50 where its parts
     // left with 60, its delivery at 25, as a posting that could not read a
     // part under its lock leaves it marked stale): every figure that shows
