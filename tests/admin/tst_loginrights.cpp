@@ -222,27 +222,32 @@ Setup generated(quint64 seed, int index)
         return pick < 50 ? Who::Firm : pick < 80 ? Who::Superuser : Who::Login;
     };
     s.database = who();
-    s.tables = who();
+    // Program tables of the superuser's come with grants to the login that
+    // the firm's role lacks: fewer of them, so that both verdicts come.
+    const int tables = int(r.bounded(100));
+    s.tables = tables < 60 ? Who::Firm : tables < 75 ? Who::Superuser : Who::Login;
     const int way = int(r.bounded(100));
     s.way = way < 60 ? Way::StartUp : way < 80 ? Way::SetUpDialog : Way::Reconnect;
     // A workstation connected while the login had nothing more.
-    if (s.way == Way::Reconnect && (s.loginIsSuperuser || s.database == Who::Login))
+    // (The program tables' grants to the login are more than the firm's
+    // role has where the superuser owns them.)
+    if (s.way == Way::Reconnect && (s.loginIsSuperuser || s.database == Who::Login || s.tables == Who::Superuser))
         s.way = Way::StartUp;
     s.work = chance(40);
     s.backUp = s.work && chance(50);
     // Rights on objects of every kind, to the login or a role on its way.
-    const int objectGrants = chance(45) ? 1 + int(r.bounded(3)) : 0;
+    const int objectGrants = chance(35) ? 1 + int(r.bounded(3)) : 0;
     for (int g = 0; g < objectGrants; ++g) {
         ObjectGrant grant;
         grant.object = int(r.bounded(kObjects.size()));
         const QStringList &privileges = kObjects[grant.object].privileges;
         grant.privilege = privileges.at(int(r.bounded(privileges.size())));
         grant.holder = s.chains.isEmpty() || chance(50) ? -1 : int(r.bounded(s.chains.size()));
-        grant.firmToo = chance(25);
+        grant.firmToo = chance(40);
         if (!s.loginIsSuperuser)
             s.objectGrants << grant;
     }
-    if (chance(30)) {
+    if (chance(25)) {
         const int pick = int(r.bounded(4));
         s.placer = pick == 0 ? Placer::Trigger : pick == 1 ? Placer::CreatePublic
                  : pick == 2 ? Placer::CreateDatabase : Placer::PublicCreate;
@@ -617,7 +622,7 @@ private:
         QMap<QString, QString> objectOwner;        // "KIND|name" -> its owner
         QStringList codeOwners, placers;
         bool publicPlaces = false;                 // PUBLIC may place code
-        bool superRole = false;                    // the login reaches a superuser role
+        bool superRole = false;                    // the login reaches a superuser or predefined role
         bool refused() const
         {
             if (publicPlaces)
@@ -654,7 +659,10 @@ private:
             return admin->scalar(QString("SELECT %1 FROM pg_roles WHERE rolname = :r").arg(column), {{"r", role}}).toBool();
         };
         const bool loginSuper = attribute(s.loginName, "rolsuper");
-        o.superRole = loginSuper || admin->scalar("SELECT count(*) FROM pg_roles WHERE rolsuper AND pg_has_role(:l, oid, 'MEMBER')",
+        // A superuser role, or a predefined one whose rights no ACL shows
+        // (pg_read_all_data and the like), says what it brings by itself.
+        o.superRole = loginSuper || admin->scalar("SELECT count(*) FROM pg_roles WHERE (rolsuper OR (oid < 16384 AND rolname "
+                                                  "<> 'pg_database_owner')) AND pg_has_role(:l, oid, 'MEMBER')",
                                                   {{"l", s.loginName}}).toInt() > 0;
         for (const QString &owner : owners) {
             if (owner == s.loginName || attribute(owner, "rolsuper"))
@@ -674,7 +682,9 @@ private:
                                               "AND NOT pg_has_role(:o, r.oid, 'MEMBER') AND (r.oid < 16384 OR r.rolsuper "
                                               "OR (r.rolcreaterole AND NOT w.rolcreaterole) OR (r.rolbypassrls AND NOT "
                                               "w.rolbypassrls) OR (r.rolreplication AND NOT w.rolreplication)) ORDER BY 1", lo);
-            e.owned = test::queryRows(*admin, "SELECT r.rolname FROM pg_roles r WHERE r.rolname <> :l AND pg_has_role(:l, r.oid, 'MEMBER') "
+            // pg_database_owner's objects are the database owner's.
+            e.owned = test::queryRows(*admin, "SELECT r.rolname FROM pg_roles r WHERE r.rolname <> :l AND r.rolname <> "
+                                              "'pg_database_owner' AND pg_has_role(:l, r.oid, 'MEMBER') "
                                               "AND NOT pg_has_role(:o, r.oid, 'MEMBER') AND r.oid IN (" + ownersOfAnything() +
                                               ") ORDER BY 1", lo);
             QSqlQuery rights = admin->exec(privilegesBeyond(), lo);
@@ -788,14 +798,16 @@ private:
                 out << QString("against %1: [%2] [%3] [%4], the rule's [%5] [%6] [%7]")
                            .arg(g.owner, g.attributes.join(' '), g.roles.join(' '), g.owned.join(' '),
                                 w.attributes.join(' '), w.roles.join(' '), w.owned.join(' '));
-            // With a superuser role every privilege comes: that role says it.
-            if (o.superRole)
-                continue;
             for (const QString &p : g.privileges)
                 if (!w.privileges.contains(p))
                     out << QString("against %1 the privilege %2 is not one the server says").arg(g.owner, p);
+            // With a superuser role every privilege comes, with some
+            // predefined roles many: the role says them.
+            if (o.superRole)
+                continue;
             for (const QString &p : w.privileges)
-                if (!g.privileges.contains(p) && !g.owned.contains(o.objectOwner.value(p.section('|', 1, -1))))
+                if (const QString owner = o.objectOwner.value(p.section('|', 1, -1));
+                    !g.privileges.contains(p) && !g.owned.contains(owner) && !g.roles.contains(owner))
                     out << QString("against %1 the privilege %2 is not said").arg(g.owner, p);
             if (!g.grants.isEmpty() && !o.placers.contains(g.owner))
                 out << QString("%1 is said to place code, the server says it may not").arg(g.owner);
