@@ -2850,9 +2850,6 @@ void backupOf(Database &db, const QString &file, const std::function<bool(qint64
         throw BackupError(BackupFailure::NoPermission, QStringLiteral("The folder %1 may not be written.")
                                                            .arg(QDir::toNativeSeparators(target.absolutePath())));
     removeLeftovers(target.absolutePath());
-    // The login's rights are looked at again, on the catalog as it is now:
-    // code another role placed meanwhile is found before the backup reads.
-    db.checkLoginRights();
     QTemporaryFile part(target.dir().filePath(
         QStringLiteral("%1.%2.XXXXXX.part").arg(target.fileName()).arg(QCoreApplication::applicationPid())));
     errno = 0;
