@@ -676,6 +676,7 @@ private:
             for (const char *a : {"CREATEROLE", "BYPASSRLS", "REPLICATION"})
                 if (attribute(s.loginName, "rol" + QString(a).toLower()) && !attribute(owner, "rol" + QString(a).toLower()))
                     e.attributes << a;
+            e.attributes.sort();
             const QList<QPair<QString, QVariant>> lo{{"l", s.loginName}, {"o", owner}};
             e.roles = test::queryRows(*admin, "SELECT r.rolname FROM pg_roles r, pg_roles w WHERE w.rolname = :o "
                                               "AND r.rolname <> :l AND pg_has_role(:l, r.oid, 'MEMBER') "
@@ -871,8 +872,16 @@ private:
         std::unique_ptr<db::Database> early;
         QVariant earlyPid;
         if (s.way == Way::Reconnect) {
-            early = db::Database::openPostgres(pg->host(), pg->port(), databaseOf(s), s.loginName);
-            earlyPid = early->scalar("SELECT pg_backend_pid()");
+            // (Unless the login had more already, as where another role may
+            // place code: the program then starts instead.)
+            try {
+                early = db::Database::openPostgres(pg->host(), pg->port(), databaseOf(s), s.loginName);
+                earlyPid = early->scalar("SELECT pg_backend_pid()");
+            } catch (const db::DbError &e) {
+                if (!e.isLoginRightsRefusal())
+                    throw;
+                s.way = Way::StartUp;
+            }
         }
         giveLoginItsRights(s);
         const Oracle rule = oracle(s);
