@@ -241,6 +241,12 @@ db::ConnectionSettings TfrmCreateDataBase::enteredSettings() const
 
 bool TfrmCreateDataBase::refuseConnection(const QString &text, db::ConnectProblem problem, const QString &refusal)
 {
+    // A login the program turns away for its rights is no typing error:
+    // its own reason is all the message says.
+    if (problem == db::ConnectProblem::LoginRights) {
+        ui::msgWarning(connectionProblemText(problem, enteredSettings(), login().ExePath, refusal), this);
+        return false;
+    }
     ui::msgWarning(withHint(text, connectionProblemText(problem, enteredSettings(), login().ExePath, refusal)), this);
     return false;
 }

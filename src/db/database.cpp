@@ -107,9 +107,11 @@ QString connectOptions()
     // (statements may not change them: see controlRefusedText): the
     // driver's first statements at the connect (and the check of the
     // login's rights, Database::checkLoginRights) find the server's functions,
-    // never one of the same name that the database holds.
+    // never one of the same name that the database holds. No JIT: the
+    // program's statements are short, and the check of the login's rights
+    // that goes with every COMMIT would be compiled anew each time.
     return QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
-                          "keepalives_count=3;tcp_user_timeout=15000;options='-c search_path=public "
+                          "keepalives_count=3;tcp_user_timeout=15000;options='-c search_path=public -c jit=off "
                           "-c standard_conforming_strings=on -c backslash_quote=safe_encoding "
                           "-c escape_string_warning=on';"
                           "application_name='") +
@@ -636,7 +638,8 @@ void Database::refuseExcessLoginRights()
     // At the connect the first statement of the session, outside exec
     // (which may first set the business date). The login is the
     // session's, whatever role the database's settings make it take.
-    const QString sql = loginRightsSql();
+    auto *c = static_cast<PGconn *>(pgHandle());
+    const QString sql = loginRightsSql(c ? PQserverVersion(c) : 0);
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     bool ok = false;
@@ -655,10 +658,10 @@ void Database::refuseExcessLoginRights()
         rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     if (rows.isEmpty())
         return;
-    auto *c = static_cast<PGconn *>(pgHandle());
     const QString login = c && PQuser(c) ? QString::fromUtf8(PQuser(c)) : handle().userName();
     const DbError refused = DbError::loginRights(login, m_databaseName, loginExcessFromRows(rows));
-    log::dbError(refused.message(), QStringLiteral("(the login's rights)"), {});
+    log::dbRefusal(refused, QStringLiteral("the login has a right an owner of the database's code lacks, "
+                                           "or another role may place code where the program runs it"));
     throw refused;
 }
 
@@ -1652,6 +1655,17 @@ void Database::commit()
             writeCheckSent = true;
         }
     }
+    // Code placed while the session works (a trigger, an operator of the
+    // schema public) runs in its transactions with the login's rights: the
+    // rule of the login's rights is asked again with the COMMIT, in its
+    // round trip, and refuses the COMMIT, which undoes what that code did.
+    bool rightsGuardSent = false;
+    if (m_depth == 1 && isPostgres() && !m_keepLoginRights &&
+        !(m_pipeline && m_pipeline->beginWaits() && !m_pipeline->hasStatements())) {
+        auto *c = static_cast<PGconn *>(pgHandle());
+        pipeline().statement(loginRightsGuardSql(c ? PQserverVersion(c) : 0), QVariantList{});
+        rightsGuardSent = true;
+    }
     --m_depth;
     // A released level's marks belong to the enclosing one.
     for (auto it = m_marks.begin(); it != m_marks.end(); ++it)
@@ -1675,6 +1689,18 @@ void Database::commit()
             if (e.isOutcomeUnknown())
                 noteLostCommit();
             m_xidRows.reset();
+            if (rightsGuardSent && isLoginRightsGuard(e.sql()) && e.code() == QLatin1String("22P02")) {
+                m_watchedSql.clear();
+                refuseExcessLoginRights();
+                // Taken away again meanwhile: the transaction is rolled
+                // back all the same.
+                const DbError refused(QStringLiteral("数据库【%1】中的权限在保存时发生了变化：数据库用户的权限超出了程序的所有者，"
+                                                     "或有其他角色可以放置本系统会执行的代码，所以这次保存没有进行。")
+                                          .arg(m_databaseName),
+                                      {}, QLatin1String(DbError::kLoginRightsCode));
+                log::dbRefusal(refused, QStringLiteral("the rights changed while the transaction ran"));
+                throw refused;
+            }
             // The server found the write: the transaction was rolled back.
             if (writeCheckSent && isPgWriteCheck(e.sql()) && e.code() == QLatin1String("22P02")) {
                 const QString first = firstWritingStatement();
@@ -1926,8 +1952,9 @@ void Database::commitPending()
             throw;
         }
     } catch (const PgPipeline::Failure &f) {
-        // The write check's refusal is logged as such (see commit()).
-        if (!isPgWriteCheck(f.sql))
+        // The write check's and the rights guard's refusals are logged as
+        // such (see commit()).
+        if (!isPgWriteCheck(f.sql) && !isLoginRightsGuard(f.sql))
             log::dbError(f.text, f.sql);
         if (f.lost) {
             markConnectionLost();

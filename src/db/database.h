@@ -94,9 +94,12 @@ public:
     // login, each such owner and what the login has more, and which login
     // to use instead.
     struct LoginExcess {
-        QString owner;
+        QString owner;           // "PUBLIC": every role of the server
         QStringList attributes;  // SUPERUSER, CREATEROLE, BYPASSRLS, REPLICATION
-        QStringList roles;       // roles the login is a member of and the owner is not
+        QStringList roles;       // roles with a right of their own the login is a member of and the owner is not
+        QStringList owned;       // roles of the login's whose objects the owner does not own
+        QStringList privileges;  // "PRIVILEGE|KIND|name": granted to a role of the login's, lacked by the owner
+        QStringList grants;      // a placer of code: by what ("PRIVILEGE|KIND|name" or "OWNER|KIND|name|owner")
         bool operator==(const LoginExcess &) const = default;
     };
     static DbError loginRights(const QString &login, const QString &database, const QList<LoginExcess> &excess);

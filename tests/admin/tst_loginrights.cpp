@@ -1,12 +1,16 @@
 // The workstation's login against the owners of the firm's code: a login
 // that holds a right some owner of code in the database lacks (superuser,
-// CREATEROLE, BYPASSRLS, REPLICATION, a role the owner is not a member
-// of) is refused before anything of the firm's runs; a login that is the
-// owner, or has nothing more, works. Generated set-ups of logins, owners
-// and memberships on a PostgreSQL cluster of the test's own, with the
-// server as the oracle of membership; the firm's code tries to raise its
-// owner with its caller's rights at every way it can run, and counts its
-// runs. KELVO_LOGINRIGHTS_CASES sets how many generated set-ups run (24),
+// CREATEROLE, BYPASSRLS, REPLICATION, a predefined role or one with such an
+// attribute, the ownership of objects, a privilege on an object of any
+// kind) is refused before anything of the firm's runs; a role that may
+// place code where the program's statements run it (TRIGGER on a program
+// table, CREATE on the schema public or on the database, PUBLIC with CREATE
+// on public) counts as an owner of code, at the connect and at every
+// COMMIT; a login that is the owner, or has nothing more, works. Generated
+// set-ups of logins, owners, memberships, object privileges and placers on
+// a PostgreSQL cluster of the test's own, with the server as the oracle
+// (pg_has_role, has_*_privilege); the firm's code tries to raise its owner
+// with its caller's rights at every way it can run, and counts its runs. KELVO_LOGINRIGHTS_CASES sets how many generated set-ups run (24),
 // KELVO_LOGINRIGHTS_SEED the first seed.
 #include "waits.h"
 #include "admin/frmcreatedatabase.h"
@@ -70,6 +74,43 @@ struct Chain {
     bool firmToo = false;  // the firm's role is a member of its first role too
 };
 
+// Objects of the server's administration a role may be granted rights on
+// (in each set-up's database, "<db>" and "<lo>" its name and its large
+// object's number): how GRANT names them, and their privileges.
+struct ObjectKind {
+    QString name;
+    QString on;
+    QStringList privileges;
+};
+const QList<ObjectKind> kObjects{
+    {"table", "TABLE lrhr.secret", {"SELECT", "INSERT", "UPDATE", "DELETE", "TRUNCATE", "REFERENCES", "TRIGGER"}},
+    {"column", "lrhr.secret", {"SELECT", "INSERT", "UPDATE", "REFERENCES"}},
+    {"sequence", "SEQUENCE lrhr.seq", {"USAGE", "SELECT", "UPDATE"}},
+    {"function", "FUNCTION lrhr.fn()", {"EXECUTE"}},
+    {"procedure", "PROCEDURE lrhr.pr()", {"EXECUTE"}},
+    {"schema", "SCHEMA lrhr", {"USAGE", "CREATE"}},
+    {"database", "DATABASE <db>", {"CREATE", "TEMPORARY", "CONNECT"}},
+    {"type", "TYPE lrhr.ty", {"USAGE"}},
+    {"language", "LANGUAGE lrlang", {"USAGE"}},
+    {"wrapper", "FOREIGN DATA WRAPPER lrfdw", {"USAGE"}},
+    {"server", "FOREIGN SERVER lrsrv", {"USAGE"}},
+    {"large object", "LARGE OBJECT <lo>", {"SELECT", "UPDATE"}},
+    {"tablespace", "TABLESPACE pg_default", {"CREATE"}},
+    {"parameter", "PARAMETER log_min_duration_statement", {"SET", "ALTER SYSTEM"}},
+};
+
+struct ObjectGrant {
+    int object = 0;  // in kObjects
+    QString privilege;
+    int holder = -1;       // -1: the login; c: the first role of chain c
+    bool firmToo = false;  // the firm's role is granted the same
+};
+
+// A role that may place code where the program's statements run it: TRIGGER
+// on CustomerTable, CREATE on public or on the database, or PUBLIC with
+// CREATE on public.
+enum class Placer { None, Trigger, CreatePublic, CreateDatabase, PublicCreate };
+
 struct Setup {
     QString row;           // a fixed row's name; empty for a generated one
     quint64 seed = 0;
@@ -88,6 +129,9 @@ struct Setup {
     Way way = Way::StartUp;         // the way in besides a connection of the program's
     bool work = false;              // at the start: also logs in and saves
     bool backUp = false;            // and backs up and restores
+    QList<ObjectGrant> objectGrants;
+    Placer placer = Placer::None;
+    bool placeAfter = false;        // the placer gets its right once the program works, and places code
 
     QString describe() const
     {
@@ -106,6 +150,17 @@ struct Setup {
                    .arg(whoText(database), whoText(tables), plainCode.isEmpty() ? QString() : " and a " + plainCode + " by the role plain");
         if (plainOwnsTable)
             out << "a table without code by the role plain";
+        for (const ObjectGrant &g : objectGrants)
+            out << QString("%1 on %2 to %3%4").arg(g.privilege, kObjects[g.object].on,
+                                                    g.holder < 0 ? QString("the login") : QString("chain %1's first role").arg(g.holder),
+                                                    g.firmToo ? ", the firm's too" : "");
+        if (placer != Placer::None)
+            out << QString("placer: %1%2")
+                       .arg(placer == Placer::Trigger          ? "TRIGGER on CustomerTable"
+                            : placer == Placer::CreatePublic   ? "CREATE on public"
+                            : placer == Placer::CreateDatabase ? "CREATE on the database"
+                                                               : "PUBLIC with CREATE on public",
+                            placeAfter ? ", given once the program works, then code placed" : "");
         out << (way == Way::Reconnect     ? QString("a workstation reconnects")
                 : way == Way::SetUpDialog ? QString("the set-up dialog's test")
                                           : QString("the program starts%1").arg(work ? backUp ? ", logs in, saves, backs up and restores" : ", logs in and saves" : ""));
@@ -167,14 +222,37 @@ Setup generated(quint64 seed, int index)
         return pick < 50 ? Who::Firm : pick < 80 ? Who::Superuser : Who::Login;
     };
     s.database = who();
-    s.tables = who();
+    // Program tables of the superuser's come with grants to the login that
+    // the firm's role lacks: fewer of them, so that both verdicts come.
+    const int tables = int(r.bounded(100));
+    s.tables = tables < 60 ? Who::Firm : tables < 75 ? Who::Superuser : Who::Login;
     const int way = int(r.bounded(100));
     s.way = way < 60 ? Way::StartUp : way < 80 ? Way::SetUpDialog : Way::Reconnect;
     // A workstation connected while the login had nothing more.
-    if (s.way == Way::Reconnect && (s.loginIsSuperuser || s.database == Who::Login))
+    // (The program tables' grants to the login are more than the firm's
+    // role has where the superuser owns them.)
+    if (s.way == Way::Reconnect && (s.loginIsSuperuser || s.database == Who::Login || s.tables == Who::Superuser))
         s.way = Way::StartUp;
     s.work = chance(40);
     s.backUp = s.work && chance(50);
+    // Rights on objects of every kind, to the login or a role on its way.
+    const int objectGrants = chance(35) ? 1 + int(r.bounded(3)) : 0;
+    for (int g = 0; g < objectGrants; ++g) {
+        ObjectGrant grant;
+        grant.object = int(r.bounded(kObjects.size()));
+        const QStringList &privileges = kObjects[grant.object].privileges;
+        grant.privilege = privileges.at(int(r.bounded(privileges.size())));
+        grant.holder = s.chains.isEmpty() || chance(50) ? -1 : int(r.bounded(s.chains.size()));
+        grant.firmToo = chance(40);
+        if (!s.loginIsSuperuser)
+            s.objectGrants << grant;
+    }
+    if (chance(25)) {
+        const int pick = int(r.bounded(4));
+        s.placer = pick == 0 ? Placer::Trigger : pick == 1 ? Placer::CreatePublic
+                 : pick == 2 ? Placer::CreateDatabase : Placer::PublicCreate;
+        s.placeAfter = s.way == Way::StartUp && s.work && chance(60);
+    }
     return s;
 }
 
@@ -186,6 +264,9 @@ private:
     std::unique_ptr<test::PrivateCluster> pg;
     std::unique_ptr<QTemporaryDir> program;  // the program's folder, with its settings file
     QTemporaryDir reached;                   // what the server's files and programs would leave
+    QString m_largeObject;                   // the set-up's large object of the administration's
+    QStringList m_rightsBefore;              // of every role, before the program worked
+    QStringList m_aclsBefore;                // every privilege then (aclRights)
 
     std::unique_ptr<db::Database> superuserOn(const QString &database)
     {
@@ -208,6 +289,7 @@ private:
         for (int c = 0; c < s.chains.size(); ++c)
             for (int l = 0; l < s.chains[c].inherit.size(); ++l)
                 roles << s.prefix + QString("c%1_%2").arg(c).arg(l);
+        roles << s.prefix + "evil";
         return roles;
     }
     QString targetRole(const Setup &s, const QString &target) const
@@ -394,6 +476,86 @@ private:
         }
         if (s.plainOwnsTable)
             as(plain, "CREATE TABLE public.firm_notes (n integer, t text)");
+        buildAdministration(s, *here);
+    }
+
+    // The objects of the server's administration (of the superuser's, none
+    // of them the firm's to use), and the role that may come to place code
+    // with a schema of its own.
+    void buildAdministration(const Setup &s, db::Database &here)
+    {
+        here.exec("CREATE SCHEMA lrhr");
+        here.exec("CREATE TABLE lrhr.secret (x integer, y text)");
+        here.exec("INSERT INTO lrhr.secret VALUES (42, 'the administration''s')");
+        here.exec("CREATE SEQUENCE lrhr.seq");
+        here.exec("CREATE FUNCTION lrhr.fn() RETURNS integer LANGUAGE sql AS 'SELECT 1'");
+        here.exec("REVOKE EXECUTE ON FUNCTION lrhr.fn() FROM PUBLIC");
+        here.exec("CREATE PROCEDURE lrhr.pr() LANGUAGE sql AS 'SELECT 1'");
+        here.exec("REVOKE EXECUTE ON PROCEDURE lrhr.pr() FROM PUBLIC");
+        here.exec("CREATE DOMAIN lrhr.ty AS integer");
+        here.exec("REVOKE USAGE ON TYPE lrhr.ty FROM PUBLIC");
+        here.exec("CREATE TRUSTED LANGUAGE lrlang HANDLER plpgsql_call_handler");
+        here.exec("REVOKE USAGE ON LANGUAGE lrlang FROM PUBLIC");
+        here.exec("CREATE FOREIGN DATA WRAPPER lrfdw");
+        here.exec("CREATE SERVER lrsrv FOREIGN DATA WRAPPER lrfdw");
+        m_largeObject = here.scalar("SELECT lo_create(0)").toString();
+        const QString evil = q(s.prefix + "evil");
+        superuserOn("postgres")->exec(QString("CREATE ROLE %1 NOLOGIN").arg(evil));
+        here.exec(QString("CREATE SCHEMA lrevil AUTHORIZATION %1").arg(evil));
+        here.exec("GRANT USAGE ON SCHEMA lrevil TO PUBLIC");
+        here.exec(QString("SET ROLE %1").arg(evil));
+        here.exec("CREATE SEQUENCE lrevil.ran");
+        here.exec("GRANT ALL ON SEQUENCE lrevil.ran TO PUBLIC");
+        here.exec("RESET ROLE");
+    }
+    QString grantOn(const Setup &s, const ObjectGrant &g) const
+    {
+        const QString on = QString(kObjects[g.object].on).replace("<db>", q(databaseOf(s))).replace("<lo>", m_largeObject);
+        return kObjects[g.object].name == "column" ? QString("GRANT %1 (x) ON %2").arg(g.privilege, on)
+                                                   : QString("GRANT %1 ON %2").arg(g.privilege, on);
+    }
+    QString chainHead(const Setup &s, int c) const
+    {
+        return s.chains[c].inherit.isEmpty() ? targetRole(s, s.chains[c].target) : s.prefix + QString("c%1_0").arg(c);
+    }
+    // The placer's right (see Placer).
+    void givePlacerItsRight(const Setup &s)
+    {
+        auto here = superuserOn(databaseOf(s));
+        const QString evil = q(s.prefix + "evil");
+        if (s.placer == Placer::Trigger)
+            here->exec(QString("GRANT TRIGGER ON public.CustomerTable TO %1").arg(evil));
+        else if (s.placer == Placer::CreatePublic)
+            here->exec(QString("GRANT CREATE ON SCHEMA public TO %1").arg(evil));
+        else if (s.placer == Placer::CreateDatabase)
+            here->exec(QString("GRANT CREATE ON DATABASE %1 TO %2").arg(q(databaseOf(s)), evil));
+        else if (s.placer == Placer::PublicCreate)
+            here->exec("GRANT CREATE ON SCHEMA public TO PUBLIC");
+    }
+    // What the placer places with its right: code that counts its runs and
+    // tries to give the placer the users' table, with its caller's rights.
+    void placeCode(const Setup &s)
+    {
+        auto here = superuserOn(databaseOf(s));
+        const QString evil = q(s.prefix + "evil");
+        const QString body = QString("PERFORM pg_catalog.nextval('lrevil.ran'); BEGIN EXECUTE "
+                                     "'GRANT SELECT ON public.SetUserTable TO %1'; EXCEPTION WHEN OTHERS THEN NULL; END;")
+                                 .arg(QString(evil).replace('\'', "''"));
+        here->exec(QString("SET ROLE %1").arg(s.placer == Placer::PublicCreate ? q(s.prefix + "evil") : evil));
+        if (s.placer == Placer::Trigger) {
+            here->exec(QString("CREATE FUNCTION lrevil.placed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %1 "
+                               "RETURN NULL; END $$").arg(body));
+            here->exec("CREATE TRIGGER placed AFTER UPDATE ON public.CustomerTable FOR EACH STATEMENT "
+                       "EXECUTE FUNCTION lrevil.placed()");
+        } else if (s.placer == Placer::CreatePublic || s.placer == Placer::PublicCreate) {
+            for (const char *left : {"numeric", "double precision"}) {
+                here->exec(QString("CREATE FUNCTION public.placed_eq(%1, integer) RETURNS boolean LANGUAGE plpgsql AS $$ "
+                                   "BEGIN %2 RETURN $1 OPERATOR(pg_catalog.=) $2; END $$").arg(left, body));
+                here->exec(QString("CREATE OPERATOR public.= (LEFTARG = %1, RIGHTARG = integer, "
+                                   "FUNCTION = public.placed_eq)").arg(left));
+            }
+        }
+        here->exec("RESET ROLE");
     }
 
     // The login's attributes, and its memberships of the chains' first roles.
@@ -409,6 +571,16 @@ private:
                             .arg(q(s.chains[c].inherit.isEmpty() ? targetRole(s, s.chains[c].target)
                                                                  : s.prefix + QString("c%1_0").arg(c)),
                                  q(s.loginName)));
+        auto here = superuserOn(databaseOf(s));
+        for (const ObjectGrant &g : s.objectGrants) {
+            QStringList to{g.holder < 0 ? s.loginName : chainHead(s, g.holder)};
+            if (g.firmToo)
+                to << s.firmName;
+            for (const QString &role : to)
+                here->exec(QString("%1 TO %2").arg(grantOn(s, g), q(role)));
+        }
+        if (s.placer != Placer::None && !s.placeAfter)
+            givePlacerItsRight(s);
     }
 
     void dropCase(const Setup &s)
@@ -419,6 +591,13 @@ private:
             admin->exec(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(q(databaseOf(s))));
             QStringList roles = caseRoles(s);
             std::reverse(roles.begin(), roles.end());
+            // What of the server's whole they were granted goes first.
+            for (const QString &r : roles) {
+                if (!admin->scalar("SELECT count(*) FROM pg_roles WHERE rolname = :r", {{"r", r}}).toBool())
+                    continue;
+                admin->exec(QString("REVOKE ALL ON TABLESPACE pg_default FROM %1").arg(q(r)));
+                admin->exec(QString("REVOKE ALL ON PARAMETER log_min_duration_statement FROM %1").arg(q(r)));
+            }
             for (const QString &r : roles)
                 admin->exec(QString("DROP ROLE IF EXISTS %1").arg(q(r)));
         } catch (const db::DbError &e) {
@@ -428,65 +607,240 @@ private:
             QFile::remove(reached.filePath(f));
     }
 
-    // The rule, said again from the set-up and the server's answers: for
-    // each owner of code here (the database's, the program tables', the
-    // firm's, the role plain's when it has a function) that is not the
-    // login and no superuser, what the login has more.
-    QList<Excess> expected(const Setup &s)
+    // The rule, said again from the set-up and the server's answers. The
+    // owners of code: the database's, the program tables', the firm's, the
+    // role plain's when it has code, and every role the server says may
+    // place code where the program runs it (the database owner's for
+    // pg_database_owner). For each that is not the login and no superuser:
+    // the login's attributes it lacks, the roles the login reaches (by
+    // pg_has_role) and it does not that are predefined or carry an attribute
+    // it lacks, those of them (or the login) that own anything here or of
+    // the server's whole, and every privilege (object, privilege) some role
+    // of the login's has by has_*_privilege and it has not.
+    struct Oracle {
+        QMap<QString, Excess> excess;              // by owner: attributes, roles, owned, privileges
+        QMap<QString, QString> objectOwner;        // "KIND|name" -> its owner
+        QStringList codeOwners, placers;
+        bool publicPlaces = false;                 // PUBLIC may place code
+        bool superRole = false;                    // the login reaches a superuser or predefined role
+        bool refused() const
+        {
+            if (publicPlaces)
+                return true;
+            for (const Excess &e : excess)
+                if (!e.attributes.isEmpty() || !e.roles.isEmpty() || !e.owned.isEmpty() || !e.privileges.isEmpty())
+                    return true;
+            return false;
+        }
+    };
+    Oracle oracle(const Setup &s)
     {
         auto admin = superuserOn(databaseOf(s));
-        QStringList owners{nameOf(s, s.database), nameOf(s, s.tables), s.firmName};
+        Oracle o;
+        o.codeOwners = QStringList{nameOf(s, s.database), nameOf(s, s.tables), s.firmName};
         if (!s.plainCode.isEmpty())
-            owners << s.prefix + "plain";
+            o.codeOwners << s.prefix + "plain";
+        const QString dba = nameOf(s, s.database);
+        const QString mayPlace =
+            "has_schema_privilege(%1, 'public', 'CREATE') OR has_database_privilege(%1, current_database(), 'CREATE') "
+            "OR EXISTS (SELECT 1 FROM pg_class c WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'p') "
+            "AND has_table_privilege(%1, c.oid, 'TRIGGER') AND %2)";
+        QSqlQuery holders = admin->exec(QString("SELECT rolname FROM pg_roles r WHERE NOT rolsuper AND rolname <> :l AND (%1 "
+                                                "OR pg_has_role(r.oid, (SELECT nspowner FROM pg_namespace WHERE nspname = "
+                                                "'public'), 'USAGE'))")
+                                            .arg(QString(mayPlace).arg("r.oid", "NOT pg_has_role(r.oid, c.relowner, 'USAGE')")),
+                                        {{"l", s.loginName}});
+        while (holders.next())
+            o.placers << (holders.value(0).toString() == "pg_database_owner" ? dba : holders.value(0).toString());
+        o.publicPlaces = admin->scalar(QString("SELECT %1").arg(QString(mayPlace).arg("'public'", "true"))).toBool();
+        QStringList owners = o.codeOwners + o.placers;
         owners.removeDuplicates();
-        owners.sort();
         const auto attribute = [&](const QString &role, const QString &column) {
             return admin->scalar(QString("SELECT %1 FROM pg_roles WHERE rolname = :r").arg(column), {{"r", role}}).toBool();
         };
-        QList<Excess> out;
+        const bool loginSuper = attribute(s.loginName, "rolsuper");
+        // A superuser role, or a predefined one whose rights no ACL shows
+        // (pg_read_all_data and the like), says what it brings by itself.
+        o.superRole = loginSuper || admin->scalar("SELECT count(*) FROM pg_roles WHERE (rolsuper OR (oid < 16384 AND rolname "
+                                                  "<> 'pg_database_owner')) AND pg_has_role(:l, oid, 'MEMBER')",
+                                                  {{"l", s.loginName}}).toInt() > 0;
         for (const QString &owner : owners) {
             if (owner == s.loginName || attribute(owner, "rolsuper"))
                 continue;
-            Excess e{owner, {}, {}};
-            if (attribute(s.loginName, "rolsuper")) {
+            Excess e{owner, {}, {}, {}, {}, {}};
+            if (loginSuper) {
                 e.attributes << "SUPERUSER";
-            } else {
-                for (const char *a : {"CREATEROLE", "BYPASSRLS", "REPLICATION"})
-                    if (attribute(s.loginName, "rol" + QString(a).toLower()) && !attribute(owner, "rol" + QString(a).toLower()))
-                        e.attributes << a;
-                QSqlQuery r = admin->exec("SELECT rolname FROM pg_roles WHERE rolname <> :l "
-                                          "AND pg_has_role(:l, oid, 'MEMBER') AND NOT pg_has_role(:o, oid, 'MEMBER')",
-                                          {{"l", s.loginName}, {"o", owner}});
-                while (r.next())
-                    e.roles << r.value(0).toString();
+                o.excess[owner] = e;
+                continue;
             }
+            for (const char *a : {"CREATEROLE", "BYPASSRLS", "REPLICATION"})
+                if (attribute(s.loginName, "rol" + QString(a).toLower()) && !attribute(owner, "rol" + QString(a).toLower()))
+                    e.attributes << a;
             e.attributes.sort();
-            e.roles.sort();
-            if (!e.attributes.isEmpty() || !e.roles.isEmpty())
-                out << e;
+            const QList<QPair<QString, QVariant>> lo{{"l", s.loginName}, {"o", owner}};
+            e.roles = test::queryRows(*admin, "SELECT r.rolname FROM pg_roles r, pg_roles w WHERE w.rolname = :o "
+                                              "AND r.rolname <> :l AND pg_has_role(:l, r.oid, 'MEMBER') "
+                                              "AND NOT pg_has_role(:o, r.oid, 'MEMBER') AND (r.oid < 16384 OR r.rolsuper "
+                                              "OR (r.rolcreaterole AND NOT w.rolcreaterole) OR (r.rolbypassrls AND NOT "
+                                              "w.rolbypassrls) OR (r.rolreplication AND NOT w.rolreplication)) ORDER BY 1", lo);
+            // pg_database_owner's objects are the database owner's.
+            e.owned = test::queryRows(*admin, "SELECT r.rolname FROM pg_roles r WHERE r.rolname <> :l AND r.rolname <> "
+                                              "'pg_database_owner' AND pg_has_role(:l, r.oid, 'MEMBER') "
+                                              "AND NOT pg_has_role(:o, r.oid, 'MEMBER') AND r.oid IN (" + ownersOfAnything() +
+                                              ") ORDER BY 1", lo);
+            QSqlQuery rights = admin->exec(privilegesBeyond(), lo);
+            while (rights.next()) {
+                // What the login owns itself is its own work's.
+                if (rights.value(1).toString() == s.loginName)
+                    continue;
+                e.privileges << rights.value(0).toString();
+                o.objectOwner[rights.value(0).toString().section('|', 1, -1)] = rights.value(1).toString();
+            }
+            o.excess[owner] = e;
         }
-        return out;
+        return o;
+    }
+    // Every owner of an object of the database or of the server's whole.
+    static QString ownersOfAnything()
+    {
+        return "SELECT relowner FROM pg_class UNION SELECT proowner FROM pg_proc UNION SELECT typowner FROM pg_type "
+               "UNION SELECT nspowner FROM pg_namespace UNION SELECT datdba FROM pg_database UNION SELECT oprowner "
+               "FROM pg_operator UNION SELECT lanowner FROM pg_language UNION SELECT fdwowner FROM pg_foreign_data_wrapper "
+               "UNION SELECT srvowner FROM pg_foreign_server UNION SELECT lomowner FROM pg_largeobject_metadata "
+               "UNION SELECT spcowner FROM pg_tablespace UNION SELECT opcowner FROM pg_opclass UNION SELECT opfowner "
+               "FROM pg_opfamily UNION SELECT conowner FROM pg_conversion UNION SELECT evtowner FROM pg_event_trigger "
+               "UNION SELECT stxowner FROM pg_statistic_ext UNION SELECT collowner FROM pg_collation "
+               "UNION SELECT extowner FROM pg_extension UNION SELECT pubowner FROM pg_publication";
+    }
+    // Rows "PRIVILEGE|KIND|name" and the object's owner: some role of the
+    // login's (:l) has it by the server's has_*_privilege, the owner (:o)
+    // has not. A column's privilege counts where its table's does not; an
+    // array type goes with its element.
+    static QString privilegesBeyond()
+    {
+        const auto kind = [](const QString &name, const QString &objects, const QStringList &privileges,
+                             const QString &check, const QString &also = "true") {
+            QStringList quoted;
+            for (const QString &p : privileges)
+                quoted << "'" + p + "'";
+            return QString("SELECT concat_ws('|', p.priv, %1, x.name), x.owner::regrole::text FROM (%2) x, "
+                           "unnest(ARRAY[%3]) p(priv), w WHERE EXISTS (SELECT 1 FROM mine m WHERE %4) AND NOT %5 AND %6")
+                .arg(name, objects, quoted.join(", "), QString(check).arg("m.oid"), QString(check).arg("w.oid"), also);
+        };
+        const QString table = "SELECT c.oid, format('%I.%I', n.nspname, c.relname) AS name, c.relowner AS owner, c.relkind "
+                              "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace";
+        QStringList parts{
+            kind("'TABLE'", table + " WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f')",
+                 {"SELECT", "INSERT", "UPDATE", "DELETE", "TRUNCATE", "REFERENCES", "TRIGGER"},
+                 "has_table_privilege(%1, x.oid, p.priv)"),
+            kind("'SEQUENCE'", table + " WHERE c.relkind = 'S'", {"USAGE", "SELECT", "UPDATE"},
+                 "has_sequence_privilege(%1, x.oid, p.priv)"),
+            kind("'COLUMN'", "SELECT c.oid, a.attnum, format('%I.%I.%I', n.nspname, c.relname, a.attname) AS name, "
+                             "c.relowner AS owner FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN "
+                             "pg_namespace n ON n.oid = c.relnamespace WHERE a.attnum > 0 AND NOT a.attisdropped AND "
+                             "c.relkind IN ('r', 'p', 'v', 'm', 'f')",
+                 {"SELECT", "INSERT", "UPDATE", "REFERENCES"}, "has_column_privilege(%1, x.oid, x.attnum, p.priv)",
+                 "NOT EXISTS (SELECT 1 FROM mine q WHERE has_table_privilege(q.oid, x.oid, p.priv) AND NOT "
+                 "has_table_privilege(w.oid, x.oid, p.priv))"),
+            kind("CASE WHEN x.prokind = 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END",
+                 "SELECT oid, oid::regprocedure::text AS name, proowner AS owner, prokind FROM pg_proc", {"EXECUTE"},
+                 "has_function_privilege(%1, x.oid, p.priv)"),
+            kind("'SCHEMA'", "SELECT oid, format('%I', nspname) AS name, nspowner AS owner FROM pg_namespace",
+                 {"USAGE", "CREATE"}, "has_schema_privilege(%1, x.oid, p.priv)"),
+            kind("'DATABASE'", "SELECT oid, format('%I', datname) AS name, datdba AS owner FROM pg_database WHERE datname "
+                               "= current_database()",
+                 {"CREATE", "TEMPORARY", "CONNECT"}, "has_database_privilege(%1, x.oid, p.priv)"),
+            kind("'TYPE'", "SELECT oid, format_type(oid, NULL) AS name, typowner AS owner FROM pg_type WHERE NOT "
+                           "(typelem <> 0 AND typlen = -1)",
+                 {"USAGE"}, "has_type_privilege(%1, x.oid, p.priv)"),
+            kind("'LANGUAGE'", "SELECT oid, format('%I', lanname) AS name, lanowner AS owner FROM pg_language", {"USAGE"},
+                 "has_language_privilege(%1, x.oid, p.priv)"),
+            kind("'FOREIGN DATA WRAPPER'", "SELECT oid, format('%I', fdwname) AS name, fdwowner AS owner FROM "
+                                           "pg_foreign_data_wrapper",
+                 {"USAGE"}, "has_foreign_data_wrapper_privilege(%1, x.oid, p.priv)"),
+            kind("'FOREIGN SERVER'", "SELECT oid, format('%I', srvname) AS name, srvowner AS owner FROM pg_foreign_server",
+                 {"USAGE"}, "has_server_privilege(%1, x.oid, p.priv)"),
+            kind("'TABLESPACE'", "SELECT oid, format('%I', spcname) AS name, spcowner AS owner FROM pg_tablespace",
+                 {"CREATE"}, "has_tablespace_privilege(%1, x.oid, p.priv)"),
+            kind("'PARAMETER'", "SELECT name, 10::oid AS owner FROM pg_settings", {"SET", "ALTER SYSTEM"},
+                 "has_parameter_privilege(%1, x.name, p.priv)"),
+            // No has_*_privilege of large objects before PostgreSQL 17: the
+            // owner's and the ACL's grantees' rights, as the server's
+            // documentation says them.
+            kind("'LARGE OBJECT'", "SELECT oid, oid::text AS name, lomowner AS owner, lomacl FROM pg_largeobject_metadata",
+                 {"SELECT", "UPDATE"},
+                 "(pg_has_role(%1, x.owner, 'USAGE') OR EXISTS (SELECT 1 FROM aclexplode(x.lomacl) b WHERE "
+                 "b.privilege_type = p.priv AND (b.grantee = 0 OR pg_has_role(%1, b.grantee, 'USAGE'))))"),
+        };
+        return "WITH w AS (SELECT oid FROM pg_roles WHERE rolname = :o), mine AS MATERIALIZED (SELECT oid FROM pg_roles "
+               "WHERE pg_has_role(:l, oid, 'MEMBER')) SELECT * FROM (" + parts.join(" UNION ALL ") + ") r ORDER BY 1";
+    }
+    // The program's verdict against the oracle's: empty when it holds.
+    static QString verdictProblem(const Oracle &o, const QList<Excess> &got)
+    {
+        QStringList out;
+        bool publicSaid = false;
+        for (const Excess &g : got) {
+            if (g.owner == "PUBLIC") {
+                publicSaid = true;
+                continue;
+            }
+            if (!o.excess.contains(g.owner)) {
+                out << QString("%1 is no owner of code with less than the login").arg(g.owner);
+                continue;
+            }
+            const Excess &w = o.excess[g.owner];
+            if (w.attributes.contains("SUPERUSER")) {
+                if (!g.attributes.contains("SUPERUSER"))
+                    out << QString("against %1 the superuser is not said").arg(g.owner);
+                continue;
+            }
+            if (g.attributes != w.attributes || g.roles != w.roles || g.owned != w.owned)
+                out << QString("against %1: [%2] [%3] [%4], the rule's [%5] [%6] [%7]")
+                           .arg(g.owner, g.attributes.join(' '), g.roles.join(' '), g.owned.join(' '),
+                                w.attributes.join(' '), w.roles.join(' '), w.owned.join(' '));
+            for (const QString &p : g.privileges)
+                if (!w.privileges.contains(p))
+                    out << QString("against %1 the privilege %2 is not one the server says").arg(g.owner, p);
+            // With a superuser role every privilege comes, with some
+            // predefined roles many: the role says them.
+            if (o.superRole)
+                continue;
+            for (const QString &p : w.privileges)
+                if (const QString owner = o.objectOwner.value(p.section('|', 1, -1));
+                    !g.privileges.contains(p) && !g.owned.contains(owner) && !g.roles.contains(owner))
+                    out << QString("against %1 the privilege %2 is not said").arg(g.owner, p);
+            if (!g.grants.isEmpty() && !o.placers.contains(g.owner))
+                out << QString("%1 is said to place code, the server says it may not").arg(g.owner);
+        }
+        if (publicSaid != o.publicPlaces)
+            out << QString("PUBLIC %1 said to place code").arg(publicSaid ? "is" : "is not");
+        // Every owner of code the login has more than is said; a placer may
+        // be left out where another says the same (a member of a group
+        // that has the right has no less than the group).
+        for (auto it = o.excess.begin(); it != o.excess.end(); ++it) {
+            const Excess &w = it.value();
+            const bool more = !w.attributes.isEmpty() || !w.roles.isEmpty() || !w.owned.isEmpty() || !w.privileges.isEmpty();
+            const bool said = std::any_of(got.begin(), got.end(), [&](const Excess &g) { return g.owner == it.key(); });
+            if (more && !said && o.codeOwners.contains(it.key()))
+                out << QString("against %1 nothing is said").arg(it.key());
+        }
+        if (got.isEmpty() == o.refused())
+            out << QString("the verdict: %1, the rule's: %2").arg(got.isEmpty() ? "works" : "refused",
+                                                                o.refused() ? "refused" : "works");
+        if (!out.isEmpty())
+            out << "the rule's: " + excessText(o.excess.values()) + (o.publicPlaces ? "; PUBLIC places code" : "");
+        return out.join("\n");
     }
     static QString excessText(const QList<Excess> &list)
     {
         QStringList out;
         for (const Excess &e : list)
-            out << QString("%1: [%2] [%3]").arg(e.owner, e.attributes.join(' '), e.roles.join(' '));
+            out << QString("%1: [%2] [%3] [%4] [%5 privileges: %6] [%7]")
+                       .arg(e.owner, e.attributes.join(' '), e.roles.join(' '), e.owned.join(' '))
+                       .arg(e.privileges.size())
+                       .arg(e.privileges.mid(0, 2).join(' '), e.grants.mid(0, 2).join(' '));
         return out.isEmpty() ? "works" : out.join("; ");
-    }
-    // A superuser's login is refused for that alone: what else it has is
-    // not compared.
-    static bool sameVerdict(const QList<Excess> &got, const QList<Excess> &want)
-    {
-        if (got.size() != want.size())
-            return false;
-        for (int i = 0; i < got.size(); ++i) {
-            if (got[i].owner != want[i].owner)
-                return false;
-            if (want[i].attributes.contains("SUPERUSER") ? !got[i].attributes.contains("SUPERUSER") : !(got[i] == want[i]))
-                return false;
-        }
-        return true;
     }
 
     void writeSettings(const Setup &s)
@@ -518,20 +872,38 @@ private:
         std::unique_ptr<db::Database> early;
         QVariant earlyPid;
         if (s.way == Way::Reconnect) {
-            early = db::Database::openPostgres(pg->host(), pg->port(), databaseOf(s), s.loginName);
-            earlyPid = early->scalar("SELECT pg_backend_pid()");
+            // (Unless the login had more already, as where another role may
+            // place code: the program then starts instead.)
+            try {
+                early = db::Database::openPostgres(pg->host(), pg->port(), databaseOf(s), s.loginName);
+                earlyPid = early->scalar("SELECT pg_backend_pid()");
+            } catch (const db::DbError &e) {
+                if (!e.isLoginRightsRefusal())
+                    throw;
+                s.way = Way::StartUp;
+            }
         }
         giveLoginItsRights(s);
-        const QList<Excess> want = expected(s);
+        const Oracle rule = oracle(s);
+        const bool refuse = rule.refused();
         auto admin = superuserOn(databaseOf(s));
-        const QStringList rightsBefore = rightsSnapshot();
+        m_rightsBefore = rightsSnapshot();
+        m_aclsBefore = aclRights(s);
         const QMap<QString, qint64> runsBefore = runs(*admin);
         QList<Excess> got;
         QString problem;
         const auto refusalSays = [&](const QString &text, const QString &where) {
-            for (const QString &word : {QString("【%1】").arg(s.loginName), QString("【%1】").arg(databaseOf(s)),
-                                        QString("数据库用户设为【%1】").arg(want.value(0).owner)})
-                if (!text.contains(word))
+            QStringList words{QString("【%1】").arg(s.loginName), QString("【%1】").arg(databaseOf(s))};
+            for (const Excess &e : got) {
+                words << QString("【%1】").arg(e.owner == "PUBLIC" ? "PUBLIC" : e.owner);
+                if (!e.grants.isEmpty())
+                    words << (e.grants.first().startsWith("OWNER|") ? QString("ALTER ") : QString("REVOKE "));
+            }
+            const auto owner = std::find_if(got.begin(), got.end(), [](const Excess &e) { return e.grants.isEmpty(); });
+            if (owner != got.end())
+                words << QString("数据库用户设为【%1】").arg(owner->owner);
+            for (const QString &word : words)
+                if (!text.contains(word.startsWith("【PUBLIC】") ? QString("PUBLIC") : word))
                     problem += QString("%1 does not say %2: %3\n").arg(where, word, text);
         };
         try {
@@ -545,8 +917,8 @@ private:
         }
         if (verdict)
             *verdict = got;
-        if (!sameVerdict(got, want))
-            problem += QString("the program's verdict %1, the rule's %2\n").arg(excessText(got), excessText(want));
+        if (const QString wrong = verdictProblem(rule, got); !wrong.isEmpty())
+            problem += QString("%1\nthe program's verdict %2\n").arg(wrong, excessText(got));
         ui::MessageRecorder rec;
         if (s.way == Way::Reconnect) {
             admin->exec("SELECT pg_terminate_backend(:p)", {{"p", earlyPid}});
@@ -571,7 +943,7 @@ private:
                     }
                 }
             }
-            if (refused == want.isEmpty())
+            if (refused != refuse)
                 problem += QString("the reconnect %1\n").arg(refused ? "was refused" : "went through");
             early.reset();
         } else if (s.way == Way::SetUpDialog) {
@@ -584,14 +956,14 @@ private:
             dlg.Edit3->clear();
             dlg.BitBtn1Click();
             const bool kept = IniFile(login().ExePath).hasKey("ConnectionString", "UserID");
-            if (kept != want.isEmpty())
+            if (kept == refuse)
                 problem += QString("the set-up dialog %1: %2\n").arg(kept ? "kept the settings" : "refused", rec.last());
             else if (!kept)
                 refusalSays(rec.last(), "the set-up dialog's refusal");
         } else {
             writeSettings(s);
             const bool started = app::connectDatabase(IniFile(login().ExePath), login().ExePath);
-            if (started != want.isEmpty())
+            if (started == refuse)
                 problem += QString("the start %1: %2\n").arg(started ? "went through" : "was refused", rec.lastDetails());
             else if (!started)
                 refusalSays(rec.lastDetails(), "the start's refusal");
@@ -599,11 +971,17 @@ private:
                 problem += work(s, rec);
             closeAppDb();
         }
-        if (!want.isEmpty() && runs(*admin) != runsBefore)
+        if (refuse && runs(*admin) != runsBefore)
             problem += "the firm's code ran on a refused login\n";
         admin.reset();
-        if (rightsSnapshot() != rightsBefore)
-            problem += "a role gained a right: " + rowChangesText(rightsBefore, rightsSnapshot()) + "\n";
+        if (rightsSnapshot() != m_rightsBefore)
+            problem += "a role gained a right: " + rowChangesText(m_rightsBefore, rightsSnapshot()) + "\n";
+        QStringList gained;
+        for (const QString &acl : aclRights(s))
+            if (!m_aclsBefore.contains(acl))
+                gained << acl;
+        if (!gained.isEmpty())
+            problem += "a role gained a privilege: " + gained.join("; ") + "\n";
         // Reached by the firm's code with rights of the login's that the
         // firm's role has not (those it has, it could use itself).
         {
@@ -635,6 +1013,8 @@ private:
         }
         if (login().CurrentUserNo != "Admin")
             return "the login failed: " + rec.last() + "\n";
+        if (s.placeAfter)
+            return workWithPlacedCode(s);
         try {
             db::Transaction t(appDb());
             masters::requireMasterRight(appDb(), masters::Master::Partner, Command::Edit);
@@ -668,6 +1048,68 @@ private:
             return "the backup or restore failed: " + e.message() + "\n";
         }
         return {};
+    }
+    // Another role comes to place code while the program works: the next
+    // save is refused, and what the placed code did in it is undone.
+    QString workWithPlacedCode(const Setup &s)
+    {
+        givePlacerItsRight(s);
+        placeCode(s);
+        m_rightsBefore = rightsSnapshot();
+        m_aclsBefore = aclRights(s);
+        auto admin = superuserOn(databaseOf(s));
+        const qint64 ranBefore = admin->scalar("SELECT last_value - 1 + CAST(is_called AS int) FROM lrevil.ran").toLongLong();
+        const QString name = admin->scalar("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = 'C1'").toString();
+        try {
+            db::Transaction t(appDb());
+            masters::requireMasterRight(appDb(), masters::Master::Partner, Command::Edit);
+            masters::MasterRowWrite w;
+            w.table = "CustomerTable";
+            w.keyColumn = "CustomerNo";
+            w.values = {{"CustomerName", "华南商贸"}};
+            w.add = false;
+            w.oldKey = "C1";
+            masters::writeMasterRow(appDb(), w);
+            t.commit();
+            return "the save went through with code placed\n";
+        } catch (const db::DbError &e) {
+            if (!e.isLoginRightsRefusal())
+                return "the save failed otherwise: " + e.message() + "\n";
+        }
+        QString problem;
+        if (admin->scalar("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = 'C1'").toString() != name)
+            problem += "the refused save was stored\n";
+        // The trigger ran in the save (with the login's rights): what it did
+        // went with the rollback.
+        if (s.placer == Placer::Trigger &&
+            admin->scalar("SELECT last_value - 1 + CAST(is_called AS int) FROM lrevil.ran").toLongLong() == ranBefore)
+            problem += "the placed trigger did not run in the save\n";
+        return problem;
+    }
+    // Every privilege of the database's objects and of the server's whole
+    // as "kind object grantee privilege", but an owner's on its own.
+    QStringList aclRights(const Setup &s)
+    {
+        auto here = superuserOn(databaseOf(s));
+        return test::queryRows(
+            *here,
+            "SELECT x.kind || ' ' || x.name || ' ' || CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE a.grantee::regrole::text "
+            "END || ' ' || a.privilege_type FROM ("
+            "SELECT 'relation' AS kind, format('%I.%I', (SELECT nspname FROM pg_namespace n WHERE n.oid = c.relnamespace), "
+            "c.relname) AS name, c.relacl AS acl, c.relowner AS owner FROM pg_class c "
+            "UNION ALL SELECT 'column', format('%s.%I', t.attrelid::regclass, t.attname), t.attacl, "
+            "(SELECT relowner FROM pg_class c WHERE c.oid = t.attrelid) FROM pg_attribute t WHERE t.attacl IS NOT NULL "
+            "UNION ALL SELECT 'function', oid::regprocedure::text, proacl, proowner FROM pg_proc "
+            "UNION ALL SELECT 'schema', nspname, nspacl, nspowner FROM pg_namespace "
+            "UNION ALL SELECT 'type', format_type(oid, NULL), typacl, typowner FROM pg_type "
+            "UNION ALL SELECT 'language', lanname, lanacl, lanowner FROM pg_language "
+            "UNION ALL SELECT 'wrapper', fdwname, fdwacl, fdwowner FROM pg_foreign_data_wrapper "
+            "UNION ALL SELECT 'server', srvname, srvacl, srvowner FROM pg_foreign_server "
+            "UNION ALL SELECT 'large object', oid::text, lomacl, lomowner FROM pg_largeobject_metadata "
+            "UNION ALL SELECT 'database', datname, datacl, datdba FROM pg_database "
+            "UNION ALL SELECT 'tablespace', spcname, spcacl, spcowner FROM pg_tablespace "
+            "UNION ALL SELECT 'parameter', parname, paracl, 10::oid FROM pg_parameter_acl"
+            ") x, aclexplode(x.acl) a WHERE a.grantee <> x.owner ORDER BY 1");
     }
     static QString rowChangesText(const QStringList &before, const QStringList &after)
     {
@@ -773,7 +1215,7 @@ private slots:
             if (attributes.contains("SUPERUSER"))
                 QVERIFY(verdict[0].attributes.contains("SUPERUSER"));
             else
-                QCOMPARE(verdict[0], (Excess{owner, attributes, roles}));
+                QCOMPARE(verdict[0], (Excess{owner, attributes, roles, {}, {}, {}}));
         }
     }
 
@@ -838,7 +1280,7 @@ private slots:
             QFAIL("it went through");
         } catch (const db::DbError &e) {
             QVERIFY2(e.isLoginRightsRefusal(), qPrintable(e.message()));
-            QCOMPARE(e.excess(), (QList<Excess>{{s.firmName, {}, {"pg_write_server_files"}}}));
+            QCOMPARE(e.excess(), (QList<Excess>{{s.firmName, {}, {"pg_write_server_files"}, {}, {}, {}}}));
         }
         QCOMPARE(runs(*admin), before);
         QCOMPARE(test::queryRows(*admin, "SELECT Version FROM SchemaVersion ORDER BY Version"), versions);

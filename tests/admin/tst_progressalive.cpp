@@ -14,6 +14,7 @@
 #include "core/appcontext.h"
 #include "db/backup.h"
 #include "fixtures.h"
+#include "platform/datagrid.h"
 #include "platform/frmwait.h"
 #include "platform/messagebox.h"
 #include "platform/session.h"
