@@ -84,6 +84,10 @@ QString shortageMessage(const QString &item, MoveKind kind, bool cancel)
            (cancel ? QStringLiteral("库存不足，本单无法反审") : QStringLiteral("库存不足，本单无法审核"));
 }
 
+}  // namespace
+
+// What the posting keeps of an item and of a checked line (members of
+// StockPosting::Impl, so not in the file's anonymous namespace).
 struct ItemInfo {
     bool found = false;
     proc::ItemUnits units;
@@ -99,8 +103,6 @@ struct CheckedLine {
     QString documentNo;
     int rank = 0;
 };
-
-}  // namespace
 
 QString moveTypeOf(MoveKind kind) { return isIncoming(kind) ? QStringLiteral("入库") : QStringLiteral("出库"); }
 

@@ -406,8 +406,8 @@ struct CostRow {
     // refs naming the rows of `owed`: read where they are kept and hold
     // the state (readOwed), else the state is taken as not known; written
     // where every entry's row is named (owedText), else without them.
-    std::optional<CostState> state;
-    OwedNames owed;
+    std::optional<CostState> state{};
+    OwedNames owed{};
 };
 
 // What a posting reads and locks of its pairs, fifty pairs a statement,
@@ -497,13 +497,13 @@ struct StalePair {
     // row is walked on from the moving average kept at the latest month
     // start at or before that month (keepMonthStates; from the pair's first
     // row where none is kept), and the pair is read from there.
-    std::optional<CostRow> keptCost;
+    std::optional<CostRow> keptCost{};
     // Under the moving average: the state just before `from`, as the
     // caller's cost row holds it (every row of the pair stands before
     // `from`), with the rows that owe its shortfall. Where it is the
     // balance the pair's ledger stands at there, a cover prices what was
     // owed by it instead of reading the owing rows back from the ledger.
-    std::optional<CostRow> before;
+    std::optional<CostRow> before{};
 };
 
 // What a posting knows of the stale rows: ComputeDate as it stood when the

@@ -192,7 +192,7 @@ private:
         StockPair pair;
         LedgerKey from;
         bool writeCost;
-        std::optional<CostRow> before;  // the state just before `from`, where the posting knows it
+        std::optional<CostRow> before{};  // the state just before `from`, where the posting knows it
     };
 
     void add(const QString &wh, const QString &item, const LedgerKey &from, bool writeCost)

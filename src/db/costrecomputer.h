@@ -29,7 +29,7 @@ public:
         QString relationNo;
         int itm = 0;
         Money amount;
-        StockPair pair;  // the issuing pair (transfer and assembly issues)
+        StockPair pair{};  // the issuing pair (transfer and assembly issues)
     };
     const std::vector<OutRow> &transferOuts() const { return m_transferOuts; }
     const std::vector<OutRow> &assemblyOuts() const { return m_assemblyOuts; }

@@ -456,7 +456,7 @@ struct BookedAdjustment {
     // The MoveCase of the corrected row where it passes its value on (a
     // transfer's issue, an assembly part): its goods' receiving pair takes
     // the same amount (passOn).
-    QString passes;
+    QString passes{};
 };
 
 std::vector<BookedAdjustment> bookedInOrder(const std::vector<CostState::Adjustment> &adjusted,

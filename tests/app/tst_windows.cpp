@@ -195,7 +195,10 @@ private:
             return w && w->isVisible() && w->isEnabled();
         }
         if (auto *s = qobject_cast<QShortcut *>(p.source))
-            return s->isEnabled() && s->parentWidget() && s->parentWidget()->isVisible() && !s->key().isEmpty();
+            {
+            auto *home = qobject_cast<QWidget *>(s->parent());
+            return s->isEnabled() && home && home->isVisible() && !s->key().isEmpty();
+        }
         if (auto *h = qobject_cast<QHeaderView *>(p.source))
             return h->isVisible() && h->count() > 0 && h->sectionSize(h->logicalIndexAt(2)) > 0;
         if (auto *v = qobject_cast<QAbstractItemView *>(p.source))
@@ -218,7 +221,7 @@ private:
         ui::MessageRecorder rec;
         auto *shortcut = qobject_cast<QShortcut *>(p.source);
         // A key of a widget works in it: the probe lies there.
-        QWidget *home = shortcut ? shortcut->parentWidget() : window;
+        QWidget *home = shortcut ? qobject_cast<QWidget *>(shortcut->parent()) : window;
         QWidget *probe = kind.make(home);
         const QPointer<QWidget> probeKept(probe);
         // (In a corner, off the rows and headers the way double-clicks.)

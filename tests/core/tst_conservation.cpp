@@ -283,7 +283,7 @@ QStringList unbalanced(db::Database &db, const QList<Step> &posted)
     while (q.next()) {
         const QString item = q.value(1).toString(), no = q.value(2).toString();
         const bool in = q.value(3).toString() == "入库";
-        const Money amountIn = Money::of(q.value(5).toDouble()), costOut = Money::of(q.value(6).toDouble());
+        const Money costOut = Money::of(q.value(6).toDouble());
         last[q.value(0).toString() + "/" + item] = Money::of(q.value(7).toDouble());
         // The document the row is of or is booked against.
         const QString doc = no.contains('-') ? namedLast(no) : no;
