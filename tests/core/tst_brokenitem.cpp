@@ -17,6 +17,7 @@
 #include "db/costing.h"
 #include "db/database.h"
 #include "fixtures.h"
+#include "costlines.h"
 #include "testdb.h"
 #include "waits.h"
 
@@ -31,6 +32,7 @@ namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
 using namespace kelvo::posting;
+using kelvo::test::pricedLine;
 namespace costs = kelvo::db::proc;
 
 namespace {
@@ -40,20 +42,6 @@ PostingOptions stored()
     PostingOptions o;
     o.storedRules = true;
     return o;
-}
-
-StockLine line(MoveKind kind, const QString &wh, const QString &item, double qty, double price, int itm = 1)
-{
-    StockLine l;
-    l.kind = kind;
-    l.itm = itm;
-    l.warehouseNo = wh;
-    l.itemNo = item;
-    l.unit = QStringLiteral("个");
-    l.quantity = qty;
-    l.unitPrice = price;
-    l.amount = Money::of(qty * price);
-    return l;
 }
 
 struct Doc {
@@ -89,11 +77,11 @@ QString post(db::Database &db, const Doc &d, bool cancel = false)
     }
 }
 
-const Doc kIn{"CR1", "2026-03-01", {line(MoveKind::PurchaseReceipt, "W1", "C", 10, 10)}};
+const Doc kIn{"CR1", "2026-03-01", {pricedLine(MoveKind::PurchaseReceipt, "W1", "C", 10, 10)}};
 const Doc kTransfer{"DB1", "2026-03-02",
-                    {line(MoveKind::TransferOut, "W1", "C", 5, 0), line(MoveKind::TransferIn, "W3", "C", 5, 0)}};
-const Doc kReturn{"CT1", "2026-03-10", {line(MoveKind::PurchaseReturn, "W3", "C", 1, 45)}};
-const Doc kCheap{"CR0", "2026-03-01", {line(MoveKind::PurchaseReceipt, "W1", "C", 90, 0.1)}};
+                    {pricedLine(MoveKind::TransferOut, "W1", "C", 5, 0), pricedLine(MoveKind::TransferIn, "W3", "C", 5, 0)}};
+const Doc kReturn{"CT1", "2026-03-10", {pricedLine(MoveKind::PurchaseReturn, "W3", "C", 1, 45)}};
+const Doc kCheap{"CR0", "2026-03-01", {pricedLine(MoveKind::PurchaseReceipt, "W1", "C", 90, 0.1)}};
 
 void prepare(db::Database &db)
 {
@@ -173,7 +161,7 @@ private slots:
         std::unique_ptr<db::Database> holder = t->connectAgain();
         auto held = std::make_unique<db::Transaction>(*holder);
         test::SeedWrites seed(*holder);
-        StockPosting(*holder, stored()).lockPairs({line(MoveKind::SalesDelivery, "W3", "C", 1, 0)});
+        StockPosting(*holder, stored()).lockPairs({pricedLine(MoveKind::SalesDelivery, "W3", "C", 1, 0)});
         QString refused;
         std::atomic<qint64> pid{0};
         std::unique_ptr<QThread> poster(QThread::create([&] {
@@ -202,8 +190,8 @@ private slots:
         }
         QVERIFY(computeDate(db()) <= QStringLiteral("2026-03-01 00:00:00"));
 
-        QCOMPARE(post(db(), {"CRD", "2026-03-04", {line(MoveKind::PurchaseReceipt, "W1", "D", 3, 7)}}), QString());
-        const QString stopped = post(db(), {"XC9", "2026-04-05", {line(MoveKind::SalesDelivery, "W1", "C", 1, 50)}});
+        QCOMPARE(post(db(), {"CRD", "2026-03-04", {pricedLine(MoveKind::PurchaseReceipt, "W1", "D", 3, 7)}}), QString());
+        const QString stopped = post(db(), {"XC9", "2026-04-05", {pricedLine(MoveKind::SalesDelivery, "W1", "C", 1, 50)}});
         QVERIFY2(stopped.contains("编号为[C]的商品在仓库[W3]中经单据【CT1】后尚有库存而成本金额小于零，本单无法审核，"
                                   "请先反审核单据【CT1】"),
                  qPrintable(stopped));
@@ -224,7 +212,7 @@ private slots:
     // else and names C; cancel-auditing the return mends C.
     void brokenItemStopsOnlyItself()
     {
-        QCOMPARE(post(db(), {"CR2", "2026-03-01", {line(MoveKind::PurchaseReceipt, "W1", "C", 90, 10)}}), QString());
+        QCOMPARE(post(db(), {"CR2", "2026-03-01", {pricedLine(MoveKind::PurchaseReceipt, "W1", "C", 90, 10)}}), QString());
         test::seedExec(db(), "UPDATE ItemMoveTable SET ItemMoveInPrice = 9 WHERE RelationNo = 'CR2'");
         test::seedExec(db(), "UPDATE ComputeTable SET ComputeDate = '2026-03-01 00:00:00'");
 
@@ -244,14 +232,14 @@ private slots:
             Doc d{QStringLiteral("G%1").arg(k), date, {}};
             switch (k < 2 ? 0 : pick(3)) {
             case 0:
-                d.lines << line(MoveKind::PurchaseReceipt, wh, item, 1 + pick(9), 5 + pick(20) + pick(100) / 100.0);
+                d.lines << pricedLine(MoveKind::PurchaseReceipt, wh, item, 1 + pick(9), 5 + pick(20) + pick(100) / 100.0);
                 break;
             case 1:
-                d.lines << line(MoveKind::SalesDelivery, wh, item, 1 + pick(5), 60);
+                d.lines << pricedLine(MoveKind::SalesDelivery, wh, item, 1 + pick(5), 60);
                 break;
             default: {
                 const double q = 1 + pick(4);
-                d.lines << line(MoveKind::TransferOut, wh, item, q, 0) << line(MoveKind::TransferIn, other, item, q, 0);
+                d.lines << pricedLine(MoveKind::TransferOut, wh, item, q, 0) << pricedLine(MoveKind::TransferIn, other, item, q, 0);
                 break;
             }
             }
@@ -264,7 +252,7 @@ private slots:
         QVERIFY(computeDate(db()) <= QStringLiteral("2026-03-01 00:00:00"));
 
         const QString refused =
-            post(db(), {"XC9", "2026-04-05", {line(MoveKind::SalesDelivery, "W1", "C", 1, 50)}});
+            post(db(), {"XC9", "2026-04-05", {pricedLine(MoveKind::SalesDelivery, "W1", "C", 1, 50)}});
         QVERIFY2(refused.contains("编号为[C]的商品在仓库[W3]中经单据【CT1】后尚有库存而成本金额小于零，本单无法审核，"
                                   "请先反审核单据【CT1】"),
                  qPrintable(refused));

@@ -15,6 +15,7 @@
 #include "db/costing.h"
 #include "db/database.h"
 #include "fixtures.h"
+#include "costlines.h"
 #include "testdb.h"
 #include "waits.h"
 
@@ -32,6 +33,7 @@ namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
 using namespace kelvo::posting;
+using kelvo::test::pricedLine;
 namespace proc = kelvo::db::proc;
 
 namespace {
@@ -61,20 +63,6 @@ struct Doc {
         return QStringLiteral("%1 %2: %3").arg(no, date.toString(Qt::ISODate), parts.join(QStringLiteral("; ")));
     }
 };
-
-StockLine line(MoveKind kind, const QString &wh, const QString &item, double qty, double price, int itm = 1)
-{
-    StockLine l;
-    l.kind = kind;
-    l.itm = itm;
-    l.warehouseNo = wh;
-    l.itemNo = item;
-    l.unit = QStringLiteral("个");
-    l.quantity = qty;
-    l.unitPrice = price;
-    l.amount = Money::of(qty * price);
-    return l;
-}
 
 Doc doc(const QString &no, const QString &date, QList<StockLine> lines, int second = 0)
 {
@@ -259,12 +247,12 @@ private slots:
         QFETCH(double, aprilIssue);
         const QList<Doc> before =
             sequence == 0
-                ? QList<Doc>{doc("CR1", "2026-03-02", {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 20)}),
-                             doc("XC1", "2026-03-10", {line(MoveKind::SalesDelivery, "W1", "A", 5, 50)})}
-                : QList<Doc>{doc("CR1", "2026-03-02", {line(MoveKind::PurchaseReceipt, "W1", "A", 3, 20)}),
-                             doc("XC1", "2026-03-05", {line(MoveKind::SalesDelivery, "W1", "A", 2, 50)}),
-                             doc("CR2", "2026-03-08", {line(MoveKind::PurchaseReceipt, "W1", "A", 3, 30)})};
-        const Doc after = doc("XC2", "2026-04-10", {line(MoveKind::SalesDelivery, "W1", "A", sequence == 0 ? 5 : 2, 50)});
+                ? QList<Doc>{doc("CR1", "2026-03-02", {pricedLine(MoveKind::PurchaseReceipt, "W1", "A", 10, 20)}),
+                             doc("XC1", "2026-03-10", {pricedLine(MoveKind::SalesDelivery, "W1", "A", 5, 50)})}
+                : QList<Doc>{doc("CR1", "2026-03-02", {pricedLine(MoveKind::PurchaseReceipt, "W1", "A", 3, 20)}),
+                             doc("XC1", "2026-03-05", {pricedLine(MoveKind::SalesDelivery, "W1", "A", 2, 50)}),
+                             doc("CR2", "2026-03-08", {pricedLine(MoveKind::PurchaseReceipt, "W1", "A", 3, 30)})};
+        const Doc after = doc("XC2", "2026-04-10", {pricedLine(MoveKind::SalesDelivery, "W1", "A", sequence == 0 ? 5 : 2, 50)});
 
         start(from);
         for (const Doc &d : before)
@@ -300,10 +288,10 @@ private slots:
     void changeRefusedChangesNothing()
     {
         start(1);
-        QVERIFY(post(db(), doc("CR1", "2026-03-02", {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 10)})));
-        QVERIFY(post(db(), doc("XC1", "2026-03-03", {line(MoveKind::SalesDelivery, "W1", "A", 9, 50)})));
-        QVERIFY(post(db(), doc("CR2", "2026-03-04", {line(MoveKind::PurchaseReceipt, "W1", "A", 1, 100)})));
-        QVERIFY(post(db(), doc("CT1", "2026-04-02", {line(MoveKind::PurchaseReturn, "W1", "A", 1, 100)})));
+        QVERIFY(post(db(), doc("CR1", "2026-03-02", {pricedLine(MoveKind::PurchaseReceipt, "W1", "A", 10, 10)})));
+        QVERIFY(post(db(), doc("XC1", "2026-03-03", {pricedLine(MoveKind::SalesDelivery, "W1", "A", 9, 50)})));
+        QVERIFY(post(db(), doc("CR2", "2026-03-04", {pricedLine(MoveKind::PurchaseReceipt, "W1", "A", 1, 100)})));
+        QVERIFY(post(db(), doc("CT1", "2026-04-02", {pricedLine(MoveKind::PurchaseReturn, "W1", "A", 1, 100)})));
         const QStringList tables{"ItemMoveTable", "StocksTable", "StockinUnitPriceTable", "MonthMovingState",
                                  "MonthOwedState", "ComputeTable", "CompanyTable"};
         const QStringList was = test::tablesRows(db(), tables);
@@ -355,21 +343,21 @@ private slots:
                 switch (kind) {
                 case 0: case 1: case 2:
                     prefix = QStringLiteral("CR");
-                    lines << line(MoveKind::PurchaseReceipt, wh, item, 1 + pick(9), price);
+                    lines << pricedLine(MoveKind::PurchaseReceipt, wh, item, 1 + pick(9), price);
                     break;
                 case 3: case 4:
                     prefix = QStringLiteral("XC");
-                    lines << line(MoveKind::SalesDelivery, wh, item, 1 + pick(6), 60);
+                    lines << pricedLine(MoveKind::SalesDelivery, wh, item, 1 + pick(6), 60);
                     break;
                 case 5: {
                     prefix = QStringLiteral("DB");
                     const double q = 1 + pick(5);
-                    lines << line(MoveKind::TransferOut, wh, item, q, 0) << line(MoveKind::TransferIn, other, item, q, 0);
+                    lines << pricedLine(MoveKind::TransferOut, wh, item, q, 0) << pricedLine(MoveKind::TransferIn, other, item, q, 0);
                     break;
                 }
                 default:
                     prefix = QStringLiteral("CT");
-                    lines << line(MoveKind::PurchaseReturn, wh, item, 1 + pick(2), price);
+                    lines << pricedLine(MoveKind::PurchaseReturn, wh, item, 1 + pick(2), price);
                     break;
                 }
                 docs << doc(QStringLiteral("%1%2").arg(prefix).arg(k + 1, 3, 10, QLatin1Char('0')), date, lines, k);
@@ -439,7 +427,7 @@ private slots:
         for (const char *wh : {"W1", "W2"})
             for (const char *item : {"A", "B"})
                 QVERIFY(post(db(), doc(QStringLiteral("OP%1%2").arg(QLatin1String(wh), QLatin1String(item)),
-                                       "2026-03-01", {line(MoveKind::PurchaseReceipt, wh, item, 30, 10 + std::strlen(item))})));
+                                       "2026-03-01", {pricedLine(MoveKind::PurchaseReceipt, wh, item, 30, 10 + std::strlen(item))})));
         const int stations = 4, perStation = 8;
         QSemaphore postedSome;
         QStringList errors;
@@ -458,14 +446,14 @@ private slots:
                     QList<StockLine> lines;
                     switch (pick(3)) {
                     case 0:
-                        lines << line(MoveKind::PurchaseReceipt, wh, item, 1 + pick(9), 5 + pick(20) + pick(100) / 100.0);
+                        lines << pricedLine(MoveKind::PurchaseReceipt, wh, item, 1 + pick(9), 5 + pick(20) + pick(100) / 100.0);
                         break;
                     case 1:
-                        lines << line(MoveKind::SalesDelivery, wh, item, 1 + pick(5), 60);
+                        lines << pricedLine(MoveKind::SalesDelivery, wh, item, 1 + pick(5), 60);
                         break;
                     default: {
                         const double q = 1 + pick(4);
-                        lines << line(MoveKind::TransferOut, wh, item, q, 0) << line(MoveKind::TransferIn, other, item, q, 0);
+                        lines << pricedLine(MoveKind::TransferOut, wh, item, q, 0) << pricedLine(MoveKind::TransferIn, other, item, q, 0);
                         break;
                     }
                     }
@@ -498,7 +486,7 @@ private slots:
             s.number = QStringLiteral("CRHELD");
             s.date = QDate(2026, 3, 20);
             s.createTime = QDateTime(s.date, QTime(7, 0));
-            StockPosting(*holder, stored()).audit(s, {line(MoveKind::PurchaseReceipt, "W2", "E", 4, 17.5)});
+            StockPosting(*holder, stored()).audit(s, {pricedLine(MoveKind::PurchaseReceipt, "W2", "E", 4, 17.5)});
         }
         QString why;
         bool ok = false;

@@ -44,6 +44,22 @@ inline void addCostItem(db::Database &db, const QString &no)
             {{"n", no}});
 }
 
+// A stock line at a unit price: its amount is quantity × price, rounded.
+inline posting::StockLine pricedLine(posting::MoveKind kind, const QString &wh, const QString &item, double qty,
+                                     double price, int itm = 1)
+{
+    posting::StockLine l;
+    l.kind = kind;
+    l.itm = itm;
+    l.warehouseNo = wh;
+    l.itemNo = item;
+    l.unit = QStringLiteral("个");
+    l.quantity = qty;
+    l.unitPrice = price;
+    l.amount = Money::of(qty * price);
+    return l;
+}
+
 inline posting::StockLine costLine(posting::MoveKind kind, const QString &wh, const QString &item, double qty,
                                    Money amount, int itm = 1)
 {

@@ -14,6 +14,7 @@
 // Used by the stock posting tests (a few runs) and bench_assemblysoak (many).
 
 #include "base/money.h"
+#include "costlines.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
 #include "db/database.h"
@@ -58,16 +59,7 @@ inline const QStringList &warehouses() { static const QStringList s{"W1", "W2"};
 inline posting::StockLine line(posting::MoveKind kind, const QString &wh, const QString &item, double qty, double price,
                                int itm)
 {
-    posting::StockLine l;
-    l.kind = kind;
-    l.itm = itm;
-    l.warehouseNo = wh;
-    l.itemNo = item;
-    l.unit = QStringLiteral("个");
-    l.quantity = qty;
-    l.unitPrice = price;
-    l.amount = Money::of(qty * price);
-    return l;
+    return pricedLine(kind, wh, item, qty, price, itm);
 }
 
 inline posting::StockDocument document(const QString &no, const QDate &date, int second)
