@@ -66,7 +66,9 @@ export KELVO_PG_HOST="$pgdir" KELVO_PG_PORT=$port KELVO_PG_USER="$owner" KELVO_P
 export KELVO_TEST_TEMPLATE_DIR="$tpldir" TMPDIR="$runtmp"
 export QT_QPA_PLATFORM=offscreen
 cd "$KELVO_BUILD_DIR"
-# One entry more than there are cores: a few entries (the lost-connection
-# cases) spend most of their time waiting for a bound to pass, and the
-# cores stay busy meanwhile.
-ctest --output-on-failure -j "$(($(nproc) + 1))" "$@"
+# Three entries more than there are cores: several entries spend much of
+# their time waiting (the lost-connection cases for a bound to pass, the
+# PostgreSQL entries for the server's answers, the backups for pg_dump),
+# and the cores stay busy meanwhile. On two cores five entries finish the
+# suite about a minute sooner than three.
+ctest --output-on-failure -j "$(($(nproc) + 3))" "$@"
