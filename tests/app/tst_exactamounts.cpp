@@ -8,6 +8,7 @@
 // bound and beyond it, at two and at four places.
 
 #include "../sales/documentfixture.h"
+#include "headerboxes.h"
 #include "finance/frmotheraccept.h"
 #include "masterdata/frmaccount.h"
 #include "masterdata/frmeditaccount.h"
@@ -131,13 +132,7 @@ void clickAndType(QWidget *box, const QString &text)
     QTest::keyClick(box, Qt::Key_Tab);
 }
 
-void typeLookup(ui::TLookupBox *box, const QString &number)
-{
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, number);
-    QTest::keyClick(box, Qt::Key_Tab);
-}
+using kelvo::test::typeLookup;
 
 uint drawSeed()
 {
@@ -322,16 +317,7 @@ private slots:
             const Drawn &a = amounts[i];
             const QByteArray what = QString("seed %1, %2 places, case %3: typed %4").arg(seed).arg(places).arg(i).arg(a.typed).toUtf8();
             w->AddButtonClick();
-            for (const char *name : {"DBEditEh1", "DBEditEh2", "DBEditEh3", "DBEditEh4"}) {
-                ui::TLookupBox *box = w->lookup(name);
-                QLabel *label = w->fieldLabel(name);
-                if (!box || !label)
-                    continue;
-                const QString caption = label->text();
-                typeLookup(box, caption.contains("单") ? "P1" : caption.contains("仓") ? "W1"
-                                                    : caption.contains("部")         ? "D1"
-                                                                                      : "E01");
-            }
+            test::typeDocumentHeader(*w);
             w->AGrid->clearRows();
             w->AGrid->ensureRows(1);
             w->AGrid->setText(0, 1, "A1");

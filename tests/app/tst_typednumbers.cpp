@@ -4,6 +4,7 @@
 // says why not and nothing is stored.
 
 #include "../sales/documentfixture.h"
+#include "headerboxes.h"
 #include "documents/documentform.h"
 #include "documents/documentlines.h"
 #include "core/masterwrites.h"
@@ -54,13 +55,7 @@ void picture(QWidget *w, const QString &name)
 
 const QString kUnread = "录入有误：请输入正确的数字（逗号只可作千位分隔符，数字不可超出可记录的范围）！";
 
-void typeLookup(ui::TLookupBox *box, const QString &number)
-{
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, number);
-    QTest::keyClick(box, Qt::Key_Tab);
-}
+using kelvo::test::typeLookup;
 
 void clickAndType(QWidget *box, const QString &text)
 {
@@ -163,16 +158,7 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         w->AddButtonClick();
-        for (const char *name : {"DBEditEh1", "DBEditEh2", "DBEditEh3", "DBEditEh4"}) {
-            ui::TLookupBox *box = w->lookup(name);
-            QLabel *label = w->fieldLabel(name);
-            if (!box || !label)
-                continue;
-            const QString caption = label->text();
-            typeLookup(box, caption.contains("单") ? "P1" : caption.contains("仓") ? "W1"
-                                                : caption.contains("部")         ? "D1"
-                                                                                  : "E01");
-        }
+        test::typeDocumentHeader(*w);
         w->AGrid->clearRows();
         w->AGrid->ensureRows(1);
         w->AGrid->setText(0, 1, "A1");
@@ -390,16 +376,7 @@ private slots:
             w->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(w.get()));
             w->AddButtonClick();
-            for (const char *name : {"DBEditEh1", "DBEditEh2", "DBEditEh3", "DBEditEh4"}) {
-                ui::TLookupBox *box = w->lookup(name);
-                QLabel *label = w->fieldLabel(name);
-                if (!box || !label)
-                    continue;
-                const QString caption = label->text();
-                typeLookup(box, caption.contains("单") ? "P1" : caption.contains("仓") ? "W1"
-                                                    : caption.contains("部")         ? "D1"
-                                                                                      : "E01");
-            }
+            test::typeDocumentHeader(*w);
             for (const char *name : {"Combobox3", "ComboBox3"})
                 if (auto *c = w->findChild<QComboBox *>(name))
                     c->setCurrentIndex(c->findText("现金"));
