@@ -122,7 +122,10 @@ public:
     {
         m_poll.setInterval(5);
         QObject::connect(&m_poll, &QTimer::timeout, [this, cutFirst] {
-            if (acted || !m_relay.holding())
+            // The clerk acts once the program waits: its round trip sent
+            // whole (a cut amid a send would take away bytes of the round
+            // trip held, the COMMIT it may end with among them).
+            if (acted || !m_relay.holdingWhole())
                 return;
             auto *wait = qobject_cast<ui::TfrmDbBusy *>(QApplication::activeModalWidget());
             if (!wait)

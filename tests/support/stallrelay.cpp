@@ -52,6 +52,8 @@ struct StallRelay::Pair {
     bool tracked = false;  // to the database counted
     int outstanding = 0;   // requests (simple queries, syncs) not yet answered ready
     bool inRoundTrip = false;
+    int trip = -1;         // its round trip counted last (an index of m_statements)
+    int counting = -1;     // ... in that counting (see holdAt)
     bool holding = false;  // its client's messages are kept back
     QByteArray held;
     bool clientGone = false;  // the program cut it; the server's answer is read away
@@ -106,6 +108,8 @@ void StallRelay::holdAt(int n, AtCut atCut)
     m_held = false;
     m_releaseAsked = false;
     m_statements.clear();
+    // A round trip begun before is no longer among those counted.
+    ++m_counting;
 }
 
 int StallRelay::roundTrips() const
@@ -124,6 +128,12 @@ bool StallRelay::holding() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_holding;
+}
+
+bool StallRelay::holdingWhole() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_holding && m_heldWhole;
 }
 
 bool StallRelay::held() const
@@ -208,10 +218,13 @@ void StallRelay::run()
                 std::lock_guard<std::mutex> lock(m_mutex);
                 ++m_count;
                 m_statements.append(QStringList());
+                p.trip = int(m_statements.size()) - 1;
+                p.counting = m_counting;
                 if (m_holdAt > 0 && m_count == m_holdAt) {
                     p.holding = true;
                     m_holding = true;
                     m_held = true;
+                    m_heldWhole = false;
                     onHold = m_onHold;
                 }
             }
@@ -233,18 +246,25 @@ void StallRelay::run()
                         text = QByteArray(body.constData() + nameEnd + 1);
                 }
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (!m_statements.isEmpty())
-                    m_statements.last().append(QString::fromUtf8(text).simplified());
+                if (p.counting == m_counting && p.trip >= 0 && p.trip < m_statements.size())
+                    m_statements[p.trip].append(QString::fromUtf8(text).simplified());
             } else if (p.tracked && type == 'E') {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (!m_statements.isEmpty() && m_statements.last().isEmpty())
-                    m_statements.last().append(QStringLiteral("(kept)"));
+                if (p.counting == m_counting && p.trip >= 0 && p.trip < m_statements.size() &&
+                    m_statements[p.trip].isEmpty())
+                    m_statements[p.trip].append(QStringLiteral("(kept)"));
             }
             if (type == 'Q' || type == 'S')
                 ++p.outstanding;
-            if (p.holding)
+            if (p.holding) {
                 p.held += message;
-            else
+                // The program waits for an answer from here on (a simple
+                // query, or the sync that ends what it sent).
+                if (type == 'Q' || type == 'S') {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_heldWhole = true;
+                }
+            } else
                 forward += message;
         }
         if (onHold)

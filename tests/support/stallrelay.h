@@ -64,6 +64,9 @@ public:
     QList<QStringList> statements() const;
     // The bytes of the held round trip are kept now.
     bool holding() const;
+    // ... and the program has sent the whole round trip: it waits for the
+    // answer (a cut from now on cannot fall amid its sending).
+    bool holdingWhole() const;
     // The round trip the hold was set for was reached (held, and perhaps
     // let go since).
     bool held() const;
@@ -89,6 +92,8 @@ private:
     int m_count = 0;
     bool m_holding = false;
     bool m_held = false;
+    bool m_heldWhole = false;
+    int m_counting = 0;
     bool m_releaseAsked = false;
     QList<QStringList> m_statements;
     std::function<void()> m_onHold;
