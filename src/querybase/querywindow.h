@@ -332,6 +332,9 @@ public:
     // The statement without its closing ORDER BY (the count and sums need
     // no order); the text as it is when it has none or more follows it.
     static QString withoutOrdering(const QString &statement);
+    // A plain column name (letters, digits, underscores), fit to be named
+    // in a statement the window makes.
+    static bool isIdentifier(const QString &s);
     // The count and footer sums over a statement without its order: Count(*),
     // then one sum per footer column among the fields (listed in sumFields);
     // amounts ("Price", "TotalPrice") are added exactly, as the rows held add them.
