@@ -527,6 +527,11 @@ private:
     // adjustment itself; a twin's, with none, on with its goods where they
     // went on, never back round to a pair its value came from.
     BookedAdjustment writeOffTarget(const Side &s, size_t setter);
+    // Where the goods the twin at row `twin` corrects came while the pair
+    // owed goods: the owing row their cover booked against (the newest),
+    // with its MoveCase (as owingTheTwinsGoodsCovered, the cover's
+    // adjustments read from the ledger as this pass wrote it).
+    std::optional<std::tuple<QString, int, QString>> coveredByTwinsGoods(const Side &s, size_t twin);
 
     // The rows that book the amount a twin or another row that sets a
     // value leaves on no stock at row `setter`: writeOffTarget's, or a

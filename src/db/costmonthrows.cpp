@@ -305,7 +305,7 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
                 return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
             }
         if (!target && isPassedOnTwin(r))
-            if (const auto owing = owingTheTwinsGoodsCovered(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter))) {
+            if (const auto owing = coveredByTwinsGoods(s, setter)) {
                 const auto &[no, itm, moveCase] = *owing;
                 if (!passesValueOn(moveCase))
                     target = std::pair{no, itm};
@@ -316,6 +316,60 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
     if (!target)
         target = std::pair{r.order.relationNo, r.order.itm};
     return {target->first, target->second, Money(), writeOffNote(r, target->first, target->second)};
+}
+
+std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGoods(const Side &s, size_t twin)
+{
+    if (auto owing = owingTheTwinsGoodsCovered(m_db, s.wh, m_item, s.rows, twin, quantityAt(s, twin)))
+        return owing;
+    // The rows read for the solve hold no cover's adjustment (the solve
+    // writes them): where the twin's goods came below zero, the adjustments
+    // their cover booked are read from the ledger as this pass wrote it.
+    const QString came = shortfallCorrectedNumber(s.rows[twin].order.relationNo);
+    if (came.isEmpty())
+        return std::nullopt;
+    double after = quantityAt(s, twin);
+    std::optional<size_t> received;
+    for (size_t k = twin + 1; k-- > 0 && !received;) {
+        const LedgerRow &r = s.rows[k];
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        if (k < twin && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
+            if (quantitySign(before) >= 0)
+                return std::nullopt;
+            received = k;
+        }
+        after = before;
+    }
+    if (!received)
+        return std::nullopt;
+    m_writer.flush();
+    const LedgerRow &in = s.rows[*received];
+    const QString prefix = came + QLatin1Char('-');
+    Prepared &q = m_db.statement(QStringLiteral("SELECT RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
+                                                "ItemNo = :i AND ItemMoveDate = :d AND MoveType = :t AND MoveCase = :c ORDER BY ") +
+                                 ledgerOrderSql(m_db, true));
+    QSqlQuery &r = q.bind("w", s.wh).bind("i", m_item).bind("d", in.date).bind("t", kOut).bind("c", kCostAdjust).exec();
+    std::optional<std::pair<QString, int>> newest;
+    while (r.next() && !newest) {
+        const QString no = r.value(0).toString();
+        if (!no.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString owing = no.mid(prefix.size());
+        if (!owing.contains(QLatin1Char('-')) && compareText(shortfallCorrectedNumber(no), owing) == 0)
+            newest = std::pair{owing, r.value(1).toInt()};
+    }
+    q.finish();
+    if (!newest)
+        return std::nullopt;
+    Prepared &c = m_db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
+                                                "AND RelationNo = :r AND Itm = :t AND MoveType = :o"));
+    QSqlQuery &m = c.bind("w", s.wh).bind("i", m_item).bind("r", newest->first).bind("t", newest->second).bind("o", kOut).exec();
+    const QString moveCase = m.next() ? m.value(0).toString() : QString();
+    c.finish();
+    if (moveCase.isEmpty())
+        return std::nullopt;
+    return std::tuple{newest->first, newest->second, moveCase};
 }
 
 std::vector<BookedAdjustment> MonthlySolver::writeOffTargets(const Side &s, size_t setter, Money amount)

@@ -475,6 +475,16 @@ private slots:
     // (empty) 1 B to W2 in April; W1's receipt in May covers what W1 owed:
     // the twin comes to W2 below zero, where that piece covered what W2's
     // transfer owed, and goes on to W3 with it (seed 40001, both methods).
+    // The same chain with W3 holding goods of its own (7 B for 36.47 in
+    // March) and a transfer W3 -> W1 taken back by a cancel-audit, which
+    // prices March to May again in one pass, where the cover of W2's
+    // transfer is written by that pass: W1's receipt at 25.70 a piece
+    // covers the piece its April transfer took at 0.00, 25.70 against
+    // that transfer; its twin comes to W2 (at -2), whose April cover of
+    // 0.00 shows that piece covered W2's March transfer to W3, so the twin
+    // goes on to W3: W1 holds 3 B worth 77.10, W2 -2 worth 0.00, W3 10 B
+    // worth 36.47 + 25.70 = 62.17; 77.10 + 62.17 = 139.27, all that
+    // entered (monthly average).
     void knownSequences_data()
     {
         QTest::addColumn<int>("costType");
@@ -488,6 +498,10 @@ private slots:
             QTest::addRow("%s: a twin that comes below zero where its goods covered what was owed (seed 40001)",
                           costType == 1 ? "moving" : "monthly")
                 << costType << chain;
+        QTest::newRow("monthly: a twin whose goods covered a transfer, priced again by a cancel-audit (seed 40001)")
+            << 2
+            << QStringList{"#4 d49 W1->W2 B 1", "#5 d9 W2->W3 B 3", "#6 d12 W3->W1 B 5", "#7 d74 W1 B +4 for 102.80",
+                           "#8 d17 W3 B +7 for 36.47", "#9 cancel #6"};
     }
     void knownSequences()
     {
