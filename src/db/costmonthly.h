@@ -533,6 +533,15 @@ private:
     // adjustments read from the ledger as this pass wrote it).
     std::optional<std::tuple<QString, int, QString>> coveredByTwinsGoods(const Side &s, size_t twin);
 
+    // A twin that comes when its pair holds nothing, all of whose goods
+    // went on by a transfer back to a pair its value came from (the
+    // cover's): under the monthly average it goes on with them all the
+    // same, to the transfer that took them; where the twin it makes there
+    // comes on stock in the month of the cover, it is a term of that
+    // side's equation (findTwinTerms), so the value going round is solved
+    // at once, not walked round again and again. nullopt for any other.
+    std::optional<BookedAdjustment> roundToTheCover(const Side &s, size_t twin);
+
     // The rows that book the amount a twin or another row that sets a
     // value leaves on no stock at row `setter`: writeOffTarget's, or a
     // twin's where its goods went on as twinShares says.

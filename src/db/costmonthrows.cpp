@@ -307,9 +307,12 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
         if (!target && isPassedOnTwin(r))
             if (const auto owing = coveredByTwinsGoods(s, setter)) {
                 const auto &[no, itm, moveCase] = *owing;
+                // Back round, too, where the pair holds nothing: what
+                // comes round is a term of the month's system
+                // (roundToTheCover, findTwinTerms).
                 if (!passesValueOn(moveCase))
                     target = std::pair{no, itm};
-                else if (!goesBackRound(m_db, r, no))
+                else if (!goesBackRound(m_db, r, no) || quantitySign(quantityAt(s, setter)) <= 0)
                     return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
             }
     }
@@ -328,23 +331,33 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     const QString came = shortfallCorrectedNumber(s.rows[twin].order.relationNo);
     if (came.isEmpty())
         return std::nullopt;
-    double after = quantityAt(s, twin);
+    m_writer.flush();
+    // The rows from the twin back to the one that brought its goods, and
+    // on through that row's month; each with the quantity after it.
+    std::vector<std::pair<LedgerRow, double>> back;
     std::optional<size_t> received;
-    for (size_t k = twin + 1; k-- > 0 && !received;) {
-        const LedgerRow &r = s.rows[k];
-        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
-        if (k < twin && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+    double after = quantityAt(s, twin);
+    const auto take = [&](const LedgerRow &r) {
+        if (received && r.date.left(7) != back[*received].first.date.left(7))
+            return false;
+        back.push_back({r, after});
+        after = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        if (!received && back.size() > 1 && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
             (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
-            if (quantitySign(before) >= 0)
-                return std::nullopt;
-            received = k;
+            if (quantitySign(after) >= 0)
+                return false;
+            received = back.size() - 1;
         }
-        after = before;
-    }
+        return true;
+    };
+    bool going = true;
+    for (size_t k = twin + 1; k-- > 0 && going;)
+        going = take(s.rows[k]);
+    if (going)
+        rowsBefore(m_db, s.wh, m_item, s.rows.front().order, false, take);
     if (!received)
         return std::nullopt;
-    m_writer.flush();
-    const LedgerRow &in = s.rows[*received];
+    const LedgerRow &in = back[*received].first;
     const QString prefix = came + QLatin1Char('-');
     Prepared &q = m_db.statement(QStringLiteral("SELECT RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
                                                 "ItemNo = :i AND ItemMoveDate = :d AND MoveType = :t AND MoveCase = :c ORDER BY ") +
@@ -360,8 +373,17 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
             newest = std::pair{owing, r.value(1).toInt()};
     }
     q.finish();
-    if (!newest)
+    if (!newest) {
+        // None booked: the goods came in the month of the rows that took
+        // the pair below zero, which went at its average with them. The
+        // newest of those before them takes the twin.
+        for (size_t k = *received + 1; k < back.size(); ++k) {
+            const auto &[o, afterIt] = back[k];
+            if (!o.in && quantitySign(o.outQty) > 0 && quantitySign(afterIt) < 0 && !isShortfallAdjustment(o))
+                return std::tuple{o.order.relationNo, o.order.itm, o.moveCase};
+        }
         return std::nullopt;
+    }
     Prepared &c = m_db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
                                                 "AND RelationNo = :r AND Itm = :t AND MoveType = :o"));
     QSqlQuery &m = c.bind("w", s.wh).bind("i", m_item).bind("r", newest->first).bind("t", newest->second).bind("o", kOut).exec();
@@ -372,8 +394,25 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     return std::tuple{newest->first, newest->second, moveCase};
 }
 
+std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, size_t twin)
+{
+    const LedgerRow &r = s.rows[twin];
+    const double qty = quantityAt(s, twin);
+    if (!isPassedOnTwin(r) || quantitySign(qty) > 0 || goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, true))
+        return std::nullopt;
+    const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, false);
+    if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, r, std::get<0>(*on)))
+        return std::nullopt;
+    const auto &[no, itm, moveCase] = *on;
+    return BookedAdjustment{no, itm, Money(), writeOffNote(r, no, itm), moveCase};
+}
+
 std::vector<BookedAdjustment> MonthlySolver::writeOffTargets(const Side &s, size_t setter, Money amount)
 {
+    if (auto round = roundToTheCover(s, setter)) {
+        round->amount = amount;
+        return {*round};
+    }
     if (isPassedOnTwin(s.rows[setter]))
         if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount)) {
             // In the ledger's order of their numbers: the last holds
