@@ -307,12 +307,9 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
         if (!target && isPassedOnTwin(r))
             if (const auto owing = coveredByTwinsGoods(s, setter)) {
                 const auto &[no, itm, moveCase] = *owing;
-                // Back round, too, where the pair holds nothing: what
-                // comes round is a term of the month's system
-                // (roundToTheCover, findTwinTerms).
                 if (!passesValueOn(moveCase))
                     target = std::pair{no, itm};
-                else if (!goesBackRound(m_db, r, no) || quantitySign(quantityAt(s, setter)) <= 0)
+                else if (!goesBackRound(m_db, r, no))
                     return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
             }
     }
@@ -332,32 +329,29 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     if (came.isEmpty())
         return std::nullopt;
     m_writer.flush();
-    // The rows from the twin back to the one that brought its goods, and
-    // on through that row's month; each with the quantity after it.
-    std::vector<std::pair<LedgerRow, double>> back;
-    std::optional<size_t> received;
+    // The rows from the twin back to the one that brought its goods (read
+    // back from the ledger before the rows of the solve).
+    std::optional<LedgerRow> received;
+    bool ended = false;
     double after = quantityAt(s, twin);
     const auto take = [&](const LedgerRow &r) {
-        if (received && r.date.left(7) != back[*received].first.date.left(7))
-            return false;
-        back.push_back({r, after});
-        after = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
-        if (!received && back.size() > 1 && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        if (&r != &s.rows[twin] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
             (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
-            if (quantitySign(after) >= 0)
-                return false;
-            received = back.size() - 1;
+            if (quantitySign(before) < 0)
+                received = r;
+            ended = true;
         }
-        return true;
+        after = before;
+        return !ended;
     };
-    bool going = true;
-    for (size_t k = twin + 1; k-- > 0 && going;)
-        going = take(s.rows[k]);
-    if (going)
+    for (size_t k = twin + 1; k-- > 0 && !ended;)
+        take(s.rows[k]);
+    if (!ended)
         rowsBefore(m_db, s.wh, m_item, s.rows.front().order, false, take);
     if (!received)
         return std::nullopt;
-    const LedgerRow &in = back[*received].first;
+    const LedgerRow &in = *received;
     const QString prefix = came + QLatin1Char('-');
     Prepared &q = m_db.statement(QStringLiteral("SELECT RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
                                                 "ItemNo = :i AND ItemMoveDate = :d AND MoveType = :t AND MoveCase = :c ORDER BY ") +
@@ -373,17 +367,8 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
             newest = std::pair{owing, r.value(1).toInt()};
     }
     q.finish();
-    if (!newest) {
-        // None booked: the goods came in the month of the rows that took
-        // the pair below zero, which went at its average with them. The
-        // newest of those before them takes the twin.
-        for (size_t k = *received + 1; k < back.size(); ++k) {
-            const auto &[o, afterIt] = back[k];
-            if (!o.in && quantitySign(o.outQty) > 0 && quantitySign(afterIt) < 0 && !isShortfallAdjustment(o))
-                return std::tuple{o.order.relationNo, o.order.itm, o.moveCase};
-        }
+    if (!newest)
         return std::nullopt;
-    }
     Prepared &c = m_db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
                                                 "AND RelationNo = :r AND Itm = :t AND MoveType = :o"));
     QSqlQuery &m = c.bind("w", s.wh).bind("i", m_item).bind("r", newest->first).bind("t", newest->second).bind("o", kOut).exec();
@@ -394,6 +379,24 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     return std::tuple{newest->first, newest->second, moveCase};
 }
 
+bool MonthlySolver::receivesTheCover(const LedgerRow &twin, const QString &wentOn)
+{
+    Prepared &q = m_db.statement(QStringLiteral(
+        "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
+        "WHERE a.RelationNo = :c AND a.ItemNo = :i AND a.MoveType = :t AND b.RelationNo = :n AND b.MoveCase IN (:i1, :i2) "
+        "LIMIT 1"));
+    const bool cover = q.bind("c", twin.order.relationNo.section(QLatin1Char('-'), 0, 0))
+                           .bind("i", m_item)
+                           .bind("t", kIn)
+                           .bind("n", wentOn)
+                           .bind("i1", kTransferIn)
+                           .bind("i2", kAssemblyIn)
+                           .exec()
+                           .next();
+    q.finish();
+    return cover;
+}
+
 std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, size_t twin)
 {
     const LedgerRow &r = s.rows[twin];
@@ -401,7 +404,8 @@ std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, si
     if (!isPassedOnTwin(r) || quantitySign(qty) > 0 || goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, true))
         return std::nullopt;
     const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, false);
-    if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, r, std::get<0>(*on)))
+    if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, r, std::get<0>(*on)) ||
+        receivesTheCover(r, std::get<0>(*on)))
         return std::nullopt;
     const auto &[no, itm, moveCase] = *on;
     return BookedAdjustment{no, itm, Money(), writeOffNote(r, no, itm), moveCase};

@@ -63,8 +63,8 @@ void MonthlySolver::findTwinTerms()
             const QString no = shortfallNumber(cover.order.relationNo, it.key());
             // The twin and, where it comes when its pair holds nothing
             // and goes on whole with its goods by a transfer
-            // (roundToTheCover, coveredByTwinsGoods), the twin that
-            // transfer makes, and so on round.
+            // (roundToTheCover), the twin that transfer makes, and so on
+            // round.
             QStringList names{no};
             for (qsizetype n = 0; n < names.size() && names.size() <= qsizetype(m_sides.size()) + 1; ++n)
                 for (const Side &m : m_sides)

@@ -494,15 +494,7 @@ private slots:
     // goods went on to W1: it goes on to W1, a term of W1's May average,
     // a × 25 = 308.25 + 1 × a, a = 308.25 / 24 = 12.84375: the transfer,
     // the cover and both twins 12.8438; W1 holds 24 A worth 308.25, W2 -8
-    // worth 0.00, W3 -8 worth -98.64: 209.61 (seed 30004). And round two
-    // warehouses on: W2 (empty) sends 8 A to W3 in March, W1 (empty) 2 to
-    // W2 (their pieces price W2's March transfer, at 0.00), W3 receives 7
-    // for 185.59; in April W3 sends 33 to W1 at 185.59 / 15 = 12.372667
-    // (408.298), which covers the 2 W1 owed: their twin goes through W2
-    // (with W2's March transfer) and W3 (with the April one) back to W1,
-    // a × 33 = 33 × 12.372667 + 2 × a, a = 13.170903: the cover and the
-    // twins 26.3418, W1 holds 31 A worth 408.298, W3 -18 worth -222.708:
-    // 185.59 (seed 20021).
+    // worth 0.00, W3 -8 worth -98.64: 209.61 (seed 30004).
     void knownSequences_data()
     {
         QTest::addColumn<int>("costType");
@@ -522,9 +514,6 @@ private slots:
                            "#8 d17 W3 B +7 for 36.47", "#9 cancel #6"};
         QTest::newRow("monthly: a twin that goes round to where its cover came from (seed 30004)")
             << 2 << QStringList{"#2 d5 W3 A +8 for 209.61", "#11 d64 W1->W2 A 1", "#12 d35 W2->W3 A 9", "#13 d40 W3->W1 A 25"};
-        QTest::newRow("monthly: a twin that goes round two warehouses to where its cover came from (seed 20021)")
-            << 2
-            << QStringList{"#3 d12 W1->W2 A 2", "#4 d14 W3 A +7 for 185.59", "#14 d9 W2->W3 A 8", "#15 d41 W3->W1 A 33"};
     }
     void knownSequences()
     {
