@@ -527,6 +527,26 @@ private:
     // adjustment itself; a twin's, with none, on with its goods where they
     // went on, never back round to a pair its value came from.
     BookedAdjustment writeOffTarget(const Side &s, size_t setter);
+    // Where the goods the twin at row `twin` corrects came while the pair
+    // owed goods: the owing row their cover booked against (the newest),
+    // with its MoveCase (as owingTheTwinsGoodsCovered, the cover's
+    // adjustments read from the ledger as this pass wrote it).
+    std::optional<std::tuple<QString, int, QString>> coveredByTwinsGoods(const Side &s, size_t twin);
+
+    // A twin that comes when its pair holds nothing, all of whose goods
+    // went on by a transfer back to a pair its value came from (the one
+    // that sent the covering goods): under the monthly average it goes on
+    // with them all the same, to the transfer that took them; where the
+    // twin it makes there comes on stock in the month of the cover, it is
+    // a term of that side's equation (findTwinTerms), so the value going
+    // round is solved at once, not walked round again and again. Not where
+    // they went back to the pair whose cover it is (receivesTheCover): a
+    // term of its own cover's side, which that side's solve does not take;
+    // such a twin is still booked against itself. nullopt for any other.
+    std::optional<BookedAdjustment> roundToTheCover(const Side &s, size_t twin);
+    // Whether the transfer `wentOn` brings goods to a pair that the twin's
+    // covering document brought goods in to (the cover's pair).
+    bool receivesTheCover(const LedgerRow &twin, const QString &wentOn);
 
     // The rows that book the amount a twin or another row that sets a
     // value leaves on no stock at row `setter`: writeOffTarget's, or a

@@ -305,7 +305,7 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
                 return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
             }
         if (!target && isPassedOnTwin(r))
-            if (const auto owing = owingTheTwinsGoodsCovered(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter))) {
+            if (const auto owing = coveredByTwinsGoods(s, setter)) {
                 const auto &[no, itm, moveCase] = *owing;
                 if (!passesValueOn(moveCase))
                     target = std::pair{no, itm};
@@ -318,8 +318,105 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
     return {target->first, target->second, Money(), writeOffNote(r, target->first, target->second)};
 }
 
+std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGoods(const Side &s, size_t twin)
+{
+    if (auto owing = owingTheTwinsGoodsCovered(m_db, s.wh, m_item, s.rows, twin, quantityAt(s, twin)))
+        return owing;
+    // The rows read for the solve hold no cover's adjustment (the solve
+    // writes them): where the twin's goods came below zero, the adjustments
+    // their cover booked are read from the ledger as this pass wrote it.
+    const QString came = shortfallCorrectedNumber(s.rows[twin].order.relationNo);
+    if (came.isEmpty())
+        return std::nullopt;
+    m_writer.flush();
+    // The rows from the twin back to the one that brought its goods (read
+    // back from the ledger before the rows of the solve).
+    std::optional<LedgerRow> received;
+    bool ended = false;
+    double after = quantityAt(s, twin);
+    const auto take = [&](const LedgerRow &r) {
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        if (&r != &s.rows[twin] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
+            if (quantitySign(before) < 0)
+                received = r;
+            ended = true;
+        }
+        after = before;
+        return !ended;
+    };
+    for (size_t k = twin + 1; k-- > 0 && !ended;)
+        take(s.rows[k]);
+    if (!ended)
+        rowsBefore(m_db, s.wh, m_item, s.rows.front().order, false, take);
+    if (!received)
+        return std::nullopt;
+    const LedgerRow &in = *received;
+    const QString prefix = came + QLatin1Char('-');
+    Prepared &q = m_db.statement(QStringLiteral("SELECT RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
+                                                "ItemNo = :i AND ItemMoveDate = :d AND MoveType = :t AND MoveCase = :c ORDER BY ") +
+                                 ledgerOrderSql(m_db, true));
+    QSqlQuery &r = q.bind("w", s.wh).bind("i", m_item).bind("d", in.date).bind("t", kOut).bind("c", kCostAdjust).exec();
+    std::optional<std::pair<QString, int>> newest;
+    while (r.next() && !newest) {
+        const QString no = r.value(0).toString();
+        if (!no.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString owing = no.mid(prefix.size());
+        if (!owing.contains(QLatin1Char('-')) && compareText(shortfallCorrectedNumber(no), owing) == 0)
+            newest = std::pair{owing, r.value(1).toInt()};
+    }
+    q.finish();
+    if (!newest)
+        return std::nullopt;
+    Prepared &c = m_db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
+                                                "AND RelationNo = :r AND Itm = :t AND MoveType = :o"));
+    QSqlQuery &m = c.bind("w", s.wh).bind("i", m_item).bind("r", newest->first).bind("t", newest->second).bind("o", kOut).exec();
+    const QString moveCase = m.next() ? m.value(0).toString() : QString();
+    c.finish();
+    if (moveCase.isEmpty())
+        return std::nullopt;
+    return std::tuple{newest->first, newest->second, moveCase};
+}
+
+bool MonthlySolver::receivesTheCover(const LedgerRow &twin, const QString &wentOn)
+{
+    Prepared &q = m_db.statement(QStringLiteral(
+        "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
+        "WHERE a.RelationNo = :c AND a.ItemNo = :i AND a.MoveType = :t AND b.RelationNo = :n AND b.MoveCase IN (:i1, :i2) "
+        "LIMIT 1"));
+    const bool cover = q.bind("c", twin.order.relationNo.section(QLatin1Char('-'), 0, 0))
+                           .bind("i", m_item)
+                           .bind("t", kIn)
+                           .bind("n", wentOn)
+                           .bind("i1", kTransferIn)
+                           .bind("i2", kAssemblyIn)
+                           .exec()
+                           .next();
+    q.finish();
+    return cover;
+}
+
+std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, size_t twin)
+{
+    const LedgerRow &r = s.rows[twin];
+    const double qty = quantityAt(s, twin);
+    if (!isPassedOnTwin(r) || quantitySign(qty) > 0 || goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, true))
+        return std::nullopt;
+    const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, false);
+    if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, r, std::get<0>(*on)) ||
+        receivesTheCover(r, std::get<0>(*on)))
+        return std::nullopt;
+    const auto &[no, itm, moveCase] = *on;
+    return BookedAdjustment{no, itm, Money(), writeOffNote(r, no, itm), moveCase};
+}
+
 std::vector<BookedAdjustment> MonthlySolver::writeOffTargets(const Side &s, size_t setter, Money amount)
 {
+    if (auto round = roundToTheCover(s, setter)) {
+        round->amount = amount;
+        return {*round};
+    }
     if (isPassedOnTwin(s.rows[setter]))
         if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount)) {
             // In the ledger's order of their numbers: the last holds

@@ -61,6 +61,18 @@ void MonthlySolver::findTwinTerms()
         const LedgerRow &cover = from.rows[*coverRow];
         for (auto it = covered.constBegin(); it != covered.constEnd(); ++it) {
             const QString no = shortfallNumber(cover.order.relationNo, it.key());
+            // The twin and, where it comes when its pair holds nothing
+            // and goes on whole with its goods by a transfer
+            // (roundToTheCover), the twin that transfer makes, and so on
+            // round.
+            QStringList names{no};
+            for (qsizetype n = 0; n < names.size() && names.size() <= qsizetype(m_sides.size()) + 1; ++n)
+                for (const Side &m : m_sides)
+                    for (const auto &[row, booked] : m.immediate)
+                        if (compareText(m.rows[row].order.relationNo, names[n]) == 0 && booked.passes == kTransferOut &&
+                            std::count_if(m.immediate.begin(), m.immediate.end(),
+                                          [row = row](const auto &b) { return b.first == row; }) == 1)
+                            names << shortfallNumber(names[n], booked.no);
             for (int i = 0; i < int(m_sides.size()); ++i) {
                 Side &to = m_sides[size_t(i)];
                 if (i == j || !to.system)
@@ -70,7 +82,8 @@ void MonthlySolver::findTwinTerms()
                     const LedgerRow &t = to.rows[r];
                     const double before = std::exchange(running, quantityAtTenPlaces(running + (t.in ? t.inQty : -t.outQty)));
                     if (!isPassedOnTwin(t) || t.order.itm != cover.order.itm || quantitySign(before) <= 0 ||
-                        compareText(t.order.relationNo, no) != 0 ||
+                        std::none_of(names.begin(), names.end(),
+                                     [&t](const QString &n) { return compareText(t.order.relationNo, n) == 0; }) ||
                         std::any_of(to.immediate.begin(), to.immediate.end(), [r](const auto &b) { return b.first == r; }))
                         continue;
                     to.twinTerms.push_back({r, j, it->first, it->second, it.key()});

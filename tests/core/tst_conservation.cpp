@@ -475,6 +475,26 @@ private slots:
     // (empty) 1 B to W2 in April; W1's receipt in May covers what W1 owed:
     // the twin comes to W2 below zero, where that piece covered what W2's
     // transfer owed, and goes on to W3 with it (seed 40001, both methods).
+    // The same chain with W3 holding goods of its own (7 B for 36.47 in
+    // March) and a transfer W3 -> W1 taken back by a cancel-audit, which
+    // prices March to May again in one pass, where the cover of W2's
+    // transfer is written by that pass: W1's receipt at 25.70 a piece
+    // covers the piece its April transfer took at 0.00, 25.70 against
+    // that transfer; its twin comes to W2 (at -2), whose April cover of
+    // 0.00 shows that piece covered W2's March transfer to W3, so the twin
+    // goes on to W3: W1 holds 3 B worth 77.10, W2 -2 worth 0.00, W3 10 B
+    // worth 36.47 + 25.70 = 62.17; 77.10 + 62.17 = 139.27, all that
+    // entered (monthly average).
+    // Goods that go round to where a cover of theirs came from (monthly
+    // average): W3 receives 8 A for 209.61 in March; in April W2 (empty)
+    // sends 9 A to W3 at 0.00, W3 sends 25 to W1 at W3's April average
+    // 209.61 / 17 = 12.33 (308.25; W3 -8 worth -98.64); in May W1 sends 1
+    // back to W2, covering a piece W2's April transfer took at 0.00. The
+    // cover's twin comes to W3 with nothing on hand, and all of those
+    // goods went on to W1: it goes on to W1, a term of W1's May average,
+    // a × 25 = 308.25 + 1 × a, a = 308.25 / 24 = 12.84375: the transfer,
+    // the cover and both twins 12.8438; W1 holds 24 A worth 308.25, W2 -8
+    // worth 0.00, W3 -8 worth -98.64: 209.61 (seed 30004).
     void knownSequences_data()
     {
         QTest::addColumn<int>("costType");
@@ -488,6 +508,12 @@ private slots:
             QTest::addRow("%s: a twin that comes below zero where its goods covered what was owed (seed 40001)",
                           costType == 1 ? "moving" : "monthly")
                 << costType << chain;
+        QTest::newRow("monthly: a twin whose goods covered a transfer, priced again by a cancel-audit (seed 40001)")
+            << 2
+            << QStringList{"#4 d49 W1->W2 B 1", "#5 d9 W2->W3 B 3", "#6 d12 W3->W1 B 5", "#7 d74 W1 B +4 for 102.80",
+                           "#8 d17 W3 B +7 for 36.47", "#9 cancel #6"};
+        QTest::newRow("monthly: a twin that goes round to where its cover came from (seed 30004)")
+            << 2 << QStringList{"#2 d5 W3 A +8 for 209.61", "#11 d64 W1->W2 A 1", "#12 d35 W2->W3 A 9", "#13 d40 W3->W1 A 25"};
     }
     void knownSequences()
     {
