@@ -12,3 +12,7 @@ CREATE TABLE ItemCostStale (
   ItemNo $TEXT NOT NULL PRIMARY KEY,
   StaleFrom $DATETIME NOT NULL
 );
+
+INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES
+  ('StaleFrom', '成本失效时间', 'datetime', 0)
+ON CONFLICT DO NOTHING;
