@@ -153,7 +153,9 @@ CompanyProfit companyProfit(db::Database &db, const QString &from, const QString
 
 bool ledgerHasStaleRows(db::Database &db)
 {
-    const QVariant c = db.scalar(QStringLiteral("SELECT MIN(ComputeDate) FROM ComputeTable"));
+    // The firm's marker, or an item stale on its own.
+    const QVariant c = db.scalar(QStringLiteral("SELECT MIN(d) FROM (SELECT ComputeDate AS d FROM ComputeTable "
+                                                "UNION ALL SELECT StaleFrom FROM ItemCostStale) s"));
     const QString since = c.isValid() && !c.isNull() ? c.toString() : db::proc::NothingStale();
     return since < db::proc::NothingStale();
 }

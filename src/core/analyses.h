@@ -85,7 +85,8 @@ struct LedgerCostRefresh {
 QString leftItemsText(const LedgerCostRefresh &refresh);
 LedgerCostRefresh refreshLedgerCosts(db::Database &db);
 LedgerCostRefresh refreshLedgerCosts(db::Database &db, const QString &formName);
-// Whether the ledger has rows whose costs are stale (ComputeDate).
+// Whether the ledger has rows whose costs are stale (ComputeDate, or an
+// item stale on its own).
 bool ledgerHasStaleRows(db::Database &db);
 
 }  // namespace kelvo::proc

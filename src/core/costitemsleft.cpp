@@ -13,10 +13,10 @@ constexpr int kMostSetAside = 200;
 }  // namespace
 
 QList<ItemLeft> recomputeSettingAside(db::Database &db, int costType, const db::proc::RecomputeScope *scope,
-                                      const QSet<QString> &ownItems)
+                                      const QSet<QString> &ownItems, const QSet<QString> &brokenBefore)
 {
     QList<ItemLeft> left;
-    QSet<QString> setAside;
+    QSet<QString> setAside = brokenBefore - ownItems;
     for (;;) {
         if (scope)
             scope->costsWritten.clear();

@@ -32,9 +32,12 @@ struct ItemLeft {
 
 // Runs db::proc::RunCostProcedure(db, costType, scope) with items set aside
 // as above; ownItems (item numbers in lower case) are the items the caller
-// moves, whose refusal is thrown (CostRefused). Returns the items left.
+// moves, whose refusal is thrown (CostRefused). The items of `brokenBefore`
+// (lower case; those stale on their own, which a posting of other items
+// does not try again) are set aside from the start. Returns the items the
+// run found broken and left.
 QList<ItemLeft> recomputeSettingAside(db::Database &db, int costType, const db::proc::RecomputeScope *scope,
-                                      const QSet<QString> &ownItems);
+                                      const QSet<QString> &ownItems, const QSet<QString> &brokenBefore = {});
 
 // "，请先反审核单据【X】" where the refusal names the document X after which
 // the costs broke and X is none of `own` (the documents being posted),

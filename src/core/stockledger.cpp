@@ -4,6 +4,7 @@
 #include "core/docwords.h"
 
 #include "core/analyses.h"
+#include "core/costitemsleft.h"
 #include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -658,24 +659,12 @@ MonthCloseOptions MonthCloseOptions::asStored(db::Database &db) const
     return o;
 }
 
-QString monthNotLockedMessage(int year, int month)
-{
-    return QStringLiteral("%1年%2月的帐务没有被锁定,您无法进行结帐作业!").arg(year).arg(month);
-}
+namespace {
 
-void closeMonth(db::Database &db, int year, int month, const MonthCloseOptions &given)
+// The closing's transactions: the stale costs brought up to date, then the
+// month's rows.
+void closeMonthCosted(db::Database &db, const Period &p, const MonthCloseOptions &given, MonthCloseOptions &options)
 {
-    if (!inCheckedWrite(db))
-        return writeOwnChecked(db, db.actingUser(), QStringLiteral("frmStartProcess"), Command::Edit,
-                               [&] { closeMonth(db, year, month, given); });
-    // A month of a large firm takes its time: its statements wait longer.
-    db::Database::LongWork longWork(db);
-    // Only a year with its lock row and the month's flag cleared (locked)
-    // may be closed.
-    if (const auto open = lookups::openMonths(db, year); !open || open->at(month - 1))
-        throw posting::PostingRefused(monthNotLockedMessage(year, month));
-    const Period p = periodOf(year, month);
-    MonthCloseOptions options = given;
     posting::runDocumentTransaction(db, [&] {
         options = given.asStored(db);
         if (options.costType == 2) {
@@ -706,6 +695,38 @@ void closeMonth(db::Database &db, int year, int month, const MonthCloseOptions &
         }
         writeProfit(db, p, options.costType);
     });
+}
+
+}  // namespace
+
+QString monthNotLockedMessage(int year, int month)
+{
+    return QStringLiteral("%1年%2月的帐务没有被锁定,您无法进行结帐作业!").arg(year).arg(month);
+}
+
+void closeMonth(db::Database &db, int year, int month, const MonthCloseOptions &given)
+{
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), QStringLiteral("frmStartProcess"), Command::Edit,
+                               [&] { closeMonth(db, year, month, given); });
+    // A month of a large firm takes its time: its statements wait longer.
+    db::Database::LongWork longWork(db);
+    // Only a year with its lock row and the month's flag cleared (locked)
+    // may be closed.
+    if (const auto open = lookups::openMonths(db, year); !open || open->at(month - 1))
+        throw posting::PostingRefused(monthNotLockedMessage(year, month));
+    const Period p = periodOf(year, month);
+    MonthCloseOptions options = given;
+    // The month's costs are final only when every item's are: an item whose
+    // costs cannot be recomputed refuses the whole closing, nothing written,
+    // its message naming the item, the document after which its costs broke
+    // and that it is to be cancel-audited first.
+    try {
+        closeMonthCosted(db, p, given, options);
+    } catch (const db::proc::CostRefused &e) {
+        throw posting::PostingRefused(e.message() + QStringLiteral("，%1年%2月的帐务无法结算").arg(year).arg(month) +
+                                      posting::undoHint(e.document()));
+    }
 }
 
 }  // namespace kelvo

@@ -212,6 +212,7 @@ struct StockPosting::Impl {
     QStringList postedDocuments;        // the numbers of the documents posted
     QList<CheckedLine> checked;
     QString staleSince;                 // ComputeDate as read under the pair locks; empty: not read yet
+    QList<proc::StaleItem> staleItems;  // the items stale on their own, read with it
     // The posting's number (ItemMovePostNo of its rows), drawn with
     // ComputeDate once the first pairs are held; 0: not drawn yet. Rows of
     // one date and entry second stand in the order of these numbers.
@@ -379,6 +380,23 @@ struct StockPosting::Impl {
         rememberMissing(asked);
     }
 
+    // The items stale on their own (as read with ComputeDate) that the
+    // posting moves.
+    QList<proc::StaleItem> ownStaleItems() const
+    {
+        QList<proc::StaleItem> own;
+        if (staleItems.isEmpty())
+            return own;
+        QSet<QString> moved;
+        for (const QString &k : pairOrder)
+            if (pairs[k].hasRows)
+                moved.insert(pairs[k].item.toLower());
+        for (const proc::StaleItem &s : staleItems)
+            if (moved.contains(s.itemNo.toLower()))
+                own.append(s);
+        return own;
+    }
+
     // ComputeDate, read once a document after its pairs are held. When
     // something is stale its row is locked too: the posting recomputes the
     // stale rows and marks them current, and nobody else may meanwhile.
@@ -387,6 +405,7 @@ struct StockPosting::Impl {
         if (!staleSince.isEmpty())
             return;
         takeComputeDate(db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")));
+        staleItems = proc::itemsStaleOnTheirOwn(db);
     }
     void takeComputeDate(QVariant c)
     {
@@ -451,8 +470,10 @@ struct StockPosting::Impl {
             costs = pairRows.lockCostRows(fresh, true);
             tails = pairRows.tails(fresh, readDate ? &computeDate : nullptr, number);
         }
-        if (readDate)
+        if (readDate) {
             takeComputeDate(computeDate);
+            staleItems = pairRows.staleItems();
+        }
         // The stock before is read under fixed cost only (its cost row's
         // estimate); the moving average starts from the ledger's last row,
         // the monthly average from the cost row's state (or, where that is
@@ -808,7 +829,8 @@ struct StockPosting::Impl {
         appended = false;
         if (pendingLedger.isEmpty() || pendingLedger.size() > proc::PairRows::kClosingRows)
             return false;
-        const bool append = !staleSince.isEmpty() && staleSince >= proc::NothingStale() && opt.costType != 2;
+        const bool append = !staleSince.isEmpty() && staleSince >= proc::NothingStale() && opt.costType != 2 &&
+                            ownStaleItems().isEmpty();
         QList<proc::StockPair> stockPairs, costPairs;
         QList<QList<double>> deltas;
         QList<proc::CostRow> costRows;
@@ -879,7 +901,11 @@ struct StockPosting::Impl {
         flushStocks();
         checkStock(cancel);
         readComputeDate();
-        const bool stale = staleSince < proc::NothingStale();
+        // An item this posting moves that is stale on its own is recomputed
+        // from there (and the posting refused while it stays broken); the
+        // others stale on their own are not tried again here.
+        const QList<proc::StaleItem> ownStale = ownStaleItems();
+        const bool stale = staleSince < proc::NothingStale() || !ownStale.isEmpty();
         // Pairs appended to under the moving average or fixed cost hold
         // their costs already; the others are recomputed from their own
         // position (all of them when something is stale: their last rows
@@ -890,6 +916,7 @@ struct StockPosting::Impl {
             keepOpenedMovingMonths(false);
         proc::RecomputeScope scope;
         scope.staleSince = staleSince;
+        scope.itemsStale = ownStale;
         QSet<QString> recomputed;
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
@@ -923,8 +950,11 @@ struct StockPosting::Impl {
         for (const CheckedLine &c : std::as_const(checked))
             documents << c.documentNo;
         documents += postedDocuments;
+        QSet<QString> brokenBefore;
+        for (const proc::StaleItem &s : std::as_const(staleItems))
+            brokenBefore.insert(s.itemNo.toLower());
         try {
-            recomputeSettingAside(db, opt.costType, &scope, ownItems);
+            recomputeSettingAside(db, opt.costType, &scope, ownItems, brokenBefore);
         } catch (const proc::CostRefused &e) {
             throw PostingRefused(e.message() + (cancel ? QStringLiteral("，本单无法反审") : QStringLiteral("，本单无法审核")) +
                                  undoHint(e.document(), documents));
@@ -1072,6 +1102,7 @@ struct StockPosting::Impl {
         pairOrder.clear();
         pendingLedger.clear();
         staleSince.clear();
+        staleItems.clear();
         postNo = 0;
         itemRows.clear();
         itemsAsked.clear();

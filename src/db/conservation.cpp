@@ -104,7 +104,8 @@ ItemValueBalance readBalance(Database &db, const QString &itemNo, const QString 
                        "UNION ALL SELECT 1, WarehouseNo, RelationNo, MoveType, MoveCase, ItemMoveInPrice, ItemMoveOutPrice, "
                        "ItemMoveInTaxPrice, ItemMoveDate "
                        "FROM ItemMoveTable WHERE ItemNo = :i4 AND ItemMoveDate >= :f3 "
-                       "UNION ALL SELECT 2, NULL, MIN(ComputeDate), NULL, NULL, NULL, NULL, NULL, NULL FROM ComputeTable"));
+                       "UNION ALL SELECT 2, NULL, MIN(d), NULL, NULL, NULL, NULL, NULL, NULL FROM (SELECT ComputeDate "
+                       "AS d FROM ComputeTable UNION ALL SELECT StaleFrom FROM ItemCostStale WHERE ItemNo = :i5) s"));
     QSqlQuery &r = q.bind("i1", itemNo)
                        .bind("f1", from)
                        .bind("i2", itemNo)
@@ -112,6 +113,7 @@ ItemValueBalance readBalance(Database &db, const QString &itemNo, const QString 
                        .bind("f2", from)
                        .bind("i4", itemNo)
                        .bind("f3", from)
+                       .bind("i5", itemNo)
                        .exec();
     ItemValueBalance b;
     struct Row {

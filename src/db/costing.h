@@ -20,6 +20,9 @@
 // ComputeTable.ComputeDate is the earliest entry time from which ledger
 // costs are stale. Rows dated before that day are current; the procedures
 // recompute from that day on and then set ComputeDate to NothingStale.
+// An item may be stale on its own besides (ItemCostStale, StaleItem): one
+// whose costs could not be recomputed is left so, and stops only the
+// postings that move it.
 //
 // The cost row follows the ledger: StockinUnitPriceTable.AreaUnitPrice of a
 // pair is the moving average at the end of its ledger (what GetAverPrice
@@ -66,6 +69,19 @@ inline const QString &NothingStale()
     static const QString s = QStringLiteral("9999-12-31 23:59:59");
     return s;
 }
+
+// An item whose ledger costs are stale on its own (ItemCostStale), every
+// warehouse of it from `from` (an entry time) on: left so where its costs
+// could not be recomputed. A posting of another item neither recomputes
+// it nor reads it; a posting that moves it recomputes it from there, and
+// so does the refresh (without a scope), which removes the row once it
+// could. The firm-wide ComputeDate reaches every item besides.
+struct StaleItem {
+    QString itemNo;
+    QString from;
+};
+// Every item stale on its own.
+QList<StaleItem> itemsStaleOnTheirOwn(Database &db);
 
 // ---- Unit conversion -------------------------------------------------------
 
@@ -437,6 +453,10 @@ public:
     // and reads each pair once all are held.
     QList<LedgerTail> lockWithTails(const QList<StockPair> &pairs, QVariant *computeDate = nullptr,
                                     qint64 *postNo = nullptr);
+    // The items stale on their own, read by the same statement as
+    // ComputeDate by the last call of tails() or lockWithTails() that read
+    // it.
+    const QList<StaleItem> &staleItems() const;
     // The last ledger row of each pair, in the order given. With
     // computeDate, ComputeTable.ComputeDate is read by the same statement
     // (an invalid value when the table has no row). With postNo, the
@@ -538,6 +558,11 @@ struct RecomputeScope {
     // The pairs are repriced only (a closing): their cost rows are left to
     // the postings that keep them.
     bool repriceOnly = false;
+    // The items the caller moves that are stale on their own (as it read
+    // them, itemsStaleOnTheirOwn): recomputed from there, each pair it can
+    // take at once; a pair it cannot take leaves its item stale on its own.
+    // Without a scope every such item is read and recomputed.
+    QList<StaleItem> itemsStale{};
 };
 
 // The moving average's state of pairs at the start of a month

@@ -8,6 +8,24 @@ namespace kelvo::db::proc {
 struct PairRows::Impl {
     explicit Impl(Database &d) : db(d) {}
     Database &db;
+    // The items stale on their own, as read with ComputeDate last.
+    QList<StaleItem> staleItems;
+
+    // PostgreSQL: the rows of the items stale on their own (part -2: the
+    // item where the ledger date stands, the entry time where its
+    // direction does), read by the statement that reads ComputeDate.
+    static QString staleItemRows()
+    {
+        QString sql = QStringLiteral(" UNION ALL SELECT -2, NULL, ItemNo, StaleFrom");
+        for (int c = 4; c < 17; ++c)
+            sql += QStringLiteral(", NULL");
+        return sql + QStringLiteral(", 0 FROM ItemCostStale");
+    }
+    template <typename Row>
+    void takeStaleItem(const Row &q)
+    {
+        staleItems.append({q.value(2).toString(), q.value(3).toString()});
+    }
 
     // The statement of n pairs, prepared once per connection; its text,
     // which `sql` makes for n, made once a thread for each `name`, n and
@@ -72,6 +90,8 @@ PairRows::PairRows(Database &db) : d(std::make_unique<Impl>(db)) {}
 
 PairRows::~PairRows() = default;
 
+const QList<StaleItem> &PairRows::staleItems() const { return d->staleItems; }
+
 // The pairs in the order of pairBefore, each once: a statement may create
 // or lock a row only once.
 static QList<StockPair> lockOrder(const QList<StockPair> &given)
@@ -93,8 +113,10 @@ QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVarian
         return tails(given, computeDate, postNo);
     }
     const QList<StockPair> pairs = lockOrder(given);
-    if (computeDate)
+    if (computeDate) {
         *computeDate = QVariant();
+        d->staleItems.clear();
+    }
     if (postNo)
         *postNo = 0;
     // Sent on libpq's connection, so that what waits to be sent (the
@@ -106,12 +128,17 @@ QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVarian
         whs.text(pair.warehouseNo);
     }
     const std::shared_ptr<const PgRows> rows =
-        db.runPgValues(QStringLiteral("SELECT * FROM kelvo_take_pairs(CAST(:i AS citext[]), CAST(:w AS citext[]))"),
+        db.runPgValues(QStringLiteral("SELECT * FROM kelvo_take_pairs(CAST(:i AS citext[]), CAST(:w AS citext[]))") +
+                           (computeDate ? Impl::staleItemRows() : QString()),
                        {items.value(), whs.value()});
     QHash<QString, LedgerTail> found;
     for (int at = 0; at < rows->size(); ++at) {
         const PgRows::Row q = rows->row(at);
         const int part = q.value(0).toInt();
+        if (part == -2 && computeDate) {
+            d->takeStaleItem(q);
+            continue;
+        }
         if (part == -1) {
             if (computeDate && !computeDate->isValid())
                 *computeDate = q.value(2);
@@ -461,8 +488,10 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
 {
     Database &db = d->db;
     QList<LedgerTail> out(pairs.size());
-    if (computeDate)
+    if (computeDate) {
         *computeDate = QVariant();
+        d->staleItems.clear();
+    }
     if (postNo)
         *postNo = 0;
     // PostgreSQL draws the posting's number with ComputeDate's row (the
@@ -473,7 +502,7 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
         for (int c = 3; c < 17; ++c)
             sql += QStringLiteral(", NULL");
         return sql + (numberWithDate ? QStringLiteral(", nextval('ItemMovePostNoSeq')") : QStringLiteral(", 0")) +
-               QStringLiteral(" FROM ComputeTable");
+               QStringLiteral(" FROM ComputeTable") + Impl::staleItemRows();
     };
     const auto takeNumber = [postNo](const QSqlQuery &q) {
         if (postNo && *postNo == 0)
@@ -506,7 +535,9 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
         QSqlQuery &q = stmt.exec();
         while (q.next()) {
             const int part = q.value(0).toInt();
-            if (part == -1 && withDate) {
+            if (part == -2 && withDate) {
+                d->takeStaleItem(q);
+            } else if (part == -1 && withDate) {
                 if (!computeDate->isValid())
                     *computeDate = q.value(2);
                 takeNumber(q);
@@ -537,6 +568,10 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
             LiteUse use(date);
             if (date.next())
                 *computeDate = date.isNull(0) ? QVariant(QMetaType(QMetaType::QString)) : QVariant(date.text(0));
+            LiteStatement &items = liteStatement(db, QStringLiteral("SELECT ItemNo, StaleFrom FROM ItemCostStale"));
+            LiteUse useItems(items);
+            while (items.next())
+                d->staleItems.append({items.text(0), items.text(1)});
         }
         if (postNo) {
             LiteStatement &number =
@@ -578,6 +613,10 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
         QSqlQuery &q = stmt.exec();
         while (q.next()) {
             const int part = q.value(0).toInt();
+            if (part == -2 && withDate) {
+                d->takeStaleItem(q);
+                continue;
+            }
             if (part == -1 && withDate) {
                 if (!computeDate->isValid())
                     *computeDate = q.value(2);

@@ -45,7 +45,8 @@ void writeMovingCost(Database &db, const StockPair &p)
 void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, LedgerKey>> &work,
                       const std::function<QSet<QString>(const QList<StockPair> &)> &takeMany,
                       const QSet<QString> &wholeLedger, const QList<std::pair<StockPair, CostRow>> &kept,
-                      QString &leftStale, QList<StockPair> &costsWritten)
+                      const std::function<void(const QString &, const QString &)> &leaveStale,
+                      QList<StockPair> &costsWritten)
 {
     struct ItemWork {
         QString item;
@@ -86,9 +87,7 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
         for (size_t j = 0; j < jobs.size(); ++j) {
             if (done[j])
                 continue;
-            const QString at = jobs[j].from + QStringLiteral(" 00:00:00");
-            if (leftStale.isEmpty() || at < leftStale)
-                leftStale = at;
+            leaveStale(jobs[j].item, jobs[j].from + QStringLiteral(" 00:00:00"));
         }
         solver.flush();
         std::vector<FollowUp> follow = receiveAssemblies(db, solver.takeAssemblyOuts(), decimals, mayTake);
@@ -110,9 +109,7 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
         }
         for (const FollowUp &f : follow) {
             if (!f.taken) {
-                const QString at = f.from.date + QStringLiteral(" 00:00:00");
-                if (leftStale.isEmpty() || at < leftStale)
-                    leftStale = at;
+                leaveStale(f.pair.itemNo, f.from.date + QStringLiteral(" 00:00:00"));
                 continue;
             }
             solver.noteChangedIn(f.pair);
@@ -122,9 +119,7 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
     for (const QString &k : std::as_const(queue)) {
         // Assemblies still moving after the last pass (a circle of items
         // assembled from each other): left stale.
-        const QString at = items[k].from + QStringLiteral(" 00:00:00");
-        if (leftStale.isEmpty() || at < leftStale)
-            leftStale = at;
+        leaveStale(items[k].item, items[k].from + QStringLiteral(" 00:00:00"));
     }
     // The cost rows the caller carried on, with the ledger rows (PostgreSQL:
     // in the same round trip), but for a pair whose receiving rows moved.
@@ -171,6 +166,7 @@ public:
         addScope();
         if (m_stale)
             addStale();
+        addItemsStale();
         if (m_method == Method::Monthly)
             solveMonthly();
         followReceivers();
@@ -254,12 +250,65 @@ private:
         for (const StockPair &p : found) {
             const QString k = pairKey(p.warehouseNo, p.itemNo);
             if (busy.contains(k) || setAside(p)) {
-                m_leftStale = m_staleSince.left(10) + QStringLiteral(" 00:00:00");
+                leaveStale(p.itemNo, m_staleSince.left(10) + QStringLiteral(" 00:00:00"));
                 continue;
             }
             m_held.insert(k);
             add(p.warehouseNo, p.itemNo, from, true);
         }
+    }
+
+    // The items stale on their own that the run takes on: those the posting
+    // moves, or every one without a scope. Each pair of the item with rows
+    // from the day it is stale from, that the run can take at once; what
+    // the run leaves of such an item stays the item's own.
+    void addItemsStale()
+    {
+        const QList<StaleItem> items = m_scope ? m_scope->itemsStale : itemsStaleOnTheirOwn(m_db);
+        for (const StaleItem &s : items) {
+            m_ownStale.insert(s.itemNo.toLower(), s);
+            const QString at = s.from.left(10) + QStringLiteral(" 00:00:00");
+            if (setAside({QString(), s.itemNo})) {
+                leaveStale(s.itemNo, at);
+                continue;
+            }
+            LedgerKey from;
+            from.date = s.from.left(10);
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT DISTINCT WarehouseNo, ItemNo FROM ItemMoveTable WHERE "
+                                                   "ItemNo = :i AND ItemMoveDate >= :d"),
+                                    {{QStringLiteral("i"), s.itemNo}, {QStringLiteral("d"), from.date}});
+            QList<StockPair> found;
+            while (q.next())
+                found.append({q.value(0).toString(), q.value(1).toString()});
+            q.finish();
+            const QSet<QString> busy = takeMany(found);
+            for (const StockPair &p : std::as_const(found)) {
+                const QString k = pairKey(p.warehouseNo, p.itemNo);
+                if (busy.contains(k)) {
+                    leaveStale(p.itemNo, at);
+                    continue;
+                }
+                m_held.insert(k);
+                add(p.warehouseNo, p.itemNo, from, true);
+            }
+        }
+    }
+
+    // A row left stale for later, from `at` on: the item's own where it is
+    // set aside or was stale on its own, else the firm's (ComputeDate).
+    void leaveStale(const QString &item, const QString &at)
+    {
+        const QString k = item.toLower();
+        if (!setAside({QString(), item}) && !m_ownStale.contains(k)) {
+            if (m_leftStale.isEmpty() || at < m_leftStale)
+                m_leftStale = at;
+            return;
+        }
+        auto it = m_itemsLeft.find(k);
+        if (it == m_itemsLeft.end())
+            m_itemsLeft.insert(k, {item, at});
+        else if (at < it->from)
+            it->from = at;
     }
 
     // A posting recomputes the stale pairs it can take at once, never
@@ -391,7 +440,7 @@ private:
         QList<StockPair> written;
         recomputeMonthly(
             m_db, items, [this](const QList<StockPair> &pairs) { return takeMany(pairs); }, wholeLedger, kept,
-            m_leftStale, written);
+            [this](const QString &item, const QString &at) { leaveStale(item, at); }, written);
         if (m_scope)
             m_scope->costsWritten += written;
         // The products of assemblies it reached, from the earliest day it
@@ -501,9 +550,7 @@ private:
             readAgainWhereDiffering(r, readUnheld, passWork, next);
         for (const FollowUp &f : next) {
             if (!f.taken) {
-                const QString at = f.from.date + QStringLiteral(" 00:00:00");
-                if (m_leftStale.isEmpty() || at < m_leftStale)
-                    m_leftStale = at;
+                leaveStale(f.pair.itemNo, f.from.date + QStringLiteral(" 00:00:00"));
                 continue;
             }
             const QString k = pairKey(f.pair.warehouseNo, f.pair.itemNo);
@@ -567,6 +614,19 @@ private:
         else if (!m_scope || m_stale)
             m_db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s"),
                       {{QStringLiteral("s"), NothingStale()}});
+        // The items left stale on their own, from the earlier of where they
+        // were and where the run left them; those taken on and recomputed
+        // whole are current (unless another run has since left them
+        // earlier).
+        for (const StaleItem &left : std::as_const(m_itemsLeft))
+            m_db.exec(QStringLiteral("INSERT INTO ItemCostStale (ItemNo, StaleFrom) VALUES (:i, :f) ON CONFLICT "
+                                     "(ItemNo) DO UPDATE SET StaleFrom = CASE WHEN excluded.StaleFrom < "
+                                     "ItemCostStale.StaleFrom THEN excluded.StaleFrom ELSE ItemCostStale.StaleFrom END"),
+                      {{QStringLiteral("i"), left.itemNo}, {QStringLiteral("f"), left.from}});
+        for (auto it = m_ownStale.cbegin(); it != m_ownStale.cend(); ++it)
+            if (!m_itemsLeft.contains(it.key()))
+                m_db.exec(QStringLiteral("DELETE FROM ItemCostStale WHERE ItemNo = :i AND StaleFrom >= :f"),
+                          {{QStringLiteral("i"), it->itemNo}, {QStringLiteral("f"), it->from}});
     }
 
     Database &m_db;
@@ -584,6 +644,10 @@ private:
     // The earliest row left stale for later (a receiving row or a pair
     // another posting holds).
     QString m_leftStale;
+    // The items stale on their own that the run took on, and those it
+    // leaves so (by item folded).
+    QHash<QString, StaleItem> m_ownStale;
+    QHash<QString, StaleItem> m_itemsLeft;
     QList<StockPair> m_received;  // pairs recomputed for a transfer only, whose cost rows are written below
     QSet<QString> m_receivedKeys;
     int m_decimals = -1;
@@ -724,6 +788,16 @@ double GetCostPrice(Database &db, const QString &warehouseNo, const QString &ite
                           {{QStringLiteral("i"), itemNo}});
     }
     return (v.isValid() && !v.isNull() ? v.toDouble() : 0.0) * factor;
+}
+
+QList<StaleItem> itemsStaleOnTheirOwn(Database &db)
+{
+    QList<StaleItem> items;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemNo, StaleFrom FROM ItemCostStale ORDER BY StaleFrom, ItemNo"));
+    while (q.next())
+        items.append({q.value(0).toString(), q.value(1).toString()});
+    q.finish();
+    return items;
 }
 
 void ComputeMoveGD(Database &db, const RecomputeScope *scope) { cost::recompute(db, cost::Method::Fixed, scope); }

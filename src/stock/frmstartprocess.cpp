@@ -170,7 +170,8 @@ void TfrmStartProcess::BitBtn1Click()
         writeWithRight(database(), database().actingUser(), kFormName, Command::Edit,
                        [&] { closeMonth(database(), year, month, options); });
     } catch (const posting::PostingRefused &e) {
-        // Nothing was written: a month no longer locked, or no stock rows.
+        // Nothing was written: a month no longer locked, no stock rows, or
+        // an item whose costs cannot be recomputed.
         ui::msgWarning(e.message(), this);
         return;
     } catch (const std::exception &e) {

@@ -13,6 +13,7 @@
 // dated 03-01 would bring W1's March average to 1.09 and what W3 received
 // to 5.45: the return would leave 4 C worth 5.45 - 45 < 0.
 #include "core/analyses.h"
+#include "core/stockledger.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
 #include "db/database.h"
@@ -116,7 +117,138 @@ QStringList cellsOf(db::Database &db, const QStringList &items)
     return out;
 }
 
-QString computeDate(db::Database &db) { return db.scalar("SELECT MIN(ComputeDate) FROM ComputeTable").toString(); }
+// The earliest point from which anything is stale: the firm's marker or an
+// item's own.
+QString computeDate(db::Database &db)
+{
+    return db.scalar("SELECT MIN(d) FROM (SELECT ComputeDate AS d FROM ComputeTable UNION ALL SELECT StaleFrom FROM "
+                     "ItemCostStale) s")
+        .toString();
+}
+
+// The firm's marker alone, and the items stale on their own ("item from").
+QString firmStaleFrom(db::Database &db) { return db.scalar("SELECT MIN(ComputeDate) FROM ComputeTable").toString(); }
+QStringList itemsStale(db::Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemNo, StaleFrom FROM ItemCostStale ORDER BY ItemNo"));
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+    return out;
+}
+
+// C broken behind the postings' back: W1's receipt of C booked at 50
+// instead of 100 in the ledger, so that W3 receives 5 C worth 25 and the
+// return of one for 45 leaves 4 C worth less than zero. Stale from March,
+// by the firm's marker (as a database written before items were stale on
+// their own has it) or by C's own.
+void breakC(db::Database &db, bool ownMarker)
+{
+    test::seedExec(db, "UPDATE ItemMoveTable SET ItemMoveInPrice = 50, ItemMoveInUnitPrice = 5 WHERE RelationNo = 'CR1'");
+    if (ownMarker)
+        test::seedExec(db, "INSERT INTO ItemCostStale (ItemNo, StaleFrom) VALUES ('C', '2026-03-01 00:00:00')");
+    else
+        test::seedExec(db, "UPDATE ComputeTable SET ComputeDate = '2026-03-01 00:00:00'");
+}
+
+// The firm's cost method changed to costType, the ledger priced again in
+// it.
+void useMethod(db::Database &db, int costType)
+{
+    test::seedExec(db, "UPDATE CompanyTable SET CostType = :c", {{"c", costType}});
+    test::SeedWrites seed(db);
+    runDocumentTransaction(db, [&] {
+        db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'"));
+        costs::RunCostProcedure(db, costType);
+    });
+}
+
+// A generated document of D or E: a receipt, a delivery or a transfer
+// between W1 and W3, dated in March or April (back-dated against what was
+// posted before as often as not).
+Doc generatedDoc(std::mt19937 &rng, int k)
+{
+    auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    const QString item = pick(2) ? QStringLiteral("D") : QStringLiteral("E");
+    const QString wh = pick(2) ? QStringLiteral("W1") : QStringLiteral("W3");
+    const QString other = wh == QStringLiteral("W1") ? QStringLiteral("W3") : QStringLiteral("W1");
+    Doc d{QStringLiteral("G%1").arg(k), QDate(2026, 3, 1).addDays(pick(61)).toString(Qt::ISODate), {}};
+    switch (k < 2 ? 0 : pick(3)) {
+    case 0:
+        d.lines << pricedLine(MoveKind::PurchaseReceipt, wh, item, 1 + pick(9), 5 + pick(20) + pick(100) / 100.0);
+        break;
+    case 1:
+        d.lines << pricedLine(MoveKind::SalesDelivery, wh, item, 1 + pick(5), 60);
+        break;
+    default: {
+        const double q = 1 + pick(4);
+        d.lines << pricedLine(MoveKind::TransferOut, wh, item, q, 0) << pricedLine(MoveKind::TransferIn, other, item, q, 0);
+        break;
+    }
+    }
+    return d;
+}
+
+QString describe(const QList<Doc> &docs)
+{
+    QStringList out;
+    for (const Doc &d : docs)
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                   .arg(d.no, d.date, moveCaseOf(d.lines[0].kind), d.lines[0].warehouseNo, d.lines[0].itemNo)
+                   .arg(d.lines[0].quantity);
+    return out.join(QLatin1Char('\n'));
+}
+
+// Posts the documents of D and E while C stays broken on its own (after
+// a first posting of D has read the firm's old marker): each goes through,
+// leaves C's rows as they are, C stale from March on its own and the firm's
+// marker current, so that no posting after it recomputes C's range; at
+// the end D and E are what the same documents give without C. The first
+// fault, empty when none.
+QString brokenCBesideOthers(const QList<Doc> &docs)
+{
+    test::TestDatabase here, oracle;
+    for (test::TestDatabase *t : {&here, &oracle}) {
+        prepare(t->db());
+        for (const Doc &d : {kIn, kTransfer, kReturn})
+            if (const QString r = post(t->db(), d); !r.isEmpty())
+                return QStringLiteral("setting up: ") + r;
+    }
+    db::Database &db = here.db();
+    breakC(db, false);
+    const Doc first{"F0", "2026-04-20", {pricedLine(MoveKind::PurchaseReceipt, "W1", "D", 2, 8)}};
+    for (const Doc &d : QList<Doc>{first} + docs) {
+        const QStringList cBefore = cellsOf(db, {"C"});
+        if (const QString r = post(db, d); !r.isEmpty())
+            return d.no + QStringLiteral(" refused: ") + r;
+        if (const QString r = post(oracle.db(), d); !r.isEmpty())
+            return d.no + QStringLiteral(" refused without C: ") + r;
+        if (cellsOf(db, {"C"}) != cBefore)
+            return d.no + QStringLiteral(" changed C's rows");
+        if (firmStaleFrom(db) != costs::NothingStale())
+            return d.no + QStringLiteral(" left the firm stale from ") + firmStaleFrom(db);
+        if (itemsStale(db) != QStringList{QStringLiteral("C 2026-03-01 00:00:00")})
+            return d.no + QStringLiteral(" left the items stale as ") + itemsStale(db).join(QLatin1String(", "));
+    }
+    if (cellsOf(db, {"D", "E"}) != cellsOf(oracle.db(), {"D", "E"}))
+        return QStringLiteral("D and E differ from the documents posted without C");
+    return {};
+}
+
+// Closes the month as user U1 (every right); the refusal, empty when it
+// closed.
+QString closeMarch(db::Database &db, int costType)
+{
+    test::seedExec(db, "UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
+    MonthCloseOptions o;
+    o.costType = costType;
+    try {
+        closeMonth(db, 2026, 3, o);
+        return {};
+    } catch (const PostingRefused &e) {
+        return e.message();
+    }
+}
 
 }  // namespace
 
@@ -279,6 +411,110 @@ private slots:
                              "'W3'")
                      .toDouble(),
                  5.45);
+    }
+
+    // While C stays broken, postings of other items neither recompute C's
+    // range nor leave the firm stale: generated sequences, several seeds;
+    // a failure prints its seed and the shortest run of its documents that
+    // still fails.
+    void anotherItemsPostingsLeaveTheBrokenItemAlone()
+    {
+        for (const unsigned seed : {11u, 2027u, 90210u}) {
+            std::mt19937 rng(seed);
+            QList<Doc> docs;
+            for (int k = 0; k < 8; ++k)
+                docs << generatedDoc(rng, k);
+            QString fault = brokenCBesideOthers(docs);
+            if (fault.isEmpty())
+                continue;
+            // The shortest failing run: documents dropped one at a time
+            // while it still fails.
+            for (int i = docs.size() - 1; i >= 0; --i) {
+                QList<Doc> fewer = docs;
+                fewer.removeAt(i);
+                if (const QString f = brokenCBesideOthers(fewer); !f.isEmpty()) {
+                    docs = fewer;
+                    fault = f;
+                }
+            }
+            QFAIL(qPrintable(QStringLiteral("seed %1: %2\n%3").arg(seed).arg(fault, describe(docs))));
+        }
+    }
+
+    // Whether C is stale by the firm's old marker or on its own, a posting
+    // of C recomputes it from there and is refused naming the return; the
+    // refresh recomputes everything else and leaves C stale on its own;
+    // cancel-auditing the return makes C current.
+    void brokenItemByEitherMarker_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("ownMarker");
+        QTest::newRow("moving, firm's marker") << 1 << false;
+        QTest::newRow("moving, item's own") << 1 << true;
+        QTest::newRow("monthly, firm's marker") << 2 << false;
+        QTest::newRow("monthly, item's own") << 2 << true;
+    }
+    void brokenItemByEitherMarker()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, ownMarker);
+        useMethod(db(), costType);
+        breakC(db(), ownMarker);
+        const QString refused = post(db(), {"XC9", "2026-04-05", {pricedLine(MoveKind::SalesDelivery, "W1", "C", 1, 50)}});
+        QVERIFY2(refused.contains("编号为[C]的商品在仓库[W3]中经单据【CT1】后尚有库存而成本金额小于零，本单无法审核，"
+                                  "请先反审核单据【CT1】"),
+                 qPrintable(refused));
+        test::TestUser user(db(), QStringLiteral("U1"));
+        user.grant(kelvo::proc::companyProfitForm(), FormRights{.search = true}).logIn(QDate(2026, 4, 30));
+        const kelvo::proc::LedgerCostRefresh r = kelvo::proc::refreshLedgerCosts(db());
+        QCOMPARE(r.left.size(), 1);
+        QCOMPARE(firmStaleFrom(db()), costs::NothingStale());
+        QCOMPARE(itemsStale(db()), QStringList{"C 2026-03-01 00:00:00"});
+        QVERIFY(kelvo::proc::ledgerHasStaleRows(db()));
+        QCOMPARE(post(db(), kReturn, true), QString());
+        QCOMPARE(computeDate(db()), costs::NothingStale());
+        QVERIFY(itemsStale(db()).isEmpty());
+        QVERIFY(!kelvo::proc::ledgerHasStaleRows(db()));
+    }
+
+    // A month cannot be closed while an item's costs are wrong: the closing
+    // is refused as a whole, naming the item, the document after which its
+    // costs broke and that it is to be cancel-audited first, with nothing
+    // written; once it is, the month closes. Both averages, either marker.
+    void closingRefusedByABrokenItem_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("ownMarker");
+        QTest::newRow("moving, firm's marker") << 1 << false;
+        QTest::newRow("moving, item's own") << 1 << true;
+        QTest::newRow("monthly, firm's marker") << 2 << false;
+        QTest::newRow("monthly, item's own") << 2 << true;
+    }
+    void closingRefusedByABrokenItem()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, ownMarker);
+        test::grantAllRights(db(), "U1");
+        test::openAllMonths(db(), 2026);
+        useMethod(db(), costType);
+        breakC(db(), ownMarker);
+        const QStringList tables{"ItemMoveTable", "StockinUnitPriceTable", "MonthInOutStocksTable", "MonthAreaTable",
+                                 "MonthRateTable", "CurrentAccountDateTable", "ComputeTable", "ItemCostStale",
+                                 "SalesMasterTable"};
+        QList<QStringList> before;
+        for (const QString &table : tables)
+            before << test::tableRows(db(), table);
+        const QString refused = closeMarch(db(), costType);
+        QVERIFY2(refused.contains("编号为[C]的商品在仓库[W3]中经单据【CT1】后尚有库存而成本金额小于零，2026年3月的帐务无法结算，"
+                                  "请先反审核单据【CT1】"),
+                 qPrintable(refused));
+        test::seedExec(db(), "UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
+        for (int i = 0; i < tables.size(); ++i)
+            QVERIFY2(test::tableRows(db(), tables[i]) == before[i], qPrintable(tables[i]));
+        QCOMPARE(post(db(), kReturn, true), QString());
+        QCOMPARE(closeMarch(db(), costType), QString());
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM MonthRateTable WHERE TotYear = '2026'").toInt(), 1);
+        QCOMPARE(computeDate(db()), costs::NothingStale());
     }
 };
 
