@@ -195,19 +195,23 @@ bool backupGoesOn(qint64 done, qint64 total)
 }
 
 // The step that creates each table of the program (lower case).
-QHash<QString, int> tableSteps()
+const QHash<QString, int> &tableSteps()
 {
-    static const QRegularExpression create(QStringLiteral("CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QHash<QString, int> out;
-    for (const schema::Step &step : schema::steps()) {
-        for (auto it = create.globalMatch(step.script); it.hasNext();) {
-            const QString t = it.next().captured(1).toLower();
-            if (!out.contains(t))
-                out.insert(t, step.version);
+    // The steps are the program's own: read once.
+    static const QHash<QString, int> steps = [] {
+        static const QRegularExpression create(QStringLiteral("CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        QHash<QString, int> out;
+        for (const schema::Step &step : schema::steps()) {
+            for (auto it = create.globalMatch(step.script); it.hasNext();) {
+                const QString t = it.next().captured(1).toLower();
+                if (!out.contains(t))
+                    out.insert(t, step.version);
+            }
         }
-    }
-    return out;
+        return out;
+    }();
+    return steps;
 }
 
 // The program's tables, views, sequences, functions and aggregates as its

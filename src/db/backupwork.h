@@ -95,7 +95,7 @@ std::function<void()> &restoreGate();
 QString quotedName(const QString &name);
 [[noreturn]] void throwInconsistent(const QString &why);
 // The step that creates each table of the program (lower case).
-QHash<QString, int> tableSteps();
+const QHash<QString, int> &tableSteps();
 // The program's tables, views, sequences, functions and aggregates as its
 // steps and view scripts spell them, by their lower-case names.
 const QHash<QString, QString> &programSpellings();
