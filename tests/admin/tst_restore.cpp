@@ -840,10 +840,14 @@ private slots:
             QSKIP("an archive of the server's tool");
         db::Database &db = t.db();
         putData(db, "1");
-        for (int i = 0; i < 3000; ++i)
-            test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES (:n, 1, :note)",
-                    {{"n", QString("zz-%1-key").arg(i, 4, 10, QChar('0'))},
-                     {"note", QString("行\t%1 ").arg(i) + QString(300, QChar('y'))}});
+        // 3,000 rows "zz-0000-key" … "zz-2999-key", each with a note of
+        // "行", a tab, its number, a space and 300 y, made by the server
+        // in one statement.
+        test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) "
+                           "SELECT 'zz-' || lpad(CAST(g AS text), 4, '0') || '-key', 1, "
+                           "'行' || chr(9) || CAST(g AS text) || ' ' || repeat('y', 300) FROM generate_series(0, 2999) g");
+        QCOMPARE(db.scalar("SELECT AccountNote FROM AccountTable WHERE AccountName = 'zz-0042-key'").toString(),
+                 QString("行\t42 ") + QString(300, QChar('y')));
         test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES "
                 "('zz-last-key', 987654.3210, 'lastABCD')");
         QTemporaryDir work;
