@@ -219,14 +219,19 @@ void applySteps(Database &db, const QList<Step> &all, int current, int target, i
 
 QList<Step> steps()
 {
-    QList<Step> out;
-    static const QRegularExpression re(QStringLiteral("^(\\d{4})_(.+)\\.sql$"));
-    for (const auto &file : readScripts(QStringLiteral(":/schema"))) {
-        const auto m = re.match(file.first);
-        if (m.hasMatch())
-            out.append({m.captured(1).toInt(), m.captured(2), file.second});
-    }
-    return out;
+    // The steps are built into the program: read once (a restore asks for
+    // them several times, and they are megabytes of text).
+    static const QList<Step> all = [] {
+        QList<Step> out;
+        static const QRegularExpression re(QStringLiteral("^(\\d{4})_(.+)\\.sql$"));
+        for (const auto &file : readScripts(QStringLiteral(":/schema"))) {
+            const auto m = re.match(file.first);
+            if (m.hasMatch())
+                out.append({m.captured(1).toInt(), m.captured(2), file.second});
+        }
+        return out;
+    }();
+    return all;
 }
 
 int latestVersion()

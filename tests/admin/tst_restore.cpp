@@ -840,10 +840,14 @@ private slots:
             QSKIP("an archive of the server's tool");
         db::Database &db = t.db();
         putData(db, "1");
-        for (int i = 0; i < 3000; ++i)
-            test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES (:n, 1, :note)",
-                    {{"n", QString("zz-%1-key").arg(i, 4, 10, QChar('0'))},
-                     {"note", QString("行\t%1 ").arg(i) + QString(300, QChar('y'))}});
+        // 3,000 rows "zz-0000-key" … "zz-2999-key", each with a note of
+        // "行", a tab, its number, a space and 300 y, made by the server
+        // in one statement.
+        test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) "
+                           "SELECT 'zz-' || lpad(CAST(g AS text), 4, '0') || '-key', 1, "
+                           "'行' || chr(9) || CAST(g AS text) || ' ' || repeat('y', 300) FROM generate_series(0, 2999) g");
+        QCOMPARE(db.scalar("SELECT AccountNote FROM AccountTable WHERE AccountName = 'zz-0042-key'").toString(),
+                 QString("行\t42 ") + QString(300, QChar('y')));
         test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountBalance, AccountNote) VALUES "
                 "('zz-last-key', 987654.3210, 'lastABCD')");
         QTemporaryDir work;
@@ -865,6 +869,47 @@ private slots:
         backup::restoreDatabase(db, good);
         QCOMPARE(db.scalar("SELECT count(*) FROM AccountTable").toInt(), 3001);
         QCOMPARE(db.scalar("SELECT count(*) FROM WarehouseTable WHERE WarehouseNo = 'W2'").toInt(), 0);
+    }
+
+    // A table of many rows (megabytes of data: its plain indexes are made
+    // once after its rows) and one of a few (loaded with its indexes kept)
+    // come back with their rows, their indexes as they were, whole and
+    // usable, and keys drawn afterwards after the restored ones.
+    void serverRestoreOfLongAndShortTablesKeepsTheirIndexes()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("the server's indexes");
+        db::Database &db = t.db();
+        putData(db, "1");
+        test::addItems(db, {test::TestItem("I1"), test::TestItem("I2")});
+        test::seedExec(db, "INSERT INTO PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, PriceNote) "
+                           "SELECT 'C' || g, 'P' || (g % 7), 'I' || (g % 500), '件', g % 13, g * 0.25, "
+                           "repeat('价', 40) || g FROM generate_series(1, 20000) g");
+        const QStringList tables{"PriceTable", "ItemTable", "WarehouseTable"};
+        const QStringList rows = test::tablesRows(db, tables);
+        const QStringList state = publicState(db);
+        const qint64 highest = db.scalar("SELECT MAX(ID) FROM PriceTable").toLongLong();
+        QVERIFY(state.filter("CREATE INDEX pricetable_item ").size() == 1);
+        QVERIFY(state.filter("CREATE INDEX itemtable_type ").size() == 1);
+        const QString file = QDir(dir.path()).filePath("long.bak");
+        QFile::remove(file);
+        backup::backupDatabase(db, file);
+        test::seedExec(db, "DELETE FROM PriceTable WHERE ID % 3 = 0");
+        putData(db, "2");
+        QVERIFY(test::tablesRows(db, tables) != rows);
+        backup::restoreDatabase(db, file);
+        QCOMPARE(test::tablesRows(db, tables), rows);
+        const QStringList now = publicState(db);
+        QVERIFY2(now == state, objectDifference(now, state).constData());
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM pg_index x JOIN pg_class c ON c.oid = x.indrelid "
+                           "WHERE c.relnamespace = CAST('public' AS regnamespace) "
+                           "AND NOT (x.indisvalid AND x.indisready AND x.indislive)")
+                     .toInt(),
+                 0);
+        test::seedExec(db, "INSERT INTO PriceTable (ItemNo, PriceNote) VALUES ('I1', 'after')");
+        QVERIFY(db.scalar("SELECT ID FROM PriceTable WHERE PriceNote = 'after'").toLongLong() > highest);
+        QFile::remove(file);
     }
 
     // What the firm keeps on the program's tables that goes with them on
