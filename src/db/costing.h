@@ -12,9 +12,9 @@
 // posting, and among rows written before postings were numbered, which
 // carry 0), Itm (line position), and an incoming row before an outgoing one
 // of the same line. Text is compared byte by byte
-// with ASCII letters folded to lower case, on both engines and whatever the
-// collation of a PostgreSQL database (LedgerKey and ledgerOrderSql give the
-// same order). The balance columns of a row hold the balance after that row
+// with ASCII letters folded to lower case, every other character as it is,
+// on both engines and whatever the collation and character classes of a
+// PostgreSQL database (LedgerKey and ledgerOrderSql give the same order). The balance columns of a row hold the balance after that row
 // in this order.
 //
 // ComputeTable.ComputeDate is the earliest entry time from which ledger

@@ -92,12 +92,24 @@ int compareText(const QString &a, const QString &b)
     return j < m ? -1 : 0;
 }
 
+QString foldedText(const Database &db, const QString &expr)
+{
+    return db.isPostgres() ? QStringLiteral("lower(CAST(%1 AS text) COLLATE \"C\")").arg(expr) : expr;
+}
+
 namespace {
 
-// The columns of the ledger order, as the engine must compare them.
+// The columns of the ledger order, as the engine must compare them. The
+// dates and entry times, which the program writes in digits and signs,
+// compare alike however letters fold (PostgreSQL: in the "C" collation,
+// as the ledger index holds them). Document numbers are typed as users
+// like: they compare as foldedText gives them, ASCII letters folded and
+// every other character as it is, on both engines.
 QString orderColumn(const Database &db, const QString &alias, const char *column)
 {
     const QString c = alias.isEmpty() ? QLatin1String(column) : alias + QLatin1Char('.') + QLatin1String(column);
+    if (qstrcmp(column, "RelationNo") == 0)
+        return foldedText(db, c);
     return db.isPostgres() ? c + QStringLiteral(" COLLATE \"C\"") : c;
 }
 
@@ -414,10 +426,9 @@ QString WindowReader::arraySql() const
     QString cols = rowColumns(m_db);
     cols.replace(QStringLiteral("CAST(ctid AS TEXT)"), QStringLiteral("m.ctid"));
     const auto position = [this](const QString &op) {
-        return QStringLiteral("(%1, %2, ItemMovePostNo, %3) %4 (p.d COLLATE \"C\", p.t COLLATE \"C\", p.s, "
-                              "p.r COLLATE \"C\")")
+        return QStringLiteral("(%1, %2, ItemMovePostNo, %3) %4 (p.d COLLATE \"C\", p.t COLLATE \"C\", p.s, %5)")
             .arg(orderColumn(m_db, {}, "ItemMoveDate"), orderColumn(m_db, {}, "ItemMoveWorkDate"),
-                 orderColumn(m_db, {}, "RelationNo"), op);
+                 orderColumn(m_db, {}, "RelationNo"), op, foldedText(m_db, QStringLiteral("p.r")));
     };
     return QStringLiteral("SELECT p.n - 1, x.* FROM unnest(CAST($1 AS citext[]), CAST($2 AS citext[]), "
                           "CAST($3 AS citext[]), CAST($4 AS citext[]), CAST($5 AS bigint[]), CAST($6 AS citext[])) "
@@ -517,8 +528,15 @@ void LedgerWriter::insert(QVariantList row)
 void LedgerWriter::add(const StockPair &pair, const QVariant &key, double outUnit, Money outPrice, double bq, double bu,
                        Money bp)
 {
-    m_pending.push_back({key, outUnit, recordedAmount(outPrice, pair.itemNo, pair.warehouseNo).toDouble(), bq, bu,
-                         recordedAmount(bp, pair.itemNo, pair.warehouseNo).toDouble()});
+    Pending p{key, outUnit, recordedAmount(outPrice, pair.itemNo, pair.warehouseNo).toDouble(), bq, bu,
+              recordedAmount(bp, pair.itemNo, pair.warehouseNo).toDouble()};
+    const qint64 address = m_db.isPostgres() ? tidNumber(key) : key.toLongLong();
+    if (const auto at = m_pendingAt.constFind(address); at != m_pendingAt.constEnd()) {
+        m_pending[*at] = std::move(p);
+        return;
+    }
+    m_pendingAt.insert(address, m_pending.size());
+    m_pending.push_back(std::move(p));
     if (int(m_pending.size()) == m_batch)
         flushRows();
 }
@@ -568,6 +586,7 @@ void LedgerWriter::flushRows()
     else
         runLite();
     m_pending.clear();
+    m_pendingAt.clear();
 }
 
 Params LedgerWriter::valuesOf(const QList<Part> &parts)
@@ -610,11 +629,8 @@ void LedgerWriter::runLite()
     keys.reserve(m_pending.size());
     for (const Pending &p : m_pending)
         keys.push_back(p.key.toLongLong());
-    std::vector<qint64> sorted = keys;
-    std::sort(sorted.begin(), sorted.end());
-    const bool twice = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
     for (size_t at = 0; at < m_pending.size();) {
-        const size_t n = !twice && m_pending.size() - at >= kLiteRows ? kLiteRows : 1;
+        const size_t n = m_pending.size() - at >= kLiteRows ? kLiteRows : 1;
         // Looked up once a writer (a long text is long to hash).
         LiteStatement *&kept = m_lite[n == 1 ? 0 : 1];
         if (!kept)

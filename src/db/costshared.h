@@ -68,10 +68,17 @@ inline const QString kAssemblyIn = QStringLiteral("拆组入库");
 inline const QString kAssemblyOut = QStringLiteral("拆组出库");
 inline const QString kSalesReturn = QStringLiteral("销售退货");
 
-// Text of the ledger order as both engines compare it: the bytes of the
-// UTF-8 text with ASCII letters folded (SQLite NOCASE and BINARY on these
-// values; citext under the "C" collation on PostgreSQL).
+// Text of the ledger order as both engines compare it there: the bytes of
+// the UTF-8 text with ASCII letters folded, every other character as it
+// is (code point order).
 int compareText(const QString &a, const QString &b);
+
+// A text expression as the ledger order compares it, as compareText does:
+// SQLite's NOCASE (the column's own), which folds ASCII letters alone;
+// PostgreSQL's lower() in the "C" collation, which does the same (a citext
+// column folds by the server's character classes, which differ between
+// servers and fold letters beyond ASCII too).
+QString foldedText(const Database &db, const QString &expr);
 
 // A cost row's moving-average state as its columns hold it: known where
 // both AreaStocksQuantity and AreaStocksPrice are set and, below zero,
@@ -385,9 +392,7 @@ private:
     // rowids: one that rewrites kLiteRows rows at a run, so that the engine
     // sets the statement up once for them (for a row alone that costs more
     // than the rewrite itself), and one for a row, for the rows left over
-    // (fewer do not gain by a statement of their own). A row that stands
-    // twice in what waits goes one at a time, in order (the last write
-    // stands).
+    // (fewer do not gain by a statement of their own).
     static constexpr size_t kLiteRows = 16;
 
     static const QString &liteSql(size_t rows);
@@ -408,6 +413,12 @@ private:
     const int m_batch;
     std::array<LiteStatement *, 2> m_lite{};
     std::vector<Pending> m_pending;
+    // Where each row of m_pending stands, by its address: a row written
+    // again before it is sent keeps its last write alone, in its place
+    // (one UPDATE ... FROM would set it from any one of its writes). A row
+    // a flush has written moves on PostgreSQL (its old address reaches
+    // nothing): its key is read again before it is written again.
+    QHash<qint64, size_t> m_pendingAt;
     std::vector<QVariant> m_removed;
     std::vector<QVariantList> m_inserted;
     QList<StockPair> m_costPairs;

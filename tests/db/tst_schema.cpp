@@ -70,6 +70,7 @@ const struct {
     {"0043_owed_beside_moving_state.sql", "079688775f3ee2fe503d6fceed4bf39462739b19b95ab04244041f20be2976bb"},
     {"0044_month_owed_states.sql", "844e5946cfdd174e616f93abd331c263e37827fffbdd5f34008a90b0451fdac1"},
     {"0045_item_cost_stale.sql", "6725b3599bbd0e60b029031e2b10221c80db274f941f42ec09f5865dc9df0d19"},
+    {"0046_ledger_folded_numbers.sql", "7877ff79d8a6e4263881ac486a92f23c85a1b4cdc0c0520ba4720d3b724ee8f6"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.
