@@ -538,6 +538,10 @@ struct RecomputeScope {
     // The pairs are repriced only (a closing): their cost rows are left to
     // the postings that keep them.
     bool repriceOnly = false;
+    // The caller wrote the pairs' rows before the run and judges their
+    // items' value itself (db/conservation.h), against what it read before
+    // it wrote them: the run judges only the other items it touched.
+    bool callerJudgesItems = false;
 };
 
 // The moving average's state of pairs at the start of a month
