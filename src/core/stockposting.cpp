@@ -210,6 +210,8 @@ struct StockPosting::Impl {
     QHash<QString, PairState> pairs;    // pairs held by this document
     QStringList pairOrder;              // in the order they were taken
     QStringList postedDocuments;        // the numbers of the documents posted
+    // The value of the posting's items before it wrote any of their rows.
+    proc::ConservationBaseline conservedBefore;
     QList<CheckedLine> checked;
     QString staleSince;                 // ComputeDate as read under the pair locks; empty: not read yet
     QList<proc::StaleItem> staleItems;  // the items stale on their own, read with it
@@ -888,12 +890,13 @@ struct StockPosting::Impl {
 
     void finish(bool cancel)
     {
+        conservedBefore.read(db, touchedItems(), opt.costType);
         bool appended = false;
         if (closeSmall(appended) && appended) {
             checkStock(cancel);
             if (opt.costType == 1)
                 keepOpenedMovingMonths(true);
-            checkConserved(cancel, {});
+            checkConserved(cancel);
             reset();
             return;
         }
@@ -917,6 +920,7 @@ struct StockPosting::Impl {
         proc::RecomputeScope scope;
         scope.staleSince = staleSince;
         scope.itemsStale = ownStale;
+        scope.callerJudgesItems = true;
         QSet<QString> recomputed;
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
@@ -988,22 +992,28 @@ struct StockPosting::Impl {
             }
         }
         pairRows.writeCostRows(costPairs, costRows);
-        checkConserved(cancel, recomputed);
+        checkConserved(cancel);
         reset();
     }
 
-    // The items of the pairs it appended to with their costs (the
-    // procedure checked those it recomputed): their value is conserved.
-    void checkConserved(bool cancel, const QSet<QString> &recomputed)
+    // The items of the pairs it wrote rows of, each from its first row.
+    proc::TouchedItems touchedItems() const
     {
         proc::TouchedItems touched;
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
-            if (ps.hasRows && !recomputed.contains(k))
+            if (ps.hasRows)
                 touched.add(ps.item, ps.from.date);
         }
+        return touched;
+    }
+
+    // The posting's items, appended to or recomputed: their value is
+    // conserved, judged against what it read before it wrote.
+    void checkConserved(bool cancel)
+    {
         try {
-            proc::checkConserved(db, touched, opt.costType);
+            proc::checkConserved(db, touchedItems(), opt.costType, &conservedBefore);
         } catch (const proc::CostRefused &e) {
             throw PostingRefused(e.message() + (cancel ? QStringLiteral("，本单无法反审") : QStringLiteral("，本单无法审核")));
         }
@@ -1106,6 +1116,7 @@ struct StockPosting::Impl {
         postNo = 0;
         itemRows.clear();
         itemsAsked.clear();
+        conservedBefore = {};
     }
 
     // The posting's own savepoint inside the caller's transaction. The
@@ -1316,6 +1327,12 @@ void StockPosting::cancelAudit(const QList<DocumentLines> &documents)
             wanted.append(r.pair);
     d->preload(all);
     d->lock(wanted);
+    // The cancelled rows' items as they stand before their rows go.
+    proc::TouchedItems cancelled;
+    for (const QList<StoredRow> &rows : stored)
+        for (const StoredRow &r : rows)
+            cancelled.add(r.pair.itemNo, r.key.date);
+    d->conservedBefore.read(d->db, cancelled, d->opt.costType);
 
     for (int i = 0; i < documents.size(); ++i) {
         const DocumentLines &dl = documents[i];

@@ -86,12 +86,11 @@ QString firstOfMonth(const QString &day) { return day.left(7) + QStringLiteral("
 // The balance (its start, entered, for good, end) and whether anything of
 // the ledger is stale, read by one statement: on a server every figure is
 // of one moment, whatever other workstations commit meanwhile.
-ItemValueBalance readBalance(Database &db, const QString &itemNo, const QString &fromDay, int costType, bool *stale)
+ItemValueBalance readBalance(Database &db, const QString &itemNo, const QString &from, int costType, bool *stale)
 {
     // Under the monthly average a month closed without its tax counts what
     // came in without it.
     const QHash<QString, MonthChoice> closed = costType == 2 ? monthChoices(db) : QHash<QString, MonthChoice>();
-    const QString from = firstOfMonth(fromDay);
     const QString last = QStringLiteral(" ORDER BY ") + ledgerOrderSql(db, true, QStringLiteral("m")) + QStringLiteral(" LIMIT 1)");
     Prepared &q = db.statement(
         QStringLiteral("SELECT 0, w.WarehouseNo, NULL, NULL, NULL, (SELECT m.ItemMoveStocksPrice FROM ItemMoveTable m WHERE "
@@ -165,7 +164,7 @@ bool ItemValueBalance::holds() const
 
 ItemValueBalance itemValueBalance(Database &db, const QString &itemNo, const QString &fromDay, int costType)
 {
-    return readBalance(db, itemNo, fromDay, costType, nullptr);
+    return readBalance(db, itemNo, firstOfMonth(fromDay), costType, nullptr);
 }
 
 void TouchedItems::add(const QString &itemNo, const QString &day)
@@ -184,22 +183,67 @@ bool conservationChecked = false;
 ConservationChecked::ConservationChecked() : m_was(std::exchange(conservationChecked, true)) {}
 ConservationChecked::~ConservationChecked() { conservationChecked = m_was; }
 
-void checkConserved(Database &db, const TouchedItems &items, int costType)
+namespace {
+
+// The first day of the rows a posting or a recompute may change from
+// `day` on: under the monthly average its whole month (the month's
+// average prices every row of it), under the moving average that day
+// (every row before it stays as it was).
+QString windowStart(const QString &day, int costType)
 {
-    if (!conservationChecked || (costType != 1 && costType != 2))
+    return costType == 2 ? firstOfMonth(day) : day.left(10);
+}
+
+bool judged(int costType) { return costType == 1 || costType == 2; }
+
+}  // namespace
+
+Money ItemValueBalance::imbalance() const
+{
+    return start + entered - end - forGood;
+}
+
+void ConservationBaseline::read(Database &db, const TouchedItems &items, int costType)
+{
+    if (!conservationChecked || !judged(costType))
         return;
     for (auto it = items.items().constBegin(); it != items.items().constEnd(); ++it) {
-        const auto &[item, from] = it.value();
+        if (m_before.contains(it.key()))
+            continue;
+        const QString from = windowStart(it.value().second, costType);
+        m_before.insert(it.key(), {from, readBalance(db, it.value().first, from, costType, nullptr).imbalance()});
+    }
+}
+
+const std::pair<QString, Money> *ConservationBaseline::find(const QString &itemFolded) const
+{
+    const auto it = m_before.constFind(itemFolded);
+    return it == m_before.constEnd() ? nullptr : &*it;
+}
+
+void checkConserved(Database &db, const TouchedItems &items, int costType, const ConservationBaseline *before)
+{
+    if (!conservationChecked || !judged(costType))
+        return;
+    for (auto it = items.items().constBegin(); it != items.items().constEnd(); ++it) {
+        const auto &[item, day] = it.value();
+        const std::pair<QString, Money> *known = before ? before->find(it.key()) : nullptr;
+        const QString from = known ? known->first : windowStart(day, costType);
         bool stale = false;
         const ItemValueBalance b = readBalance(db, item, from, costType, &stale);
         if (stale)
             return;
-        if (!b.holds())
-            throw CostRefused(QStringLiteral("编号为[%1]的商品各仓库的成本金额不守恒：%2起结存%3，其后外来入库%4，"
-                                             "出库%5，现结存%6")
-                                  .arg(item, firstOfMonth(from), b.start.toString(4), b.entered.toString(4),
-                                       b.forGood.toString(4), b.end.toString(4)),
-                              item, QString());
+        // What this run changed is judged: an imbalance the rows held
+        // before it (rows written behind the ledger, a database from an
+        // older version) is left as it stood.
+        const Money off = b.imbalance();
+        if (off.units() == 0 || (known && off == known->second))
+            continue;
+        throw CostRefused(QStringLiteral("编号为[%1]的商品各仓库的成本金额不守恒：%2起结存%3，其后外来入库%4，"
+                                         "出库%5，现结存%6")
+                              .arg(item, from, b.start.toString(4), b.entered.toString(4), b.forGood.toString(4),
+                                   b.end.toString(4)),
+                          item, QString());
     }
 }
 

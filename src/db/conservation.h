@@ -37,6 +37,7 @@ namespace kelvo::db::proc {
 struct ItemValueBalance {
     Money start, entered, forGood, end;
     bool holds() const;
+    Money imbalance() const;  // start + entered - end - forGood
 };
 ItemValueBalance itemValueBalance(Database &db, const QString &itemNo, const QString &fromDay, int costType);
 
@@ -52,20 +53,42 @@ private:
     QHash<QString, std::pair<QString, QString>> m_from;  // by item folded: item, day
 };
 
-// Refuses (CostRefused) the first item whose value is not conserved from
-// the month of its day on, where nothing of the ledger is stale (a ledger
+// The imbalance of each item over the rows a posting or a recompute may
+// change (from the first day of the month of its day under the monthly
+// average, from its day under the moving average), read before it writes
+// any of them.
+class ConservationBaseline {
+public:
+    // Reads the items not read yet.
+    void read(Database &db, const TouchedItems &items, int costType);
+    // The window's first day and the imbalance read for an item (folded),
+    // null where it was not read.
+    const std::pair<QString, Money> *find(const QString &itemFolded) const;
+
+private:
+    QHash<QString, std::pair<QString, Money>> m_before;
+};
+
+// Refuses (CostRefused) the first item whose value is not conserved over
+// the rows the run may have changed (the window `before` read, else the
+// item's own from its day), where nothing of the ledger is stale (a ledger
 // left stale for the next refresh is checked when that refresh has run).
-// Nothing under the fixed cost, whose balances are valued at the item's
-// fixed cost.
-void checkConserved(Database &db, const TouchedItems &items, int costType);
+// What the run changed is judged: an item whose window held the same
+// imbalance before it (rows written behind the ledger, figures of an older
+// version) passes, so an old imbalance never stops a clerk. Nothing under
+// the fixed cost, whose balances are valued at the item's fixed cost.
+void checkConserved(Database &db, const TouchedItems &items, int costType,
+                    const ConservationBaseline *before = nullptr);
 
 // While one stands, checkConserved refuses; otherwise it checks nothing.
-// Postings that the check would refuse are still known (under the monthly
-// average, goods that go round a circle of warehouses while they owe goods
-// and twins that come below zero where their goods went back; under both
-// methods a few sequences of transfers, assemblies and back-dated
-// documents): until they are mended the check runs where a test asks for
-// it, and the program's postings are not refused by it.
+// Runs the check still refuses are known: under the monthly average goods
+// that go round a circle of warehouses while they owe goods, and a twin
+// whose goods went back to the pair its value came from, which is booked
+// against itself there (both methods; the line-bound and cost-reference
+// tests fix such figures); under the moving average a refresh after
+// workstations posted assemblies of one product at once. Until they are
+// mended the check runs where a test asks for it, and the program's
+// postings are not refused by it.
 class ConservationChecked {
 public:
     ConservationChecked();

@@ -563,6 +563,10 @@ struct RecomputeScope {
     // take at once; a pair it cannot take leaves its item stale on its own.
     // Without a scope every such item is read and recomputed.
     QList<StaleItem> itemsStale{};
+    // The caller wrote the pairs' rows before the run and judges their
+    // items' value itself (db/conservation.h), against what it read before
+    // it wrote them: the run judges only the other items it touched.
+    bool callerJudgesItems = false;
 };
 
 // The moving average's state of pairs at the start of a month

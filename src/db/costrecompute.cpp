@@ -167,6 +167,7 @@ public:
         if (m_stale)
             addStale();
         addItemsStale();
+        m_before.read(m_db, judgedHere(), costType());
         if (m_method == Method::Monthly)
             solveMonthly();
         followReceivers();
@@ -180,7 +181,7 @@ public:
         // Every item's value is conserved across its warehouses, twins,
         // covers and adjustments following their goods (db/conservation.h
         // states the rule): checked for the items this run touched.
-        checkConserved(m_db, m_touched, m_method == Method::Moving ? 1 : m_method == Method::Monthly ? 2 : 0);
+        checkConserved(m_db, judgedHere(), costType(), &m_before);
     }
 
 private:
@@ -600,6 +601,24 @@ private:
         }
     }
 
+    int costType() const { return m_method == Method::Moving ? 1 : m_method == Method::Monthly ? 2 : 0; }
+
+    // The items whose value this run judges: those it touched, less those
+    // of a caller that judges its own.
+    TouchedItems judgedHere() const
+    {
+        if (!m_scope || !m_scope->callerJudgesItems)
+            return m_touched;
+        QSet<QString> callers;
+        for (const StalePair &p : m_scope->pairs)
+            callers.insert(p.itemNo.toLower());
+        TouchedItems judged;
+        for (auto it = m_touched.items().constBegin(); it != m_touched.items().constEnd(); ++it)
+            if (!callers.contains(it.key()))
+                judged.add(it.value().first, it.value().second);
+        return judged;
+    }
+
     // Whether the pair's item is set aside: left as it is, and stale.
     bool setAside(const StockPair &p) const { return m_setAside && m_setAside->contains(p.itemNo.toLower()); }
 
@@ -639,6 +658,7 @@ private:
     QHash<QString, Work> m_work;
     QStringList m_order;  // first-seen order, so that cost rows are written in a fixed order
     TouchedItems m_touched;  // whose value is checked at the end
+    ConservationBaseline m_before;  // their imbalance before the run wrote
     QSet<QString> m_held;
     QSet<QString> m_scopePairs;
     // The earliest row left stale for later (a receiving row or a pair

@@ -526,6 +526,63 @@ private slots:
         QCOMPARE(failure(parsed, costType), QString());
     }
 
+    // The check judges what a posting changes. W1 receives 10 A for 100
+    // and delivers 4; the delivery's balance is then made 777 behind the
+    // ledger (a database from before the rule, say), so March no longer
+    // adds up. A receipt of 5 for 60 later in March, or one dated back
+    // before the delivery, still posts (the moving average carries on from
+    // the balance as it stands, the monthly average solves March again),
+    // and March's imbalance is no other than it was. A value the run
+    // itself loses is refused, naming the item: the door reads the item's
+    // imbalance, a row then changes behind it, and it refuses.
+    void oldImbalanceStopsNoPosting_data() { test::costMethodRows(); }
+    void oldImbalanceStopsNoPosting()
+    {
+        QFETCH(int, costType);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        test::postCostDocument(db, costType, "CR2603000001", "2026-03-01", 1,
+                               {costLine(MoveKind::PurchaseReceipt, "W1", "A", 10, Money::of(100))});
+        test::postCostDocument(db, costType, "XC2603000001", "2026-03-05", 2,
+                               {costLine(MoveKind::SalesDelivery, "W1", "A", 4, Money())});
+        test::seedExec(db, "UPDATE ItemMoveTable SET ItemMoveStocksPrice = 777 WHERE RelationNo = 'XC2603000001'");
+        const Money before = proc::itemValueBalance(db, "A", "2026-03-01", costType).imbalance();
+        QCOMPARE(before, Money::of(-717));
+        const auto receive = [&](const QString &no, const QString &date, int serial) {
+            try {
+                test::postCostDocument(db, costType, no, date, serial,
+                                       {costLine(MoveKind::PurchaseReceipt, "W1", "A", 5, Money::of(60))});
+            } catch (const PostingRefused &e) {
+                QFAIL(qPrintable(no + " refused: " + e.message()));
+            }
+        };
+        receive("CR2603000002", "2026-03-20", 3);
+        if (QTest::currentTestFailed())
+            return;
+        if (costType == 1)
+            QCOMPARE(proc::itemValueBalance(db, "A", "2026-03-01", costType).imbalance(), before);
+        receive("CR2603000003", "2026-03-03", 4);
+        if (QTest::currentTestFailed())
+            return;
+
+        proc::TouchedItems touched;
+        touched.add("A", "2026-03-05");
+        db.begin();
+        proc::ConservationBaseline baseline;
+        baseline.read(db, touched, costType);
+        proc::checkConserved(db, touched, costType, &baseline);
+        db.exec("UPDATE ItemMoveTable SET ItemMoveOutPrice = ItemMoveOutPrice + 1 WHERE RelationNo = 'XC2603000001'");
+        try {
+            proc::checkConserved(db, touched, costType, &baseline);
+            db.rollback();
+            QFAIL("a value lost behind the check passed");
+        } catch (const proc::CostRefused &e) {
+            db.rollback();
+            QVERIFY2(e.message().contains(QStringLiteral("编号为[A]的商品")) && e.message().contains(QStringLiteral("不守恒")),
+                     qPrintable(e.message()));
+        }
+    }
+
     void generatedSequences_data() { test::costMethodRows(); }
     void generatedSequences()
     {
