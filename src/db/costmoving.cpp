@@ -270,19 +270,6 @@ void Recomputer::store(const LedgerRow &r, double outUnit, Money outPrice, doubl
     m_writer.add(m_pair, r.key, outUnit, outPrice, bq, bu, bp);
 }
 
-void Recomputer::book(const LedgerRow &r, const CostState &s, const std::vector<BookedAdjustment> &booked,
-                      Money &before)
-{
-    Money bal = before;
-    for (const BookedAdjustment &a : booked) {
-        bal = minus(bal, a.amount);
-        m_writer.insert({r.date, shortfallNumber(r.order.relationNo, a.no), r.order.itm, m_pair.warehouseNo,
-                         m_pair.itemNo, kOut, kCostAdjust, a.note.isEmpty() ? shortfallNote(a.no, a.itm) : a.note,
-                         a.amount.toDouble(), s.qty, s.unit, bal.toDouble(), r.order.workTime, r.order.postNo});
-    }
-    before = bal;
-}
-
 bool Recomputer::owedFromKeptMonth(const Job &j, const WindowReader::Result &r, CostState &start, OwedNames &startNames)
 {
     QString month;
@@ -411,7 +398,6 @@ struct Recomputer::MovingWalk {
     void bookPending()
     {
         if (coverRow && (!pending.empty() || !writtenOff.empty() || !coveredPassing.empty())) {
-            Money before = plus(s.worth, pendingTotal);
             std::vector<BookedAdjustment> booked = bookedInOrder(pending, [this](int ref) { return nameOf(ref); });
             // A transfer's or a part's covered pieces book their row
             // (and its twin) even where what covered them is what they
@@ -434,7 +420,13 @@ struct Recomputer::MovingWalk {
             std::stable_sort(booked.begin(), booked.end(), [](const BookedAdjustment &x, const BookedAdjustment &y) {
                 return compareText(x.no, y.no) < 0;
             });
-            rc.book(*coverRow, s, booked, before);
+            for (BookedAdjustment &b : booked) {
+                LedgerKey at = coverRow->order;
+                at.relationNo = shortfallNumber(coverRow->order.relationNo, b.no);
+                at.out = true;
+                waitingTotal = plus(waitingTotal, b.amount);
+                waiting.push_back({coverRow, at, std::move(b)});
+            }
             // The pieces a transfer or a part owed went on with the
             // goods: their receiving pair takes the same difference.
             std::vector<PassedOn> passed;
@@ -469,6 +461,31 @@ struct Recomputer::MovingWalk {
         coveredPassing.clear();
         pendingTotal = Money();
         coverRow = nullptr;
+    }
+
+    // The booked rows that stand before `next` in the ledger (all of them
+    // without one) are written, each with the balance after it. A row a
+    // position books waits for the walk to pass its place: a twin the
+    // cover's goods brought back round stands among them (its number
+    // begins with the covering document's), and the rows after it count
+    // what it brought.
+    void writeWaiting(const LedgerRow *next)
+    {
+        std::stable_sort(waiting.begin(), waiting.end(), [](const Waiting &x, const Waiting &y) {
+            return compareLedgerKeys(x.at, y.at) < 0;
+        });
+        Money bal = plus(s.worth, plus(pendingTotal, waitingTotal));
+        size_t k = 0;
+        for (; k < waiting.size() && (!next || compareLedgerKeys(waiting[k].at, next->order) < 0); ++k) {
+            const Waiting &w = waiting[k];
+            const BookedAdjustment &a = w.booked;
+            bal = minus(bal, a.amount);
+            waitingTotal = minus(waitingTotal, a.amount);
+            rc.m_writer.insert({w.row->date, w.at.relationNo, w.at.itm, rc.m_pair.warehouseNo, rc.m_pair.itemNo, kOut,
+                                kCostAdjust, a.note.isEmpty() ? shortfallNote(a.no, a.itm) : a.note, a.amount.toDouble(),
+                                s.qty, s.unit, bal.toDouble(), w.at.workTime, w.at.postNo});
+        }
+        waiting.erase(waiting.begin(), waiting.begin() + std::ptrdiff_t(k));
     }
 
     // The month starts the walk passes after the window's start
@@ -514,6 +531,8 @@ struct Recomputer::MovingWalk {
         lastDate = &r.date;
         if (coverRow && compareLedgerPositions(r.order, coverRow->order) != 0)
             bookPending();
+        if (!waiting.empty())
+            writeWaiting(&r);
         std::vector<CostState::Adjustment> adjusted;
         double outUnit = r.outUnit;
         Money outPrice = amountOf(r.outPrice);
@@ -557,7 +576,7 @@ struct Recomputer::MovingWalk {
             setValue(r, i);
         if ((!pending.empty() || !writtenOff.empty() || !coveredPassing.empty()) && !coverRow)
             coverRow = &r;
-        rc.store(r, outUnit, outPrice, s.qty, s.unit, plus(s.worth, pendingTotal));
+        rc.store(r, outUnit, outPrice, s.qty, s.unit, plus(s.worth, plus(pendingTotal, waitingTotal)));
         bounds.balance(s.qty, s.worth);
     }
 
@@ -608,6 +627,15 @@ struct Recomputer::MovingWalk {
     std::vector<int> coveredPassing;
     Money pendingTotal;
     const LedgerRow *coverRow = nullptr;
+    // Rows booked and not yet written (writeWaiting): the row that booked
+    // each, its place and what it books; what they book together.
+    struct Waiting {
+        const LedgerRow *row;
+        LedgerKey at;
+        BookedAdjustment booked;
+    };
+    std::vector<Waiting> waiting;
+    Money waitingTotal;
     const QString *lastDate = &j.from.date;  // the date walked last
 };
 
@@ -619,6 +647,7 @@ CostState Recomputer::moving(const std::vector<LedgerRow> &rows, const CostState
     for (size_t i = 0; i < rows.size(); ++i)
         w.step(i);
     w.bookPending();
+    w.writeWaiting(nullptr);
     if (quantitySign(w.s.qty) < 0 && !w.lastDate->isEmpty())
         w.keepPassed(QDate::fromString(w.lastDate->left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"))
                          .addMonths(1)

@@ -90,11 +90,6 @@ private:
     // kept as they come.
     void store(const LedgerRow &r, double outUnit, Money outPrice, double bq, double bu, Money bp);
 
-    // The rows a document's position books, each a row of its own after
-    // its last row there: the row's balance before them, each one's after
-    // it.
-    void book(const LedgerRow &r, const CostState &s, const std::vector<BookedAdjustment> &booked, Money &before);
-
     // Where a window starts below zero, what each owing row still owes is
     // taken from kept state, never read back through earlier months: the
     // rows that owe may stand long before, and a pair that stays below

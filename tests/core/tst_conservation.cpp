@@ -514,6 +514,25 @@ private slots:
                            "#8 d17 W3 B +7 for 36.47", "#9 cancel #6"};
         QTest::newRow("monthly: a twin that goes round to where its cover came from (seed 30004)")
             << 2 << QStringList{"#2 d5 W3 A +8 for 209.61", "#11 d64 W1->W2 A 1", "#12 d35 W2->W3 A 9", "#13 d40 W3->W1 A 25"};
+        // W3 (empty) sends 3 A to W1 and W1 2 of them on to W2, at 0;
+        // W2 receives 7 for 109.28, W1 1 for 16.28; W1's priced assembly
+        // takes 3 as parts (24.42, W1 owes 1 at 8.14), W1's 2 for 51.63
+        // cover it (17.675 against the parts); W2 receives 6 for 91.27, W3
+        // delivers 3 (W3 owes 6 at 0); W1 sends its 1 (25.815) to W2,
+        // which then holds 16 worth 226.365 and sends them all to W3. W3
+        // covers its 6 at 226.365 / 16: 42.4435 against the transfer to
+        // W1 and 42.4434 against the delivery. The twin at W1 (which
+        // holds nothing) goes on with the piece W1 sent W2, and from W2
+        // (nothing either) back to W3 with the 16: it stands between the
+        // two rows of the cover there, and the row after it counts it.
+        // W3 ends with 10 worth 226.365 - 84.8869 + 42.4435 = 183.9216;
+        // 268.46 entered = 183.9216 + 24.42 + 17.675 + 42.4434 (seed
+        // 20122, moving average).
+        const QStringList roundToTheCover{"#1 d5 W3->W1 A 3", "#2 d5 W1->W2 A 2", "#3 d6 W2 A +7 for 109.28",
+                                          "#4 d6 W1 A +1 for 16.28", "#5 d8 W1 A x3 into P for 40.30",
+                                          "#6 d12 W1 A +2 for 51.63", "#7 d14 W2 A +6 for 91.27", "#8 d17 W3 A -3",
+                                          "#9 d23 W1->W2 A 1", "#10 d24 W2->W3 A 16"};
+        QTest::newRow("moving: a twin back round among the rows its cover books (seed 20122)") << 1 << roundToTheCover;
     }
     void knownSequences()
     {
