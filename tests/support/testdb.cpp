@@ -156,9 +156,24 @@ public:
         }
         QString name;
         name.swap(m_ready);
-        // The next one is made while this test runs.
+        // Most tests of a process are served by the kept database of the
+        // test before (see Spare), so a next copy is made while this test
+        // runs only once a kept one was not served in this process: a copy
+        // made for nothing cost the server as much as one used.
+        m_wanted = m_eager;
         m_changed.notify_all();
         return name;
+    }
+
+    // A kept database was not served again (or could not be kept): this
+    // process's tests change what a kept one is checked for, so from now on
+    // the next copy is made ahead, while a test runs.
+    void makeAhead()
+    {
+        std::lock_guard lock(m_mutex);
+        m_eager = true;
+        m_wanted = true;
+        m_changed.notify_all();
     }
 
     void drop(const QString &name)
@@ -234,6 +249,7 @@ private:
     QString m_ready;
     QString m_error;
     bool m_wanted = false;
+    bool m_eager = false;
     bool m_stopping = false;
     std::thread m_thread;
 };
@@ -489,6 +505,8 @@ std::optional<Spare> takeSpare()
     if (why.isEmpty())
         return spare;
     discard(*spare, why);
+    if (PostgresHelper *helper = PostgresHelper::instance())
+        helper->makeAhead();
     return std::nullopt;
 }
 
@@ -631,8 +649,11 @@ TestDatabase::~TestDatabase()
         return;
     app.reset();
     m_db.reset();
-    if (m_pg)
+    if (m_pg) {
         dropNow(m_name);
+        if (PostgresHelper *helper = m_reusable ? PostgresHelper::instance() : nullptr)
+            helper->makeAhead();
+    }
 }
 
 std::unique_ptr<db::Database> TestDatabase::connectAsSuperuser() const
