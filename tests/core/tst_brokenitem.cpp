@@ -252,6 +252,17 @@ QString closeMarch(db::Database &db, int costType)
 
 }  // namespace
 
+// Both averages, with C stale by the firm's old marker or on its own.
+void methodsAndMarkers()
+{
+    QTest::addColumn<int>("costType");
+    QTest::addColumn<bool>("ownMarker");
+    QTest::newRow("moving, firm's marker") << 1 << false;
+    QTest::newRow("moving, item's own") << 1 << true;
+    QTest::newRow("monthly, firm's marker") << 2 << false;
+    QTest::newRow("monthly, item's own") << 2 << true;
+}
+
 class TestBrokenItem : public QObject {
     Q_OBJECT
     std::unique_ptr<test::TestDatabase> t;
@@ -445,15 +456,7 @@ private slots:
     // of C recomputes it from there and is refused naming the return; the
     // refresh recomputes everything else and leaves C stale on its own;
     // cancel-auditing the return makes C current.
-    void brokenItemByEitherMarker_data()
-    {
-        QTest::addColumn<int>("costType");
-        QTest::addColumn<bool>("ownMarker");
-        QTest::newRow("moving, firm's marker") << 1 << false;
-        QTest::newRow("moving, item's own") << 1 << true;
-        QTest::newRow("monthly, firm's marker") << 2 << false;
-        QTest::newRow("monthly, item's own") << 2 << true;
-    }
+    void brokenItemByEitherMarker_data() { methodsAndMarkers(); }
     void brokenItemByEitherMarker()
     {
         QFETCH(int, costType);
@@ -481,15 +484,7 @@ private slots:
     // is refused as a whole, naming the item, the document after which its
     // costs broke and that it is to be cancel-audited first, with nothing
     // written; once it is, the month closes. Both averages, either marker.
-    void closingRefusedByABrokenItem_data()
-    {
-        QTest::addColumn<int>("costType");
-        QTest::addColumn<bool>("ownMarker");
-        QTest::newRow("moving, firm's marker") << 1 << false;
-        QTest::newRow("moving, item's own") << 1 << true;
-        QTest::newRow("monthly, firm's marker") << 2 << false;
-        QTest::newRow("monthly, item's own") << 2 << true;
-    }
+    void closingRefusedByABrokenItem_data() { methodsAndMarkers(); }
     void closingRefusedByABrokenItem()
     {
         QFETCH(int, costType);
