@@ -111,6 +111,19 @@ class TestKilledRun : public QObject {
     void killAt(const QString &work, const QString &phase, const std::function<bool(QProcess &)> &reached)
     {
         const QString target = work == QLatin1String("backup") ? QDir(m_backups).filePath("Bck20260101120000.bak") : m_archive;
+        // A restore refuses while other sessions use the database, and the
+        // server ends the session of a program killed a moment ago (or of a
+        // connection the test has just closed) in its own time: the child
+        // starts once none is left. The test holds none here.
+        if (m_pg && work == QLatin1String("restore")) {
+            auto maintenance = test::openPostgresMaintenance();
+            const auto sessions = [&] {
+                return maintenance
+                    ->scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = :d", {{"d", m_name}})
+                    .toInt();
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(sessions() == 0, "sessions of an earlier run still use the database", 120000);
+        }
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kChildEnv, work);
