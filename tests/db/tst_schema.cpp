@@ -806,7 +806,8 @@ private slots:
             db::schema::upgrade(bare.db(), all, version, db::schema::Rows::Left);
             QCOMPARE(db::schema::currentVersion(bare.db()), version);
             const QStringList made = objectsStated(bare.db());
-            test::TestDatabase withRows(true, version);
+            // The latest version with its rows is the template's copy.
+            test::TestDatabase withRows(true, version == db::schema::latestVersion() ? -1 : version);
             const QStringList written = objectsStated(withRows.db());
             QVERIFY2(made.size() > 100, qPrintable(where + QString::number(made.size()) + " objects"));
             for (qsizetype i = 0; i < std::max(made.size(), written.size()); ++i)
