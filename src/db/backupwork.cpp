@@ -439,7 +439,9 @@ void checkSameColumns(const QString &table, const QStringList &columns, const QS
 // fills it with the backup's rows and brings it to this program's version.
 void rebuildInto(Database &scratch, int version, RowSource &source)
 {
-    schema::upgrade(scratch, version);
+    // Every table is emptied and filled from the backup below: the steps'
+    // own rows would go unread.
+    schema::upgrade(scratch, schema::steps(), version, schema::Rows::Left);
     scratch.forgetSchemaCache();
     if (schema::currentVersion(scratch) != version)
         throwInconsistent(QStringLiteral("Version %1 could not be made.").arg(version));

@@ -32,6 +32,15 @@ bool isCreateView(const QString &statement)
     return re.match(statement).hasMatch();
 }
 
+// A statement that writes rows only (the shipped captions, layouts and
+// templates, and their later changes), no object.
+bool writesRowsOnly(const QString &statement)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(statement).hasMatch();
+}
+
 QStringList statementsOf(Database &db, const QString &script)
 {
     return dialect::filterForEngine(dialect::splitStatements(script), db.engine());
@@ -187,7 +196,7 @@ void grantNewForms(Database &db, const QSet<QString> &formsBefore)
         db.exec(insert, {{QStringLiteral("form"), f}});
 }
 
-void applySteps(Database &db, const QList<Step> &all, int current, int target, int latest)
+void applySteps(Database &db, const QList<Step> &all, int current, int target, int latest, Rows rows)
 {
     const Database::UncheckedWrites upgrade(db, Database::NoRightNeeded::SchemaUpgrade);
     Transaction t(db);
@@ -203,6 +212,8 @@ void applySteps(Database &db, const QList<Step> &all, int current, int target, i
             continue;
         QStringList statements = statementsOf(db, step.script);
         statements.removeIf(isCreateView);
+        if (rows == Rows::Left)
+            statements.removeIf(writesRowsOnly);
         runStatements(db, statements);
         db.exec(QStringLiteral("INSERT INTO SchemaVersion (Version, AppliedAt) VALUES (:v, :d)"),
                 {{QStringLiteral("v"), step.version}, {QStringLiteral("d"), db.serverDateTime()}});
@@ -262,7 +273,9 @@ void recreateViews(Database &db)
 
 void upgrade(Database &db, int target) { upgrade(db, steps(), target); }
 
-void upgrade(Database &db, const QList<Step> &all, int target)
+void upgrade(Database &db, const QList<Step> &all, int target) { upgrade(db, all, target, Rows::Written); }
+
+void upgrade(Database &db, const QList<Step> &all, int target, Rows rows)
 {
     const int latest = all.isEmpty() ? 0 : all.last().version;
     if (target < 0 || target > latest)
@@ -283,7 +296,7 @@ void upgrade(Database &db, const QList<Step> &all, int target)
     // first, on the catalog as it is now.
     db.checkLoginRights();
     try {
-        applySteps(db, all, current, target, latest);
+        applySteps(db, all, current, target, latest, rows);
     } catch (...) {
         db.forgetSchemaCache();  // names of the rolled-back work
         throw;

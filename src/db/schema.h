@@ -54,6 +54,14 @@ void upgrade(Database &db, int target = -1);
 // add a step of their own.
 void upgrade(Database &db, const QList<Step> &steps, int target = -1);
 
+// Whether the steps' own rows are written (the shipped captions, layouts,
+// templates and their changes), or left out: a restore makes the objects
+// of the backup's version empty and fills every table from the backup.
+enum class Rows { Written, Left };
+// The same, the steps' rows written or left out; a step whose objects
+// need its rows is no step of this program.
+void upgrade(Database &db, const QList<Step> &steps, int target, Rows rows);
+
 // Drops every view of the database and creates them from the view scripts,
 // in one transaction (joining the caller's) under the authority of the
 // command that starts it: upgrade() runs it as the schema upgrade it is; no

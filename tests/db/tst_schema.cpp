@@ -2,10 +2,12 @@
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/schema.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -118,6 +120,35 @@ QMap<QString, QStringList> everything(db::Database &d)
 }
 
 QVariant one(db::Database &d, const QString &sql, const db::Params &p = {}) { return d.scalar(sql, p); }
+
+// Every object of the database as its engine states it (definitions,
+// columns with their types, defaults and keys, indexes, views, triggers,
+// functions, sequences by name): what two databases that should hold the
+// same objects are compared by.
+QStringList objectsStated(db::Database &d)
+{
+    if (d.isSqlite())
+        return test::queryRows(d, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
+                                                 "WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type, name"));
+    return test::queryRows(
+        d, QStringLiteral(
+               "SELECT x FROM ("
+               "SELECT 'column ' || c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || ' ' || "
+               "a.attnotnull || ' ' || COALESCE(pg_get_expr(f.adbin, f.adrelid), '-') || ' ' || a.attnum AS x "
+               "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+               "LEFT JOIN pg_attrdef f ON f.adrelid = c.oid AND f.adnum = a.attnum "
+               "WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND a.attnum > 0 AND NOT a.attisdropped "
+               "UNION ALL SELECT 'index ' || indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+               "UNION ALL SELECT 'view ' || viewname || ' ' || definition FROM pg_views WHERE schemaname = current_schema() "
+               "UNION ALL SELECT 'trigger ' || pg_get_triggerdef(t.oid) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+               "WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND NOT t.tgisinternal "
+               "UNION ALL SELECT 'constraint ' || CAST(CAST(conrelid AS regclass) AS text) || ' ' || conname || ' ' || "
+               "pg_get_constraintdef(oid) FROM pg_constraint WHERE connamespace = CAST(current_schema() AS regnamespace) "
+               "UNION ALL SELECT 'function ' || CAST(CAST(p.oid AS regprocedure) AS text) || ' ' || md5(p.prosrc) "
+               "FROM pg_proc p WHERE p.pronamespace = CAST(current_schema() AS regnamespace) "
+               "UNION ALL SELECT 'sequence ' || sequencename FROM pg_sequences WHERE schemaname = current_schema()"
+               ") o ORDER BY x"));
+}
 
 }  // namespace
 
@@ -754,6 +785,43 @@ private slots:
         QCOMPARE(one(db(), "SELECT SUM(SalesDetailFLPrice) FROM SalesView2").toDouble(), 60.0);
         QCOMPARE(one(db(), "SELECT SUM(AppQuantity) FROM SalesView1").toDouble()
                      + one(db(), "SELECT SUM(AppQuantity) FROM SalesBackoutView1").toDouble(), 1.0);
+    }
+    // A restore makes the objects of the backup's version without the
+    // steps' own rows (it fills every table from the backup): the objects
+    // are those the steps make with their rows, and no table but the
+    // version's own holds a row. The latest version and one drawn by a
+    // seed (KELVO_SCHEMA_SEED repeats it).
+    void objectsMadeWithoutTheStepsRowsAreTheSame()
+    {
+        bool ok = false;
+        quint32 seed = quint32(qEnvironmentVariableIntValue("KELVO_SCHEMA_SEED", &ok));
+        if (!ok)
+            seed = QRandomGenerator::global()->generate();
+        QRandomGenerator gen(seed);
+        const QList<db::schema::Step> all = db::schema::steps();
+        const int drawn = all.at(int(gen.bounded(quint32(all.size() - 1)))).version;
+        for (const int version : {drawn, db::schema::latestVersion()}) {
+            const QString where = QStringLiteral("seed %1, version %2: ").arg(seed).arg(version);
+            test::TestDatabase bare(false);
+            db::schema::upgrade(bare.db(), all, version, db::schema::Rows::Left);
+            QCOMPARE(db::schema::currentVersion(bare.db()), version);
+            const QStringList made = objectsStated(bare.db());
+            // The latest version with its rows is the template's copy.
+            test::TestDatabase withRows(true, version == db::schema::latestVersion() ? -1 : version);
+            const QStringList written = objectsStated(withRows.db());
+            QVERIFY2(made.size() > 100, qPrintable(where + QString::number(made.size()) + " objects"));
+            for (qsizetype i = 0; i < std::max(made.size(), written.size()); ++i)
+                QVERIFY2(made.value(i) == written.value(i),
+                         qPrintable(where + "without rows: " + made.value(i).left(300) +
+                                    "\nwith rows: " + written.value(i).left(300)));
+            for (const QString &table : bare->tableNames()) {
+                const bool versionTable = table.compare(QLatin1String("SchemaVersion"), Qt::CaseInsensitive) == 0 ||
+                                          table.compare(QLatin1String("SchemaViews"), Qt::CaseInsensitive) == 0;
+                if (!versionTable)
+                    QVERIFY2(one(bare.db(), QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt() == 0,
+                             qPrintable(where + table + " holds rows"));
+            }
+        }
     }
 };
 
