@@ -11,6 +11,7 @@
 #include "db/loginrights.h"
 #include "db/moneysum.h"
 #include "db/pgpipeline.h"
+#include "db/pgstatement.h"
 #include "db/sqlitestatements.h"
 #include "db/statementguard.h"
 #include "db/walcheckpoint.h"
@@ -179,8 +180,11 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
     refuseWhileWaiting();
     const QString sql = dialect::queryText(statementText, m_engine);
     checkValues(sql, params);
-    // Values go with the text through the driver (q.prepare below).
-    refuseStatement(sql, params.isEmpty() ? Sending::Plain : Sending::Driver);
+    // Values go with the text: on PostgreSQL as parameters of the text's
+    // placeholders, in one round trip (PgStatementResult); on SQLite
+    // through the driver (q.prepare below).
+    const bool ownWire = isPostgres() && !params.isEmpty();
+    refuseStatement(sql, params.isEmpty() ? Sending::Plain : ownWire ? Sending::Placeholders : Sending::Driver);
     guardReadOnlyDefault(m_lastSent);
     if (isPostgres() && !m_ownStatement)
         m_lastSent = sql;
@@ -193,7 +197,12 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
         reconnect();
     }
     flushPending();
-    QSqlQuery q(handle());
+    // Without libpq's connection (one not open) the driver fails the
+    // statement in its own words. Looked up here: the statement may wait in
+    // a thread aside.
+    auto *wire = ownWire ? static_cast<PGconn *>(pgHandle()) : nullptr;
+    auto *wireResult = wire ? new PgStatementResult(handle().driver(), wire) : nullptr;
+    QSqlQuery q = wireResult ? QSqlQuery(wireResult) : QSqlQuery(handle());
     q.setForwardOnly(true);
     // Every failed statement is logged here, where it fails, with the
     // statement but without its values.
@@ -219,6 +228,9 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
         AnswerWatch::run(answerSocket(), currentAnswerBound(), [&] {
             if (params.isEmpty()) {
                 ok = q.exec(sql);
+            } else if (wireResult) {
+                sent = PQstatus(wire) == CONNECTION_OK;
+                ok = wireResult->run(sql, params);
             } else {
                 ok = sent = q.prepare(sql);
                 if (sent) {
