@@ -1,6 +1,7 @@
 #include "db/pgstatement.h"
 
 #include "db/pgwire.h"
+#include "db/statementguard.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -14,7 +15,8 @@ namespace kelvo::db {
 
 namespace {
 
-// A text as the server gets it, with the names of its parameters in order.
+// A text as the server gets it, with the names of its parameters in order
+// (a name once for each place it stands in).
 struct Positional {
     QByteArray text;
     QStringList names;
@@ -31,8 +33,21 @@ Positional positionalOf(const QString &sql)
         if (const auto it = kept.constFind(sql); it != kept.constEnd())
             return *it;
     }
+    // Each place its own parameter, as the driver binds a name used twice:
+    // the server gives each the type of its own place (a price written to
+    // a NUMERIC and to a DOUBLE PRECISION column).
     Positional p;
-    p.text = positionalStatement(sql, p.names).toUtf8();
+    QString text;
+    text.reserve(sql.size() + 16);
+    qsizetype done = 0;
+    for (const Placeholder &at : pgPlaceholders(sql)) {
+        text += QStringView(sql).mid(done, at.from - done);
+        p.names << at.name;
+        text += QLatin1Char('$') + QString::number(p.names.size());
+        done = at.from + at.length;
+    }
+    text += QStringView(sql).mid(done);
+    p.text = text.toUtf8();
     const QMutexLocker lock(&mutex);
     // Texts made anew each time (a list of keys written out) do not pile up.
     if (kept.size() >= 4096)

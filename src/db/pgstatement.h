@@ -28,9 +28,10 @@ public:
     PgStatementResult(const PgStatementResult &) = delete;
     PgStatementResult &operator=(const PgStatementResult &) = delete;
 
-    // Runs `sql` with the values of its placeholders (":name", as
-    // positionalStatement reads them; a value named by none is not sent, a
-    // placeholder given no value is NULL) and waits for the whole answer.
+    // Runs `sql` with the values of its placeholders (":name", those
+    // pgPlaceholders finds, each place a parameter of its own; a value named
+    // by none is not sent, a placeholder given no value is NULL) and waits
+    // for the whole answer.
     // False with lastError() set as the driver sets it.
     bool run(const QString &sql, const QList<QPair<QString, QVariant>> &params);
 

@@ -346,6 +346,12 @@ private slots:
         QCOMPARE(q.value(6).toString(), QStringLiteral(":a"));
         QCOMPARE(q.value(7).toString(), QStringLiteral("1"));
         QCOMPARE(q.size(), -1);
+        // A name in two places of two types: each takes its own.
+        db.exec("INSERT INTO crossed (k, n, d, t) VALUES (:k, :p, :p, :p)", {{"k", 3}, {"p", "12.3456"}});
+        QCOMPARE(db.scalar("SELECT CAST(n AS TEXT) || ' ' || CAST(d AS TEXT) || ' ' || t FROM crossed WHERE k = :k",
+                           {{"k", 3}})
+                     .toString(),
+                 QStringLiteral("12.3456 12.3456 12.3456"));
         QVERIFY(q.isSelect());
         // A write: rows affected, no record.
         QSqlQuery w = db.exec("UPDATE crossed SET t = :t WHERE k = :k", {{"t", "x"}, {"k", 1}});
@@ -427,7 +433,7 @@ private slots:
                  7);
         QCOMPARE(relay.roundTrips(), 1);
         QCOMPARE(relay.statements(),
-                 (QList<QStringList>{{"SELECT CAST($1 AS INTEGER) + $2::integer + CAST($1 AS INTEGER)"}}));
+                 (QList<QStringList>{{"SELECT CAST($1 AS INTEGER) + $2::integer + CAST($3 AS INTEGER)"}}));
         relay.holdAt(0, test::StallRelay::AtCut::Drop);
         {
             db::Transaction tr(*db);
