@@ -532,6 +532,13 @@ private:
     // with its MoveCase (as owingTheTwinsGoodsCovered, the cover's
     // adjustments read from the ledger as this pass wrote it).
     std::optional<std::tuple<QString, int, QString>> coveredByTwinsGoods(const Side &s, size_t twin);
+    // The row that brought the goods the twin at row `twin` corrects (the
+    // newest before it, read back from the ledger where it stands before
+    // the month) and whether they came while the pair owed goods.
+    std::optional<std::pair<LedgerRow, bool>> twinsGoodsCame(const Side &s, size_t twin);
+    // Whether they came onto goods on hand (or nothing): they are then on
+    // hand wherever they went on, and the twin goes on with them.
+    bool cameOnStock(const Side &s, size_t twin);
 
     // A twin that comes when its pair holds nothing, all of whose goods
     // went on by a transfer back to a pair its value came from (the one
