@@ -345,6 +345,15 @@ std::optional<std::pair<LedgerRow, bool>> MonthlySolver::twinsGoodsCame(const Si
     return received;
 }
 
+bool MonthlySolver::coverHoldsThem(const QString &wentOn) const
+{
+    for (const Side &t : m_sides)
+        for (size_t k = t.at; k < t.end; ++k)
+            if (t.rows[k].in && t.rows[k].moveCase == kTransferIn && compareText(t.rows[k].order.relationNo, wentOn) == 0)
+                return quantitySign(quantityAt(t, k)) > 0;
+    return false;
+}
+
 bool MonthlySolver::cameOnStock(const Side &s, size_t twin)
 {
     m_writer.flush();
@@ -420,7 +429,7 @@ std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, si
         return std::nullopt;
     const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, false);
     if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, r, std::get<0>(*on)) ||
-        (receivesTheCover(r, std::get<0>(*on)) && !cameOnStock(s, twin)))
+        (receivesTheCover(r, std::get<0>(*on)) && (!cameOnStock(s, twin) || !coverHoldsThem(std::get<0>(*on)))))
         return std::nullopt;
     const auto &[no, itm, moveCase] = *on;
     return BookedAdjustment{no, itm, Money(), writeOffNote(r, no, itm), moveCase};
