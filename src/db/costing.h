@@ -261,7 +261,11 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    on books, "<covering>-<went on>-<corrected>"); with no such row, or
 //    where that row took them back to a pair the value came from (as
 //    above), it is booked against the twin itself: the value never comes
-//    round into the average it was worked out of. Only, where
+//    round into the average it was worked out of (under the monthly
+//    average, where the goods came onto goods on hand and go back to the
+//    pair whose cover it is while it holds goods, it goes there all the
+//    same, a term of that pair's own average, solved with the cover).
+//    Only, where
 //    it would leave goods on hand worth less than zero, they are worth 0
 //    and the rest is booked
 //    at once as on no stock (a twin is never refused: no clerk posted it;

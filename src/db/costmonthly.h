@@ -532,6 +532,17 @@ private:
     // with its MoveCase (as owingTheTwinsGoodsCovered, the cover's
     // adjustments read from the ledger as this pass wrote it).
     std::optional<std::tuple<QString, int, QString>> coveredByTwinsGoods(const Side &s, size_t twin);
+    // The row that brought the goods the twin at row `twin` corrects (the
+    // newest before it, read back from the ledger where it stands before
+    // the month) and whether they came while the pair owed goods.
+    std::optional<std::pair<LedgerRow, bool>> twinsGoodsCame(const Side &s, size_t twin);
+    // Whether they came onto goods on hand (or nothing): they are then on
+    // hand wherever they went on, and the twin goes on with them.
+    bool cameOnStock(const Side &s, size_t twin);
+    // Whether the transfer `wentOn` brings goods, in the month solved, to
+    // a pair that then holds goods: a twin it carries there is a term of
+    // that pair's average (findTwinTerms).
+    bool coverHoldsThem(const QString &wentOn) const;
 
     // A twin that comes when its pair holds nothing, all of whose goods
     // went on by a transfer back to a pair its value came from (the one
@@ -539,10 +550,13 @@ private:
     // with them all the same, to the transfer that took them; where the
     // twin it makes there comes on stock in the month of the cover, it is
     // a term of that side's equation (findTwinTerms), so the value going
-    // round is solved at once, not walked round again and again. Not where
-    // they went back to the pair whose cover it is (receivesTheCover): a
-    // term of its own cover's side, which that side's solve does not take;
-    // such a twin is still booked against itself. nullopt for any other.
+    // round is solved at once, not walked round again and again. Where
+    // they went back to the pair whose cover it is (receivesTheCover) the
+    // same, a term of its own cover's side, solved with the cover (the
+    // covered pieces at that side's own average): only where its goods
+    // came onto goods on hand and the transfer brings them back to goods
+    // on hand there (cameOnStock, coverHoldsThem); otherwise such a twin
+    // is still booked against itself. nullopt for any other.
     std::optional<BookedAdjustment> roundToTheCover(const Side &s, size_t twin);
     // Whether the transfer `wentOn` brings goods to a pair that the twin's
     // covering document brought goods in to (the cover's pair).

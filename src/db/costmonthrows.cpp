@@ -318,6 +318,49 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
     return {target->first, target->second, Money(), writeOffNote(r, target->first, target->second)};
 }
 
+std::optional<std::pair<LedgerRow, bool>> MonthlySolver::twinsGoodsCame(const Side &s, size_t twin)
+{
+    const QString came = shortfallCorrectedNumber(s.rows[twin].order.relationNo);
+    if (came.isEmpty())
+        return std::nullopt;
+    // The rows from the twin back to the one that brought its goods (read
+    // back from the ledger before the rows of the solve).
+    std::optional<std::pair<LedgerRow, bool>> received;
+    bool ended = false;
+    double after = quantityAt(s, twin);
+    const auto take = [&](const LedgerRow &r) {
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        if (&r != &s.rows[twin] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
+            received = std::pair{r, quantitySign(before) < 0};
+            ended = true;
+        }
+        after = before;
+        return !ended;
+    };
+    for (size_t k = twin + 1; k-- > 0 && !ended;)
+        take(s.rows[k]);
+    if (!ended)
+        rowsBefore(m_db, s.wh, m_item, s.rows.front().order, false, take);
+    return received;
+}
+
+bool MonthlySolver::coverHoldsThem(const QString &wentOn) const
+{
+    for (const Side &t : m_sides)
+        for (size_t k = t.at; k < t.end; ++k)
+            if (t.rows[k].in && t.rows[k].moveCase == kTransferIn && compareText(t.rows[k].order.relationNo, wentOn) == 0)
+                return quantitySign(quantityAt(t, k)) > 0;
+    return false;
+}
+
+bool MonthlySolver::cameOnStock(const Side &s, size_t twin)
+{
+    m_writer.flush();
+    const auto received = twinsGoodsCame(s, twin);
+    return received && !received->second;
+}
+
 std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGoods(const Side &s, size_t twin)
 {
     if (auto owing = owingTheTwinsGoodsCovered(m_db, s.wh, m_item, s.rows, twin, quantityAt(s, twin)))
@@ -329,29 +372,10 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     if (came.isEmpty())
         return std::nullopt;
     m_writer.flush();
-    // The rows from the twin back to the one that brought its goods (read
-    // back from the ledger before the rows of the solve).
-    std::optional<LedgerRow> received;
-    bool ended = false;
-    double after = quantityAt(s, twin);
-    const auto take = [&](const LedgerRow &r) {
-        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
-        if (&r != &s.rows[twin] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
-            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
-            if (quantitySign(before) < 0)
-                received = r;
-            ended = true;
-        }
-        after = before;
-        return !ended;
-    };
-    for (size_t k = twin + 1; k-- > 0 && !ended;)
-        take(s.rows[k]);
-    if (!ended)
-        rowsBefore(m_db, s.wh, m_item, s.rows.front().order, false, take);
-    if (!received)
+    const auto received = twinsGoodsCame(s, twin);
+    if (!received || !received->second)
         return std::nullopt;
-    const LedgerRow &in = *received;
+    const LedgerRow &in = received->first;
     const QString prefix = came + QLatin1Char('-');
     Prepared &q = m_db.statement(QStringLiteral("SELECT RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
                                                 "ItemNo = :i AND ItemMoveDate = :d AND MoveType = :t AND MoveCase = :c ORDER BY ") +
@@ -405,7 +429,7 @@ std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, si
         return std::nullopt;
     const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, false);
     if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, r, std::get<0>(*on)) ||
-        receivesTheCover(r, std::get<0>(*on)))
+        (receivesTheCover(r, std::get<0>(*on)) && (!cameOnStock(s, twin) || !coverHoldsThem(std::get<0>(*on)))))
         return std::nullopt;
     const auto &[no, itm, moveCase] = *on;
     return BookedAdjustment{no, itm, Money(), writeOffNote(r, no, itm), moveCase};

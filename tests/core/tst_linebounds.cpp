@@ -33,6 +33,7 @@
 #include "core/stockledger.h"
 #include "core/stockposting.h"
 #include "db/sql.h"
+#include "db/conservation.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "fixtures.h"
@@ -3406,8 +3407,9 @@ private slots:
         // W1 (empty) sends 2 A to W2 in March, W2 sends 7 back in April
         // (beyond its 2), which cover W1's 2: the cover's twin at W2, below
         // zero, follows its goods, which went back to W1, where its value
-        // came from: it is booked against the twin itself, never passed
-        // round to W1 (whose month then did not add up). Both methods.
+        // came from. Under the moving average it is booked against the
+        // twin itself; under the monthly average it goes back with them, a
+        // term of W1's own average (twinBackToItsOwnCover works it).
         for (const int costType : {1, 2})
             QTest::addRow("%s: a twin whose goods went back to where its value came from (solve seed 11142)",
                           costType == 1 ? "moving" : "monthly")
@@ -3425,6 +3427,40 @@ private slots:
         QCOMPARE(test::stepsText(parsed), steps.join(", "));
         QCOMPARE(costType == 1 ? movingFailure(parsed, false, nullptr) : monthlyFailure(parsed, reference, nullptr, nullptr),
                  QString());
+    }
+
+    // The monthly case above by hand. March: W1 (empty) sends 2 A to W2
+    // at 0. April: W2 sends 7 back (W2 -5, W1 5), W1 sends 8 (W1 -3, W2
+    // 3), W2 buys 3 for 81.88, W1 sends 1 more (W1 -4, W2 7). W1's 2
+    // owed are covered at its average a1 (+2 a1 against the March
+    // transfer); the twin at W2 goes back to W1 with the 7 and enters
+    // there: a1 = (7 a2 + 2 a1) / 7, a2 = (9 a1 + 81.88) / 14, so a2 =
+    // 58.4857142857, a1 = 81.88: the 7 go at 409.40, the 8 at 655.04, the
+    // cover 163.76; W2 ends with 7 worth 409.40, W1 at -4 worth -327.52,
+    // together the 81.88 that entered. (Booked against the twin itself,
+    // as before, a1 = a2 = 16.376: W2 ended worth 114.632, W1 -65.504,
+    // and the 32.752 of the twin were lost.)
+    void twinBackToItsOwnCover()
+    {
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const proc::ConservationChecked checked;
+        int serial = 0;
+        for (const char *text : {"d29 W1->W2 A 2", "d33 W2->W1 A 7", "d37 W1->W2 A 8", "d42 W2 A +3 for 81.88", "d48 W1->W2 A 1"})
+            postStep(db, 2, stepOf(QString::fromLatin1(text)), ++serial, false);
+        QCOMPARE(costOf(db, "G0002", "W2", "出库"), QString("409.40"));
+        QCOMPARE(costOf(db, "G0003", "W1", "出库"), QString("655.04"));
+        QCOMPARE(costOf(db, "G0005", "W1", "出库"), QString("81.88"));
+        const auto held = [&db](const char *wh) {
+            return Money::of(db.scalar("SELECT SUM(ItemMoveInPrice) - SUM(ItemMoveOutPrice) FROM ItemMoveTable WHERE "
+                                       "WarehouseNo = :w AND ItemNo = 'A'",
+                                       {{"w", QString::fromLatin1(wh)}})
+                                 .toDouble())
+                .toString(2);
+        };
+        QCOMPARE(held("W2"), QString("409.40"));
+        QCOMPARE(held("W1"), QString("-327.52"));
+        QCOMPARE(differsFromFullRecompute(db, 2), QStringList());
     }
 
     // A warehouse priced apart that knows no cost of its own takes the
