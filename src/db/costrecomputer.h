@@ -147,6 +147,9 @@ private:
     std::vector<PassedOn> m_passedOn;
     std::vector<LedgerKey> m_removedAdjustments;
     QStringList m_seenTwins;
+    // The places of the adjustments the moving walk of the pair being
+    // recomputed has written.
+    std::vector<LedgerKey> m_bookedThisPair;
     StockPair m_pair;  // the pair being recomputed
     // The month starts the moving walks passed below zero, kept with the
     // jobs' cost rows.
