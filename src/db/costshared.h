@@ -647,8 +647,10 @@ bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn);
 // Whether the goods a twin corrects, taken on by document `wentOn` back to
 // a pair its value came from (goesBackRound), are on hand there: the
 // receiving rows of `wentOn` leave stock above zero. Their value then
-// follows them there, as anywhere they are on hand; where they only
-// covered what that pair owed, it stays where it is.
+// follows them there, as anywhere they are on hand. With owedToo (the
+// moving average) also where those rows leave it below zero: the goods
+// covered what that pair owes, and the value is a term of its balance.
+// Where they leave it at nothing, it stays where it is.
 bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn, bool owedToo = false);
 
 // Where the goods a twin corrects went where they came while their pair
