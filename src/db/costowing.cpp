@@ -260,6 +260,21 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
     QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("r", newest->first).bind("t", newest->second).bind("o", kOut).exec();
     const QString moveCase = r.next() ? r.value(0).toString() : QString();
     q.finish();
+    if (moveCase.isEmpty() && bookedHere) {
+        // The adjustment carries the covering row's line: the owing
+        // document's row of the pair is its first out line there.
+        Prepared &any = db.statement(QStringLiteral("SELECT MoveCase, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
+                                                    "ItemNo = :i AND RelationNo = :r AND MoveType = :o AND MoveCase <> :a "
+                                                    "ORDER BY Itm LIMIT 1"));
+        QSqlQuery &a = any.bind("w", wh).bind("i", item).bind("r", newest->first).bind("o", kOut).bind("a", kCostAdjust).exec();
+        const bool found = a.next();
+        const QString anyCase = found ? a.value(0).toString() : QString();
+        const int itm = found ? a.value(1).toInt() : 0;
+        any.finish();
+        if (anyCase.isEmpty())
+            return std::nullopt;
+        return std::tuple{newest->first, itm, anyCase};
+    }
     if (moveCase.isEmpty())
         return std::nullopt;
     return std::tuple{newest->first, newest->second, moveCase};

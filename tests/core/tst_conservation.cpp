@@ -593,6 +593,21 @@ private slots:
                            "#5 d76 W2 A +2 for 8.07", "#6 d17 W2 A -8", "#7 d18 W2 A +3 for 88.55",
                            "#9 d23 W3 A +4 for 157.20", "#12 d28 W2 A +2 for 70.88", "#17 d40 W2->W3 A 3",
                            "#18 d42 W3->W1 A 7"};
+        // A twin whose goods covered the part of an assembly on another
+        // line than the covering row's: W2 (empty) assembles P for 53.70 of
+        // 4 A (line 2) at 0; W1 receives 2 for 2.89 and sends 6 to W2 on
+        // 03-07: 2.89 + 4 × 1.445 = 8.67, W1 -4 worth -5.78. They cover the
+        // parts: 5.78 against them, W2 2 worth 2.89. W3 (empty) sends 3 to
+        // W1 on 05-06 at 0, which cover 3 of W1's pieces owed at 1.445:
+        // -4.335 against W1's transfer, whose twin takes W2 to 2 worth
+        // -1.445: they are worth 0.00 and the -1.445 follows the pieces that
+        // covered the parts, against them (never against itself). W1 -1
+        // worth -1.445, W2 2 worth 0.00, W3 -3 worth 0.00; the parts
+        // 5.78 - 1.445 = 4.335; 2.89 entered = 4.335 - 1.445 (seed 30352,
+        // moving average).
+        QTest::newRow("moving: a twin whose goods covered an assembly's part on another line (seed 30352)")
+            << 1 << QStringList{"#1 d3 W2 A x4 into P for 53.70", "#3 d5 W1 A +2 for 2.89", "#4 d67 W3->W1 A 3",
+                                "#5 d7 W1->W2 A 6"};
     }
     void knownSequences()
     {
