@@ -84,9 +84,11 @@ void checkConserved(Database &db, const TouchedItems &items, int costType,
 // Runs the check still refuses are known: under the monthly average goods
 // that go round a circle of warehouses while they owe goods, and a twin
 // whose goods went back to the pair its value came from, which is booked
-// against itself there (both methods; the line-bound and cost-reference
-// tests fix such figures); under the moving average a refresh after
-// workstations posted assemblies of one product at once. Until they are
+// against itself there (the cost-reference tests fix such figures); under
+// the moving average such a twin where that pair holds nothing after them
+// (they covered what it owed for the very transfer the twin corrects), and
+// a refresh after workstations posted assemblies of one product at once.
+// Until they are
 // mended the check runs where a test asks for it, and the program's
 // postings are not refused by it.
 class ConservationChecked {

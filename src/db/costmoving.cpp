@@ -481,6 +481,7 @@ struct Recomputer::MovingWalk {
             const BookedAdjustment &a = w.booked;
             bal = minus(bal, a.amount);
             waitingTotal = minus(waitingTotal, a.amount);
+            rc.m_bookedThisPair.push_back(w.at);
             rc.m_writer.insert({w.row->date, w.at.relationNo, w.at.itm, rc.m_pair.warehouseNo, rc.m_pair.itemNo, kOut,
                                 kCostAdjust, a.note.isEmpty() ? shortfallNote(a.no, a.itm) : a.note, a.amount.toDouble(),
                                 s.qty, s.unit, bal.toDouble(), w.at.workTime, w.at.postNo});
@@ -642,6 +643,7 @@ struct Recomputer::MovingWalk {
 CostState Recomputer::moving(const std::vector<LedgerRow> &rows, const CostState &start, const Job &j, bool hadStart,
                              const OwedNames &startNames, OwedNames &endNames)
 {
+    m_bookedThisPair.clear();
     MovingWalk w(*this, rows, start, j, hadStart);
     w.nameStartOwed(startNames);
     for (size_t i = 0; i < rows.size(); ++i)
@@ -674,16 +676,16 @@ std::vector<BookedAdjustment> Recomputer::writeOff(const LedgerRow &r, size_t i,
             target = lastIssueBefore(m_db, j.wh, j.item, rows.front().order);
         if (!target && isPassedOnTwin(r))
             if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, false);
-                on && (!goesBackRound(m_db, r, std::get<0>(*on)) || backRoundOnHand(m_db, j.item, std::get<0>(*on)))) {
+                on && (!goesBackRound(m_db, r, std::get<0>(*on)) || backRoundOnHand(m_db, j.item, std::get<0>(*on), true))) {
                 const auto &[no, itm, moveCase] = *on;
                 return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
             }
         if (!target && isPassedOnTwin(r))
-            if (const auto owing = owingTheTwinsGoodsCovered(m_db, j.wh, j.item, rows, i, qtyAt)) {
+            if (const auto owing = owingTheTwinsGoodsCovered(m_db, j.wh, j.item, rows, i, qtyAt, &m_bookedThisPair)) {
                 const auto &[no, itm, moveCase] = *owing;
                 if (!passesValueOn(moveCase))
                     target = std::pair{no, itm};
-                else if (!goesBackRound(m_db, r, no) || backRoundOnHand(m_db, j.item, no))
+                else if (!goesBackRound(m_db, r, no) || backRoundOnHand(m_db, j.item, no, true))
                     return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
             }
     }

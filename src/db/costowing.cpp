@@ -194,9 +194,11 @@ bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn)
     return back;
 }
 
-bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn)
+bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn, bool owedToo)
 {
-    Prepared &held = db.statement(QStringLiteral(
+    Prepared &held = db.statement(owedToo ? QStringLiteral(
+        "SELECT 1 FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND MoveCase IN (:i1, :i2) AND "
+        "ABS(ItemMoveStocksQuantity) > 0.00000000005 LIMIT 1") : QStringLiteral(
         "SELECT 1 FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND MoveCase IN (:i1, :i2) AND "
         "ItemMoveStocksQuantity > 0.00000000005 LIMIT 1"));
     const bool onHand =
@@ -208,7 +210,8 @@ bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn)
 std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Database &db, const QString &wh,
                                                                           const QString &item,
                                                                           const std::vector<LedgerRow> &rows, size_t i,
-                                                                          double qtyAt)
+                                                                          double qtyAt,
+                                                                          const std::vector<LedgerKey> *bookedHere)
 {
     const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
     if (came.isEmpty())
@@ -217,18 +220,32 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
     double after = qtyAt;
     std::optional<std::pair<QString, int>> newest;
     int ended = 0;  // 1 the goods came below zero, -1 on stock
+    const auto owingOf = [&](const LedgerKey &k) -> std::optional<std::pair<QString, int>> {
+        if (!k.relationNo.startsWith(prefix, Qt::CaseInsensitive))
+            return std::nullopt;
+        const QString owing = k.relationNo.mid(prefix.size());
+        if (owing.contains(QLatin1Char('-')) || compareText(shortfallCorrectedNumber(k.relationNo), owing) != 0)
+            return std::nullopt;
+        return std::pair{owing, k.itm};
+    };
     const auto look = [&](const LedgerRow &r) {
         const double before = quantityBeforeRow(r, after);
         after = before;
         if (receivesTwinsGoods(r, came)) {
             ended = quantitySign(before) < 0 ? 1 : -1;
+            // A cover the walk booked there itself.
+            const LedgerKey *latest = nullptr;
+            if (!newest && bookedHere)
+                for (const LedgerKey &k : *bookedHere)
+                    if (compareLedgerKeys(k, r.order) > 0 && compareLedgerKeys(k, rows[i].order) < 0 && owingOf(k) &&
+                        (!latest || compareLedgerKeys(k, *latest) > 0))
+                        latest = &k;
+            if (latest)
+                newest = owingOf(*latest);
             return false;
         }
-        if (!newest && isShortfallAdjustment(r) && r.order.relationNo.startsWith(prefix, Qt::CaseInsensitive)) {
-            const QString owing = r.order.relationNo.mid(prefix.size());
-            if (!owing.contains(QLatin1Char('-')) && compareText(shortfallCorrectedNumber(r.order.relationNo), owing) == 0)
-                newest = std::pair{owing, r.order.itm};
-        }
+        if (!newest && isShortfallAdjustment(r))
+            newest = owingOf(r.order);
         return true;
     };
     bool going = true;
@@ -243,6 +260,21 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
     QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("r", newest->first).bind("t", newest->second).bind("o", kOut).exec();
     const QString moveCase = r.next() ? r.value(0).toString() : QString();
     q.finish();
+    if (moveCase.isEmpty() && bookedHere) {
+        // The adjustment carries the covering row's line: the owing
+        // document's row of the pair is its first out line there.
+        Prepared &any = db.statement(QStringLiteral("SELECT MoveCase, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
+                                                    "ItemNo = :i AND RelationNo = :r AND MoveType = :o AND MoveCase <> :a "
+                                                    "ORDER BY Itm LIMIT 1"));
+        QSqlQuery &a = any.bind("w", wh).bind("i", item).bind("r", newest->first).bind("o", kOut).bind("a", kCostAdjust).exec();
+        const bool found = a.next();
+        const QString anyCase = found ? a.value(0).toString() : QString();
+        const int itm = found ? a.value(1).toInt() : 0;
+        any.finish();
+        if (anyCase.isEmpty())
+            return std::nullopt;
+        return std::tuple{newest->first, itm, anyCase};
+    }
     if (moveCase.isEmpty())
         return std::nullopt;
     return std::tuple{newest->first, newest->second, moveCase};

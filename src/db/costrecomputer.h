@@ -125,7 +125,9 @@ private:
     // that took goods away for good (it corrects what they cost), else
     // against the adjustment itself; a twin's on no stock where its goods
     // went on as twinShares says, else on with them where they went on,
-    // never back round to a pair its value came from (goesBackRound).
+    // back round to a pair its value came from (goesBackRound) only where
+    // they are on hand there or covered what it owed (a term of its
+    // balance below zero).
     std::vector<BookedAdjustment> writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows,
                                            const Job &j, Money amount, double qtyAt);
 
@@ -147,6 +149,9 @@ private:
     std::vector<PassedOn> m_passedOn;
     std::vector<LedgerKey> m_removedAdjustments;
     QStringList m_seenTwins;
+    // The places of the adjustments the moving walk of the pair being
+    // recomputed has written.
+    std::vector<LedgerKey> m_bookedThisPair;
     StockPair m_pair;  // the pair being recomputed
     // The month starts the moving walks passed below zero, kept with the
     // jobs' cost rows.

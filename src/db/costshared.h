@@ -647,9 +647,11 @@ bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn);
 // Whether the goods a twin corrects, taken on by document `wentOn` back to
 // a pair its value came from (goesBackRound), are on hand there: the
 // receiving rows of `wentOn` leave stock above zero. Their value then
-// follows them there, as anywhere they are on hand; where they only
-// covered what that pair owed, it stays where it is.
-bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn);
+// follows them there, as anywhere they are on hand. With owedToo (the
+// moving average) also where those rows leave it below zero: the goods
+// covered what that pair owes, and the value is a term of its balance.
+// Where they leave it at nothing, it stays where it is.
+bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn, bool owedToo = false);
 
 // Where the goods a twin corrects went where they came while their pair
 // owed goods (the stock below zero before their receiving row): to the rows
@@ -659,11 +661,15 @@ bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn);
 // where those goods went, any other row takes it. nullopt where they came
 // on stock or the cover booked nothing. rows[i] is the twin, qtyAt the
 // pair's quantity at it; the ledger before rows[0] is read back as far as
-// the receiving row.
+// the receiving row. bookedHere, where given, holds the places of the
+// adjustments the walk that reads rows has written at the pair so far (not
+// among rows, nor read back yet): a cover it booked at the receiving row
+// counts as one the ledger holds.
 std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Database &db, const QString &wh,
                                                                           const QString &item,
                                                                           const std::vector<LedgerRow> &rows, size_t i,
-                                                                          double qtyAt);
+                                                                          double qtyAt,
+                                                                          const std::vector<LedgerKey> *bookedHere = nullptr);
 
 // A twin that came when its pair held nothing, where some of the goods it
 // corrects went on: the rows after their receiving row (as goodsWentOn

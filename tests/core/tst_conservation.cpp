@@ -533,6 +533,81 @@ private slots:
                                           "#6 d12 W1 A +2 for 51.63", "#7 d14 W2 A +6 for 91.27", "#8 d17 W3 A -3",
                                           "#9 d23 W1->W2 A 1", "#10 d24 W2->W3 A 16"};
         QTest::newRow("moving: a twin back round among the rows its cover books (seed 20122)") << 1 << roundToTheCover;
+        // W3 (empty) sends 5 A to W1 on 03-02 and W2 (empty) 3 to W3 on
+        // 03-07, which cover 3 of W3's 5 at 0; W1 delivers 4 at 0, receives
+        // 1 for 12.41 (2 worth 12.41) and sends 3 to W2 on 03-28: 12.41 +
+        // 1 × 6.205 = 18.615, W1 -1 worth -6.205. They cover W2's 3: 18.615
+        // against W2's transfer, whose twin comes to W3 (-2), a term of its
+        // balance. W3 sends 3 more to W1 on 05-07 at 0, which cover W1's
+        // piece owed at 6.205: -6.205 against W1's transfer, whose twin
+        // comes to W2 (empty). Those goods covered what W2's transfer to
+        // W3 owed, and went back to W3, which the value came from and
+        // which owes: the twin goes on into W3's balance, never booked
+        // against itself at W2 (which left 6.205 too much on hand). W1
+        // holds 2 worth 0.00, W3 -5 worth 18.615 - 6.205 = 12.41: all that
+        // entered (seed 30024, moving average).
+        QTest::newRow("moving: a twin whose goods went back round to a warehouse that owes (seed 30024)")
+            << 1
+            << QStringList{"#2 d7 W2->W3 A 3", "#3 d2 W3->W1 A 5", "#4 d16 W1 A -4", "#5 d18 W1 A +1 for 12.41",
+                           "#8 d68 W3->W1 A 3", "#9 d28 W1->W2 A 3"};
+        // The same back through a chain: W3 (-5, owing W1 its 3 and 3)
+        // receives 5 from W2 (empty) on 04-16, at 0; W1 sends 2 to W2 on
+        // 04-22 at 27.041 after its receipt of 8 for 270.41, which cover
+        // what W2 owed for its transfers to W3: 27.041 against each. Their
+        // twins come to W3, which holds nothing; their goods covered what
+        // W3's transfers to W1 owed, and W1 owed when they came: both go
+        // on to W1, which ends with 8 worth 270.41, all that entered (one
+        // of the twins had been booked against itself at W3: 243.369;
+        // seed 20259, moving average).
+        QTest::newRow("moving: twins whose goods went back round through a chain (seed 20259)")
+            << 1
+            << QStringList{"#1 d53 W1->W2 A 2", "#2 d6 W2->W3 A 1", "#3 d39 W3->W1 A 3", "#4 d9 W1 A -4",
+                           "#12 d25 W3->W1 A 3", "#14 d47 W2->W3 A 5", "#15 d50 W1 A +8 for 270.41"};
+        // A twin whose goods covered a piece owed by a row posted later
+        // but dated before: W1's transfer of 21 to W2 (04-03, posted last)
+        // takes W1 to -18, and W3's 19 of 04-04 cover it (-43.6032 against
+        // it, written by that posting's own walk). W3's receipt of 7 for
+        // 50.49 on 04-22 covers its transfers to W1 below the value they
+        // went at: the twin of -26.3543 for the 19 comes to W1, which
+        // holds 1 worth 0.00; it goes on with the pieces they covered to
+        // W2, found among the rows that walk itself booked, never booked
+        // against itself. W1 1 worth 0.00, W2 34 worth 520.2916, W3 -16
+        // worth -255.9616: 264.33, all that entered (seed 20280, moving).
+        QTest::newRow("moving: a twin whose goods covered what a back-dated transfer owed (seed 20280)")
+            << 1
+            << QStringList{"#1 d5 W3 A +5 for 49.54", "#3 d12 W3->W1 A 7", "#4 d13 W1 A +3 for 90.62",
+                           "#5 d15 W1->W2 A 12", "#6 d19 W2->W3 A 10", "#7 d22 W3->W1 A 9", "#9 d22 W3->W1 A 3",
+                           "#10 d23 W1->W2 A 11", "#11 d53 W3 A +7 for 50.49", "#12 d27 W1 A +4 for 73.68",
+                           "#14 d35 W3->W1 A 19", "#15 d34 W1->W2 A 21"};
+        // The same with the cover in a later month: W3's transfer of 7 to
+        // W1 (04-11, posted last) takes it to -1; W2's transfer of 1 to W3
+        // on 05-05 covers it (-1.93 against it), and W2's receipt of 2 for
+        // 8.07 on 05-15 covers what W2's two transfers to W3 owed, -31.405
+        // against each. Their twins come to W3,
+        // which holds nothing, and go on to W1 with the pieces that
+        // covered W3's transfer: W1 7 worth 196.85; deliveries 240.688 -
+        // 1.708 + 39.30 = 278.28; 475.13 entered (seed 20342, moving).
+        QTest::newRow("moving: twins whose goods covered what a back-dated transfer owed, a month on (seed 20342)")
+            << 1
+            << QStringList{"#1 d66 W2->W3 A 1", "#2 d25 W3->W1 A 1", "#3 d8 W1->W2 A 1", "#4 d10 W2 A +4 for 150.43",
+                           "#5 d76 W2 A +2 for 8.07", "#6 d17 W2 A -8", "#7 d18 W2 A +3 for 88.55",
+                           "#9 d23 W3 A +4 for 157.20", "#12 d28 W2 A +2 for 70.88", "#17 d40 W2->W3 A 3",
+                           "#18 d42 W3->W1 A 7"};
+        // A twin whose goods covered the part of an assembly on another
+        // line than the covering row's: W2 (empty) assembles P for 53.70 of
+        // 4 A (line 2) at 0; W1 receives 2 for 2.89 and sends 6 to W2 on
+        // 03-07: 2.89 + 4 × 1.445 = 8.67, W1 -4 worth -5.78. They cover the
+        // parts: 5.78 against them, W2 2 worth 2.89. W3 (empty) sends 3 to
+        // W1 on 05-06 at 0, which cover 3 of W1's pieces owed at 1.445:
+        // -4.335 against W1's transfer, whose twin takes W2 to 2 worth
+        // -1.445: they are worth 0.00 and the -1.445 follows the pieces that
+        // covered the parts, against them (never against itself). W1 -1
+        // worth -1.445, W2 2 worth 0.00, W3 -3 worth 0.00; the parts
+        // 5.78 - 1.445 = 4.335; 2.89 entered = 4.335 - 1.445 (seed 30352,
+        // moving average).
+        QTest::newRow("moving: a twin whose goods covered an assembly's part on another line (seed 30352)")
+            << 1 << QStringList{"#1 d3 W2 A x4 into P for 53.70", "#3 d5 W1 A +2 for 2.89", "#4 d67 W3->W1 A 3",
+                                "#5 d7 W1->W2 A 6"};
     }
     void knownSequences()
     {

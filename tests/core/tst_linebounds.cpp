@@ -212,6 +212,7 @@ QString correctedBy(const QString &no)
 struct PassingPairs {
     QHash<QString, QSet<QString>> from, to, any;
     QSet<QString> leftOnHand;  // documents whose receiving rows leave stock above zero
+    QSet<QString> leftOwing;   // and those whose receiving rows leave it below zero
 };
 PassingPairs passingPairs(const QList<std::tuple<QString, QString, LRow>> &ledger)
 {
@@ -224,6 +225,8 @@ PassingPairs passingPairs(const QList<std::tuple<QString, QString, LRow>> &ledge
             p.to[r.no].insert(pair);
             if (r.balQ > kNoQty)
                 p.leftOnHand.insert(r.no);
+            else if (r.balQ < -kNoQty)
+                p.leftOwing.insert(r.no);
         }
     }
     return p;
@@ -566,7 +569,11 @@ QStringList brokenMovingRules(db::Database &db)
                 worth = r.balV;
                 continue;
             }
-            const bool sameDocument = inCover && r.no == coverNo;
+            // A twin the cover's goods brought back round stands among
+            // the rows the cover books ("<cover>-…"): the rows after it
+            // count what it brought.
+            const bool sameDocument = inCover && (r.no == coverNo || (r.type == "入库" && r.moveCase == "成本调整" &&
+                                                                      r.no.startsWith(coverNo + "-")));
             if (inCover && !sameDocument)
                 closeGroup(where(r));
             if (!sameDocument) {
@@ -694,8 +701,9 @@ QStringList brokenMovingRules(db::Database &db)
                 // above zero before it); else the last goods gone for
                 // good; else the row that took its goods on (a transfer
                 // or a part after they came in), and on with them, back
-                // round to a pair the value came from only where they are
-                // on hand there; else the twin itself.
+                // round to a pair the value came from where they are on
+                // hand there or covered what it owed (a term of its
+                // balance below zero); else the twin itself.
                 QString wentOn, forGood;
                 if (twin)
                     for (const LRow *b = &r; b-- != rows.constData();) {
@@ -718,7 +726,8 @@ QStringList brokenMovingRules(db::Database &db)
                         if (b->type == "出库" && b->qOut > kNoQty && (b->moveCase == "调拨出库" || b->moveCase == "拆组出库")) {
                             // On with them; back round to where the value
                             // came from only where they are on hand there.
-                            if (!backRound(pp, r.no, b->no) || pp.leftOnHand.contains(b->no))
+                            if (!backRound(pp, r.no, b->no) || pp.leftOnHand.contains(b->no) ||
+                                pp.leftOwing.contains(b->no))
                                 wentOn = b->no;
                             break;
                         }
@@ -727,7 +736,7 @@ QStringList brokenMovingRules(db::Database &db)
                 // the newest row whose owed pieces they covered (the cover
                 // at their receiving row booked "<came>-<owing>"): on with
                 // a transfer's or a part's goods (back round only where
-                // they are on hand there), else against it.
+                // they are on hand or owed there), else against it.
                 if (twin && forGood.isEmpty() && lastGone.isEmpty() && wentOn.isEmpty())
                     for (const LRow *b = &r; b-- != rows.constData();) {
                         const QString came = correctedBy(r.no);
@@ -744,7 +753,8 @@ QStringList brokenMovingRules(db::Database &db)
                         });
                         if (!owing.isEmpty() && !passes)
                             forGood = owing;
-                        else if (!owing.isEmpty() && (!backRound(pp, r.no, owing) || pp.leftOnHand.contains(owing)))
+                        else if (!owing.isEmpty() && (!backRound(pp, r.no, owing) || pp.leftOnHand.contains(owing) ||
+                                                      pp.leftOwing.contains(owing)))
                             wentOn = owing;
                         break;
                     }
@@ -3385,7 +3395,27 @@ private slots:
         QTest::newRow("moving: a cover's share at half a ten-thousandth above what its piece went at (owing seed 9532)")
             << 1 << false << QStringList{"d15 W1 A -5", "d7 W1 A returned +3", "d22 W1 A +7 for 268.85"};
         // A twin whose goods went on only back to the pair its value came
-        // from is booked against itself there: it never goes round.
+        // from, where they covered what that pair owed, goes back with
+        // them as a term of its balance below zero. W1 receives 4 for
+        // 1384.00 (346 a piece), its unpriced assembly takes
+        // 4.0000000001, it sends 2 to W3 at 346 (692.00) and goes to
+        // -2.0000000001; its receipt of 1 for 361.00 covers the
+        // assembly's 0.0000000001 and 0.9999999999 of the transfer's
+        // pieces: 15.00 against the transfer, a twin of 15.00 at W3 (2
+        // worth 707.00); a line of 0.0000000002 at 0 leaves
+        // W1's unit cost 0, so its delivery of 3.0000000003 goes at 0 (W1
+        // -4.0000000002 worth -346.00). W3 sends its 2 back for 707.00,
+        // 353.50 a piece: they cover the transfer's last piece (346): 7.50
+        // against it, whose twin comes to W3, which holds nothing; and
+        // 1.0000000001 of the delivery's (0): 353.50 against the delivery.
+        // The twin's goods went back to W1 and covered what W1 owed: the
+        // 7.50 follows them into W1's balance, which ends at
+        // -2.0000000001 worth 7.50 (the delivery's pieces still owed at
+        // -7.50, which a cover books against the delivery):
+        // 1384.00 + 361.00 = 1384.00 (the parts) + 353.50 (the delivery)
+        // + 7.50. It had been booked at once against the twin itself at
+        // W3 (W1 worth 0.00 at the end): 7.50 that left the stock for no
+        // goods.
         QTest::newRow("ten places, moving: a twin whose goods went back to where its value came from (seed 12655)")
             << 1 << false
             << QStringList{"d7 W1 A +4 for 1384.00", "d12 W1 A x4.0000000001 into P", "d18 W1->W3 A 2",
