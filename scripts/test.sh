@@ -9,15 +9,17 @@
 #     -c autovacuum_analyze_scale_factor=0" bash scripts/test.sh -R db_ --repeat until-fail:50
 #
 # The tests are built in build-test/ (KELVO_BUILD_DIR names another folder),
-# without debug information and at -O1, where the program's own build in
-# build/ (scripts/run.sh) has both: so switching between the two scripts
+# without debug information, the program's libraries at -O1 and the test
+# programs at -O0, where the program's own build in build/ (scripts/run.sh)
+# has debug information and -O2: so switching between the two scripts
 # rebuilds nothing. KELVO_UNITY_BATCH sets the files of a unity batch (8;
 # CI takes 0, every target's files in one batch: see .ci/run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export KELVO_BUILD_DIR="${KELVO_BUILD_DIR:-$root/build-test}"
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" -DKELVO_DEBUG_INFO=OFF -DKELVO_OPTIMIZE=1 -DKELVO_UNITY_BATCH="${KELVO_UNITY_BATCH:-8}"
+bash "$root/scripts/build.sh" -DKELVO_DEBUG_INFO=OFF -DKELVO_OPTIMIZE=1 -DKELVO_TEST_OPTIMIZE=0 \
+  -DKELVO_UNITY_BATCH="${KELVO_UNITY_BATCH:-8}"
 
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 pgdir=$(mktemp -d /tmp/kelvo-pg.XXXXXX)
