@@ -552,7 +552,9 @@ qint64 LedgerWriter::placeOf(qint64 address)
         m_unread.clear();
         return address;
     }
-    // A row rewritten at each of several flushes moved each time.
+    // A row rewritten at each of several flushes moved each time; the
+    // address asked for leads straight to the last place from then on.
+    const qint64 asked = address;
     for (qsizetype hops = 0; hops <= m_movedTo.size(); ++hops) {
         auto to = m_movedTo.constFind(address);
         if (to != m_movedTo.constEnd() && *to == 0) {
@@ -560,27 +562,31 @@ qint64 LedgerWriter::placeOf(qint64 address)
             to = m_movedTo.constFind(address);
         }
         if (to == m_movedTo.constEnd())
-            return address;
+            break;
         address = *to;
     }
+    if (address != asked)
+        m_movedTo.insert(asked, address);
     return address;
 }
 
 void LedgerWriter::readMoves()
 {
-    if (std::any_of(m_unread.begin(), m_unread.end(), [](const auto &rows) { return !rows->isReady(); }))
+    if (std::any_of(m_unread.begin(), m_unread.end(), [](const Unread &u) { return !u.rows->isReady(); }))
         m_db.sendPending();
-    for (const auto &rows : m_unread)
-        noteMoves(rows);
+    for (const Unread &u : m_unread)
+        noteMoves(u);
     m_unread.clear();
-    // A row its statement did not reach stays where it was.
-    m_movedTo.removeIf([](QHash<qint64, qint64>::iterator to) { return to.value() == 0; });
 }
 
-void LedgerWriter::noteMoves(const std::shared_ptr<const PgRows> &rows)
+void LedgerWriter::noteMoves(const Unread &u)
 {
-    for (int r = 0; r < rows->size(); ++r)
-        m_movedTo.insert(rows->tid(r, 0), rows->tid(r, 1));
+    for (int r = 0; r < u.rows->size(); ++r)
+        m_movedTo.insert(u.rows->tid(r, 0), u.rows->tid(r, 1));
+    // A row its statement did not reach stays where it was.
+    for (const qint64 at : u.sent)
+        if (const auto to = m_movedTo.constFind(at); to != m_movedTo.constEnd() && *to == 0)
+            m_movedTo.remove(at);
 }
 
 void LedgerWriter::flush()
@@ -765,17 +771,21 @@ void LedgerWriter::runArrays()
     }
     // Where the rows went is read when one of them is written again (the
     // answers already there as they come, so that few wait).
-    for (const Pending &p : m_pending)
+    Unread u{m_db.queuePg(sql, values), {}};
+    u.sent.reserve(m_pending.size());
+    for (const Pending &p : m_pending) {
         m_movedTo.insert(p.at, 0);
+        u.sent.push_back(p.at);
+    }
     if (m_unread.size() >= 32) {
-        std::erase_if(m_unread, [this](const auto &rows) {
-            if (!rows->isReady())
+        std::erase_if(m_unread, [this](const Unread &w) {
+            if (!w.rows->isReady())
                 return false;
-            noteMoves(rows);
+            noteMoves(w);
             return true;
         });
     }
-    m_unread.push_back(m_db.queuePg(sql, values));
+    m_unread.push_back(std::move(u));
 }
 
 QList<LedgerWriter::Part> LedgerWriter::takeParts()

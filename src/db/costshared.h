@@ -421,7 +421,12 @@ private:
     // rewritten).
     qint64 placeOf(qint64 address);
     void readMoves();
-    void noteMoves(const std::shared_ptr<const PgRows> &rows);
+    // A queued statement's answer and the addresses it was sent.
+    struct Unread {
+        std::shared_ptr<const PgRows> rows;
+        std::vector<qint64> sent;
+    };
+    void noteMoves(const Unread &u);
 
     // Where each row of m_pending stands, by its address: a row written
     // again before it is sent keeps its last write alone, in its place
@@ -434,7 +439,7 @@ private:
     // end); m_movedMark, a mark of that transaction, tells whether it still
     // runs.
     QHash<qint64, qint64> m_movedTo;
-    std::vector<std::shared_ptr<const PgRows>> m_unread;
+    std::vector<Unread> m_unread;
     QString m_movedMark;
     std::vector<QVariant> m_removed;
     std::vector<QVariantList> m_inserted;
