@@ -528,9 +528,9 @@ void LedgerWriter::insert(QVariantList row)
 void LedgerWriter::add(const StockPair &pair, const QVariant &key, double outUnit, Money outPrice, double bq, double bu,
                        Money bp)
 {
-    Pending p{key, outUnit, recordedAmount(outPrice, pair.itemNo, pair.warehouseNo).toDouble(), bq, bu,
+    const qint64 address = m_db.isPostgres() ? placeOf(tidNumber(key)) : key.toLongLong();
+    Pending p{address, outUnit, recordedAmount(outPrice, pair.itemNo, pair.warehouseNo).toDouble(), bq, bu,
               recordedAmount(bp, pair.itemNo, pair.warehouseNo).toDouble()};
-    const qint64 address = m_db.isPostgres() ? tidNumber(key) : key.toLongLong();
     if (const auto at = m_pendingAt.constFind(address); at != m_pendingAt.constEnd()) {
         m_pending[*at] = std::move(p);
         return;
@@ -539,6 +539,54 @@ void LedgerWriter::add(const StockPair &pair, const QVariant &key, double outUni
     m_pending.push_back(std::move(p));
     if (int(m_pending.size()) == m_batch)
         flushRows();
+}
+
+qint64 LedgerWriter::placeOf(qint64 address)
+{
+    if (m_movedTo.isEmpty())
+        return address;
+    if (!m_db.transactionMarked(m_movedMark)) {
+        // The transaction that moved them is over (or the savepoint that
+        // did rolled back): the addresses read since are the rows' own.
+        m_movedTo.clear();
+        m_unread.clear();
+        return address;
+    }
+    // A row rewritten at each of several flushes moved each time; the
+    // address asked for leads straight to the last place from then on.
+    const qint64 asked = address;
+    for (qsizetype hops = 0; hops <= m_movedTo.size(); ++hops) {
+        auto to = m_movedTo.constFind(address);
+        if (to != m_movedTo.constEnd() && *to == 0) {
+            readMoves();
+            to = m_movedTo.constFind(address);
+        }
+        if (to == m_movedTo.constEnd())
+            break;
+        address = *to;
+    }
+    if (address != asked)
+        m_movedTo.insert(asked, address);
+    return address;
+}
+
+void LedgerWriter::readMoves()
+{
+    if (std::any_of(m_unread.begin(), m_unread.end(), [](const Unread &u) { return !u.rows->isReady(); }))
+        m_db.sendPending();
+    for (const Unread &u : m_unread)
+        noteMoves(u);
+    m_unread.clear();
+}
+
+void LedgerWriter::noteMoves(const Unread &u)
+{
+    for (int r = 0; r < u.rows->size(); ++r)
+        m_movedTo.insert(u.rows->tid(r, 0), u.rows->tid(r, 1));
+    // A row its statement did not reach stays where it was.
+    for (const qint64 at : u.sent)
+        if (const auto to = m_movedTo.constFind(at); to != m_movedTo.constEnd() && *to == 0)
+            m_movedTo.remove(at);
 }
 
 void LedgerWriter::flush()
@@ -555,7 +603,7 @@ void LedgerWriter::writeAdjustments()
                             ? QStringLiteral("DELETE FROM ItemMoveTable WHERE ctid = CAST(:k AS tid)")
                             : QStringLiteral("DELETE FROM ItemMoveTable WHERE rowid = :k");
     for (const QVariant &key : m_removed)
-        m_db.exec(del, {{QStringLiteral("k"), m_db.isPostgres() ? QVariant(tidText(key)) : key}});
+        m_db.exec(del, {{QStringLiteral("k"), m_db.isPostgres() ? QVariant(tidText(placeOf(tidNumber(key)))) : key}});
     m_removed.clear();
     for (const QVariantList &row : m_inserted) {
         Params values;
@@ -625,10 +673,6 @@ const QString &LedgerWriter::liteSql(size_t rows)
 
 void LedgerWriter::runLite()
 {
-    std::vector<qint64> keys;
-    keys.reserve(m_pending.size());
-    for (const Pending &p : m_pending)
-        keys.push_back(p.key.toLongLong());
     for (size_t at = 0; at < m_pending.size();) {
         const size_t n = m_pending.size() - at >= kLiteRows ? kLiteRows : 1;
         // Looked up once a writer (a long text is long to hash).
@@ -640,7 +684,7 @@ void LedgerWriter::runLite()
         for (size_t r = 0; r < n; ++r) {
             const Pending &p = m_pending[at + r];
             const int b = int(6 * r);
-            s.bind(b + 1, keys[at + r]).bind(b + 2, p.ou).bind(b + 3, p.op).bind(b + 4, p.bq).bind(b + 5, p.bu);
+            s.bind(b + 1, p.at).bind(b + 2, p.ou).bind(b + 3, p.op).bind(b + 4, p.bq).bind(b + 5, p.bu);
             s.bind(b + 6, p.bp);
         }
         s.run();
@@ -666,12 +710,15 @@ void LedgerWriter::runArrays()
             "unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
             "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
             "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
-            "WHERE ItemMoveTable.ctid = v.column1");
+            "WHERE ItemMoveTable.ctid = v.column1 RETURNING v.column1, ItemMoveTable.ctid");
+    if (m_movedMark.isEmpty())
+        m_movedMark = QStringLiteral("ledger rows moved by writer %1").arg(quintptr(this), 0, 16);
+    m_db.markTransaction(m_movedMark);
     if (m_pending.size() > kBinaryRows) {
         std::vector<qint64> keys;
         keys.reserve(m_pending.size());
         for (const Pending &p : m_pending)
-            keys.push_back(tidNumber(p.key));
+            keys.push_back(p.at);
         const Params texts = valuesOf(waiting);
         // The values in the order of the statement's placeholders (the
         // few texts this statement takes, each turned once a thread).
@@ -704,7 +751,9 @@ void LedgerWriter::runArrays()
                 values.text(t != texts.end() ? t->second.toString() : QString());
             }
         }
-        runPgBinary(m_db, positional, values);
+        const PgBinaryRows moved = runPgBinary(m_db, positional, values);
+        for (int r = 0; r < moved.rows(); ++r)
+            m_movedTo.insert(moved.tid(r, 0), moved.tid(r, 1));
         return;
     }
     // Nothing reads the rewritten rows before the next statement, which
@@ -712,7 +761,7 @@ void LedgerWriter::runArrays()
     Params values = valuesOf(waiting);
     ArrayLiteral k;
     for (const Pending &p : m_pending)
-        k.tid(tidNumber(p.key));
+        k.tid(p.at);
     values.append({QStringLiteral("k"), k.value()});
     for (const auto &[name, member] : kNumbers) {
         ArrayLiteral column;
@@ -720,7 +769,23 @@ void LedgerWriter::runArrays()
             column.number(p.*member);
         values.append({QString::fromLatin1(name), column.value()});
     }
-    m_db.queuePg(sql, values);
+    // Where the rows went is read when one of them is written again (the
+    // answers already there as they come, so that few wait).
+    Unread u{m_db.queuePg(sql, values), {}};
+    u.sent.reserve(m_pending.size());
+    for (const Pending &p : m_pending) {
+        m_movedTo.insert(p.at, 0);
+        u.sent.push_back(p.at);
+    }
+    if (m_unread.size() >= 32) {
+        std::erase_if(m_unread, [this](const Unread &w) {
+            if (!w.rows->isReady())
+                return false;
+            noteMoves(w);
+            return true;
+        });
+    }
+    m_unread.push_back(std::move(u));
 }
 
 QList<LedgerWriter::Part> LedgerWriter::takeParts()

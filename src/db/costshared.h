@@ -370,7 +370,7 @@ public:
 
 private:
     struct Pending {
-        QVariant key;
+        qint64 at;  // the row's address: its rowid, or its ctid as tidNumber gives it
         double ou, op, bq, bu, bp;
     };
     // The numbers of a row by the statement's names for their arrays (the
@@ -413,12 +413,34 @@ private:
     const int m_batch;
     std::array<LiteStatement *, 2> m_lite{};
     std::vector<Pending> m_pending;
+    // Where a row stands now on PostgreSQL, by an address it was read at:
+    // an UPDATE writes a new version of the row elsewhere and the old
+    // address reaches nothing. The statements that rewrite rows return
+    // where each went, and a row written again after a flush is sent to
+    // where it is (and so is a shortfall adjustment removed after it was
+    // rewritten).
+    qint64 placeOf(qint64 address);
+    void readMoves();
+    // A queued statement's answer and the addresses it was sent.
+    struct Unread {
+        std::shared_ptr<const PgRows> rows;
+        std::vector<qint64> sent;
+    };
+    void noteMoves(const Unread &u);
+
     // Where each row of m_pending stands, by its address: a row written
     // again before it is sent keeps its last write alone, in its place
-    // (one UPDATE ... FROM would set it from any one of its writes). A row
-    // a flush has written moves on PostgreSQL (its old address reaches
-    // nothing): its key is read again before it is written again.
+    // (one UPDATE ... FROM would set it from any one of its writes).
     QHash<qint64, size_t> m_pendingAt;
+    // The rows sent (PostgreSQL), by the address they were sent to: where
+    // they are now, 0 while the answer of a queued statement is not read
+    // (m_unread). The addresses hold within the transaction that wrote
+    // them (no other reuses the place of a version it has not yet seen
+    // end); m_movedMark, a mark of that transaction, tells whether it still
+    // runs.
+    QHash<qint64, qint64> m_movedTo;
+    std::vector<Unread> m_unread;
+    QString m_movedMark;
     std::vector<QVariant> m_removed;
     std::vector<QVariantList> m_inserted;
     QList<StockPair> m_costPairs;

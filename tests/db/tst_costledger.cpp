@@ -112,6 +112,17 @@ void insertLedgerRow(test::TestDatabase &t, const QString &relationNo, int itm, 
              {QStringLiteral("t"), out ? QStringLiteral("出库") : QStringLiteral("入库")}});
 }
 
+// A list of write numbers, shortened past a dozen.
+QString describeWrites(const QList<int> &writes)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < writes.size() && i < 12; ++i)
+        parts << QString::number(writes[i]);
+    if (writes.size() > 12)
+        parts << QStringLiteral("... (%1 in all)").arg(writes.size());
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join(QLatin1Char(' '));
+}
+
 // The lines of the pair's rows in the engine's ledger order.
 QList<int> linesInEngineOrder(test::TestDatabase &t)
 {
@@ -483,74 +494,105 @@ private slots:
         }
     }
 
-    // A row written more than once before one flush keeps its last write,
-    // among rows written once, at each size the writer sends otherwise
-    // (one row, a few, arrays in binary form, on SQLite more than it holds
-    // before it sends: a row's address there stands when it is written).
-    void lastWriteOfARowInOneFlushStands()
+    // A row written more than once keeps its last write, among rows
+    // written once, at each size the writer sends otherwise (one row, a
+    // few, arrays in binary form, more than it holds before it sends on
+    // either engine), whether the writes fall within one flush or
+    // straddle flushes, the caller's or the writer's own: a row's address
+    // as it was read stands for it to the end of the transaction, though
+    // on PostgreSQL a written row moves. Some rows, once written, are
+    // removed by that address (as a shortfall adjustment the procedure
+    // booked before goes).
+    void lastWriteOfARowStandsAcrossFlushes()
     {
         test::TestDatabase t;
         const quint32 seed = runSeed();
         QRandomGenerator gen(seed);
         const proc::StockPair pair{QStringLiteral("W1"), QStringLiteral("A")};
-        for (const int n : {1, 2, 12, 40, 70, 900}) {
-            t->exec(QStringLiteral("DELETE FROM ItemMoveTable"));
-            {
-                db::Transaction tx(t.db());
+        // How often the caller flushes between two writes: never, now and
+        // then, nearly every few writes.
+        const QList<int> flushEvery = {0, 150, 7};
+        for (const int n : {1, 2, 12, 40, 70, 900, 1300}) {
+            for (const int every : flushEvery) {
+                t->exec(QStringLiteral("DELETE FROM ItemMoveTable"));
+                {
+                    db::Transaction tx(t.db());
+                    for (int i = 0; i < n; ++i)
+                        insertLedgerRow(t, QStringLiteral("XS2603001"), i, true);
+                    tx.commit();
+                }
+                QHash<int, QVariant> keys;
+                {
+                    QSqlQuery q = t->exec(QStringLiteral("SELECT ") + cost::rowColumns(t.db()) +
+                                          QStringLiteral(" FROM ItemMoveTable"));
+                    while (q.next()) {
+                        const cost::LedgerRow r = cost::readLedgerRow(q, 0);
+                        keys.insert(r.order.itm, r.key);
+                    }
+                }
+                QCOMPARE(keys.size(), n);
+                // Each row once to three times, the writes in no order: a
+                // row's last write is the one its line holds last.
+                QList<int> writes;
                 for (int i = 0; i < n; ++i)
-                    insertLedgerRow(t, QStringLiteral("XS2603001"), i, true);
-                tx.commit();
-            }
-            QHash<int, QVariant> keys;
-            {
-                QSqlQuery q = t->exec(QStringLiteral("SELECT ") + cost::rowColumns(t.db()) +
-                                      QStringLiteral(" FROM ItemMoveTable"));
-                while (q.next()) {
-                    const cost::LedgerRow r = cost::readLedgerRow(q, 0);
-                    keys.insert(r.order.itm, r.key);
+                    for (int w = int(gen.bounded(1, 4)); w > 0; --w)
+                        writes.append(i);
+                std::shuffle(writes.begin(), writes.end(), std::mt19937(gen.generate()));
+                QSet<int> removed;
+                for (int i = 0; i < n; ++i)
+                    if (gen.bounded(10) == 0)
+                        removed.insert(i);
+                QHash<int, qint64> last;
+                QList<int> flushedAfter;  // the writes after which the caller flushed
+                {
+                    db::Transaction tx(t.db());
+                    cost::LedgerWriter writer(t.db());
+                    for (qsizetype w = 0; w < writes.size(); ++w) {
+                        const int i = writes[w];
+                        const qint64 units = qint64(gen.bounded(Q_INT64_C(2000000000))) - Q_INT64_C(1000000000);
+                        const Money m = Money::fromUnits(units);
+                        writer.add(pair, keys.value(i), double(units), m, double(units), double(units), m);
+                        last.insert(i, units);
+                        if (every > 0 && gen.bounded(every) == 0) {
+                            flushedAfter.append(int(w));
+                            if (gen.bounded(2))
+                                writer.flush();
+                            else
+                                writer.flushRows();
+                        }
+                    }
+                    for (const int i : std::as_const(removed))
+                        writer.remove(keys.value(i));
+                    writer.flush();
+                    tx.commit();
                 }
-            }
-            QCOMPARE(keys.size(), n);
-            // Each row once to three times, the writes in no order: a row's
-            // last write is the one its line holds last.
-            QList<int> writes;
-            for (int i = 0; i < n; ++i)
-                for (int w = int(gen.bounded(1, 4)); w > 0; --w)
-                    writes.append(i);
-            std::shuffle(writes.begin(), writes.end(), std::mt19937(gen.generate()));
-            QHash<int, qint64> last;
-            {
-                db::Transaction tx(t.db());
-                cost::LedgerWriter writer(t.db());
-                for (const int i : std::as_const(writes)) {
-                    const qint64 units = qint64(gen.bounded(Q_INT64_C(2000000000))) - Q_INT64_C(1000000000);
-                    const Money m = Money::fromUnits(units);
-                    writer.add(pair, keys.value(i), double(units), m, double(units), double(units), m);
-                    last.insert(i, units);
+                QSqlQuery back =
+                    t->exec(QStringLiteral("SELECT Itm, ItemMoveOutUnitPrice, ItemMoveOutPrice, "
+                                           "ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable"));
+                QSet<int> seen;
+                while (back.next()) {
+                    const int i = back.value(0).toInt();
+                    seen.insert(i);
+                    const qint64 want = last.value(i);
+                    const QString where =
+                        QStringLiteral("seed %1, %2 rows, %3 writes, flushes after writes %4: line %5 holds %6, "
+                                       "its last write %7%8")
+                            .arg(seed)
+                            .arg(n)
+                            .arg(writes.size())
+                            .arg(describeWrites(flushedAfter))
+                            .arg(i)
+                            .arg(back.value(1).toDouble())
+                            .arg(want)
+                            .arg(removed.contains(i) ? QStringLiteral(" (it was removed)") : QString());
+                    QVERIFY2(!removed.contains(i), qPrintable(where));
+                    QVERIFY2(back.value(1).toDouble() == double(want), qPrintable(where));
+                    QVERIFY2(cost::amountOf(back.value(2).toDouble()).units() == want, qPrintable(where));
+                    QVERIFY2(back.value(3).toDouble() == double(want), qPrintable(where));
+                    QVERIFY2(cost::amountOf(back.value(4).toDouble()).units() == want, qPrintable(where));
                 }
-                writer.flush();
-                tx.commit();
+                QCOMPARE(seen.size(), n - removed.size());
             }
-            QSqlQuery back = t->exec(QStringLiteral("SELECT Itm, ItemMoveOutUnitPrice, ItemMoveOutPrice, "
-                                                    "ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable"));
-            int rows = 0;
-            while (back.next()) {
-                ++rows;
-                const int i = back.value(0).toInt();
-                const qint64 want = last.value(i);
-                const QString where = QStringLiteral("seed %1, %2 rows, %3 writes: line %4 holds %5, its last write %6")
-                                          .arg(seed)
-                                          .arg(n)
-                                          .arg(writes.size())
-                                          .arg(i)
-                                          .arg(back.value(1).toDouble())
-                                          .arg(want);
-                QVERIFY2(back.value(1).toDouble() == double(want), qPrintable(where));
-                QVERIFY2(cost::amountOf(back.value(2).toDouble()).units() == want, qPrintable(where));
-                QVERIFY2(back.value(3).toDouble() == double(want), qPrintable(where));
-                QVERIFY2(cost::amountOf(back.value(4).toDouble()).units() == want, qPrintable(where));
-            }
-            QCOMPARE(rows, n);
         }
     }
 };
