@@ -48,16 +48,21 @@ places(oid, what) AS (
 placers(oid, what) AS (
   SELECT CASE WHEN p.oid OPERATOR(pg_catalog.=) h.dbowner THEN h.datdba ELSE p.oid END, p.what
   FROM places p, here h WHERE p.oid OPERATOR(pg_catalog.<>) CAST(0 AS pg_catalog.oid)),
+-- The owners of code: each role that owns a relation is asked once whether
+-- one of its relations holds code (the first found answers), not every
+-- relation of the catalog in turn; the statement goes with every COMMIT.
 coded(oid) AS (
   SELECT p.proowner FROM pg_catalog.pg_proc p WHERE p.proowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid)
-  UNION SELECT c.relowner FROM pg_catalog.pg_class c
-        WHERE c.relowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid) AND (c.relkind OPERATOR(pg_catalog.=) 'v' OR c.relkind OPERATOR(pg_catalog.=) 'm'
+  UNION SELECT o.relowner FROM (SELECT DISTINCT c.relowner FROM pg_catalog.pg_class c
+                                WHERE c.relowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid)) o
+        WHERE EXISTS (SELECT FROM pg_catalog.pg_class c
+        WHERE c.relowner OPERATOR(pg_catalog.=) o.relowner AND (c.relkind OPERATOR(pg_catalog.=) 'v' OR c.relkind OPERATOR(pg_catalog.=) 'm'
            OR c.relkind OPERATOR(pg_catalog.=) 'p' OR c.relhastriggers OR c.relhasrules OR c.relrowsecurity
            OR c.relchecks OPERATOR(pg_catalog.>) 0
            OR EXISTS (SELECT FROM pg_catalog.pg_attrdef a WHERE a.adrelid OPERATOR(pg_catalog.=) c.oid)
            OR EXISTS (SELECT FROM pg_catalog.pg_policy p WHERE p.polrelid OPERATOR(pg_catalog.=) c.oid)
            OR EXISTS (SELECT FROM pg_catalog.pg_index i WHERE i.indrelid OPERATOR(pg_catalog.=) c.oid
-                      AND (i.indexprs IS NOT NULL OR i.indpred IS NOT NULL)))
+                      AND (i.indexprs IS NOT NULL OR i.indpred IS NOT NULL))))
   UNION SELECT t.typowner FROM pg_catalog.pg_type t
         WHERE t.typowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid) AND t.typtype OPERATOR(pg_catalog.<>) 'c' AND t.typtype OPERATOR(pg_catalog.<>) 'e'
           AND t.typcategory OPERATOR(pg_catalog.<>) 'A'
