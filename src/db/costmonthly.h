@@ -415,8 +415,11 @@ private:
     // they enter the receiver's equation as a transfer without a weight,
     // not at what the ledger holds (sender and receiver are priced
     // together, each one's average in the other's equation where goods
-    // also go the other way). The pieces each owing transfer owed and
-    // what they went at are read back as settleOwed reads them.
+    // also go the other way). A twin that comes back round, on stock, to
+    // the side whose cover it is, is a term of that side's own equation:
+    // a × q = … + (covered pieces × a - what they went at). The pieces
+    // each owing transfer owed and what they went at are read back as
+    // settleOwed reads them.
     void findTwinTerms();
 
     // What of the twin at row k is booked at once (0 where nothing).
@@ -525,28 +528,34 @@ private:
     // return's against the return itself; an adjustment's against the
     // pair's last out row before it that took goods away for good, else the
     // adjustment itself; a twin's, with none, on with its goods where they
-    // went on, never back round to a pair its value came from.
+    // went on, back round to a pair its value came from only where they
+    // are on hand there (backRoundOnHand): a twin is never booked against
+    // itself while its goods are on hand somewhere.
     BookedAdjustment writeOffTarget(const Side &s, size_t setter);
     // Where the goods the twin at row `twin` corrects came while the pair
     // owed goods: the owing row their cover booked against (the newest),
     // with its MoveCase (as owingTheTwinsGoodsCovered, the cover's
-    // adjustments read from the ledger as this pass wrote it).
+    // adjustments read from the ledger as this pass wrote it); where they
+    // came in the month the owed pieces went (no cover booked), the owing
+    // rows they covered (owingCoveredInTheMonth).
     std::optional<std::tuple<QString, int, QString>> coveredByTwinsGoods(const Side &s, size_t twin);
+    // Where the goods of receiving row `in` (the pair at `before`, below
+    // zero) covered what the pair owed with no cover booked (they came in
+    // the month the pieces went): the newest owing row they reach, oldest
+    // first, with its MoveCase.
+    std::optional<std::tuple<QString, int, QString>> owingCoveredInTheMonth(const QString &wh, const LedgerRow &in,
+                                                                           double before);
 
     // A twin that comes when its pair holds nothing, all of whose goods
     // went on by a transfer back to a pair its value came from (the one
-    // that sent the covering goods): under the monthly average it goes on
-    // with them all the same, to the transfer that took them; where the
-    // twin it makes there comes on stock in the month of the cover, it is
-    // a term of that side's equation (findTwinTerms), so the value going
-    // round is solved at once, not walked round again and again. Not where
-    // they went back to the pair whose cover it is (receivesTheCover): a
-    // term of its own cover's side, which that side's solve does not take;
-    // such a twin is still booked against itself. nullopt for any other.
+    // that sent the covering goods, or the one whose cover it is): under
+    // the monthly average it goes on with them all the same, to the
+    // transfer that took them; where the twin it makes there comes on
+    // stock in the month of the cover, it is a term of that side's
+    // equation (findTwinTerms; of the cover's own side's where it came
+    // back to it), so the value going round is solved at once, not walked
+    // round again and again. nullopt for any other.
     std::optional<BookedAdjustment> roundToTheCover(const Side &s, size_t twin);
-    // Whether the transfer `wentOn` brings goods to a pair that the twin's
-    // covering document brought goods in to (the cover's pair).
-    bool receivesTheCover(const LedgerRow &twin, const QString &wentOn);
 
     // The rows that book the amount a twin or another row that sets a
     // value leaves on no stock at row `setter`: writeOffTarget's, or a

@@ -309,7 +309,7 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
                 const auto &[no, itm, moveCase] = *owing;
                 if (!passesValueOn(moveCase))
                     target = std::pair{no, itm};
-                else if (!goesBackRound(m_db, r, no))
+                else if (!goesBackRound(m_db, r, no) || backRoundOnHand(m_db, m_item, no))
                     return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
             }
     }
@@ -332,14 +332,17 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     // The rows from the twin back to the one that brought its goods (read
     // back from the ledger before the rows of the solve).
     std::optional<LedgerRow> received;
+    double receivedBefore = 0;  // the pair's quantity before it
     bool ended = false;
     double after = quantityAt(s, twin);
     const auto take = [&](const LedgerRow &r) {
         const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
         if (&r != &s.rows[twin] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
             (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
-            if (quantitySign(before) < 0)
+            if (quantitySign(before) < 0) {
                 received = r;
+                receivedBefore = before;
+            }
             ended = true;
         }
         after = before;
@@ -368,7 +371,7 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     }
     q.finish();
     if (!newest)
-        return std::nullopt;
+        return owingCoveredInTheMonth(s.wh, in, receivedBefore);
     Prepared &c = m_db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
                                                 "AND RelationNo = :r AND Itm = :t AND MoveType = :o"));
     QSqlQuery &m = c.bind("w", s.wh).bind("i", m_item).bind("r", newest->first).bind("t", newest->second).bind("o", kOut).exec();
@@ -379,22 +382,27 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     return std::tuple{newest->first, newest->second, moveCase};
 }
 
-bool MonthlySolver::receivesTheCover(const LedgerRow &twin, const QString &wentOn)
+std::optional<std::tuple<QString, int, QString>> MonthlySolver::owingCoveredInTheMonth(const QString &wh,
+                                                                                      const LedgerRow &in,
+                                                                                      double before)
 {
-    Prepared &q = m_db.statement(QStringLiteral(
-        "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
-        "WHERE a.RelationNo = :c AND a.ItemNo = :i AND a.MoveType = :t AND b.RelationNo = :n AND b.MoveCase IN (:i1, :i2) "
-        "LIMIT 1"));
-    const bool cover = q.bind("c", twin.order.relationNo.section(QLatin1Char('-'), 0, 0))
-                           .bind("i", m_item)
-                           .bind("t", kIn)
-                           .bind("n", wentOn)
-                           .bind("i1", kTransferIn)
-                           .bind("i2", kAssemblyIn)
-                           .exec()
-                           .next();
-    q.finish();
-    return cover;
+    // The rows owing before it, oldest first: the goods cover the oldest
+    // first, the last one they reach is the newest covered.
+    MonthOwedStart owing;
+    owing.state.qty = before;
+    owedBefore(m_db, wh, m_item, in.order, owing.state, owing.names, &owing.cases);
+    std::optional<std::tuple<QString, int, QString>> newest;
+    double left = std::min(in.inQty, -before);
+    for (const CostState::Shortfall &f : owing.state.shortfall) {
+        if (quantitySign(left) <= 0)
+            break;
+        left = quantityAtTenPlaces(left - f.qty);
+        if (f.ref >= 0 && size_t(f.ref) < owing.names.size() && size_t(f.ref) < owing.cases.size() &&
+            !owing.cases[size_t(f.ref)].isEmpty())
+            newest = std::tuple{owing.names[size_t(f.ref)].first, owing.names[size_t(f.ref)].second,
+                                owing.cases[size_t(f.ref)]};
+    }
+    return newest;
 }
 
 std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, size_t twin)
@@ -404,8 +412,7 @@ std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, si
     if (!isPassedOnTwin(r) || quantitySign(qty) > 0 || goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, true))
         return std::nullopt;
     const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, false);
-    if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, r, std::get<0>(*on)) ||
-        receivesTheCover(r, std::get<0>(*on)))
+    if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, r, std::get<0>(*on)))
         return std::nullopt;
     const auto &[no, itm, moveCase] = *on;
     return BookedAdjustment{no, itm, Money(), writeOffNote(r, no, itm), moveCase};

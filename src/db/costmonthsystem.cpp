@@ -75,7 +75,7 @@ void MonthlySolver::findTwinTerms()
                             names << shortfallNumber(names[n], booked.no);
             for (int i = 0; i < int(m_sides.size()); ++i) {
                 Side &to = m_sides[size_t(i)];
-                if (i == j || !to.system)
+                if (!to.system)
                     continue;
                 double running = quantitySign(to.owedQty) > 0 ? -to.owedQty : to.qty;
                 for (size_t r = to.at; r < to.end; ++r) {

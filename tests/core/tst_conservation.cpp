@@ -533,6 +533,21 @@ private slots:
                                           "#6 d12 W1 A +2 for 51.63", "#7 d14 W2 A +6 for 91.27", "#8 d17 W3 A -3",
                                           "#9 d23 W1->W2 A 1", "#10 d24 W2->W3 A 16"};
         QTest::newRow("moving: a twin back round among the rows its cover books (seed 20122)") << 1 << roundToTheCover;
+        // W2 (empty) sends 8 A to W3 on 03-09 at 0.00 and receives 2 from
+        // W1 (empty) on 03-12, which cover 2 of the 8 W2 owes; W3 receives
+        // 7 for 185.59 (15 worth 185.59) and in April sends 33 to W1 at
+        // 185.59 / 15 a piece: 408.298, W3 at -18 worth -222.708. W1's
+        // goods cover the 2 it owes for its March transfer at W1's
+        // average a: 2a against that transfer. Its twin comes to W2 (at
+        // -6), whose goods from W1 covered what its transfer to W3 owed:
+        // it goes on to W3 (at -18), whose goods went on to W1: it comes
+        // back, on stock, to its own cover, a term of W1's April average:
+        // 33a = 408.298 + 2a, a = 408.298 / 31 = 13.1709: the cover and
+        // the twins 26.3418, W1 31 worth 408.298; 408.298 - 222.708 =
+        // 185.59, all that entered. (It had been booked against itself at
+        // W2, 24.7453 at 408.298 / 33 lost.)
+        QTest::newRow("monthly: a twin whose goods went round to its own cover (seed 20021)")
+            << 2 << QStringList{"#3 d12 W1->W2 A 2", "#4 d14 W3 A +7 for 185.59", "#14 d9 W2->W3 A 8", "#15 d41 W3->W1 A 33"};
     }
     void knownSequences()
     {
@@ -621,6 +636,7 @@ private slots:
                 continue;
             test::dropWhileFailing(steps, why, [&](const QList<Step> &fewer) { return failure(fewer, costType); });
             failed << QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, test::stepsText(steps));
+            qWarning("%s", qPrintable(failed.last()));  // the whole text: the summary below is cut short
             if (!qEnvironmentVariableIsSet("KELVO_CONSERVE_KEEP_GOING"))
                 break;
         }
