@@ -561,6 +561,13 @@ private:
     // value leaves on no stock at row `setter`: writeOffTarget's, or a
     // twin's where its goods went on as twinShares says.
     std::vector<BookedAdjustment> writeOffTargets(const Side &s, size_t setter, Money amount);
+    std::vector<BookedAdjustment> writeOffTargetsFound(const Side &s, size_t setter, Money amount);
+    // b, or where it would book a twin passed on against the transfer or
+    // part its value came by on its way here, the twin against itself.
+    static BookedAdjustment notBackTheWayItCame(const LedgerRow &twin, BookedAdjustment b);
+    // Whether all the goods the twin at row `twin` corrects came while the
+    // pair owed goods (it stays at or below zero after their row).
+    bool goodsCameOwing(const Side &s, size_t twin);
 
     // What a cover booked against the transfers' issues and assembly parts
     // among the owing rows (owed the queue before it, after the queue

@@ -418,8 +418,61 @@ std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, si
     return BookedAdjustment{no, itm, Money(), writeOffNote(r, no, itm), moveCase};
 }
 
+bool MonthlySolver::goodsCameOwing(const Side &s, size_t twin)
+{
+    const QString came = shortfallCorrectedNumber(s.rows[twin].order.relationNo);
+    if (came.isEmpty())
+        return false;
+    std::optional<bool> owing;
+    double after = quantityAt(s, twin);
+    const auto take = [&](const LedgerRow &r) {
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        if (&r != &s.rows[twin] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
+            owing = quantitySign(before) < 0 && quantitySign(after) <= 0;
+        after = before;
+        return !owing;
+    };
+    for (size_t k = twin + 1; k-- > 0 && !owing;)
+        take(s.rows[k]);
+    if (!owing) {
+        m_writer.flush();
+        rowsBefore(m_db, s.wh, m_item, s.rows.front().order, false, take);
+    }
+    return owing.value_or(false);
+}
+
+BookedAdjustment MonthlySolver::notBackTheWayItCame(const LedgerRow &twin, BookedAdjustment b)
+{
+    // A twin passed on before is named "<cover>-<what it came by>-<what it
+    // corrects>": booked against what it came by, it would walk round the
+    // same two transfers again and again. It stays where it is.
+    const QStringList parts = twin.order.relationNo.split(QLatin1Char('-'));
+    if (b.passes.isEmpty() || parts.size() < 3 || compareText(parts[parts.size() - 2], b.no) != 0)
+        return b;
+    return {twin.order.relationNo, twin.order.itm, b.amount,
+            writeOffNote(twin, twin.order.relationNo, twin.order.itm)};
+}
+
 std::vector<BookedAdjustment> MonthlySolver::writeOffTargets(const Side &s, size_t setter, Money amount)
 {
+    std::vector<BookedAdjustment> found = writeOffTargetsFound(s, setter, amount);
+    for (BookedAdjustment &b : found)
+        b = notBackTheWayItCame(s.rows[setter], std::move(b));
+    return found;
+}
+
+std::vector<BookedAdjustment> MonthlySolver::writeOffTargetsFound(const Side &s, size_t setter, Money amount)
+{
+    // A twin whose goods all covered what the pair owed, where the row
+    // they covered took its pieces away for good, is booked against that
+    // row, not passed on with later goods (which would take it round a
+    // ring of transfers again and again).
+    if (isPassedOnTwin(s.rows[setter]) && quantitySign(quantityAt(s, setter)) <= 0 && goodsCameOwing(s, setter))
+        if (const auto owing = coveredByTwinsGoods(s, setter); owing && !passesValueOn(std::get<2>(*owing))) {
+            const auto &[no, itm, moveCase] = *owing;
+            return {{no, itm, amount, writeOffNote(s.rows[setter], no, itm)}};
+        }
     if (auto round = roundToTheCover(s, setter)) {
         round->amount = amount;
         return {*round};
