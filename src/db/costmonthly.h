@@ -563,11 +563,8 @@ private:
     std::vector<BookedAdjustment> writeOffTargets(const Side &s, size_t setter, Money amount);
     std::vector<BookedAdjustment> writeOffTargetsFound(const Side &s, size_t setter, Money amount);
     // b, or where it would book a twin passed on against the transfer or
-    // part its value came by on its way here, or by a row and under a
-    // number another twin of the pair (rows) passes on by, the twin
-    // against itself.
-    static BookedAdjustment notBackTheWayItCame(const std::vector<LedgerRow> &rows, const LedgerRow &twin,
-                                                BookedAdjustment b);
+    // part its value came by on its way here, the twin against itself.
+    static BookedAdjustment notBackTheWayItCame(const LedgerRow &twin, BookedAdjustment b);
     // Whether all the goods the twin at row `twin` corrects came while the
     // pair owed goods (it stays at or below zero after their row).
     bool goodsCameOwing(const Side &s, size_t twin);

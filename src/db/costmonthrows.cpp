@@ -442,21 +442,13 @@ bool MonthlySolver::goodsCameOwing(const Side &s, size_t twin)
     return owing.value_or(false);
 }
 
-BookedAdjustment MonthlySolver::notBackTheWayItCame(const std::vector<LedgerRow> &rows, const LedgerRow &twin,
-                                                    BookedAdjustment b)
+BookedAdjustment MonthlySolver::notBackTheWayItCame(const LedgerRow &twin, BookedAdjustment b)
 {
     // A twin passed on before is named "<cover>-<what it came by>-<what it
     // corrects>": booked against what it came by, it would walk round the
     // same two transfers again and again. It stays where it is.
-    // Nor where another twin of the pair passes on by the same row under
-    // the same number: the value has come round a ring of transfers.
     const QStringList parts = twin.order.relationNo.split(QLatin1Char('-'));
-    const QString booked = shortfallNumber(twin.order.relationNo, b.no);
-    const bool back = parts.size() >= 3 && compareText(parts[parts.size() - 2], b.no) == 0;
-    const bool round = std::any_of(rows.begin(), rows.end(), [&](const LedgerRow &r) {
-        return &r != &twin && isPassedOnTwin(r) && compareText(shortfallNumber(r.order.relationNo, b.no), booked) == 0;
-    });
-    if (b.passes.isEmpty() || (!back && !round))
+    if (b.passes.isEmpty() || parts.size() < 3 || compareText(parts[parts.size() - 2], b.no) != 0)
         return b;
     return {twin.order.relationNo, twin.order.itm, b.amount,
             writeOffNote(twin, twin.order.relationNo, twin.order.itm)};
@@ -466,7 +458,7 @@ std::vector<BookedAdjustment> MonthlySolver::writeOffTargets(const Side &s, size
 {
     std::vector<BookedAdjustment> found = writeOffTargetsFound(s, setter, amount);
     for (BookedAdjustment &b : found)
-        b = notBackTheWayItCame(s.rows, s.rows[setter], std::move(b));
+        b = notBackTheWayItCame(s.rows[setter], std::move(b));
     return found;
 }
 
