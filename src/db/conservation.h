@@ -81,14 +81,14 @@ void checkConserved(Database &db, const TouchedItems &items, int costType,
                     const ConservationBaseline *before = nullptr);
 
 // While one stands, checkConserved refuses; otherwise it checks nothing.
-// Runs the check still refuses are known: under the monthly average goods
-// that go round a circle of warehouses while they owe goods, and a twin
-// whose goods went back to the pair its value came from, which is booked
-// against itself there (the cost-reference tests fix such figures); under
-// the moving average such a twin where that pair holds nothing after them
-// (they covered what it owed for the very transfer the twin corrects), and
-// a refresh after workstations posted assemblies of one product at once.
-// Until they are
+// Runs the check still refuses are known: under the monthly average a
+// twin that would go back by the transfer it came by (goods sent to and
+// fro while both warehouses owe goods), which is booked against itself, a
+// twin whose goods come back to a pair that still owes goods, and a few
+// sequences of goods that go round a circle of warehouses while they owe
+// goods; under the moving average a twin whose goods go on to a pair that
+// holds nothing after them (they covered what it owed), and a refresh after
+// workstations posted assemblies of one product at once. Until they are
 // mended the check runs where a test asks for it, and the program's
 // postings are not refused by it.
 class ConservationChecked {

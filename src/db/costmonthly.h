@@ -415,8 +415,11 @@ private:
     // they enter the receiver's equation as a transfer without a weight,
     // not at what the ledger holds (sender and receiver are priced
     // together, each one's average in the other's equation where goods
-    // also go the other way). The pieces each owing transfer owed and
-    // what they went at are read back as settleOwed reads them.
+    // also go the other way). A twin that comes back round, on stock, to
+    // the side whose cover it is, is a term of that side's own equation:
+    // a × q = … + (covered pieces × a - what they went at). The pieces
+    // each owing transfer owed and what they went at are read back as
+    // settleOwed reads them.
     void findTwinTerms();
 
     // What of the twin at row k is booked at once (0 where nothing).
@@ -525,47 +528,46 @@ private:
     // return's against the return itself; an adjustment's against the
     // pair's last out row before it that took goods away for good, else the
     // adjustment itself; a twin's, with none, on with its goods where they
-    // went on, never back round to a pair its value came from.
+    // went on, back round to a pair its value came from only where they
+    // are on hand there (backRoundOnHand): a twin is never booked against
+    // itself while its goods are on hand somewhere.
     BookedAdjustment writeOffTarget(const Side &s, size_t setter);
     // Where the goods the twin at row `twin` corrects came while the pair
     // owed goods: the owing row their cover booked against (the newest),
     // with its MoveCase (as owingTheTwinsGoodsCovered, the cover's
-    // adjustments read from the ledger as this pass wrote it).
+    // adjustments read from the ledger as this pass wrote it); where they
+    // came in the month the owed pieces went (no cover booked), the owing
+    // rows they covered (owingCoveredInTheMonth).
     std::optional<std::tuple<QString, int, QString>> coveredByTwinsGoods(const Side &s, size_t twin);
-    // The row that brought the goods the twin at row `twin` corrects (the
-    // newest before it, read back from the ledger where it stands before
-    // the month) and whether they came while the pair owed goods.
-    std::optional<std::pair<LedgerRow, bool>> twinsGoodsCame(const Side &s, size_t twin);
-    // Whether they came onto goods on hand (or nothing): they are then on
-    // hand wherever they went on, and the twin goes on with them.
-    bool cameOnStock(const Side &s, size_t twin);
-    // Whether the transfer `wentOn` brings goods, in the month solved, to
-    // a pair that then holds goods: a twin it carries there is a term of
-    // that pair's average (findTwinTerms).
-    bool coverHoldsThem(const QString &wentOn) const;
+    // Where the goods of receiving row `in` (the pair at `before`, below
+    // zero) covered what the pair owed with no cover booked (they came in
+    // the month the pieces went): the newest owing row they reach, oldest
+    // first, with its MoveCase.
+    std::optional<std::tuple<QString, int, QString>> owingCoveredInTheMonth(const QString &wh, const LedgerRow &in,
+                                                                           double before);
 
     // A twin that comes when its pair holds nothing, all of whose goods
     // went on by a transfer back to a pair its value came from (the one
-    // that sent the covering goods): under the monthly average it goes on
-    // with them all the same, to the transfer that took them; where the
-    // twin it makes there comes on stock in the month of the cover, it is
-    // a term of that side's equation (findTwinTerms), so the value going
-    // round is solved at once, not walked round again and again. Where
-    // they went back to the pair whose cover it is (receivesTheCover) the
-    // same, a term of its own cover's side, solved with the cover (the
-    // covered pieces at that side's own average): only where its goods
-    // came onto goods on hand and the transfer brings them back to goods
-    // on hand there (cameOnStock, coverHoldsThem); otherwise such a twin
-    // is still booked against itself. nullopt for any other.
+    // that sent the covering goods, or the one whose cover it is): under
+    // the monthly average it goes on with them all the same, to the
+    // transfer that took them; where the twin it makes there comes on
+    // stock in the month of the cover, it is a term of that side's
+    // equation (findTwinTerms; of the cover's own side's where it came
+    // back to it), so the value going round is solved at once, not walked
+    // round again and again. nullopt for any other.
     std::optional<BookedAdjustment> roundToTheCover(const Side &s, size_t twin);
-    // Whether the transfer `wentOn` brings goods to a pair that the twin's
-    // covering document brought goods in to (the cover's pair).
-    bool receivesTheCover(const LedgerRow &twin, const QString &wentOn);
 
     // The rows that book the amount a twin or another row that sets a
     // value leaves on no stock at row `setter`: writeOffTarget's, or a
     // twin's where its goods went on as twinShares says.
     std::vector<BookedAdjustment> writeOffTargets(const Side &s, size_t setter, Money amount);
+    std::vector<BookedAdjustment> writeOffTargetsFound(const Side &s, size_t setter, Money amount);
+    // b, or where it would book a twin passed on against the transfer or
+    // part its value came by on its way here, the twin against itself.
+    static BookedAdjustment notBackTheWayItCame(const LedgerRow &twin, BookedAdjustment b);
+    // Whether all the goods the twin at row `twin` corrects came while the
+    // pair owed goods (it stays at or below zero after their row).
+    bool goodsCameOwing(const Side &s, size_t twin);
 
     // What a cover booked against the transfers' issues and assembly parts
     // among the owing rows (owed the queue before it, after the queue

@@ -309,56 +309,13 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
                 const auto &[no, itm, moveCase] = *owing;
                 if (!passesValueOn(moveCase))
                     target = std::pair{no, itm};
-                else if (!goesBackRound(m_db, r, no))
+                else if (!goesBackRound(m_db, r, no) || backRoundOnHand(m_db, m_item, no))
                     return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
             }
     }
     if (!target)
         target = std::pair{r.order.relationNo, r.order.itm};
     return {target->first, target->second, Money(), writeOffNote(r, target->first, target->second)};
-}
-
-std::optional<std::pair<LedgerRow, bool>> MonthlySolver::twinsGoodsCame(const Side &s, size_t twin)
-{
-    const QString came = shortfallCorrectedNumber(s.rows[twin].order.relationNo);
-    if (came.isEmpty())
-        return std::nullopt;
-    // The rows from the twin back to the one that brought its goods (read
-    // back from the ledger before the rows of the solve).
-    std::optional<std::pair<LedgerRow, bool>> received;
-    bool ended = false;
-    double after = quantityAt(s, twin);
-    const auto take = [&](const LedgerRow &r) {
-        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
-        if (&r != &s.rows[twin] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
-            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
-            received = std::pair{r, quantitySign(before) < 0};
-            ended = true;
-        }
-        after = before;
-        return !ended;
-    };
-    for (size_t k = twin + 1; k-- > 0 && !ended;)
-        take(s.rows[k]);
-    if (!ended)
-        rowsBefore(m_db, s.wh, m_item, s.rows.front().order, false, take);
-    return received;
-}
-
-bool MonthlySolver::coverHoldsThem(const QString &wentOn) const
-{
-    for (const Side &t : m_sides)
-        for (size_t k = t.at; k < t.end; ++k)
-            if (t.rows[k].in && t.rows[k].moveCase == kTransferIn && compareText(t.rows[k].order.relationNo, wentOn) == 0)
-                return quantitySign(quantityAt(t, k)) > 0;
-    return false;
-}
-
-bool MonthlySolver::cameOnStock(const Side &s, size_t twin)
-{
-    m_writer.flush();
-    const auto received = twinsGoodsCame(s, twin);
-    return received && !received->second;
 }
 
 std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGoods(const Side &s, size_t twin)
@@ -372,10 +329,32 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     if (came.isEmpty())
         return std::nullopt;
     m_writer.flush();
-    const auto received = twinsGoodsCame(s, twin);
-    if (!received || !received->second)
+    // The rows from the twin back to the one that brought its goods (read
+    // back from the ledger before the rows of the solve).
+    std::optional<LedgerRow> received;
+    double receivedBefore = 0;  // the pair's quantity before it
+    bool ended = false;
+    double after = quantityAt(s, twin);
+    const auto take = [&](const LedgerRow &r) {
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        if (&r != &s.rows[twin] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
+            if (quantitySign(before) < 0) {
+                received = r;
+                receivedBefore = before;
+            }
+            ended = true;
+        }
+        after = before;
+        return !ended;
+    };
+    for (size_t k = twin + 1; k-- > 0 && !ended;)
+        take(s.rows[k]);
+    if (!ended)
+        rowsBefore(m_db, s.wh, m_item, s.rows.front().order, false, take);
+    if (!received)
         return std::nullopt;
-    const LedgerRow &in = received->first;
+    const LedgerRow &in = *received;
     const QString prefix = came + QLatin1Char('-');
     Prepared &q = m_db.statement(QStringLiteral("SELECT RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
                                                 "ItemNo = :i AND ItemMoveDate = :d AND MoveType = :t AND MoveCase = :c ORDER BY ") +
@@ -392,7 +371,7 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     }
     q.finish();
     if (!newest)
-        return std::nullopt;
+        return owingCoveredInTheMonth(s.wh, in, receivedBefore);
     Prepared &c = m_db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
                                                 "AND RelationNo = :r AND Itm = :t AND MoveType = :o"));
     QSqlQuery &m = c.bind("w", s.wh).bind("i", m_item).bind("r", newest->first).bind("t", newest->second).bind("o", kOut).exec();
@@ -403,22 +382,27 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     return std::tuple{newest->first, newest->second, moveCase};
 }
 
-bool MonthlySolver::receivesTheCover(const LedgerRow &twin, const QString &wentOn)
+std::optional<std::tuple<QString, int, QString>> MonthlySolver::owingCoveredInTheMonth(const QString &wh,
+                                                                                      const LedgerRow &in,
+                                                                                      double before)
 {
-    Prepared &q = m_db.statement(QStringLiteral(
-        "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
-        "WHERE a.RelationNo = :c AND a.ItemNo = :i AND a.MoveType = :t AND b.RelationNo = :n AND b.MoveCase IN (:i1, :i2) "
-        "LIMIT 1"));
-    const bool cover = q.bind("c", twin.order.relationNo.section(QLatin1Char('-'), 0, 0))
-                           .bind("i", m_item)
-                           .bind("t", kIn)
-                           .bind("n", wentOn)
-                           .bind("i1", kTransferIn)
-                           .bind("i2", kAssemblyIn)
-                           .exec()
-                           .next();
-    q.finish();
-    return cover;
+    // The rows owing before it, oldest first: the goods cover the oldest
+    // first, the last one they reach is the newest covered.
+    MonthOwedStart owing;
+    owing.state.qty = before;
+    owedBefore(m_db, wh, m_item, in.order, owing.state, owing.names, &owing.cases);
+    std::optional<std::tuple<QString, int, QString>> newest;
+    double left = std::min(in.inQty, -before);
+    for (const CostState::Shortfall &f : owing.state.shortfall) {
+        if (quantitySign(left) <= 0)
+            break;
+        left = quantityAtTenPlaces(left - f.qty);
+        if (f.ref >= 0 && size_t(f.ref) < owing.names.size() && size_t(f.ref) < owing.cases.size() &&
+            !owing.cases[size_t(f.ref)].isEmpty())
+            newest = std::tuple{owing.names[size_t(f.ref)].first, owing.names[size_t(f.ref)].second,
+                                owing.cases[size_t(f.ref)]};
+    }
+    return newest;
 }
 
 std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, size_t twin)
@@ -428,15 +412,67 @@ std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, si
     if (!isPassedOnTwin(r) || quantitySign(qty) > 0 || goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, true))
         return std::nullopt;
     const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, false);
-    if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, r, std::get<0>(*on)) ||
-        (receivesTheCover(r, std::get<0>(*on)) && (!cameOnStock(s, twin) || !coverHoldsThem(std::get<0>(*on)))))
+    if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, r, std::get<0>(*on)))
         return std::nullopt;
     const auto &[no, itm, moveCase] = *on;
     return BookedAdjustment{no, itm, Money(), writeOffNote(r, no, itm), moveCase};
 }
 
+bool MonthlySolver::goodsCameOwing(const Side &s, size_t twin)
+{
+    const QString came = shortfallCorrectedNumber(s.rows[twin].order.relationNo);
+    if (came.isEmpty())
+        return false;
+    std::optional<bool> owing;
+    double after = quantityAt(s, twin);
+    const auto take = [&](const LedgerRow &r) {
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        if (&r != &s.rows[twin] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
+            owing = quantitySign(before) < 0 && quantitySign(after) <= 0;
+        after = before;
+        return !owing;
+    };
+    for (size_t k = twin + 1; k-- > 0 && !owing;)
+        take(s.rows[k]);
+    if (!owing) {
+        m_writer.flush();
+        rowsBefore(m_db, s.wh, m_item, s.rows.front().order, false, take);
+    }
+    return owing.value_or(false);
+}
+
+BookedAdjustment MonthlySolver::notBackTheWayItCame(const LedgerRow &twin, BookedAdjustment b)
+{
+    // A twin passed on before is named "<cover>-<what it came by>-<what it
+    // corrects>": booked against what it came by, it would walk round the
+    // same two transfers again and again. It stays where it is.
+    const QStringList parts = twin.order.relationNo.split(QLatin1Char('-'));
+    if (b.passes.isEmpty() || parts.size() < 3 || compareText(parts[parts.size() - 2], b.no) != 0)
+        return b;
+    return {twin.order.relationNo, twin.order.itm, b.amount,
+            writeOffNote(twin, twin.order.relationNo, twin.order.itm)};
+}
+
 std::vector<BookedAdjustment> MonthlySolver::writeOffTargets(const Side &s, size_t setter, Money amount)
 {
+    std::vector<BookedAdjustment> found = writeOffTargetsFound(s, setter, amount);
+    for (BookedAdjustment &b : found)
+        b = notBackTheWayItCame(s.rows[setter], std::move(b));
+    return found;
+}
+
+std::vector<BookedAdjustment> MonthlySolver::writeOffTargetsFound(const Side &s, size_t setter, Money amount)
+{
+    // A twin whose goods all covered what the pair owed, where the row
+    // they covered took its pieces away for good, is booked against that
+    // row, not passed on with later goods (which would take it round a
+    // ring of transfers again and again).
+    if (isPassedOnTwin(s.rows[setter]) && quantitySign(quantityAt(s, setter)) <= 0 && goodsCameOwing(s, setter))
+        if (const auto owing = coveredByTwinsGoods(s, setter); owing && !passesValueOn(std::get<2>(*owing))) {
+            const auto &[no, itm, moveCase] = *owing;
+            return {{no, itm, amount, writeOffNote(s.rows[setter], no, itm)}};
+        }
     if (auto round = roundToTheCover(s, setter)) {
         round->amount = amount;
         return {*round};

@@ -141,7 +141,7 @@ bool MonthlySolver::splitTwins()
             if (same != s.twinOff.end()) {
                 same->second.amount = plus(same->second.amount, off);
             } else {
-                BookedAdjustment b = writeOffTarget(s, k);
+                BookedAdjustment b = notBackTheWayItCame(r, writeOffTarget(s, k));
                 b.amount = off;
                 s.twinOff.push_back({k, b});
             }

@@ -608,6 +608,37 @@ private slots:
         QTest::newRow("moving: a twin whose goods covered an assembly's part on another line (seed 30352)")
             << 1 << QStringList{"#1 d3 W2 A x4 into P for 53.70", "#3 d5 W1 A +2 for 2.89", "#4 d67 W3->W1 A 3",
                                 "#5 d7 W1->W2 A 6"};
+        // W2 (empty) sends 8 A to W3 on 03-09 at 0.00 and receives 2 from
+        // W1 (empty) on 03-12, which cover 2 of the 8 W2 owes; W3 receives
+        // 7 for 185.59 (15 worth 185.59) and in April sends 33 to W1 at
+        // 185.59 / 15 a piece: 408.298, W3 at -18 worth -222.708. W1's
+        // goods cover the 2 it owes for its March transfer at W1's
+        // average a: 2a against that transfer. Its twin comes to W2 (at
+        // -6), whose goods from W1 covered what its transfer to W3 owed:
+        // it goes on to W3 (at -18), whose goods went on to W1: it comes
+        // back, on stock, to its own cover, a term of W1's April average:
+        // 33a = 408.298 + 2a, a = 408.298 / 31 = 13.1709: the cover and
+        // the twins 26.3418, W1 31 worth 408.298; 408.298 - 222.708 =
+        // 185.59, all that entered. (It had been booked against itself at
+        // W2, 24.7453 at 408.298 / 33 lost.)
+        QTest::newRow("monthly: a twin whose goods went round to its own cover (seed 20021)")
+            << 2 << QStringList{"#3 d12 W1->W2 A 2", "#4 d14 W3 A +7 for 185.59", "#14 d9 W2->W3 A 8", "#15 d41 W3->W1 A 33"};
+        // W1 delivers 4 A on 03-09 at 0.00 (W1 -4); W3 (empty) sends it 3
+        // on 03-25, which cover 3 of them. In April W3 sends W1 3 more,
+        // W1 sends W2 3, W2 sends W3 5 and W1 receives 8 for 270.41, the
+        // only value that enters: every average is a = 270.41 / 8 =
+        // 33.80125. W3 covers the 3 it owed for its March transfer at a:
+        // 101.4038 against it; the twin comes to W1 (at -1), where those 3
+        // covered the delivery: it is booked against the delivery, with
+        // the 33.8013 W1's April goods booked against it for its fourth
+        // piece. W1 7 worth 236.6087, W2 -2 worth -67.6025, W3 -1 worth
+        // -33.8013, the delivery 135.2051: 270.41. (The twin had gone on
+        // with W1's April transfer to W2, from there to W3 and back to W1,
+        // round and round, a row more each time.)
+        QTest::newRow("monthly: a twin whose goods covered a delivery, a ring of transfers after them (seed 20259)")
+            << 2
+            << QStringList{"#3 d39 W3->W1 A 3",  "#4 d9 W1 A -4",     "#12 d25 W3->W1 A 3",
+                           "#13 d42 W1->W2 A 3", "#14 d47 W2->W3 A 5", "#15 d50 W1 A +8 for 270.41"};
     }
     void knownSequences()
     {
@@ -696,6 +727,7 @@ private slots:
                 continue;
             test::dropWhileFailing(steps, why, [&](const QList<Step> &fewer) { return failure(fewer, costType); });
             failed << QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, test::stepsText(steps));
+            qWarning("%s", qPrintable(failed.last()));  // the whole text: the summary below is cut short
             if (!qEnvironmentVariableIsSet("KELVO_CONSERVE_KEEP_GOING"))
                 break;
         }

@@ -985,13 +985,23 @@ private slots:
         // make its average 989.90 / 25 = 39.596: the 6 owed go at
         // 237.576, 158.384 against the parts (to P) and 79.192 against the
         // transfer to W1, whose twin finds W1 below zero with its goods
-        // gone back to W2, where the value came from: it is booked
-        // against itself there and never goes round into W2's average.
+        // gone back to W2, where the value came from. It goes on with them
+        // (against W1's April transfer) and comes to W2, the cover's own
+        // side, on nothing on hand (-6 + 6): the pieces W1's April transfer
+        // brought covered what W2 owed, the parts last, so it goes on to
+        // P: P 2 worth 158.384 + 79.192 = 237.576, W2 19 worth 752.324;
+        // 989.90, all that entered. (It had been booked against itself at
+        // W1: P 2 worth 158.384, 79.192 lost. It is no term of W2's own
+        // average, 25a = 989.90 + 2a: it comes on nothing on hand, and the
+        // 19 received later are not its goods.)
         QTest::newRow("a twin whose goods went back round to where its value came from")
             << 11 << 2
             << QStringList{"DB0003-CZ0001 W2 出库 ItemMoveOutPrice=158.384", "DB0003-DB0000 W2 出库 ItemMoveOutPrice=79.192",
                            "DB0003-DB0000 W1 入库 ItemMoveInPrice=79.192", "DB0003-CZ0001 W2 入库 ItemMoveInPrice=158.384",
-                           "CR0004 W2 入库 ItemMoveStocksUnitPrice=39.6", "CR0004 W2 入库 ItemMoveStocksPrice=752.324"};
+                           "CR0004 W2 入库 ItemMoveStocksUnitPrice=39.6", "CR0004 W2 入库 ItemMoveStocksPrice=752.324",
+                           "DB0003-DB0000-DB0003 W2 入库 ItemMoveInPrice=79.192",
+                           "DB0003-DB0003-CZ0001 W2 入库 ItemMoveInPrice=79.192",
+                           "DB0003-DB0003-CZ0001 W2 入库 ItemMoveStocksPrice=237.576"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }

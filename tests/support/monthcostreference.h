@@ -118,6 +118,18 @@ struct Settings {
 
 inline Wide absWide(Wide v) { return v < 0 ? -v : v; }
 
+// The start of the numbers a value passed on with goods is booked at once
+// by: "<twin's number>-…", where a twin passed on again ("C-M-K", C the
+// covering document, K the row it corrects) keeps its first and last
+// parts ("C-K-…"), as the ledger names it.
+inline QString bookedAtOncePrefix(const QString &twin)
+{
+    const QStringList parts = twin.split(QLatin1Char('-'));
+    if (parts.size() < 3)
+        return twin + QLatin1Char('-');
+    return parts.first() + QLatin1Char('-') + parts.mid(2).join(QLatin1Char('-')) + QLatin1Char('-');
+}
+
 // n / d rounded half away from zero (d != 0).
 inline Wide roundDiv(Wide n, Wide d)
 {
@@ -484,7 +496,7 @@ inline Result recompute(db::Database &db, const Settings &s)
                         if (r->qIn == 0 && r->moveCase == QStringLiteral("成本调整"))
                             for (const Row *o : wk.rows)
                                 if (o->out && o->moveCase == r->moveCase &&
-                                    o->relation.startsWith(r->relation + QLatin1Char('-'), Qt::CaseInsensitive))
+                                    o->relation.startsWith(bookedAtOncePrefix(r->relation), Qt::CaseInsensitive))
                                     value -= o->aOut;
                         wk.outsideQty += r->qIn;
                         wk.outsideValue += Wide(value) * 100;
