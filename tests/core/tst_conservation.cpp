@@ -639,6 +639,16 @@ private slots:
             << 2
             << QStringList{"#3 d39 W3->W1 A 3",  "#4 d9 W1 A -4",     "#12 d25 W3->W1 A 3",
                            "#13 d42 W1->W2 A 3", "#14 d47 W2->W3 A 5", "#15 d50 W1 A +8 for 270.41"};
+        // W3's receipt of 6 for 211.24 on 05-04 covers what W3 owed for
+        // its transfers in April; the twins follow the goods W1 -> W2 ->
+        // W3 -> W1 and would come round to a transfer they already came by,
+        // again with every pass (a row more each lap, 30.1771 lost). The
+        // receipt is refused for A, naming it; the ledger stands as the
+        // full recompute gives it (seed 30291).
+        QTest::newRow("monthly: a twin that would go round a ring of three warehouses (seed 30291)")
+            << 2
+            << QStringList{"#3 d14 W3->W1 A 2", "#4 d16 W1->W2 A 4", "#5 d9 W2->W3 A 6", "#6 d25 W3 A -5",
+                           "#8 d31 W2->W3 A 2", "#9 d34 W3->W1 A 1", "#10 d34 W3 A +6 for 211.24"};
     }
     void knownSequences()
     {
