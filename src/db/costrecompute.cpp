@@ -39,6 +39,68 @@ void writeMovingCost(Database &db, const StockPair &p)
     PairRows(db).writeCostRows({p}, {row});
 }
 
+// The transfers each twin this run wrote came by, by the twin's row (its
+// number, line and position: a twin keeps its cover's position wherever it
+// goes). A twin follows goods, and goods cross a transfer once: a twin that
+// would pass on by a transfer it already came by has gone round a ring of
+// warehouses, and would go round again with every pass. The item is
+// refused, naming the cover and the transfer, before any such row is
+// written. Two twins may share a shortened number; the ring is known by
+// the path of any of them, never by the number alone.
+class TwinWalks {
+public:
+    explicit TwinWalks(Database &db) : m_db(db) {}
+
+    void follow(const std::vector<Recomputer::PassedOn> &passed)
+    {
+        for (const Recomputer::PassedOn &p : passed) {
+            if (p.moveCase != kTransferOut)
+                continue;
+            const QString via = p.corrected.toLower();
+            QList<QStringList> paths = m_paths.value(keyOf(p.at, p.at.relationNo));
+            if (paths.isEmpty())
+                paths.append(p.at.relationNo.toLower().split(QLatin1Char('-')).mid(1));
+            for (const QStringList &path : std::as_const(paths))
+                if (path.contains(via))
+                    refuse(p);
+            QList<QStringList> &next = m_paths[keyOf(p.at, shortfallNumber(p.at.relationNo, p.corrected))];
+            for (QStringList path : std::as_const(paths)) {
+                path.append(via);
+                if (!next.contains(path))
+                    next.append(path);
+            }
+        }
+    }
+
+private:
+    static QString keyOf(const LedgerKey &at, const QString &number)
+    {
+        return number.toLower() + QChar(0x1f) + QString::number(at.itm) + QChar(0x1f) + at.date + QChar(0x1f) +
+               at.workTime + QChar(0x1f) + QString::number(at.postNo);
+    }
+
+    [[noreturn]] void refuse(const Recomputer::PassedOn &p)
+    {
+        Prepared q(m_db, QStringLiteral("SELECT WarehouseNo, ItemNo FROM ItemMoveTable WHERE RelationNo = :r AND "
+                                        "Itm = :i AND MoveCase = :c"));
+        QSqlQuery &r = q.bind("r", p.corrected).bind("i", p.itm).bind("c", kTransferOut).exec();
+        QString wh, item;
+        if (r.next()) {
+            wh = r.value(0).toString();
+            item = r.value(1).toString();
+        }
+        q.finish();
+        const QString cover = p.at.relationNo.left(p.at.relationNo.indexOf(QLatin1Char('-')));
+        throw CostRefused(QStringLiteral("编号为[%1]的商品在仓库[%2]中，单据【%3】的成本差额随调拨单【%4】转回"
+                                         "其已经过的仓库，在各仓库之间循环，无法结平")
+                              .arg(item, wh, cover, p.corrected),
+                          item, wh, cover);
+    }
+
+    Database &m_db;
+    QHash<QString, QList<QStringList>> m_paths;
+};
+
 // The monthly average of the queued pairs: each item from the earliest
 // month any of its pairs is stale from, all its warehouses at once; then
 // the products of assemblies whose parts moved, item by item.
@@ -75,6 +137,7 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
     MonthlySolver solver(db, takeMany, wholeLedger);
     const auto mayTake = [&](const StockPair &p) { return takeMany({p}).isEmpty(); };
     int decimals = -1;
+    TwinWalks walks(db);
     constexpr int kPasses = 64;
     for (int pass = 0; pass < kPasses && !queue.isEmpty(); ++pass) {
         const QStringList now = std::exchange(queue, {});
@@ -97,7 +160,9 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
         // Goods that came back there before the twin while the pair knew
         // no unit cost look ahead to it (comeBackUnit): the moving
         // averages kept at the month starts from there on go.
-        for (FollowUp &f : passOn(db, solver.takePassedOn(), solver.takeRemovedAdjustments(), mayTake, solver.takeSeenTwins())) {
+        const std::vector<Recomputer::PassedOn> passed = solver.takePassedOn();
+        walks.follow(passed);
+        for (FollowUp &f : passOn(db, passed, solver.takeRemovedAdjustments(), mayTake, solver.takeSeenTwins())) {
             if (f.taken)
                 Prepared(db, QStringLiteral("DELETE FROM MonthMovingState WHERE WarehouseNo = :w AND ItemNo = :i AND "
                                             "Month > :d"))

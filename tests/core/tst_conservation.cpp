@@ -639,6 +639,16 @@ private slots:
             << 2
             << QStringList{"#3 d39 W3->W1 A 3",  "#4 d9 W1 A -4",     "#12 d25 W3->W1 A 3",
                            "#13 d42 W1->W2 A 3", "#14 d47 W2->W3 A 5", "#15 d50 W1 A +8 for 270.41"};
+        // W3's receipt of 6 for 211.24 on 05-04 covers what W3 owed for
+        // its transfers in April; the twins follow the goods W1 -> W2 ->
+        // W3 -> W1 and would come round to a transfer they already came by,
+        // again with every pass (a row more each lap, 30.1771 lost). The
+        // receipt is refused for A, naming it; the ledger stands as the
+        // full recompute gives it (seed 30291).
+        QTest::newRow("monthly: a twin that would go round a ring of three warehouses (seed 30291)")
+            << 2
+            << QStringList{"#3 d14 W3->W1 A 2", "#4 d16 W1->W2 A 4", "#5 d9 W2->W3 A 6", "#6 d25 W3 A -5",
+                           "#8 d31 W2->W3 A 2", "#9 d34 W3->W1 A 1", "#10 d34 W3 A +6 for 211.24"};
     }
     void knownSequences()
     {
@@ -649,6 +659,40 @@ private slots:
             parsed << stepOf(text);
         QCOMPARE(test::stepsText(parsed), steps.join(", "));
         QCOMPARE(failure(parsed, costType), QString());
+    }
+
+    // The receipt of the ring above (seed 30291) is refused for A, naming
+    // A, the cover whose difference would go round and the transfer it
+    // would come by again; nothing of the receipt is written, the documents
+    // before it stand, and no row is written twice.
+    void twinRingRefused()
+    {
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const QStringList steps{"#3 d14 W3->W1 A 2", "#4 d16 W1->W2 A 4", "#5 d9 W2->W3 A 6", "#6 d25 W3 A -5",
+                                "#8 d31 W2->W3 A 2", "#9 d34 W3->W1 A 1", "#10 d34 W3 A +6 for 211.24"};
+        QString refused;
+        for (const QString &text : steps) {
+            const Step s = stepOf(text);
+            try {
+                runDocumentTransaction(db, [&] { StockPosting(db, optionsOf(2)).audit(documentOf(s), s.lines()); });
+            } catch (const PostingRefused &e) {
+                QVERIFY2(refused.isEmpty(), qPrintable(text + ": " + e.message()));
+                refused = e.message();
+                QCOMPARE(s.number(), QStringLiteral("CR0010"));
+            }
+        }
+        QVERIFY(refused.contains(QStringLiteral("[A]")));
+        // The cover whose difference would go round (W1's receipt of W3's
+        // transfer, covering what W1 owed for its transfer to W2) and that
+        // transfer.
+        for (const char *named : {"【DB0009】", "【DB0004】", "本单无法审核"})
+            QVERIFY2(refused.contains(QString::fromUtf8(named)), qPrintable(refused));
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo LIKE '%CR0010%'").toInt(), 0);
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM (SELECT WarehouseNo, RelationNo, Itm, MoveType, MoveCase FROM "
+                           "ItemMoveTable GROUP BY WarehouseNo, RelationNo, Itm, MoveType, MoveCase HAVING COUNT(*) > 1) t")
+                     .toInt(),
+                 0);
     }
 
     // The check judges what a posting changes. W1 receives 10 A for 100
