@@ -41,7 +41,7 @@
 
 #include "costlines.h"
 #include "dropsteps.h"
-#include "monthcostreference.h"
+#include "monthcostcompare.h"
 #include <QtTest>
 #include <gmpxx.h>
 #include <cmath>

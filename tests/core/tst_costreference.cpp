@@ -29,7 +29,7 @@
 #include "db/costing.h"
 #include "db/database.h"
 #include "fixtures.h"
-#include "monthcostreference.h"
+#include "monthcostcompare.h"
 #include "testdb.h"
 #include "workstationsoak.h"
 
