@@ -907,14 +907,20 @@ int main(int argc, char **argv)
             costProcedures(db, today);
             closings(db, today);
 
-            // One item, 1,000 one-line documents: all on one date, then one date each.
-            const double oneDay = oneLineMovesPerSecond(db, "ONEDAY", today, 1000, false);
-            const double spread = oneLineMovesPerSecond(db, "SPREAD", today, 1000, true);
-            printf("1,000 one-line documents of one item, one date:    %8.0f moves/s\n", oneDay);
-            printf("1,000 one-line documents of one item, a date each: %8.0f moves/s\n", spread);
+            // One item, 1,000 one-line documents: all on one date, then one
+            // date each (a trial run on a small ledger: a tenth of them).
+            const int oneLine = rows >= 100000 ? 1000 : 100;
+            const double oneDay = oneLineMovesPerSecond(db, "ONEDAY", today, oneLine, false);
+            const double spread = oneLineMovesPerSecond(db, "SPREAD", today, oneLine, true);
+            printf("%s %8.0f moves/s\n",
+                   QString("%L1 one-line documents of one item, one date:").arg(oneLine).leftJustified(50).toUtf8().constData(),
+                   oneDay);
+            printf("%s %8.0f moves/s\n",
+                   QString("%L1 one-line documents of one item, a date each:").arg(oneLine).leftJustified(50).toUtf8().constData(),
+                   spread);
             // Under the monthly average each posting prices its pair's month
             // again from its first day.
-            const double monthly = oneLineMovesPerSecond(db, "MONTHLY", today, 1000, false, 2);
+            const double monthly = oneLineMovesPerSecond(db, "MONTHLY", today, oneLine, false, 2);
             printf("the same on one date, monthly average:             %8.0f moves/s\n", monthly);
         }
 
@@ -925,8 +931,8 @@ int main(int argc, char **argv)
         test::addPartner(db, "S1", "华南五金", "厂商");
         // Each phase on a day of its own; "apart" and "after" in turns, twice.
         int days = 0;
-        // A small ledger is a trial run: a tenth of the documents.
-        const int perOne = rows >= 100000 ? 4000 : 400;
+        // A small ledger is a trial run: ten documents a workstation.
+        const int perOne = rows >= 100000 ? 4000 : 80;
         const QByteArray oneLabel = QString("1 workstation, %L1 documents:").arg(perOne).leftJustified(49).toUtf8();
         const QByteArray eightLabel =
             QString("8 workstations, %L1 documents each, four kinds:").arg(perOne / 8).leftJustified(49).toUtf8();
