@@ -79,6 +79,15 @@ public:
 private:
     struct Pair;
     void run();
+    // The relay's thread, a piece at a time (see stallrelay.cpp).
+    static void closePair(Pair &p);
+    void takeFromClient(Pair &p, QByteArray &forward);
+    void noteStatement(const Pair &p, char type, const QByteArray &message);
+    static void readyAnswers(Pair &p, const char *bytes, int n);
+    void releaseAsked(std::vector<Pair> &pairs);
+    void acceptOne(std::vector<Pair> &pairs);
+    bool fromClient(Pair &p);
+    void fromServer(Pair &p);
     void wake();
     QString m_serverFolder;
     int m_serverPort = 0;
