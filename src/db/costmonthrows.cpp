@@ -503,7 +503,7 @@ std::vector<BookedAdjustment> MonthlySolver::writeOffTargetsFound(const Side &s,
         return {*round};
     }
     if (isPassedOnTwin(s.rows[setter]))
-        if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount)) {
+        if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount, true)) {
             // In the ledger's order of their numbers: the last holds
             // the month's end.
             std::sort(shared->begin(), shared->end(), [](const BookedAdjustment &x, const BookedAdjustment &y) {

@@ -680,6 +680,24 @@ private slots:
             << QStringList{"#2 d7 W2->W3 A 1", "#3 d12 W1 A +4 for 129.27", "#5 d19 W3->W1 A 5", "#6 d19 W1->W2 A 6",
                            "#8 d26 W2 A -6", "#11 d30 W3->W1 A 2", "#12 d27 W1->W2 A 5", "#13 d34 W2->W3 A 19",
                            "#16 d43 W2 A +2 for 30.20"};
+        // W2 (empty) sends W3 6 A on 03-09 and 2 on 03-31 at 0.00; W1
+        // receives 2 from W3 and sends W2 4 (W1 -2, W2 -4); W3 delivers 5 on
+        // 03-25 (-1), receives the 2 and sends W1 1 on 04-03, which covers
+        // 1 of what W1 owes for its transfer to W2. W2's receipt of 4 for
+        // 94.47 on 04-04 covers the 2 it owes for each transfer to W3,
+        // 47.235 against each. Their twins come to W3, which holds
+        // nothing: those goods went with the delivery or on to W1, where
+        // they covered what W1 owed for its transfer to W2, where the
+        // value came from: a ring W2 -> W3 -> W1 -> W2 with nothing on
+        // hand, whose only way out is the delivery. Both twins are booked
+        // against it: 94.47 for good, W1 -1, W2 0 and W3 0 at 0.00. (The
+        // 20.2436 and 47.235 that went on to W1 were booked there against
+        // themselves, 67.4786 lost, and the receipt was refused; seed
+        // 30291.)
+        QTest::newRow("monthly: twins whose goods went round a ring that only a delivery leaves (seed 30291)")
+            << 2
+            << QStringList{"#3 d14 W3->W1 A 2", "#4 d16 W1->W2 A 4", "#5 d9 W2->W3 A 6", "#6 d25 W3 A -5",
+                           "#8 d31 W2->W3 A 2", "#9 d34 W3->W1 A 1", "#11 d35 W2 A +4 for 94.47"};
     }
     void knownSequences()
     {
