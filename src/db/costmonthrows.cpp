@@ -768,11 +768,24 @@ struct MonthlySolver::RowWriter {
             lastBooked = std::tuple{relationNo, itm, balance};
     }
 
+    // Whether row k holds the month's end: the last row, with nothing
+    // booked after it, or one that stands at the same place in the ledger
+    // as every row after it (twins under one number), which the ledger's
+    // order does not tell apart from the last.
+    bool endsTheSide(size_t k) const
+    {
+        for (size_t e = k; e < s.end; ++e)
+            if (bookAt == e || writeOffAt == e || immediateAfter(e) ||
+                (e > k && compareLedgerKeys(s.rows[e].order, s.rows[k].order) != 0))
+                return false;
+        return true;
+    }
+
     // Row k, and what is booked after it.
     void row(size_t k)
     {
         const LedgerRow &r = s.rows[k];
-        const bool last = k + 1 == s.end && bookAt != k && writeOffAt != k && !immediateAfter(k);
+        const bool last = endsTheSide(k);
         lastBooked.reset();
         if (r.in) {
             // Untaxed, a row keeps its amount with tax.
