@@ -83,6 +83,7 @@ void MonthlySolver::priceRows(const QString &month, const MonthChoice *closed)
             priceTwinTerms(m_sides[i], priced);
             priced[i] = true;
             priceSide(m_sides[i], out[i], left[i], pass, closed, restSent, ends[i], endQtys[i]);
+            bookOwnTwinTerms(m_sides[i], i, ends[i]);
         }
         if (!restSent)
             break;
@@ -117,6 +118,30 @@ void MonthlySolver::priceTwinTerms(Side &s, const std::vector<bool> &priced)
                 compareText(from.owedNames[size_t(a.ref)].first, w.corrected) == 0)
                 booked = plus(booked, a.amount);
         s.inAmount[w.row - s.at] = minus(booked, twinOffOf(s, w.row));
+    }
+}
+
+// Its term was priced before the cover was (the pieces covered at the
+// side's average, rounded each), while the cover spreads what rounding
+// leaves over the rows it covers: where the two differ in the last place,
+// the twin's row takes what the cover booked and the end the difference,
+// so that the value the cover moves out of the side comes back whole.
+void MonthlySolver::bookOwnTwinTerms(Side &s, size_t self, Money &end)
+{
+    for (const Side::TwinTerm &w : s.twinTerms) {
+        if (size_t(w.sender) != self || !s.system)
+            continue;
+        Money booked;
+        for (const CostState::Adjustment &a : s.adjusted)
+            if (a.ref >= 0 && size_t(a.ref) < s.owedNames.size() &&
+                compareText(s.owedNames[size_t(a.ref)].first, w.corrected) == 0)
+                booked = plus(booked, a.amount);
+        const Money term = minus(booked, twinOffOf(s, w.row));
+        const Money delta = minus(term, s.inAmount[w.row - s.at]);
+        if (delta == Money())
+            continue;
+        s.inAmount[w.row - s.at] = term;
+        end = checkedPlus(end, delta, m_item, s.wh);
     }
 }
 
@@ -478,7 +503,7 @@ std::vector<BookedAdjustment> MonthlySolver::writeOffTargetsFound(const Side &s,
         return {*round};
     }
     if (isPassedOnTwin(s.rows[setter]))
-        if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount)) {
+        if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount, true)) {
             // In the ledger's order of their numbers: the last holds
             // the month's end.
             std::sort(shared->begin(), shared->end(), [](const BookedAdjustment &x, const BookedAdjustment &y) {
@@ -743,11 +768,24 @@ struct MonthlySolver::RowWriter {
             lastBooked = std::tuple{relationNo, itm, balance};
     }
 
+    // Whether row k holds the month's end: the last row, with nothing
+    // booked after it, or one that stands at the same place in the ledger
+    // as every row after it (twins under one number), which the ledger's
+    // order does not tell apart from the last.
+    bool endsTheSide(size_t k) const
+    {
+        for (size_t e = k; e < s.end; ++e)
+            if (bookAt == e || writeOffAt == e || immediateAfter(e) ||
+                (e > k && compareLedgerKeys(s.rows[e].order, s.rows[k].order) != 0))
+                return false;
+        return true;
+    }
+
     // Row k, and what is booked after it.
     void row(size_t k)
     {
         const LedgerRow &r = s.rows[k];
-        const bool last = k + 1 == s.end && bookAt != k && writeOffAt != k && !immediateAfter(k);
+        const bool last = endsTheSide(k);
         lastBooked.reset();
         if (r.in) {
             // Untaxed, a row keeps its amount with tax.

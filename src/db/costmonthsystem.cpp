@@ -59,7 +59,13 @@ void MonthlySolver::findTwinTerms()
             value = plus(value, priced);
         }
         const LedgerRow &cover = from.rows[*coverRow];
-        for (auto it = covered.constBegin(); it != covered.constEnd(); ++it) {
+        // In the order of their documents: twins that went round by the
+        // same transfers are shortened to one number, and each row is the
+        // term of one of them, the first the first.
+        QStringList coveredNos = covered.keys();
+        std::sort(coveredNos.begin(), coveredNos.end());
+        for (const QString &coveredNo : std::as_const(coveredNos)) {
+            const auto it = covered.constFind(coveredNo);
             const QString no = shortfallNumber(cover.order.relationNo, it.key());
             // The twin and, where it comes when its pair holds nothing
             // and goes on whole with its goods by a transfer
@@ -73,20 +79,24 @@ void MonthlySolver::findTwinTerms()
                             std::count_if(m.immediate.begin(), m.immediate.end(),
                                           [row = row](const auto &b) { return b.first == row; }) == 1)
                             names << shortfallNumber(names[n], booked.no);
-            for (int i = 0; i < int(m_sides.size()); ++i) {
+            // The one row where that twin came onto stock.
+            bool termed = false;
+            for (int i = 0; i < int(m_sides.size()) && !termed; ++i) {
                 Side &to = m_sides[size_t(i)];
                 if (!to.system)
                     continue;
                 double running = quantitySign(to.owedQty) > 0 ? -to.owedQty : to.qty;
-                for (size_t r = to.at; r < to.end; ++r) {
+                for (size_t r = to.at; r < to.end && !termed; ++r) {
                     const LedgerRow &t = to.rows[r];
                     const double before = std::exchange(running, quantityAtTenPlaces(running + (t.in ? t.inQty : -t.outQty)));
                     if (!isPassedOnTwin(t) || t.order.itm != cover.order.itm || quantitySign(before) <= 0 ||
                         std::none_of(names.begin(), names.end(),
                                      [&t](const QString &n) { return compareText(t.order.relationNo, n) == 0; }) ||
-                        std::any_of(to.immediate.begin(), to.immediate.end(), [r](const auto &b) { return b.first == r; }))
+                        std::any_of(to.immediate.begin(), to.immediate.end(), [r](const auto &b) { return b.first == r; }) ||
+                        std::any_of(to.twinTerms.begin(), to.twinTerms.end(), [r](const Side::TwinTerm &w) { return w.row == r; }))
                         continue;
                     to.twinTerms.push_back({r, j, it->first, it->second, it.key()});
+                    termed = true;
                 }
             }
         }

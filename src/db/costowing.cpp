@@ -280,9 +280,58 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
     return std::tuple{newest->first, newest->second, moveCase};
 }
 
+bool goesRoundThroughOwing(Database &db, const QString &item, const LedgerRow &twin, const QString &wentOn)
+{
+    // The receiving rows of `wentOn` that came while their pair owed goods.
+    Prepared &in = db.statement(QStringLiteral(
+        "SELECT WarehouseNo, ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, Itm, ItemMoveInQuantity, "
+        "ItemMoveStocksQuantity FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND MoveCase IN (:i1, :i2) "
+        "AND ItemMoveStocksQuantity - ItemMoveInQuantity < -0.00000000005"));
+    QSqlQuery &r = in.bind("n", wentOn).bind("i", item).bind("i1", kTransferIn).bind("i2", kAssemblyIn).exec();
+    struct Came {
+        QString wh;
+        LedgerKey at;
+        double qty, before;
+    };
+    QList<Came> came;
+    while (r.next()) {
+        Came c;
+        c.wh = r.value(0).toString();
+        c.at.date = r.value(1).toString();
+        c.at.workTime = r.value(2).toString();
+        c.at.postNo = r.value(3).toLongLong();
+        c.at.relationNo = wentOn;
+        c.at.itm = r.value(4).toInt();
+        c.qty = r.value(5).toDouble();
+        c.before = quantityAtTenPlaces(r.value(6).toDouble() - c.qty);
+        came.append(c);
+    }
+    in.finish();
+    // The rows whose owed pieces they covered, oldest first (the ledger
+    // before them: the covers of the month being solved are not written
+    // yet).
+    for (const Came &c : std::as_const(came)) {
+        CostState owing;
+        owing.qty = c.before;
+        OwedNames names;
+        std::vector<QString> cases;
+        owedBefore(db, c.wh, item, c.at, owing, names, &cases);
+        double left = std::min(c.qty, -c.before);
+        for (const CostState::Shortfall &f : owing.shortfall) {
+            if (quantitySign(left) <= 0)
+                break;
+            left = quantityAtTenPlaces(left - f.qty);
+            if (f.ref >= 0 && size_t(f.ref) < names.size() && size_t(f.ref) < cases.size() &&
+                cases[size_t(f.ref)] == kTransferOut && goesBackRound(db, twin, names[size_t(f.ref)].first))
+                return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QString &wh, const QString &item,
                                                        const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
-                                                       Money amount)
+                                                       Money amount, bool throughOwing)
 {
     const LedgerRow &twin = rows[i];
     const QString came = shortfallCorrectedNumber(twin.order.relationNo);
@@ -322,7 +371,8 @@ std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QStr
         });
     if (!ended || !wentOn)
         return std::nullopt;
-    if (goesBackRound(db, twin, wentOn->order.relationNo))
+    if (goesBackRound(db, twin, wentOn->order.relationNo) ||
+        (throughOwing && goesRoundThroughOwing(db, item, twin, wentOn->order.relationNo)))
         return std::nullopt;
     std::vector<BookedAdjustment> out;
     Money passed = amount;

@@ -709,9 +709,20 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
 // value never goes round to where it came from; the whole twin then goes
 // as goodsWentOn says. Returns the rows booked, amounts set (the share
 // for good first).
+// With throughOwing (the monthly average) a value goes round too where the
+// goods went on to a pair that owed goods and covered what it owed for a
+// transfer back to where the value came from (goesRoundThroughOwing).
 std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QString &wh, const QString &item,
                                                        const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
-                                                       Money amount);
+                                                       Money amount, bool throughOwing = false);
+
+// Whether the goods a twin corrects, taken on by document `wentOn`, go
+// back to a pair its value came from through what they covered: the
+// receiving rows of `wentOn` left their pair at or below zero, and the
+// cover booked there went against a transfer whose goods went back to
+// such a pair (goesBackRound). Their value would come round again on every
+// pass; it goes for good where the ring lets goods out.
+bool goesRoundThroughOwing(Database &db, const QString &item, const LedgerRow &twin, const QString &wentOn);
 
 // The MoveCase of each owing row named: the one it is named with, else
 // (named before names kept it) that of its out row of that document and

@@ -649,6 +649,55 @@ private slots:
             << 2
             << QStringList{"#3 d14 W3->W1 A 2", "#4 d16 W1->W2 A 4", "#5 d9 W2->W3 A 6", "#6 d25 W3 A -5",
                            "#8 d31 W2->W3 A 2", "#9 d34 W3->W1 A 1", "#10 d34 W3 A +6 for 211.24"};
+        // W1 (empty) sends W2 2 A on 03-11 and 2 on 03-30 at 0.00 (W1 -4);
+        // W2 sends W3 7 on 03-08 at 0.00, 6 on 04-17; W3 receives 2 for
+        // 56.01 and sends W1 18 on 04-19, which cover the 4 W1 owes, 2 for
+        // each transfer. Both twins go with the goods W2 -> W3 -> W1 and
+        // come round, on stock, to their own cover. W2's receipt of 8 for
+        // 65.67 covers what W2 owed for its 7 to W3 (24.6263 against it),
+        // whose twin goes on from W3 to W1 as well. W1
+        // solves 14a = 126.315 + 24.6263, a = 10.781521: the covers are 4a
+        // = 43.1261, booked 21.5631 and 21.5630, and the twins bring back
+        // the same, W1 14 worth 150.9413; W2 -1 worth -8.2088, W3 -3 worth
+        // -21.0525: 121.68, all that entered. The two twins went round by
+        // the same transfers and are both numbered DB0017-DB0016-DB0017:
+        // each row had taken both terms at 2a = 21.5630, and W1 ended at
+        // 150.9412 (0.0001 lost). After W1's receipt of 8 for 214.46, 22a
+        // = 365.4013 (seed 20278).
+        QTest::newRow("monthly: two twins round a ring under one number, rounded apart (seed 20278)")
+            << 2
+            << QStringList{"#4 d11 W1->W2 A 2", "#11 d30 W1->W2 A 2", "#12 d8 W2->W3 A 7", "#14 d42 W3 A +2 for 56.01",
+                           "#16 d48 W2->W3 A 6", "#17 d50 W3->W1 A 18", "#18 d50 W2 A +8 for 65.67",
+                           "#19 d50 W1 A +8 for 214.46"};
+        // The same with W3's two transfers to W1 in March (5 and 2, W3 below
+        // zero) and W2's 19 to W3 in April covering them: both twins go W1
+        // -> W2 -> W3 under one number and are terms of W3's own cover
+        // (-33.5521 and -16.7760); each row had taken both, and value
+        // appeared. W1 0, W2 -13 worth -345.5183, W3 13 worth 311.0833,
+        // the delivery 193.905: 159.47, all that entered (seed 20309).
+        QTest::newRow("monthly: two twins round to their own cover under one number (seed 20309)")
+            << 2
+            << QStringList{"#2 d7 W2->W3 A 1", "#3 d12 W1 A +4 for 129.27", "#5 d19 W3->W1 A 5", "#6 d19 W1->W2 A 6",
+                           "#8 d26 W2 A -6", "#11 d30 W3->W1 A 2", "#12 d27 W1->W2 A 5", "#13 d34 W2->W3 A 19",
+                           "#16 d43 W2 A +2 for 30.20"};
+        // W2 (empty) sends W3 6 A on 03-09 and 2 on 03-31 at 0.00; W1
+        // receives 2 from W3 and sends W2 4 (W1 -2, W2 -4); W3 delivers 5 on
+        // 03-25 (-1), receives the 2 and sends W1 1 on 04-03, which covers
+        // 1 of what W1 owes for its transfer to W2. W2's receipt of 4 for
+        // 94.47 on 04-04 covers the 2 it owes for each transfer to W3,
+        // 47.235 against each. Their twins come to W3, which holds
+        // nothing: those goods went with the delivery or on to W1, where
+        // they covered what W1 owed for its transfer to W2, where the
+        // value came from: a ring W2 -> W3 -> W1 -> W2 with nothing on
+        // hand, whose only way out is the delivery. Both twins are booked
+        // against it: 94.47 for good, W1 -1, W2 0 and W3 0 at 0.00. (The
+        // 20.2436 and 47.235 that went on to W1 were booked there against
+        // themselves, 67.4786 lost, and the receipt was refused; seed
+        // 30291.)
+        QTest::newRow("monthly: twins whose goods went round a ring that only a delivery leaves (seed 30291)")
+            << 2
+            << QStringList{"#3 d14 W3->W1 A 2", "#4 d16 W1->W2 A 4", "#5 d9 W2->W3 A 6", "#6 d25 W3 A -5",
+                           "#8 d31 W2->W3 A 2", "#9 d34 W3->W1 A 1", "#11 d35 W2 A +4 for 94.47"};
     }
     void knownSequences()
     {
