@@ -311,6 +311,7 @@ private:
             QString corrected;  // the transfer's document
         };
         std::vector<TwinTerm> twinTerms;
+        bool tookBack = false;  // one of them taken back from what is booked at once
         // What of a twin the goods on hand cannot take (it would leave them
         // worth less than zero): booked at once after its position, as a
         // value on no stock is; by row.
@@ -417,13 +418,24 @@ private:
     // together, each one's average in the other's equation where goods
     // also go the other way). A twin that comes back round, on stock, to
     // the side whose cover it is, is a term of that side's own equation:
-    // a × q = … + (covered pieces × a - what they went at). The pieces
+    // a × q = … + (covered pieces × a - what they went at). So is one
+    // that comes back to it with goods that covered what it owed (it
+    // holds nothing or owes after them) and would be booked against
+    // itself, lost: where the month then has one answer within its
+    // bounds (solveMonth solves it again without, where not). The pieces
     // each owing transfer owed and what they went at are read back as
     // settleOwed reads them.
     void findTwinTerms();
 
     // What of the twin at row k is booked at once (0 where nothing).
     static Money twinOffOf(const Side &s, size_t k);
+    // Where row k of side s is booked at once against itself alone
+    // (readInAmounts), it enters the side's month at its stored amount
+    // instead (a twin that becomes a term of its equation): whether so.
+    bool takeBackFromImmediate(Side &s, size_t k);
+    // Whether the twins taken back so are terms of a system solved within
+    // its bounds.
+    bool ownCoverTermsHold() const;
 
     // The twins priced in the system: the covered pieces at the sender's
     // average less what they went at, less what is booked at once of them
@@ -653,6 +665,8 @@ private:
     std::vector<Recomputer::PassedOn> m_passedOn;
     std::vector<LedgerKey> m_removedAdjustments;
     QStringList m_seenTwins;
+    bool m_ownCoverTerms = true;  // findTwinTerms may take a twin back from what is booked at once
+    bool m_tookBack = false;      // it took one back in the month being solved
     QSet<QString> m_changedKeys;
     QList<StockPair> m_changedIn;
     QList<StockPair> m_closedPairs;

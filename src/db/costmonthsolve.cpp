@@ -718,14 +718,28 @@ void MonthlySolver::solveMonth(const QString &month)
     const MonthChoice *closed = found != m_choices.constEnd() ? &*found : nullptr;
     const int places = closed ? closed->unitPriceDecimals : m_unitDecimals;
     const QHash<QString, std::pair<int, size_t>> issues = monthIssues(month);
-    for (Side &s : m_sides)
-        startSide(s);
-    for (Side &s : m_sides)
-        readInAmounts(s, month, closed, issues);
-    groundSides(places);
-    solveSides(places, closed);
-    priceSystem(places);
-    splitTwinsOff(places);
+    std::vector<std::pair<double, Money>> starts;
+    for (const Side &s : m_sides)
+        starts.push_back({s.qty, s.value});
+    // A twin come back to its own cover is a term of that cover where the
+    // month then has one answer within its bounds; else it is solved again
+    // with the twin booked at once, as any value on no stock.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_ownCoverTerms = attempt == 0;
+        m_tookBack = false;
+        for (size_t i = 0; i < m_sides.size(); ++i)
+            std::tie(m_sides[i].qty, m_sides[i].value) = starts[i];
+        for (Side &s : m_sides)
+            startSide(s);
+        for (Side &s : m_sides)
+            readInAmounts(s, month, closed, issues);
+        groundSides(places);
+        solveSides(places, closed);
+        priceSystem(places);
+        splitTwinsOff(places);
+        if (!m_tookBack || ownCoverTermsHold())
+            break;
+    }
     checkBounds();
     priceRows(month, closed);
 }

@@ -8,8 +8,10 @@ namespace kelvo::db::proc::cost {
 
 void MonthlySolver::findTwinTerms()
 {
-    for (Side &s : m_sides)
+    for (Side &s : m_sides) {
         s.twinTerms.clear();
+        s.tookBack = false;
+    }
     bool anyTwin = false;
     for (const Side &s : m_sides)
         for (size_t k = s.at; k < s.end && !anyTwin; ++k)
@@ -89,18 +91,59 @@ void MonthlySolver::findTwinTerms()
                 for (size_t r = to.at; r < to.end && !termed; ++r) {
                     const LedgerRow &t = to.rows[r];
                     const double before = std::exchange(running, quantityAtTenPlaces(running + (t.in ? t.inQty : -t.outQty)));
-                    if (!isPassedOnTwin(t) || t.order.itm != cover.order.itm || quantitySign(before) <= 0 ||
+                    if (!isPassedOnTwin(t) || t.order.itm != cover.order.itm ||
                         std::none_of(names.begin(), names.end(),
                                      [&t](const QString &n) { return compareText(t.order.relationNo, n) == 0; }) ||
-                        std::any_of(to.immediate.begin(), to.immediate.end(), [r](const auto &b) { return b.first == r; }) ||
                         std::any_of(to.twinTerms.begin(), to.twinTerms.end(), [r](const Side::TwinTerm &w) { return w.row == r; }))
                         continue;
+                    const bool booked =
+                        std::any_of(to.immediate.begin(), to.immediate.end(), [r](const auto &b) { return b.first == r; });
+                    // Come back to the side whose cover it is with goods
+                    // that covered what that side owed, where it would be
+                    // booked against itself (its goods went nowhere on):
+                    // it is a term of that cover (where the month then
+                    // has one answer within its bounds: solveMonth).
+                    if (i != j || quantitySign(before) > 0 || !m_ownCoverTerms || !takeBackFromImmediate(to, r))
+                        if (quantitySign(before) <= 0 || booked)
+                            continue;
                     to.twinTerms.push_back({r, j, it->first, it->second, it.key()});
                     termed = true;
                 }
             }
         }
     }
+}
+
+bool MonthlySolver::takeBackFromImmediate(Side &s, size_t k)
+{
+    const LedgerRow &r = s.rows[k];
+    const auto booked = [k](const auto &b) { return b.first == k; };
+    const auto elsewhere = [&](const auto &b) {
+        return b.first == k && (compareText(b.second.no, r.order.relationNo) != 0 || b.second.itm != r.order.itm ||
+                                !b.second.passes.isEmpty());
+    };
+    if (std::none_of(s.immediate.begin(), s.immediate.end(), booked) ||
+        std::any_of(s.immediate.begin(), s.immediate.end(), elsewhere))
+        return false;
+    s.immediate.erase(std::remove_if(s.immediate.begin(), s.immediate.end(), booked), s.immediate.end());
+    const Money amount = storedAmount(s.rows[k].inPrice, m_item, s.wh);
+    s.inAmount[k - s.at] = amount;
+    s.outsideValue = checkedPlus(s.outsideValue, amount, m_item, s.wh);
+    m_tookBack = s.tookBack = true;
+    return true;
+}
+
+bool MonthlySolver::ownCoverTermsHold() const
+{
+    for (const Side &s : m_sides)
+        if (s.tookBack && !s.system)
+            return false;
+    try {
+        checkBounds();
+    } catch (const CostRefused &) {
+        return false;
+    }
+    return true;
 }
 
 Money MonthlySolver::twinOffOf(const Side &s, size_t k)

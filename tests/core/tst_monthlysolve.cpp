@@ -6,6 +6,7 @@
 // ten-thousandth a row, the cost rows current after every posting, and a
 // cost beyond the range of money refused with nothing stored.
 #include "core/stockposting.h"
+#include "db/conservation.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "testdb.h"
@@ -631,6 +632,38 @@ private slots:
         QCOMPARE(message, QStringLiteral("编号为[A]的商品在仓库[W1]中的成本金额超出可记录的范围，本单无法审核"));
         QCOMPARE(test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"}), before);
         QCOMPARE(db.scalar("SELECT StocksQuantity FROM StocksTable WHERE ItemNo = 'A'").toDouble(), 1.0);
+    }
+
+    // A twin whose goods come back to the warehouse of its cover and cover
+    // what it owes is a term of that cover (the smallest case of generated
+    // seed 10234). March: W2 sends W1 9 it does not hold (nothing known of
+    // their cost: at 0). April: W1 sends the 9 back (a1 = 0), W2 receives
+    // 2 for 41.40. W2's month is averaged as if it opened at nothing; the
+    // 9 back cover the 9 it owed, went at 0, and their cover T is booked
+    // against the March transfer; its twin at W1 comes when W1 holds
+    // nothing and goes back with the goods to W2, where it enters the
+    // month: 11 a2 = 0 + T + 41.40 with T = 9 a2 - 0, so 2 a2 = 41.40,
+    // a2 = 20.70 and T = 186.30; W2 ends with 2 worth 41.40, all that
+    // entered. (It was 9 × 41.40 / 11 = 33.8727, the twin then booked
+    // against itself at W2, which ended worth 7.5273: 33.8727 lost.)
+    void twinBackToItsOwingCover()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        const proc::ConservationChecked checked;
+        addCostItem(db, "A");
+        transferOf(db, "DB1", "2026-03-04", 1, "A", "W2", "W1", 9);
+        transferOf(db, "DB2", "2026-04-06", 2, "A", "W1", "W2", 9);
+        postMonthly(db, "CR1", "2026-04-20", 3, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 2, Money::of(41.4))});
+        QCOMPARE(solveRow(db, "DB2", "W1", "出库"), QStringLiteral("0.0000|0|0.0000|0.0000"));
+        QCOMPARE(solveRow(db, "DB2-DB1", "W2", "出库").section('|', 0, 0), QStringLiteral("186.3000"));
+        QCOMPARE(solveRow(db, "DB2-DB1", "W1", "入库").section('|', 0, 0), QStringLiteral("186.3000"));
+        QCOMPARE(solveRow(db, "DB2-DB1-DB2", "W2", "入库").section('|', 0, 0), QStringLiteral("186.3000"));
+        QCOMPARE(solveRow(db, "CR1", "W2", "入库"), QStringLiteral("41.4000|2|20.7000|41.4000"));
+        QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", 2).holds());
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
     }
 
     // Generated sequences of receipts, sales (below zero allowed) and
