@@ -151,7 +151,13 @@ private:
             ++*writtenOff;
         m_twinsShared += twinShared(db) ? 1 : 0;
         QStringList why = brokenMonthlyRules(db) + beyondRecorded(db);
-        why += differsFromFullRecompute(db, 2);
+        try {
+            why += differsFromFullRecompute(db, 2);
+        } catch (const std::exception &e) {
+            if (db.inTransaction())
+                db.rollback();
+            why << QStringLiteral("the full recompute refused: ") + QString::fromUtf8(e.what());
+        }
         // The independent recompute knows no goods sent back to a supplier
         // beyond the stock, nor a value a return leaves on no stock.
         if (reference && db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE (MoveCase = '采购退货' AND "
