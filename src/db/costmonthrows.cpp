@@ -158,6 +158,9 @@ void MonthlySolver::priceSide(Side &s, std::vector<Money> &o, const std::vector<
         // nothing out at all no row of the month can take it: it
         // stays on the empty stock.
         end = checkedPlus(total, -issued, m_item, s.wh);
+        // What a return to a supplier left on no stock in the month's
+        // course is its own, booked at once; what goes below zero after
+        // it owes only what it went at (writeOffWithin).
         if (quantitySign(endQty) < 0) {
             const Money left = writeOffWithin(s, o);
             issued = checkedPlus(issued, left, m_item, s.wh);
