@@ -83,10 +83,21 @@ Counts countsAs(Database &db, const QString &wh, const QString &item, const QStr
 
 QString firstOfMonth(const QString &day) { return day.left(7) + QStringLiteral("-01"); }
 
-// The balance (its start, entered, for good, end) and whether anything of
-// the ledger is stale, read by one statement: on a server every figure is
-// of one moment, whatever other workstations commit meanwhile.
-ItemValueBalance readBalance(Database &db, const QString &itemNo, const QString &from, int costType, bool *stale)
+// An amount read beyond the bound of what the program records (only a
+// test's lifted range writes one): the database need not hold it to the
+// last place (a REAL column keeps four places only below 2^39), so a sum
+// of such amounts is no exact reading.
+bool beyondTheBound(Money amount)
+{
+    return !amount.withinLimit();
+}
+
+// The balance (its start, entered, for good, end), whether anything of the
+// ledger is stale and whether an amount read lies beyond the bound, read
+// by one statement: on a server every figure is of one moment, whatever
+// other workstations commit meanwhile.
+ItemValueBalance readBalance(Database &db, const QString &itemNo, const QString &from, int costType, bool *stale,
+                             bool *inexact = nullptr)
 {
     // Under the monthly average a month closed without its tax counts what
     // came in without it.
@@ -121,16 +132,21 @@ ItemValueBalance readBalance(Database &db, const QString &itemNo, const QString 
         Money amountIn, costOut;
     };
     std::vector<Row> rows;
+    bool beyond = false;
     while (r.next()) {
         switch (r.value(0).toInt()) {
-        case 0:
-            b.start = b.start + Money::of(r.value(5).toDouble());
-            b.end = b.end + Money::of(r.value(6).toDouble());
+        case 0: {
+            const Money before = Money::of(r.value(5).toDouble()), after = Money::of(r.value(6).toDouble());
+            beyond = beyond || beyondTheBound(before) || beyondTheBound(after);
+            b.start = b.start + before;
+            b.end = b.end + after;
             break;
+        }
         case 1:
             rows.push_back({r.value(1).toString(), r.value(2).toString(), r.value(4).toString(),
                             r.value(3).toString() == kConservedIn, Money::of(r.value(5).toDouble()),
                             Money::of(r.value(6).toDouble())});
+            beyond = beyond || beyondTheBound(rows.back().amountIn) || beyondTheBound(rows.back().costOut);
             if (closed.value(r.value(8).toString().left(7)).untaxed)
                 rows.back().amountIn = rows.back().amountIn - Money::of(r.value(7).toDouble());
             break;
@@ -140,6 +156,8 @@ ItemValueBalance readBalance(Database &db, const QString &itemNo, const QString 
         }
     }
     q.finish();
+    if (inexact)
+        *inexact = beyond;
     for (const Row &row : rows) {
         switch (countsAs(db, row.wh, itemNo, row.no, row.in, row.moveCase)) {
         case Counts::Entered:
@@ -229,10 +247,15 @@ void checkConserved(Database &db, const TouchedItems &items, int costType, const
         const auto &[item, day] = it.value();
         const std::pair<QString, Money> *known = before ? before->find(it.key()) : nullptr;
         const QString from = known ? known->first : windowStart(day, costType);
-        bool stale = false;
-        const ItemValueBalance b = readBalance(db, item, from, costType, &stale);
+        bool stale = false, inexact = false;
+        const ItemValueBalance b = readBalance(db, item, from, costType, &stale, &inexact);
         if (stale)
             return;
+        // Amounts beyond what the program records are refused where they
+        // are computed (recordedAmount); one read here was written under a
+        // lifted range, and no sum of such amounts is exact: not judged.
+        if (inexact)
+            continue;
         // What this run changed is judged: an imbalance the rows held
         // before it (rows written behind the ledger, a database from an
         // older version) is left as it stood.

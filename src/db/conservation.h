@@ -76,7 +76,12 @@ private:
 // What the run changed is judged: an item whose window held the same
 // imbalance before it (rows written behind the ledger, figures of an older
 // version) passes, so an old imbalance never stops a clerk. Nothing under
-// the fixed cost, whose balances are valued at the item's fixed cost.
+// the fixed cost, whose balances are valued at the item's fixed cost. The
+// reading is exact for every amount the program records (each within
+// ±100,000,000,000.0000, read back to the last place on both engines, the
+// sums in Money); an item whose rows hold an amount beyond that bound
+// (written only where a test lifts the range: the procedures refuse it
+// first) is not judged, as no such reading is exact.
 void checkConserved(Database &db, const TouchedItems &items, int costType,
                     const ConservationBaseline *before = nullptr);
 

@@ -294,6 +294,9 @@ private:
         // the rows of writeOffRow's position (writeOffEnd).
         std::optional<size_t> writeOffRow;
         std::vector<BookedAdjustment> writtenOff;
+        // Written off in the month's course (writeOffWithin): the rows
+        // after writeOffRow's position no longer hold it.
+        bool writtenOffWithin = false;
         // What the cover (after coverRow) and a value left on no stock by a
         // start below zero (after writeOffRow) booked against transfers'
         // issues and assembly parts: their goods' receiving pairs take it
@@ -606,6 +609,13 @@ private:
     // below zero: against the rows that took the stock below zero, as a
     // cover's difference is. False when none of these applies.
     bool writeOffEnd(Side &s, Money amount);
+    // A side priced apart that ends its month below zero: where a return
+    // to a supplier left nothing on hand in the month's course (its last
+    // such return) and a value with it, that value is the return's own
+    // (the refund's difference from what the goods were worth), booked
+    // at once as writeOffEnd books it; the goods that go out after it
+    // owe what they went at. Returns the value booked (0 where none).
+    Money writeOffWithin(Side &s, const std::vector<Money> &o);
 
     // What a side that starts its month (monthStart, its first day) below
     // zero owes there: the pieces owed, each owing row's at what its

@@ -183,6 +183,14 @@ void MonthlySolver::priceSide(Side &s, std::vector<Money> &o, const std::vector<
         // nothing out at all no row of the month can take it: it
         // stays on the empty stock.
         end = checkedPlus(total, -issued, m_item, s.wh);
+        // What a return to a supplier left on no stock in the month's
+        // course is its own, booked at once; what goes below zero after
+        // it owes only what it went at (writeOffWithin).
+        if (quantitySign(endQty) < 0) {
+            const Money left = writeOffWithin(s, o);
+            issued = checkedPlus(issued, left, m_item, s.wh);
+            end = checkedPlus(end, -left, m_item, s.wh);
+        }
         // Where the month set a value (a return to a supplier, a
         // cost adjustment) or started below zero, what is left is
         // booked at once instead (writeOffEnd).
@@ -585,6 +593,35 @@ bool MonthlySolver::writeOffEnd(Side &s, Money amount)
     return !s.writtenOff.empty();
 }
 
+Money MonthlySolver::writeOffWithin(Side &s, const std::vector<Money> &o)
+{
+    s.writtenOff.clear();
+    s.writeOffPassed.clear();
+    s.writeOffRow.reset();
+    s.writtenOffWithin = false;
+    if (quantitySign(s.owedQty) > 0)
+        return Money();
+    double qty = s.qty;
+    Money value = s.value;
+    std::optional<size_t> at;
+    Money left;
+    for (size_t k = s.at; k < s.end; ++k) {
+        const LedgerRow &r = s.rows[k];
+        qty = quantityAtTenPlaces(qty + (r.in ? r.inQty : -r.outQty));
+        value = checkedPlus(value, r.in ? s.inAmount[k - s.at] : -o[k - s.at], m_item, s.wh);
+        if (r.in && quantitySign(r.inQty) < 0 && quantityIsNothing(qty)) {
+            at = k;
+            left = value;
+        }
+    }
+    if (!at || left == Money())
+        return Money();
+    s.writtenOff = writeOffTargets(s, *at, left);
+    s.writeOffRow = *at;
+    s.writtenOffWithin = true;
+    return left;
+}
+
 const MonthOwedStart &MonthlySolver::startOwed(Side &s, const QString &monthStart)
 {
     if (s.owedStart)
@@ -872,6 +909,8 @@ struct MonthlySolver::RowWriter {
         for (size_t a = 0; a < s.writtenOff.size(); ++a) {
             const BookedAdjustment &adj = s.writtenOff[a];
             const bool veryLast = k + 1 == s.end && a + 1 == s.writtenOff.size();
+            if (s.writtenOffWithin)
+                apartLeft = checkedPlus(apartLeft, -adj.amount, ms.m_item, s.wh);
             noteBooked(shortfallNumber(c.order.relationNo, adj.no), c.order.itm, veryLast ? end : held(qty));
             ms.m_writer.insert({c.date, shortfallNumber(c.order.relationNo, adj.no), c.order.itm, s.wh, ms.m_item,
                                 kOut, kCostAdjust, adj.note.isEmpty() ? shortfallNote(adj.no, adj.itm) : adj.note,

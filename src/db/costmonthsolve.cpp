@@ -531,6 +531,7 @@ void MonthlySolver::startSide(Side &s)
     s.coverRow.reset();
     s.tailTaker.reset();
     s.writeOffRow.reset();
+    s.writtenOffWithin = false;
     s.writtenOff.clear();
     // Goods that came in, or came back (a sales return, a count's
     // surplus): they cover what the side owed at its start.

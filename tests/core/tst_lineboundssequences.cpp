@@ -151,7 +151,13 @@ private:
             ++*writtenOff;
         m_twinsShared += twinShared(db) ? 1 : 0;
         QStringList why = brokenMonthlyRules(db) + beyondRecorded(db);
-        why += differsFromFullRecompute(db, 2);
+        try {
+            why += differsFromFullRecompute(db, 2);
+        } catch (const std::exception &e) {
+            if (db.inTransaction())
+                db.rollback();
+            why << QStringLiteral("the full recompute refused: ") + QString::fromUtf8(e.what());
+        }
         // The independent recompute knows no goods sent back to a supplier
         // beyond the stock, nor a value a return leaves on no stock.
         if (reference && db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE (MoveCase = '采购退货' AND "
@@ -547,6 +553,10 @@ private slots:
             << 2 << false
             << QStringList{"d3 W1 A +4.0000000002 for 1152.00", "d5 W1 A sent back -4 for 616.00", "d6 W1->W2 A 3e-10",
                            "d12 W1 A x2 into P", "d17 W1 A -3", "d21 W1 A adjusted by -2.15"};
+        QTest::newRow("ten places, monthly: goods sent back above their worth empty the stock, a transfer goes below zero after (seed 12005)")
+            << 2 << false
+            << QStringList{"d5 W1 A +3 for 90.00", "d11 W1 A +1e-10 for 0.01", "d11 W1 A sent back -3.0000000001 for 432.00",
+                           "d80 W1 A +5 for 1310.00", "d15 W1->W3 A 1.0000000001"};
         QTest::newRow("ten places, monthly: issues and goods sent back beyond the stock, then goods that cover most of them (seed 12963)")
             << 2 << false
             << QStringList{"d3 W1 A -3.0000000001", "d23 W1 A sent back -4 for 200.00", "d81 W1 A +2 for 400.00",
@@ -687,6 +697,50 @@ private slots:
         QCOMPARE(held("W2"), QString("409.40"));
         QCOMPARE(held("W1"), QString("-327.52"));
         QCOMPARE(differsFromFullRecompute(db, 2), QStringList());
+    }
+
+    // Goods sent back above their worth leave nothing on hand, and a
+    // back-dated transfer takes the stock below zero after them in the
+    // same month. W1 receives 3 for 90.00 and 1e-10 for 0.01, sends all
+    // 3.0000000001 back for 432.00: 90.01 - 432.00 = -341.99 left on no
+    // stock, the return's own (its refund's difference from the goods'
+    // worth), booked at once against the return itself. The transfer of
+    // 1.0000000001 to W3 goes at the last unit cost, 30.00, and owes
+    // that. May's 5 for 1310.00 (262 a piece) cover it: 262.00 - 30.00 =
+    // +232.00 against the transfer, its twin +232.00 at W3, which holds
+    // 1.0000000001 worth 262.00; W1 ends at 3.9999999999 worth 1048.00.
+    // 90.01 - 432.00 + 1310.00 (entered) = 1048.00 + 262.00 (on hand) -
+    // 341.99 (the return's). Under the monthly average the month was
+    // priced as a whole and the -341.99 stayed in what the transfer owed:
+    // the cover booked 262.00 - 371.99 = -109.99 against it, W3 held
+    // 1.0000000001 worth -79.99, booked at once against the twin itself,
+    // and 79.99 appeared that never entered (W3 worth 0.00, both
+    // warehouses 1048.00 for the 968.01 that entered). Both methods.
+    void goodsSentBackAboveTheirWorthBeforeAShortfall_data() { test::costMethodRows(); }
+    void goodsSentBackAboveTheirWorthBeforeAShortfall()
+    {
+        QFETCH(int, costType);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const proc::ConservationChecked checked;
+        int serial = 0;
+        for (const char *text : {"d5 W1 A +3 for 90.00", "d11 W1 A +1e-10 for 0.01", "d11 W1 A sent back -3.0000000001 for 432.00",
+                                 "d80 W1 A +5 for 1310.00", "d15 W1->W3 A 1.0000000001"})
+            postStep(db, costType, stepOf(QString::fromLatin1(text)), ++serial, false);
+        QCOMPARE(costOf(db, "G0005", "W1", "出库"), QString("30.00"));
+        QCOMPARE(adjustmentsOf(db, "W1", "A"),
+                 (QStringList{"G0003-G0003|-341.99|单据【G0003】第1项退回后无库存，退款与库存价值之差",
+                              "G0004-G0005|232.00|欠库出库【G0005】第1项的成本调整"}));
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList());
+        QCOMPARE(twinsOf(db), QStringList{"W3/A|G0004-G0005|232.00"});
+        // Quantities shown at six digits: 3.9999999999 and 1.0000000001.
+        QCOMPARE(endOf(db, "W1", "A"), QString("4|1048.00"));
+        QCOMPARE(endOf(db, "W3", "A"), QString("1|262.00"));
+        const proc::ItemValueBalance b = proc::itemValueBalance(db, "A", "2026-03-01", costType);
+        QCOMPARE(b.entered.toString(2), QString("968.01"));
+        QCOMPARE(b.forGood.toString(2), QString("-341.99"));
+        QCOMPARE(b.end.toString(2), QString("1310.00"));
+        QCOMPARE(brokenRules(db, costType), QStringList());
     }
 
     // A warehouse priced apart that knows no cost of its own takes the
