@@ -44,6 +44,7 @@ public:
         int itm = 0;        // its first line the cover corrected
         QString moveCase;   // 调拨出库 or 拆组出库
         Money amount;       // added to the cost
+        bool inOrder = false;  // numbered as the moving average numbers it (shortfallNumber)
     };
     const std::vector<PassedOn> &passedOn() const { return m_passedOn; }
     // The shortfall adjustments the walks removed (and booked anew where
