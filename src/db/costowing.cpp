@@ -319,11 +319,16 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
             return std::nullopt;
         return std::tuple{newest.first, newest.second, moveCase};
     };
+    // The goods came back by the covering document's own transfer: the
+    // value came from one of the rows that cover booked against here.
+    const bool backToItsCover =
+        compareText(came, rows[i].order.relationNo.section(QLatin1Char('-'), 0, 0)) == 0;
     for (size_t k = 0; k < owings.size(); ++k) {
         const auto found = named(owings[k]);
         if (!found || !notRound)
             return found;
-        if (std::get<2>(*found) != kTransferOut || !sentWhereItCameFrom(db, item, std::get<0>(*found), came))
+        if (std::get<2>(*found) != kTransferOut ||
+            (!backToItsCover && !sentWhereItCameFrom(db, item, std::get<0>(*found), came)))
             return found;
     }
     return std::nullopt;

@@ -692,10 +692,11 @@ bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn, b
 // adjustments the walk that reads rows has written at the pair so far (not
 // among rows, nor read back yet): a cover it booked at the receiving row
 // counts as one the ledger holds. notRound: a transfer that sent its goods
-// to the pair the twin's goods came from is passed over for the next
-// newest (the value would go round to where it is now and the goods that
-// covered it went on here: the value belongs to the other rows they
-// covered); nullopt where none is left.
+// to the pair the twin's goods came from, or any transfer where they came
+// by the covering document itself (the value came from that cover's own
+// rows here), is passed over for the next newest: the value would go
+// round to where it is now, and belongs to the other rows those goods
+// covered; nullopt where none is left.
 std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Database &db, const QString &wh,
                                                                           const QString &item,
                                                                           const std::vector<LedgerRow> &rows, size_t i,
