@@ -91,9 +91,8 @@ void checkConserved(Database &db, const TouchedItems &items, int costType,
 // fro while both warehouses owe goods), which is booked against itself, a
 // twin whose goods come back to a pair that still owes goods, and a few
 // sequences of goods that go round a circle of warehouses while they owe
-// goods; under the moving average a twin whose goods go on to a pair that
-// holds nothing after them (they covered what it owed), and a refresh after
-// workstations posted assemblies of one product at once. Until they are
+// goods; under the moving average a refresh after workstations posted
+// assemblies of one product at once. Until they are
 // mended the check runs where a test asks for it, and the program's
 // postings are not refused by it.
 class ConservationChecked {

@@ -422,7 +422,7 @@ struct Recomputer::MovingWalk {
             });
             for (BookedAdjustment &b : booked) {
                 LedgerKey at = coverRow->order;
-                at.relationNo = shortfallNumber(coverRow->order.relationNo, b.no);
+                at.relationNo = shortfallNumber(coverRow->order.relationNo, b.no, true);
                 at.out = true;
                 waitingTotal = plus(waitingTotal, b.amount);
                 waiting.push_back({coverRow, at, std::move(b)});
@@ -453,8 +453,10 @@ struct Recomputer::MovingWalk {
                                  [&](const PassedOn &p) { return compareText(p.corrected, no) == 0; }))
                     passed.push_back({coverRow->order, no, itm, caseOf(ref), Money()});
             }
-            for (PassedOn &p : passed)
+            for (PassedOn &p : passed) {
+                p.inOrder = true;
                 rc.m_passedOn.push_back(std::move(p));
+            }
         }
         pending.clear();
         writtenOff.clear();
@@ -681,7 +683,7 @@ std::vector<BookedAdjustment> Recomputer::writeOff(const LedgerRow &r, size_t i,
                 return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
             }
         if (!target && isPassedOnTwin(r))
-            if (const auto owing = owingTheTwinsGoodsCovered(m_db, j.wh, j.item, rows, i, qtyAt, &m_bookedThisPair)) {
+            if (const auto owing = owingTheTwinsGoodsCovered(m_db, j.wh, j.item, rows, i, qtyAt, &m_bookedThisPair, true)) {
                 const auto &[no, itm, moveCase] = *owing;
                 if (!passesValueOn(moveCase))
                     target = std::pair{no, itm};

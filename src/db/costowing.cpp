@@ -13,7 +13,7 @@ bool isPassedOnTwin(const LedgerRow &r)
     return r.in && r.moveCase == kCostAdjust && !shortfallCorrectedNumber(r.order.relationNo).isEmpty();
 }
 
-QString shortfallNumber(const QString &covering, const QString &corrected)
+QString shortfallNumber(const QString &covering, const QString &corrected, bool inOrder)
 {
     const auto numberPart = [](QChar c) {
         const char16_t u = c.unicode();
@@ -27,8 +27,17 @@ QString shortfallNumber(const QString &covering, const QString &corrected)
     while (second < rest.size() && numberPart(rest.at(second)))
         ++second;
     if (first > 0 && first < covering.size() && covering.at(first) == QLatin1Char('-') && second > 0 &&
-        second + 1 < rest.size() && rest.at(second) == QLatin1Char('-'))
-        return covering.left(first) + QLatin1Char('-') + rest.mid(second + 1) + QLatin1Char('-') + corrected;
+        second + 1 < rest.size() && rest.at(second) == QLatin1Char('-')) {
+        const QString came = rest.mid(second + 1);
+        const QString no = covering.left(first) + QLatin1Char('-') + came + QLatin1Char('-') + corrected;
+        if (!inOrder || compareText(no, covering) > 0)
+            return no;
+        // Shortened it would stand before the row that books it (the
+        // document it came with sorts before the one in between): the
+        // one in between keeps that document joined on, so that it still
+        // stands right after that row.
+        return covering.left(first) + QLatin1Char('-') + rest.left(second) + came + QLatin1Char('-') + corrected;
+    }
     return covering + QLatin1Char('-') + corrected;
 }
 
@@ -197,8 +206,7 @@ bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn)
 bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn, bool owedToo)
 {
     Prepared &held = db.statement(owedToo ? QStringLiteral(
-        "SELECT 1 FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND MoveCase IN (:i1, :i2) AND "
-        "ABS(ItemMoveStocksQuantity) > 0.00000000005 LIMIT 1") : QStringLiteral(
+        "SELECT 1 FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND MoveCase IN (:i1, :i2) LIMIT 1") : QStringLiteral(
         "SELECT 1 FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND MoveCase IN (:i1, :i2) AND "
         "ItemMoveStocksQuantity > 0.00000000005 LIMIT 1"));
     const bool onHand =
@@ -207,18 +215,44 @@ bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn, b
     return onHand;
 }
 
+namespace {
+
+// Whether owing row `owing` (a transfer's issue) sent its goods to the pair
+// that document `came` took goods from to bring them here: a value that
+// went on by `owing` would follow the goods round to where it is now.
+bool sentWhereItCameFrom(Database &db, const QString &item, const QString &owing, const QString &came)
+{
+    Prepared &ring = db.statement(QStringLiteral(
+        "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
+        "WHERE a.ItemNo = :i AND a.RelationNo = :c AND a.MoveCase = :o AND b.RelationNo = :n AND b.MoveCase = :t "
+        "LIMIT 1"));
+    const bool found = ring.bind("i", item)
+                           .bind("c", came)
+                           .bind("o", kTransferOut)
+                           .bind("n", owing)
+                           .bind("t", kTransferIn)
+                           .exec()
+                           .next();
+    ring.finish();
+    return found;
+}
+
+}  // namespace
+
 std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Database &db, const QString &wh,
                                                                           const QString &item,
                                                                           const std::vector<LedgerRow> &rows, size_t i,
                                                                           double qtyAt,
-                                                                          const std::vector<LedgerKey> *bookedHere)
+                                                                          const std::vector<LedgerKey> *bookedHere,
+                                                                          bool notRound)
 {
     const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
     if (came.isEmpty())
         return std::nullopt;
     const QString prefix = came + QLatin1Char('-');
     double after = qtyAt;
-    std::optional<std::pair<QString, int>> newest;
+    // The owing rows the cover booked against, newest first.
+    std::vector<std::pair<QString, int>> owings;
     int ended = 0;  // 1 the goods came below zero, -1 on stock
     const auto owingOf = [&](const LedgerKey &k) -> std::optional<std::pair<QString, int>> {
         if (!k.relationNo.startsWith(prefix, Qt::CaseInsensitive))
@@ -233,19 +267,22 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
         after = before;
         if (receivesTwinsGoods(r, came)) {
             ended = quantitySign(before) < 0 ? 1 : -1;
-            // A cover the walk booked there itself.
-            const LedgerKey *latest = nullptr;
-            if (!newest && bookedHere)
+            // The covers the walk booked there itself.
+            if (owings.empty() && bookedHere) {
+                std::vector<const LedgerKey *> here;
                 for (const LedgerKey &k : *bookedHere)
-                    if (compareLedgerKeys(k, r.order) > 0 && compareLedgerKeys(k, rows[i].order) < 0 && owingOf(k) &&
-                        (!latest || compareLedgerKeys(k, *latest) > 0))
-                        latest = &k;
-            if (latest)
-                newest = owingOf(*latest);
+                    if (compareLedgerKeys(k, r.order) > 0 && compareLedgerKeys(k, rows[i].order) < 0 && owingOf(k))
+                        here.push_back(&k);
+                std::stable_sort(here.begin(), here.end(),
+                                 [](const LedgerKey *x, const LedgerKey *y) { return compareLedgerKeys(*x, *y) > 0; });
+                for (const LedgerKey *k : here)
+                    owings.push_back(*owingOf(*k));
+            }
             return false;
         }
-        if (!newest && isShortfallAdjustment(r))
-            newest = owingOf(r.order);
+        if (isShortfallAdjustment(r))
+            if (const auto o = owingOf(r.order))
+                owings.push_back(*o);
         return true;
     };
     bool going = true;
@@ -253,31 +290,48 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
         going = look(rows[k]);
     if (going)
         rowsBefore(db, wh, item, rows.front().order, false, [&](const LedgerRow &row) { return look(row); });
-    if (ended <= 0 || !newest)
+    if (ended <= 0)
         return std::nullopt;
-    Prepared &q = db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
-                                              "RelationNo = :r AND Itm = :t AND MoveType = :o"));
-    QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("r", newest->first).bind("t", newest->second).bind("o", kOut).exec();
-    const QString moveCase = r.next() ? r.value(0).toString() : QString();
-    q.finish();
-    if (moveCase.isEmpty() && bookedHere) {
-        // The adjustment carries the covering row's line: the owing
-        // document's row of the pair is its first out line there.
-        Prepared &any = db.statement(QStringLiteral("SELECT MoveCase, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
-                                                    "ItemNo = :i AND RelationNo = :r AND MoveType = :o AND MoveCase <> :a "
-                                                    "ORDER BY Itm LIMIT 1"));
-        QSqlQuery &a = any.bind("w", wh).bind("i", item).bind("r", newest->first).bind("o", kOut).bind("a", kCostAdjust).exec();
-        const bool found = a.next();
-        const QString anyCase = found ? a.value(0).toString() : QString();
-        const int itm = found ? a.value(1).toInt() : 0;
-        any.finish();
-        if (anyCase.isEmpty())
+    // The owing row's MoveCase (and line), read back.
+    const auto named = [&](const std::pair<QString, int> &newest) -> std::optional<std::tuple<QString, int, QString>> {
+        Prepared &q = db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
+                                                  "RelationNo = :r AND Itm = :t AND MoveType = :o"));
+        QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("r", newest.first).bind("t", newest.second).bind("o", kOut).exec();
+        const QString moveCase = r.next() ? r.value(0).toString() : QString();
+        q.finish();
+        if (moveCase.isEmpty() && bookedHere) {
+            // The adjustment carries the covering row's line: the owing
+            // document's row of the pair is its first out line there.
+            Prepared &any = db.statement(QStringLiteral("SELECT MoveCase, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
+                                                        "ItemNo = :i AND RelationNo = :r AND MoveType = :o AND MoveCase <> :a "
+                                                        "ORDER BY Itm LIMIT 1"));
+            QSqlQuery &a =
+                any.bind("w", wh).bind("i", item).bind("r", newest.first).bind("o", kOut).bind("a", kCostAdjust).exec();
+            const bool found = a.next();
+            const QString anyCase = found ? a.value(0).toString() : QString();
+            const int itm = found ? a.value(1).toInt() : 0;
+            any.finish();
+            if (anyCase.isEmpty())
+                return std::nullopt;
+            return std::tuple{newest.first, itm, anyCase};
+        }
+        if (moveCase.isEmpty())
             return std::nullopt;
-        return std::tuple{newest->first, itm, anyCase};
+        return std::tuple{newest.first, newest.second, moveCase};
+    };
+    // The goods came back by the covering document's own transfer: the
+    // value came from one of the rows that cover booked against here.
+    const bool backToItsCover =
+        compareText(came, rows[i].order.relationNo.section(QLatin1Char('-'), 0, 0)) == 0;
+    for (size_t k = 0; k < owings.size(); ++k) {
+        const auto found = named(owings[k]);
+        if (!found || !notRound)
+            return found;
+        if (std::get<2>(*found) != kTransferOut ||
+            (!backToItsCover && !sentWhereItCameFrom(db, item, std::get<0>(*found), came)))
+            return found;
     }
-    if (moveCase.isEmpty())
-        return std::nullopt;
-    return std::tuple{newest->first, newest->second, moveCase};
+    return std::nullopt;
 }
 
 bool goesRoundThroughOwing(Database &db, const QString &item, const LedgerRow &twin, const QString &wentOn)

@@ -359,7 +359,7 @@ std::vector<Twin> standingTwins(Database &db, const std::vector<Recomputer::Pass
     }
     QSet<QString> booked;
     for (const Recomputer::PassedOn &p : wanted)
-        booked.insert(shortfallNumber(p.at.relationNo, p.corrected).toLower());
+        booked.insert(shortfallNumber(p.at.relationNo, p.corrected, p.inOrder).toLower());
     std::optional<Prepared> bookers;
     for (const QString &number : seen) {
         if (looked.contains(number.toLower()) || booked.contains(number.toLower()))
@@ -421,7 +421,7 @@ std::vector<Twin> twinsBookedNow(Database &db, const std::vector<Recomputer::Pas
     for (const Recomputer::PassedOn &p : wanted) {
         Twin t;
         t.at = p.at;
-        t.at.relationNo = shortfallNumber(p.at.relationNo, p.corrected);
+        t.at.relationNo = shortfallNumber(p.at.relationNo, p.corrected, p.inOrder);
         t.at.out = false;
         t.note = QStringLiteral("%1【%2】第%3项欠库部分由【%4】补足的成本差额，随货品转入")
                      .arg(p.moveCase, p.corrected, QString::number(p.itm), p.at.relationNo);

@@ -44,6 +44,7 @@ public:
         int itm = 0;        // its first line the cover corrected
         QString moveCase;   // 调拨出库 or 拆组出库
         Money amount;       // added to the cost
+        bool inOrder = false;  // numbered as the moving average numbers it (shortfallNumber)
     };
     const std::vector<PassedOn> &passedOn() const { return m_passedOn; }
     // The shortfall adjustments the walks removed (and booked anew where
@@ -127,7 +128,8 @@ private:
     // went on as twinShares says, else on with them where they went on,
     // back round to a pair its value came from (goesBackRound) only where
     // they are on hand there or covered what it owed (a term of its
-    // balance below zero).
+    // balance below zero, or, where they left it at nothing, the rows they
+    // covered, never round again by a transfer: owingTheTwinsGoodsCovered).
     std::vector<BookedAdjustment> writeOff(const LedgerRow &r, size_t i, const std::vector<LedgerRow> &rows,
                                            const Job &j, Money amount, double qtyAt);
 

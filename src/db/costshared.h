@@ -472,8 +472,12 @@ bool isPassedOnTwin(const LedgerRow &r);
 // ("<covering>-<issue>-<the transfer or assembly that took the goods on>")
 // numbers what it books by its covering document and the document it
 // came with, so that every number names at most the covering document,
-// one document in between and the corrected one.
-QString shortfallNumber(const QString &covering, const QString &corrected);
+// one document in between and the corrected one. inOrder (the moving
+// average, whose balances run row by row): where that number would sort
+// before the row that books it, the one in between is the twin's own one
+// in between with the document it came with joined on
+// ("CR0005-DB0009DB0004-XC0002" after "CR0005-DB0009-DB0004").
+QString shortfallNumber(const QString &covering, const QString &corrected, bool inOrder = false);
 
 QString shortfallNote(const QString &relationNo, int itm);
 
@@ -670,9 +674,10 @@ bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn);
 // a pair its value came from (goesBackRound), are on hand there: the
 // receiving rows of `wentOn` leave stock above zero. Their value then
 // follows them there, as anywhere they are on hand. With owedToo (the
-// moving average) also where those rows leave it below zero: the goods
-// covered what that pair owes, and the value is a term of its balance.
-// Where they leave it at nothing, it stays where it is.
+// moving average) wherever those rows stand: below zero or at nothing the
+// goods covered what that pair owes, and the value is a term of its
+// balance or goes on to the rows they covered (owingTheTwinsGoodsCovered).
+// Without it, where they leave it at nothing, it stays where it is.
 bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn, bool owedToo = false);
 
 // Where the goods a twin corrects went where they came while their pair
@@ -686,12 +691,18 @@ bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn, b
 // the receiving row. bookedHere, where given, holds the places of the
 // adjustments the walk that reads rows has written at the pair so far (not
 // among rows, nor read back yet): a cover it booked at the receiving row
-// counts as one the ledger holds.
+// counts as one the ledger holds. notRound: a transfer that sent its goods
+// to the pair the twin's goods came from, or any transfer where they came
+// by the covering document itself (the value came from that cover's own
+// rows here), is passed over for the next newest: the value would go
+// round to where it is now, and belongs to the other rows those goods
+// covered; nullopt where none is left.
 std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Database &db, const QString &wh,
                                                                           const QString &item,
                                                                           const std::vector<LedgerRow> &rows, size_t i,
                                                                           double qtyAt,
-                                                                          const std::vector<LedgerKey> *bookedHere = nullptr);
+                                                                          const std::vector<LedgerKey> *bookedHere = nullptr,
+                                                                          bool notRound = false);
 
 // A twin that came when its pair held nothing, where some of the goods it
 // corrects went on: the rows after their receiving row (as goodsWentOn

@@ -645,6 +645,27 @@ private slots:
         // again with every pass (a row more each lap, 30.1771 lost). The
         // receipt is refused for A, naming it; the ledger stands as the
         // full recompute gives it (seed 30291).
+        // W1 holds 1 A worth 26.80, W2 1 worth 25.72. W2's assembly takes
+        // 2 (CZ0003's part owes one at 25.72) and W2 sends W3 2 it does
+        // not hold (DB0004, at 25.72: W2 -3 worth -77.16); W3 sends them on
+        // to W1 (3 worth 78.24), and W1 sends all 3 to W2 (DB0006, 26.08
+        // each), which covers what W2 owes: +0.36 against the part, +0.72
+        // against DB0004. That 0.72 follows DB0004's goods to W3, on with
+        // them to W1 and on again to W2, each of which holds nothing
+        // after them; at W2 they covered the part and DB0004 itself, which
+        // would send it round the ring again: it is booked against the
+        // part. The part cost 51.44 + 0.36 + 0.72 = 52.52, all that
+        // entered (26.80 + 25.72); every warehouse ends at nothing worth
+        // 0.00. (The difference had gone round the ring until the posting
+        // was refused.) Posted in order and with the transfers back-dated.
+        QTest::newRow("moving: a cover's difference round a ring of three warehouses")
+            << 1
+            << QStringList{"#1 d1 W1 A +1 for 26.80", "#2 d1 W2 A +1 for 25.72", "#3 d2 W2 A x2 into P for 60.00",
+                           "#4 d3 W2->W3 A 2", "#5 d4 W3->W1 A 2", "#6 d5 W1->W2 A 3"};
+        QTest::newRow("moving: a cover's difference round a ring of three warehouses, posted backwards")
+            << 1
+            << QStringList{"#1 d1 W1 A +1 for 26.80", "#2 d1 W2 A +1 for 25.72", "#3 d2 W2 A x2 into P for 60.00",
+                           "#6 d5 W1->W2 A 3", "#5 d4 W3->W1 A 2", "#4 d3 W2->W3 A 2"};
         QTest::newRow("monthly: a twin that would go round a ring of three warehouses (seed 30291)")
             << 2
             << QStringList{"#3 d14 W3->W1 A 2", "#4 d16 W1->W2 A 4", "#5 d9 W2->W3 A 6", "#6 d25 W3 A -5",

@@ -19,6 +19,7 @@
 // KELVO_INTERLEAVING_SEED the first round's seed (1). A round that fails
 // prints its seed, its order and the documents of each workstation.
 #include "core/stockposting.h"
+#include "db/conservation.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "testdb.h"
@@ -156,6 +157,14 @@ void postDocument(db::Database &db, const GeneratedDocument &g, int costType)
     StockPosting(db, optionsOf(costType)).audit(g.doc, g.lines);
 }
 
+// A posting may be refused for want of stock or a bound its lines keep:
+// the documents are generated blind to those. One refused because the
+// item's value would not be conserved is the program's own fault.
+bool breaksConservation(const PostingRefused &e)
+{
+    return QString::fromUtf8(e.what()).contains(QStringLiteral("不守恒"));
+}
+
 // The opening stock: a few of the pairs hold goods, the others start at
 // nothing.
 void postOpenings(db::Database &db, unsigned seed, int costType)
@@ -261,7 +270,11 @@ private:
                     m_cv.notify_all();
                     m_cv.wait(l, [&] { return m_mayCommit; });
                 });
-            } catch (const PostingRefused &) {
+            } catch (const PostingRefused &e) {
+                if (breaksConservation(e)) {
+                    std::lock_guard l(m_mutex);
+                    m_errors << g->doc.number + QStringLiteral(": ") + QString::fromUtf8(e.what());
+                }
             } catch (const std::exception &e) {
                 std::lock_guard l(m_mutex);
                 m_errors << g->doc.number + QStringLiteral(": ") + QString::fromUtf8(e.what());
@@ -338,7 +351,9 @@ class TestInterleavings : public QObject {
             db::Database &on = *connections[size_t(g->doc.number.mid(2, 1).toInt())];
             try {
                 runDocumentTransaction(on, [&] { postDocument(on, *g, round.costType); });
-            } catch (const PostingRefused &) {
+            } catch (const PostingRefused &e) {
+                if (breaksConservation(e))
+                    errors << g->doc.number + QStringLiteral(": ") + QString::fromUtf8(e.what());
             } catch (const std::exception &e) {
                 errors << g->doc.number + QStringLiteral(": ") + QString::fromUtf8(e.what());
             }
@@ -357,6 +372,17 @@ class TestInterleavings : public QObject {
     // the cells that differ (and, under the moving average, the rows whose
     // balance value is not the previous one's plus in less out).
     static QStringList check(db::Database &db, int costType)
+    {
+        // A refresh or a recompute that refuses (an item whose value the
+        // rows would not conserve) is a problem of the round like any other.
+        try {
+            return checkRefreshed(db, costType);
+        } catch (const db::DbError &e) {
+            return {QStringLiteral("refused: ") + QString::fromUtf8(e.what())};
+        }
+    }
+
+    static QStringList checkRefreshed(db::Database &db, int costType)
     {
         // The refresh every figure that shows costs runs first.
         if (db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString() < proc::NothingStale())
@@ -569,6 +595,83 @@ private slots:
             const QStringList problems = check(db, costType);
             QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems.mid(0, 8).join('\n')));
         } while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    // Goods sent to and fro while the sender owes them (moving average).
+    // W1 holds 5 I3 worth 134.00, W2 2 worth 51.44 (25.72 each). 03-29 an
+    // assembly at W1 takes 4 (W1: 1 worth 26.80); 03-30 assemblies at W2
+    // take 2 and then 1 more than it holds (CZ0003's part owes one at
+    // 25.72); 03-31 W2 sends W1 2 it does not hold (DB0005, at 25.72:
+    // W2 -3 worth -77.16, W1 3 worth 78.24); 04-03 W1 sends all 3 back
+    // (DB0004, 78.24, 26.08 each), which covers what W2 owes: CZ0003's
+    // part +0.36 and DB0005 +0.72. That 0.72 follows DB0005's goods to W1,
+    // which has sent them on with DB0004 and holds nothing; there those
+    // goods covered what W2 owed, of which DB0005 itself goes round the
+    // same circle: the 0.72 belongs to CZ0003's part. So the part cost
+    // 25.72 + 0.36 + 0.72 = 26.80 (the unit cost of the goods that covered
+    // it), both warehouses end at nothing worth 0.00, and what entered
+    // (185.44) left with the parts: 107.20 + 51.44 + 26.80. The 0.72 had
+    // been booked against its own twin at W1 (lost), or the back-dated
+    // transfer refused.
+    void twinOfGoodsSentBackFollowsWhatTheyCovered_data()
+    {
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("the transfer back first") << QList<int>{3, 2, 0, 1, 4};
+        QTest::newRow("by date") << QList<int>{0, 1, 2, 4, 3};
+        QTest::newRow("the sending back last") << QList<int>{0, 3, 2, 1, 4};
+    }
+    void twinOfGoodsSentBackFollowsWhatTheyCovered()
+    {
+        QFETCH(QList<int>, order);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        proc::ConservationChecked checked;
+        test::prepareSoak(db);
+        db.exec(QStringLiteral("DELETE FROM InOutStocksInTable"));
+        const auto assembly = [](const char *no, int day, int second, const char *wh, double price, const char *partWh,
+                                 double qty) {
+            GeneratedDocument g;
+            g.doc = test::soak::document(QString::fromLatin1(no), QDate(2026, 3, day), second);
+            g.lines << lineOf(MoveKind::AssemblyIn, QString::fromLatin1(wh), "P1", 1, price, 1)
+                    << lineOf(MoveKind::AssemblyOut, QString::fromLatin1(partWh), "I3", qty, 0, 1);
+            g.products = {{1, "P1", price, Money::of(price)}};
+            return g;
+        };
+        const auto transfer = [](const char *no, int month, int day, int second, const char *from, const char *to,
+                                 double qty) {
+            GeneratedDocument g;
+            g.doc = test::soak::document(QString::fromLatin1(no), QDate(2026, month, day), second);
+            g.lines << lineOf(MoveKind::TransferOut, QString::fromLatin1(from), "I3", qty, 0, 1)
+                    << lineOf(MoveKind::TransferIn, QString::fromLatin1(to), "I3", qty, 0, 1);
+            return g;
+        };
+        const QList<GeneratedDocument> docs{assembly("CZ0001", 29, 1000, "W1", 21.17, "W1", 4),
+                                            assembly("CZ0002", 30, 2000, "W2", 58.98, "W2", 2),
+                                            assembly("CZ0003", 30, 3000, "W1", 40.65, "W2", 1),
+                                            transfer("DB0004", 4, 3, 100, "W1", "W2", 3),
+                                            transfer("DB0005", 3, 31, 500, "W2", "W1", 2)};
+        GeneratedDocument opening;
+        opening.doc = test::soak::document(QStringLiteral("OPEN1"), QDate(2026, 3, 1), 0);
+        opening.lines << lineOf(MoveKind::PurchaseReceipt, "W1", "I3", 5, 26.8, 1)
+                      << lineOf(MoveKind::PurchaseReceipt, "W2", "I3", 2, 25.72, 2);
+        runDocumentTransaction(db, [&] { postDocument(db, opening, 1); });
+        for (int i : order) {
+            std::unique_ptr<db::Database> station = t.connectAgain();
+            runDocumentTransaction(*station, [&] { postDocument(*station, docs[i], 1); });
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString(), proc::NothingStale());
+        const auto money = [&](const QString &sql) { return Money::of(db.scalar(sql).toDouble()); };
+        QCOMPARE(money(QStringLiteral("SELECT SUM(ItemMoveOutPrice) FROM ItemMoveTable WHERE WarehouseNo = 'W2' AND "
+                                      "ItemNo = 'I3' AND (RelationNo = 'CZ0003' OR RelationNo LIKE '%-CZ0003')")),
+                 Money::of(26.8));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM StocksTable WHERE ItemNo = 'I3' AND "
+                                          "ABS(StocksQuantity) > 0.00000000005")).toInt(), 0);
+        const proc::ItemValueBalance b = proc::itemValueBalance(db, QStringLiteral("I3"), QStringLiteral("2026-03-01"), 1);
+        QCOMPARE(b.entered, Money::of(185.44));
+        QCOMPARE(b.forGood, Money::of(185.44));
+        QCOMPARE(b.end, Money());
+        const QStringList problems = check(db, 1);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join('\n')));
     }
 
     // A posting of I2 at W1 is left open: another workstation's posting of
