@@ -1015,7 +1015,11 @@ struct StockPosting::Impl {
         try {
             proc::checkConserved(db, touchedItems(), opt.costType, &conservedBefore);
         } catch (const proc::CostRefused &e) {
-            throw PostingRefused(e.message() + (cancel ? QStringLiteral("，本单无法反审") : QStringLiteral("，本单无法审核")));
+            QStringList documents = postedDocuments;
+            for (const CheckedLine &c : std::as_const(checked))
+                documents << c.documentNo;
+            throw PostingRefused(e.message() + (cancel ? QStringLiteral("，本单无法反审") : QStringLiteral("，本单无法审核")) +
+                                 undoHint(e.document(), documents));
         }
     }
 
