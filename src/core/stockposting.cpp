@@ -996,15 +996,30 @@ struct StockPosting::Impl {
         reset();
     }
 
-    // The items of the pairs it wrote rows of, each from its first row.
+    // The items of the pairs it wrote rows of, each from its first row, or
+    // from where the recompute takes them up when they are stale before it
+    // (the firm's marker, the item's own): every row from there may change.
     proc::TouchedItems touchedItems() const
     {
         proc::TouchedItems touched;
+        QString firmStale = staleSince;
+        QList<proc::StaleItem> itemsStale = staleItems;
+        if (firmStale.isEmpty()) {
+            // Not read under the locks yet: as it stands now.
+            firmStale = db.scalar(QStringLiteral("SELECT MIN(ComputeDate) FROM ComputeTable")).toString();
+            itemsStale = proc::itemsStaleOnTheirOwn(db);
+        }
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
-            if (ps.hasRows)
-                touched.add(ps.item, ps.from.date);
+            if (!ps.hasRows)
+                continue;
+            touched.add(ps.item, ps.from.date);
+            if (!firmStale.isEmpty() && firmStale < proc::NothingStale())
+                touched.add(ps.item, firmStale);
         }
+        for (const proc::StaleItem &s : std::as_const(itemsStale))
+            if (touched.items().contains(s.itemNo.toLower()))
+                touched.add(s.itemNo, s.from);
         return touched;
     }
 
