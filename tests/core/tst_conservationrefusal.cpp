@@ -15,6 +15,7 @@
 // beside it: W1 receives 10 D at 10 on 03-01.
 #include "core/analyses.h"
 #include "core/stockposting.h"
+#include "db/conservation.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "fixtures.h"
@@ -97,6 +98,7 @@ class TestConservationRefusal : public QObject {
     Q_OBJECT
     std::unique_ptr<test::TestDatabase> t;
     db::Database &db() { return t->db(); }
+    const costs::ConservationChecked m_checked;
 
     // The firm above under costType, the transfer's receiving row lost.
     void prepare(int costType)
