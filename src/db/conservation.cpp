@@ -171,7 +171,6 @@ ItemValueBalance readBalance(Database &db, const QString &itemNo, const QString 
     return b;
 }
 
-
 // The document a row belongs to: its own number, or an adjustment's or a
 // twin's covering document ("<covering>-<corrected>").
 QString documentOfRow(const QString &relationNo)
