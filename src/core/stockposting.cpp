@@ -996,15 +996,30 @@ struct StockPosting::Impl {
         reset();
     }
 
-    // The items of the pairs it wrote rows of, each from its first row.
+    // The items of the pairs it wrote rows of, each from its first row, or
+    // from where the recompute takes them up when they are stale before it
+    // (the firm's marker, the item's own): every row from there may change.
     proc::TouchedItems touchedItems() const
     {
         proc::TouchedItems touched;
+        QString firmStale = staleSince;
+        QList<proc::StaleItem> itemsStale = staleItems;
+        if (firmStale.isEmpty()) {
+            // Not read under the locks yet: as it stands now.
+            firmStale = db.scalar(QStringLiteral("SELECT MIN(ComputeDate) FROM ComputeTable")).toString();
+            itemsStale = proc::itemsStaleOnTheirOwn(db);
+        }
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
-            if (ps.hasRows)
-                touched.add(ps.item, ps.from.date);
+            if (!ps.hasRows)
+                continue;
+            touched.add(ps.item, ps.from.date);
+            if (!firmStale.isEmpty() && firmStale < proc::NothingStale())
+                touched.add(ps.item, firmStale);
         }
+        for (const proc::StaleItem &s : std::as_const(itemsStale))
+            if (touched.items().contains(s.itemNo.toLower()))
+                touched.add(s.itemNo, s.from);
         return touched;
     }
 
@@ -1015,7 +1030,11 @@ struct StockPosting::Impl {
         try {
             proc::checkConserved(db, touchedItems(), opt.costType, &conservedBefore);
         } catch (const proc::CostRefused &e) {
-            throw PostingRefused(e.message() + (cancel ? QStringLiteral("，本单无法反审") : QStringLiteral("，本单无法审核")));
+            QStringList documents = postedDocuments;
+            for (const CheckedLine &c : std::as_const(checked))
+                documents << c.documentNo;
+            throw PostingRefused(e.message() + (cancel ? QStringLiteral("，本单无法反审") : QStringLiteral("，本单无法审核")) +
+                                 undoHint(e.document(), documents));
         }
     }
 

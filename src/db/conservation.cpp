@@ -3,12 +3,16 @@
 #include "db/costing.h"
 #include "db/prepared.h"
 
+#include <QLoggingCategory>
 #include <QSqlQuery>
 #include <utility>
 
 namespace kelvo::db::proc {
 
 namespace {
+
+// Every refusal of the check, with the item and its figures.
+Q_LOGGING_CATEGORY(lcConserved, "kelvo.cost")
 
 const QString kConservedIn = QStringLiteral("入库");
 const QString kConservedAdjust = QStringLiteral("成本调整");
@@ -20,6 +24,18 @@ bool leavesForGood(const QString &moveCase)
     static const QStringList cases{QStringLiteral("销售出库"), QStringLiteral("销售退货"), QStringLiteral("其它出库"),
                                    QStringLiteral("盘点出库"), QStringLiteral("拆组出库")};
     return cases.contains(moveCase);
+}
+
+// The document an adjustment corrects (shortfallCorrectedNumber), also
+// where the covering document still posts under the number of its own it
+// takes until the number it draws replaces it in the same transaction (an
+// assembly a delivery plans: "<head><order>~<mark>").
+QString correctedNumber(const QString &relationNo)
+{
+    const QString no = relationNo.trimmed();
+    QString plain = no;
+    plain.replace(QLatin1Char('~'), QLatin1Char('x'));
+    return no.right(shortfallCorrectedNumber(plain).size());
 }
 
 struct RowOfDocument {
@@ -51,7 +67,7 @@ Counts countsAs(Database &db, const QString &wh, const QString &item, const QStr
 {
     if (moveCase == QStringLiteral("调拨入库") || moveCase == QStringLiteral("调拨出库"))
         return Counts::Within;
-    const QString corrected = moveCase == kConservedAdjust ? shortfallCorrectedNumber(relationNo) : QString();
+    const QString corrected = moveCase == kConservedAdjust ? correctedNumber(relationNo) : QString();
     if (in) {
         // A twin: a move within the item where its goods came by a transfer
         // (or by the transfer that took a twin's goods on), a value of the
@@ -75,7 +91,7 @@ Counts countsAs(Database &db, const QString &wh, const QString &item, const QStr
         if (!r.in && r.moveCase == QStringLiteral("调拨出库"))
             return Counts::Within;
         if ((!r.in && leavesForGood(r.moveCase)) || (r.in && r.moveCase == QStringLiteral("采购退货")) ||
-            (r.in && r.moveCase == kConservedAdjust && shortfallCorrectedNumber(r.relationNo).isEmpty()))
+            (r.in && r.moveCase == kConservedAdjust && correctedNumber(r.relationNo).isEmpty()))
             return Counts::ForGood;
     }
     return Counts::Within;
@@ -173,6 +189,100 @@ ItemValueBalance readBalance(Database &db, const QString &itemNo, const QString 
     return b;
 }
 
+// The document a row belongs to: its own number, or an adjustment's or a
+// twin's covering document ("<covering>-<corrected>").
+QString documentOfRow(const QString &relationNo)
+{
+    qsizetype n = 0;
+    while (n < relationNo.size() && (relationNo.at(n).isLetterOrNumber() || relationNo.at(n) == QLatin1Char('~')))
+        ++n;
+    return relationNo.left(n);
+}
+
+// The document after which an item's value went off, for the refusal to
+// name. Value that moves between the item's warehouses goes out and in
+// under one number (a transfer's issue and its receiving row, a cover's
+// difference against a transfer's issue and its twin): the first such
+// number, in ledger order, whose rows do not net to nothing names it (a
+// transfer whose goods arrived nowhere, an adjustment booked against a
+// twin). Else the window's rows in ledger order, each warehouse's balance
+// after its latest row, the sum judged at the end of each day (a
+// transfer's two rows, a cover's difference and its twin fall on one day):
+// the last document of the first day that ends off, else the window's
+// last.
+QString brokenAfter(Database &db, const QString &itemNo, const QString &from, int costType)
+{
+    const QHash<QString, MonthChoice> closed = costType == 2 ? monthChoices(db) : QHash<QString, MonthChoice>();
+    QHash<QString, Money> held;  // by warehouse
+    Prepared &s = db.statement(QStringLiteral("SELECT m.WarehouseNo, m.ItemMoveStocksPrice FROM ItemMoveTable m WHERE "
+                                              "m.ItemNo = :i AND m.ItemMoveDate < :f ORDER BY ") +
+                               ledgerOrderSql(db, false, QStringLiteral("m")));
+    QSqlQuery &sr = s.bind("i", itemNo).bind("f", from).exec();
+    while (sr.next())
+        held[sr.value(0).toString().toLower()] = Money::of(sr.value(1).toDouble());
+    s.finish();
+    Money start;
+    for (const Money &m : std::as_const(held))
+        start = start + m;
+    struct Row {
+        QString wh, no, moveCase, day;
+        bool in = false;
+        Money amountIn, costOut, after;
+    };
+    std::vector<Row> rows;
+    Prepared &q = db.statement(QStringLiteral("SELECT m.WarehouseNo, m.RelationNo, m.MoveType, m.MoveCase, m.ItemMoveInPrice, "
+                                              "m.ItemMoveOutPrice, m.ItemMoveInTaxPrice, m.ItemMoveDate, m.ItemMoveStocksPrice "
+                                              "FROM ItemMoveTable m WHERE m.ItemNo = :i AND m.ItemMoveDate >= :f ORDER BY ") +
+                               ledgerOrderSql(db, false, QStringLiteral("m")));
+    QSqlQuery &r = q.bind("i", itemNo).bind("f", from).exec();
+    while (r.next()) {
+        Row row{r.value(0).toString(), r.value(1).toString(), r.value(3).toString(), r.value(7).toString().left(10),
+                r.value(2).toString() == kConservedIn, Money::of(r.value(4).toDouble()),
+                Money::of(r.value(5).toDouble()), Money::of(r.value(8).toDouble())};
+        if (closed.value(row.day.left(7)).untaxed)
+            row.amountIn = row.amountIn - Money::of(r.value(6).toDouble());
+        rows.push_back(std::move(row));
+    }
+    q.finish();
+    std::vector<Counts> counts;
+    QHash<QString, Money> moved;  // by number folded: in less out
+    QStringList movedOrder;
+    for (const Row &row : rows) {
+        counts.push_back(countsAs(db, row.wh, itemNo, row.no, row.in, row.moveCase));
+        if (counts.back() != Counts::Within)
+            continue;
+        const QString key = row.no.trimmed().toLower();
+        if (!moved.contains(key))
+            movedOrder << row.no.trimmed();
+        moved[key] = moved.value(key) + (row.in ? row.amountIn : -row.costOut);
+    }
+    for (const QString &no : std::as_const(movedOrder))
+        if (moved.value(no.toLower()).units() != 0)
+            return documentOfRow(no);
+    Money entered, forGood;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row &row = rows[i];
+        switch (counts[i]) {
+        case Counts::Entered:
+            entered = entered + row.amountIn;
+            break;
+        case Counts::ForGood:
+            forGood = forGood + (row.in ? -row.amountIn : row.costOut);
+            break;
+        case Counts::Within:
+            break;
+        }
+        held[row.wh.toLower()] = row.after;
+        if (i + 1 < rows.size() && rows[i + 1].day == row.day)
+            continue;
+        Money end;
+        for (const Money &m : std::as_const(held))
+            end = end + m;
+        if (start + entered != end + forGood)
+            return documentOfRow(row.no);
+    }
+    return rows.empty() ? QString() : documentOfRow(rows.back().no);
+}
 }  // namespace
 
 bool ItemValueBalance::holds() const
@@ -195,10 +305,10 @@ void TouchedItems::add(const QString &itemNo, const QString &day)
 }
 
 namespace {
-bool conservationChecked = false;
+bool conservationChecked = true;
 }
 
-ConservationChecked::ConservationChecked() : m_was(std::exchange(conservationChecked, true)) {}
+ConservationChecked::ConservationChecked(bool on) : m_was(std::exchange(conservationChecked, on)) {}
 ConservationChecked::~ConservationChecked() { conservationChecked = m_was; }
 
 namespace {
@@ -262,11 +372,23 @@ void checkConserved(Database &db, const TouchedItems &items, int costType, const
         const Money off = b.imbalance();
         if (off.units() == 0 || (known && off == known->second))
             continue;
-        throw CostRefused(QStringLiteral("编号为[%1]的商品各仓库的成本金额不守恒：%2起结存%3，其后外来入库%4，"
-                                         "出库%5，现结存%6")
-                              .arg(item, from, b.start.toString(4), b.entered.toString(4), b.forGood.toString(4),
+        const QString document = brokenAfter(db, item, from, costType);
+        qCWarning(lcConserved).noquote()
+            << QStringLiteral("item %1 refused: value not conserved from %2 (cost method %3): start %4, entered %5, "
+                              "left for good %6, end %7, off by %8%9; after document %10")
+                   .arg(item, from)
+                   .arg(costType)
+                   .arg(b.start.toString(4), b.entered.toString(4), b.forGood.toString(4), b.end.toString(4),
+                        off.toString(4),
+                        known ? QStringLiteral(" (%1 before the run)").arg(known->second.toString(4)) : QString(),
+                        document.isEmpty() ? QStringLiteral("-") : document);
+        throw CostRefused(QStringLiteral("编号为[%1]的商品各仓库的成本金额%2不守恒：%3起结存%4，其后外来入库%5，"
+                                         "出库%6，现结存%7")
+                              .arg(item,
+                                   document.isEmpty() ? QString() : QStringLiteral("经单据【%1】后").arg(document),
+                                   from, b.start.toString(4), b.entered.toString(4), b.forGood.toString(4),
                                    b.end.toString(4)),
-                          item, QString());
+                          item, QString(), document);
     }
 }
 

@@ -17,9 +17,12 @@
 //
 // checkConserved is the one door: every cost recompute and every posting
 // that appends its costs itself pass it at their end, inside the
-// transaction, for the items they touched; where it is on
-// (ConservationChecked) a posting that breaks it is refused (CostRefused,
-// naming the item and the figures), nothing stored.
+// transaction, for the items they touched; a posting that breaks it is
+// refused (CostRefused, naming the item, the figures and the document after
+// which its value went off), nothing stored, and the refusal is logged
+// ("kelvo.cost") with the same figures. A recompute that breaks it for an
+// item leaves that item stale (posting::recomputeSettingAside) and goes on
+// with the others.
 
 #include "base/money.h"
 #include "db/database.h"
@@ -85,19 +88,11 @@ private:
 void checkConserved(Database &db, const TouchedItems &items, int costType,
                     const ConservationBaseline *before = nullptr);
 
-// While one stands, checkConserved refuses; otherwise it checks nothing.
-// Runs the check still refuses are known: under the monthly average a
-// twin that would go back by the transfer it came by (goods sent to and
-// fro while both warehouses owe goods), which is booked against itself, a
-// twin whose goods come back to a pair that still owes goods, and a few
-// sequences of goods that go round a circle of warehouses while they owe
-// goods; under the moving average a refresh after workstations posted
-// assemblies of one product at once. Until they are
-// mended the check runs where a test asks for it, and the program's
-// postings are not refused by it.
+// The check is on; while one stands it is as `on` says (a test that
+// measures what a sequence writes without it).
 class ConservationChecked {
 public:
-    ConservationChecked();
+    explicit ConservationChecked(bool on = true);
     ~ConservationChecked();
     ConservationChecked(const ConservationChecked &) = delete;
     ConservationChecked &operator=(const ConservationChecked &) = delete;
