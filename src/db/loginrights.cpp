@@ -40,14 +40,16 @@ skip AS (
   SELECT COALESCE((SELECT l.oid FROM me l), CAST(0 AS pg_catalog.oid)) AS login, h.datdba,
          COALESCE(h.dbowner, CAST(0 AS pg_catalog.oid)) AS dbowner
   FROM here h),
--- One pass over pg_class: the tables of public with grants (TRIGGER may
--- be among them), and the relations of roles that may own code.
+-- One pass over pg_class: the tables of public with grants to others than
+-- their owner (TRIGGER may be among them), and the relations of roles that
+-- may own code.
 rels AS %MATERIALIZED%(
   SELECT c.oid, c.relowner, c.relacl, c.relnamespace, c.relname, c.relkind, c.relhastriggers, c.relhasrules,
          c.relrowsecurity, c.relchecks
   FROM pg_catalog.pg_class c
   WHERE (c.relacl IS NOT NULL AND (c.relkind OPERATOR(pg_catalog.=) 'r' OR c.relkind OPERATOR(pg_catalog.=) 'p')
-         AND c.relnamespace OPERATOR(pg_catalog.=) (SELECT n.oid FROM home n))
+         AND c.relnamespace OPERATOR(pg_catalog.=) (SELECT n.oid FROM home n)
+         AND c.relacl OPERATOR(pg_catalog.<>) pg_catalog.acldefault('r', c.relowner))
      OR (c.relowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid)
          AND c.relowner OPERATOR(pg_catalog.<>) (SELECT s.login FROM skip s)
          AND c.relowner OPERATOR(pg_catalog.<>) (SELECT s.datdba FROM skip s)
@@ -55,7 +57,8 @@ rels AS %MATERIALIZED%(
 hometables AS (
   SELECT c.oid, c.relowner, c.relacl, pg_catalog.format('%I.%I', n.nspname, c.relname) AS name
   FROM home n JOIN rels c ON c.relnamespace OPERATOR(pg_catalog.=) n.oid
-  WHERE c.relacl IS NOT NULL AND (c.relkind OPERATOR(pg_catalog.=) 'r' OR c.relkind OPERATOR(pg_catalog.=) 'p')),
+  WHERE c.relacl IS NOT NULL AND (c.relkind OPERATOR(pg_catalog.=) 'r' OR c.relkind OPERATOR(pg_catalog.=) 'p')
+    AND c.relacl OPERATOR(pg_catalog.<>) pg_catalog.acldefault('r', c.relowner)),
 places(oid, what) AS (
   SELECT a.grantee, pg_catalog.concat_ws('|', 'CREATE', 'SCHEMA', pg_catalog.format('%I', n.nspname))
   FROM home n, pg_catalog.aclexplode(n.nspacl) a WHERE a.privilege_type OPERATOR(pg_catalog.=) 'CREATE'

@@ -411,6 +411,10 @@ QStringList generated(quint64 seed, QStringList *logins)
                                                : QString("%1 ON %2").arg(privilege, o.first);
         s << QString("GRANT %1 TO %2%3").arg(on, pick(grantees), chance(15) ? " WITH GRANT OPTION" : "");
     }
+    // The workstations' logins may work on the program's tables (grants
+    // beside their owner's on every table), or one of them may not.
+    if (chance(30))
+        s << QString("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(pick(roles));
     if (chance(10))
         s << QString("REVOKE ALL ON TABLE public.%1 FROM %2").arg(pick(kProgramTables), pick(pool));
     *logins = pool;
