@@ -627,6 +627,19 @@ void Database::refuseExcessLoginRights()
     // (which may first set the business date). The login is the
     // session's, whatever role the database's settings make it take.
     auto *c = static_cast<PGconn *>(pgHandle());
+    // The rule asked first as each COMMIT asks it, on the statement kept
+    // for them: where it finds nothing (at nearly every connect) the server
+    // has planned it once for the session, not once more for the rows.
+    // Whatever else comes (a row, a failure) the rule's own statement says.
+    if (c && (!m_pipeline || m_pipeline->isEmpty()) && PQtransactionStatus(c) != PQTRANS_INERROR) {
+        try {
+            const AnswerWatch watch(answerSocket(), currentAnswerBound());
+            pipeline().statement(loginRightsGuardSql(PQserverVersion(c)), QVariantList{});
+            m_pipeline->send(c);
+            return;
+        } catch (const PgPipeline::Failure &) {
+        }
+    }
     const QString sql = loginRightsSql(c ? PQserverVersion(c) : 0);
     QSqlQuery q(handle());
     q.setForwardOnly(true);

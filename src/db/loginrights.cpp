@@ -30,10 +30,35 @@ here AS (
 home AS (
   SELECT n.oid, n.nspname, n.nspowner, n.nspacl FROM pg_catalog.pg_namespace n
   WHERE n.nspname OPERATOR(pg_catalog.=) 'public'),
+-- Roles whose code the rule never needs to find: the login, the
+-- database's owner (its code counts always; pg_database_owner stands for
+-- it) and the bootstrap superuser. Every catalog below is passed once,
+-- the rows of those roles dropped first by a comparison with a value
+-- looked up once: those scans are most of what the statement costs with
+-- each COMMIT.
+skip AS (
+  SELECT COALESCE((SELECT l.oid FROM me l), CAST(0 AS pg_catalog.oid)) AS login, h.datdba,
+         COALESCE(h.dbowner, CAST(0 AS pg_catalog.oid)) AS dbowner
+  FROM here h),
+-- One pass over pg_class: the tables of public with grants to others than
+-- their owner (TRIGGER may be among them), and the relations of roles that
+-- may own code.
+rels AS %MATERIALIZED%(
+  SELECT c.oid, c.relowner, c.relacl, c.relnamespace, c.relname, c.relkind, c.relhastriggers, c.relhasrules,
+         c.relrowsecurity, c.relchecks
+  FROM pg_catalog.pg_class c
+  WHERE (c.relacl IS NOT NULL AND (c.relkind OPERATOR(pg_catalog.=) 'r' OR c.relkind OPERATOR(pg_catalog.=) 'p')
+         AND c.relnamespace OPERATOR(pg_catalog.=) (SELECT n.oid FROM home n)
+         AND c.relacl OPERATOR(pg_catalog.<>) pg_catalog.acldefault('r', c.relowner))
+     OR (c.relowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid)
+         AND c.relowner OPERATOR(pg_catalog.<>) (SELECT s.login FROM skip s)
+         AND c.relowner OPERATOR(pg_catalog.<>) (SELECT s.datdba FROM skip s)
+         AND c.relowner OPERATOR(pg_catalog.<>) (SELECT s.dbowner FROM skip s))),
 hometables AS (
   SELECT c.oid, c.relowner, c.relacl, pg_catalog.format('%I.%I', n.nspname, c.relname) AS name
-  FROM home n JOIN pg_catalog.pg_class c ON c.relnamespace OPERATOR(pg_catalog.=) n.oid
-  WHERE c.relkind OPERATOR(pg_catalog.=) 'r' OR c.relkind OPERATOR(pg_catalog.=) 'p'),
+  FROM home n JOIN rels c ON c.relnamespace OPERATOR(pg_catalog.=) n.oid
+  WHERE c.relacl IS NOT NULL AND (c.relkind OPERATOR(pg_catalog.=) 'r' OR c.relkind OPERATOR(pg_catalog.=) 'p')
+    AND c.relacl OPERATOR(pg_catalog.<>) pg_catalog.acldefault('r', c.relowner)),
 places(oid, what) AS (
   SELECT a.grantee, pg_catalog.concat_ws('|', 'CREATE', 'SCHEMA', pg_catalog.format('%I', n.nspname))
   FROM home n, pg_catalog.aclexplode(n.nspacl) a WHERE a.privilege_type OPERATOR(pg_catalog.=) 'CREATE'
@@ -48,14 +73,13 @@ places(oid, what) AS (
 placers(oid, what) AS (
   SELECT CASE WHEN p.oid OPERATOR(pg_catalog.=) h.dbowner THEN h.datdba ELSE p.oid END, p.what
   FROM places p, here h WHERE p.oid OPERATOR(pg_catalog.<>) CAST(0 AS pg_catalog.oid)),
--- The owners of code: each role that owns a relation is asked once whether
--- one of its relations holds code (the first found answers), not every
--- relation of the catalog in turn; the statement goes with every COMMIT.
+-- The owners of code other than those skipped (the database's owner is
+-- one always): each role that owns a relation is asked once whether one
+-- of its relations holds code (the first found answers).
 coded(oid) AS (
-  SELECT p.proowner FROM pg_catalog.pg_proc p WHERE p.proowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid)
-  UNION SELECT o.relowner FROM (SELECT DISTINCT c.relowner FROM pg_catalog.pg_class c
-                                WHERE c.relowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid)) o
-        WHERE EXISTS (SELECT FROM pg_catalog.pg_class c
+  SELECT p.proowner FROM pg_catalog.pg_proc p WHERE %OWNER(p.proowner)%
+  UNION SELECT o.relowner FROM (SELECT DISTINCT c.relowner FROM rels c WHERE %OWNER(c.relowner)%) o
+        WHERE EXISTS (SELECT FROM rels c
         WHERE c.relowner OPERATOR(pg_catalog.=) o.relowner AND (c.relkind OPERATOR(pg_catalog.=) 'v' OR c.relkind OPERATOR(pg_catalog.=) 'm'
            OR c.relkind OPERATOR(pg_catalog.=) 'p' OR c.relhastriggers OR c.relhasrules OR c.relrowsecurity
            OR c.relchecks OPERATOR(pg_catalog.>) 0
@@ -64,13 +88,13 @@ coded(oid) AS (
            OR EXISTS (SELECT FROM pg_catalog.pg_index i WHERE i.indrelid OPERATOR(pg_catalog.=) c.oid
                       AND (i.indexprs IS NOT NULL OR i.indpred IS NOT NULL))))
   UNION SELECT t.typowner FROM pg_catalog.pg_type t
-        WHERE t.typowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid) AND t.typtype OPERATOR(pg_catalog.<>) 'c' AND t.typtype OPERATOR(pg_catalog.<>) 'e'
+        WHERE %OWNER(t.typowner)% AND t.typtype OPERATOR(pg_catalog.<>) 'c' AND t.typtype OPERATOR(pg_catalog.<>) 'e'
           AND t.typcategory OPERATOR(pg_catalog.<>) 'A'
-  UNION SELECT o.oprowner FROM pg_catalog.pg_operator o WHERE o.oprowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid)
-  UNION SELECT c.opcowner FROM pg_catalog.pg_opclass c WHERE c.opcowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid)
-  UNION SELECT f.opfowner FROM pg_catalog.pg_opfamily f WHERE f.opfowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid)
-  UNION SELECT c.conowner FROM pg_catalog.pg_conversion c WHERE c.conowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid)
-  UNION SELECT l.lanowner FROM pg_catalog.pg_language l WHERE l.lanowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid)
+  UNION SELECT o.oprowner FROM pg_catalog.pg_operator o WHERE %OWNER(o.oprowner)%
+  UNION SELECT c.opcowner FROM pg_catalog.pg_opclass c WHERE %OWNER(c.opcowner)%
+  UNION SELECT f.opfowner FROM pg_catalog.pg_opfamily f WHERE %OWNER(f.opfowner)%
+  UNION SELECT c.conowner FROM pg_catalog.pg_conversion c WHERE %OWNER(c.conowner)%
+  UNION SELECT l.lanowner FROM pg_catalog.pg_language l WHERE %OWNER(l.lanowner)%
   UNION SELECT e.evtowner FROM pg_catalog.pg_event_trigger e
   UNION SELECT s.stxowner FROM pg_catalog.pg_statistic_ext s
   UNION SELECT x.extowner FROM pg_catalog.pg_extension x
@@ -87,55 +111,40 @@ mine AS (
   SELECT r.oid, r.rolname, r.rolsuper, r.rolcreaterole, r.rolbypassrls, r.rolreplication
   FROM pg_catalog.pg_roles r, me l
   WHERE NOT l.rolsuper AND pg_catalog.pg_has_role(l.oid, r.oid, 'MEMBER')),
-acls(kind, obj, sub, acl) AS (
+-- Each object with grants, with its owner; a setting's name (what its
+-- check asks by) comes with it. The names of the others are looked up for
+-- the rows the rule finds only.
+acls(kind, obj, sub, acl, owner, pname) AS (
   SELECT CASE WHEN c.relkind OPERATOR(pg_catalog.=) 'S' THEN 'SEQUENCE' ELSE 'TABLE' END, c.oid,
-         CAST(0 AS pg_catalog.int2), c.relacl
+         CAST(0 AS pg_catalog.int2), c.relacl, c.relowner, CAST(NULL AS pg_catalog.text)
   FROM pg_catalog.pg_class c WHERE c.relacl IS NOT NULL
-  UNION ALL SELECT 'COLUMN', t.attrelid, t.attnum, t.attacl FROM pg_catalog.pg_attribute t WHERE t.attacl IS NOT NULL
+  UNION ALL SELECT 'COLUMN', t.attrelid, t.attnum, t.attacl, c.relowner, NULL
+  FROM pg_catalog.pg_attribute t JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) t.attrelid
+  WHERE t.attacl IS NOT NULL
   UNION ALL SELECT CASE WHEN p.prokind OPERATOR(pg_catalog.=) 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, p.oid,
-                   CAST(0 AS pg_catalog.int2), p.proacl
+                   CAST(0 AS pg_catalog.int2), p.proacl, p.proowner, NULL
   FROM pg_catalog.pg_proc p WHERE p.proacl IS NOT NULL
-  UNION ALL SELECT 'SCHEMA', n.oid, CAST(0 AS pg_catalog.int2), n.nspacl FROM pg_catalog.pg_namespace n
-  UNION ALL SELECT 'DATABASE', h.oid, CAST(0 AS pg_catalog.int2), h.datacl FROM here h
-  UNION ALL SELECT 'TYPE', t.oid, CAST(0 AS pg_catalog.int2), t.typacl FROM pg_catalog.pg_type t WHERE t.typacl IS NOT NULL
-  UNION ALL SELECT 'LANGUAGE', g.oid, CAST(0 AS pg_catalog.int2), g.lanacl FROM pg_catalog.pg_language g
-  UNION ALL SELECT 'FOREIGN DATA WRAPPER', w.oid, CAST(0 AS pg_catalog.int2), w.fdwacl FROM pg_catalog.pg_foreign_data_wrapper w
-  UNION ALL SELECT 'FOREIGN SERVER', s.oid, CAST(0 AS pg_catalog.int2), s.srvacl FROM pg_catalog.pg_foreign_server s
-  UNION ALL SELECT 'TABLESPACE', s.oid, CAST(0 AS pg_catalog.int2), s.spcacl FROM pg_catalog.pg_tablespace s
-  UNION ALL SELECT 'LARGE OBJECT', o.oid, CAST(0 AS pg_catalog.int2), o.lomacl FROM pg_catalog.pg_largeobject_metadata o
+  UNION ALL SELECT 'SCHEMA', n.oid, CAST(0 AS pg_catalog.int2), n.nspacl, n.nspowner, NULL FROM pg_catalog.pg_namespace n
+  UNION ALL SELECT 'DATABASE', h.oid, CAST(0 AS pg_catalog.int2), h.datacl, h.datdba, NULL FROM here h
+  UNION ALL SELECT 'TYPE', t.oid, CAST(0 AS pg_catalog.int2), t.typacl, t.typowner, NULL
+  FROM pg_catalog.pg_type t WHERE t.typacl IS NOT NULL
+  UNION ALL SELECT 'LANGUAGE', g.oid, CAST(0 AS pg_catalog.int2), g.lanacl, g.lanowner, NULL FROM pg_catalog.pg_language g
+  UNION ALL SELECT 'FOREIGN DATA WRAPPER', w.oid, CAST(0 AS pg_catalog.int2), w.fdwacl, w.fdwowner, NULL
+  FROM pg_catalog.pg_foreign_data_wrapper w
+  UNION ALL SELECT 'FOREIGN SERVER', s.oid, CAST(0 AS pg_catalog.int2), s.srvacl, s.srvowner, NULL
+  FROM pg_catalog.pg_foreign_server s
+  UNION ALL SELECT 'TABLESPACE', s.oid, CAST(0 AS pg_catalog.int2), s.spcacl, s.spcowner, NULL FROM pg_catalog.pg_tablespace s
+  UNION ALL SELECT 'LARGE OBJECT', o.oid, CAST(0 AS pg_catalog.int2), o.lomacl, o.lomowner, NULL
+  FROM pg_catalog.pg_largeobject_metadata o
   %PARAMETERS%),
+-- A privilege granted to a role whose privileges an owner lacking rights
+-- has anyway (itself, a role it inherits) is that owner's too: only the
+-- grants to the login's other roles are asked about.
+reach(k, g) AS (
+  SELECT k.oid, m.oid FROM lacking k, mine m WHERE NOT pg_catalog.pg_has_role(k.oid, m.oid, 'USAGE')),
 held AS %MATERIALIZED%(
-  SELECT DISTINCT x.kind, x.obj, x.sub, a.privilege_type AS priv
-  FROM acls x, pg_catalog.aclexplode(x.acl) a JOIN mine m ON m.oid OPERATOR(pg_catalog.=) a.grantee),
-named AS %MATERIALIZED%(
-  SELECT g.kind, g.obj, g.sub, g.priv,
-  CASE
-    WHEN g.kind OPERATOR(pg_catalog.=) 'TABLE' OR g.kind OPERATOR(pg_catalog.=) 'SEQUENCE' THEN (SELECT pg_catalog.format('%I.%I', n.nspname, c.relname) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace WHERE c.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'COLUMN' THEN (SELECT pg_catalog.format('%I.%I.%I', n.nspname, c.relname, t.attname) FROM pg_catalog.pg_attribute t JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) t.attrelid JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace WHERE t.attrelid OPERATOR(pg_catalog.=) g.obj AND t.attnum OPERATOR(pg_catalog.=) g.sub)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'FUNCTION' OR g.kind OPERATOR(pg_catalog.=) 'PROCEDURE' THEN (SELECT CAST(CAST(p.oid AS pg_catalog.regprocedure) AS pg_catalog.text) FROM pg_catalog.pg_proc p WHERE p.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'SCHEMA' THEN (SELECT pg_catalog.format('%I', n.nspname) FROM pg_catalog.pg_namespace n WHERE n.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'DATABASE' THEN (SELECT pg_catalog.format('%I', h.datname) FROM here h)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'TYPE' THEN (SELECT pg_catalog.format_type(t.oid, NULL) FROM pg_catalog.pg_type t WHERE t.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'LANGUAGE' THEN (SELECT pg_catalog.format('%I', l.lanname) FROM pg_catalog.pg_language l WHERE l.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'FOREIGN DATA WRAPPER' THEN (SELECT pg_catalog.format('%I', w.fdwname) FROM pg_catalog.pg_foreign_data_wrapper w WHERE w.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'FOREIGN SERVER' THEN (SELECT pg_catalog.format('%I', s.srvname) FROM pg_catalog.pg_foreign_server s WHERE s.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'TABLESPACE' THEN (SELECT pg_catalog.format('%I', s.spcname) FROM pg_catalog.pg_tablespace s WHERE s.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'LARGE OBJECT' THEN (SELECT CAST(o.oid AS pg_catalog.text) FROM pg_catalog.pg_largeobject_metadata o WHERE o.oid OPERATOR(pg_catalog.=) g.obj)
-    %PARAMETERNAME% END AS name,
-  CASE
-    WHEN g.kind OPERATOR(pg_catalog.=) 'TABLE' OR g.kind OPERATOR(pg_catalog.=) 'SEQUENCE' THEN (SELECT c.relowner FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace WHERE c.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'COLUMN' THEN (SELECT c.relowner FROM pg_catalog.pg_attribute t JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) t.attrelid JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace WHERE t.attrelid OPERATOR(pg_catalog.=) g.obj AND t.attnum OPERATOR(pg_catalog.=) g.sub)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'FUNCTION' OR g.kind OPERATOR(pg_catalog.=) 'PROCEDURE' THEN (SELECT p.proowner FROM pg_catalog.pg_proc p WHERE p.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'SCHEMA' THEN (SELECT n.nspowner FROM pg_catalog.pg_namespace n WHERE n.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'DATABASE' THEN (SELECT h.datdba FROM here h)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'TYPE' THEN (SELECT t.typowner FROM pg_catalog.pg_type t WHERE t.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'LANGUAGE' THEN (SELECT l.lanowner FROM pg_catalog.pg_language l WHERE l.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'FOREIGN DATA WRAPPER' THEN (SELECT w.fdwowner FROM pg_catalog.pg_foreign_data_wrapper w WHERE w.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'FOREIGN SERVER' THEN (SELECT s.srvowner FROM pg_catalog.pg_foreign_server s WHERE s.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'TABLESPACE' THEN (SELECT s.spcowner FROM pg_catalog.pg_tablespace s WHERE s.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'LARGE OBJECT' THEN (SELECT o.lomowner FROM pg_catalog.pg_largeobject_metadata o WHERE o.oid OPERATOR(pg_catalog.=) g.obj)
-    %PARAMETEROWNER% END AS owner
-  FROM held g),
+  SELECT DISTINCT r.k, x.kind, x.obj, x.sub, a.privilege_type AS priv, x.owner, x.pname
+  FROM acls x, pg_catalog.aclexplode(x.acl) a JOIN reach r ON r.g OPERATOR(pg_catalog.=) a.grantee),
 excess(oid, kind, name) AS (
   SELECT k.oid, 'a', a.name
   FROM lacking k, me l,
@@ -159,8 +168,20 @@ excess(oid, kind, name) AS (
                   AND d.refobjid OPERATOR(pg_catalog.=) m.oid AND d.deptype OPERATOR(pg_catalog.=) 'o'
                   AND (d.dbid OPERATOR(pg_catalog.=) CAST(0 AS pg_catalog.oid) OR d.dbid OPERATOR(pg_catalog.=) h.oid))
   UNION ALL
-  SELECT k.oid, 'p', pg_catalog.concat_ws('|', g.priv, g.kind, g.name)
-  FROM lacking k, named g
+  SELECT k.oid, 'p', pg_catalog.concat_ws('|', g.priv, g.kind, CASE
+    WHEN g.kind OPERATOR(pg_catalog.=) 'TABLE' OR g.kind OPERATOR(pg_catalog.=) 'SEQUENCE' THEN (SELECT pg_catalog.format('%I.%I', n.nspname, c.relname) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace WHERE c.oid OPERATOR(pg_catalog.=) g.obj)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'COLUMN' THEN (SELECT pg_catalog.format('%I.%I.%I', n.nspname, c.relname, t.attname) FROM pg_catalog.pg_attribute t JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) t.attrelid JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace WHERE t.attrelid OPERATOR(pg_catalog.=) g.obj AND t.attnum OPERATOR(pg_catalog.=) g.sub)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'FUNCTION' OR g.kind OPERATOR(pg_catalog.=) 'PROCEDURE' THEN CAST(CAST(g.obj AS pg_catalog.regprocedure) AS pg_catalog.text)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'SCHEMA' THEN (SELECT pg_catalog.format('%I', n.nspname) FROM pg_catalog.pg_namespace n WHERE n.oid OPERATOR(pg_catalog.=) g.obj)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'DATABASE' THEN (SELECT pg_catalog.format('%I', h.datname) FROM here h)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'TYPE' THEN pg_catalog.format_type(g.obj, NULL)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'LANGUAGE' THEN (SELECT pg_catalog.format('%I', l.lanname) FROM pg_catalog.pg_language l WHERE l.oid OPERATOR(pg_catalog.=) g.obj)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'FOREIGN DATA WRAPPER' THEN (SELECT pg_catalog.format('%I', w.fdwname) FROM pg_catalog.pg_foreign_data_wrapper w WHERE w.oid OPERATOR(pg_catalog.=) g.obj)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'FOREIGN SERVER' THEN (SELECT pg_catalog.format('%I', s.srvname) FROM pg_catalog.pg_foreign_server s WHERE s.oid OPERATOR(pg_catalog.=) g.obj)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'TABLESPACE' THEN (SELECT pg_catalog.format('%I', s.spcname) FROM pg_catalog.pg_tablespace s WHERE s.oid OPERATOR(pg_catalog.=) g.obj)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'LARGE OBJECT' THEN CAST(g.obj AS pg_catalog.text)
+    ELSE g.pname END)
+  FROM lacking k JOIN held g ON g.k OPERATOR(pg_catalog.=) k.oid
   WHERE NOT EXISTS (SELECT FROM mine m WHERE m.oid OPERATOR(pg_catalog.=) g.owner
                     AND NOT pg_catalog.pg_has_role(k.oid, m.oid, 'MEMBER'))
     AND NOT CASE
@@ -197,26 +218,41 @@ SELECT DISTINCT 'PUBLIC', 'g', p.what FROM places p WHERE p.oid OPERATOR(pg_cata
 )SQL";
 
 const char *const kParameterAcls =
-    "UNION ALL SELECT 'PARAMETER', p.oid, CAST(0 AS pg_catalog.int2), p.paracl FROM pg_catalog.pg_parameter_acl p";
-const char *const kParameterName = "WHEN g.kind OPERATOR(pg_catalog.=) 'PARAMETER' THEN (SELECT p.parname FROM "
-                                   "pg_catalog.pg_parameter_acl p WHERE p.oid OPERATOR(pg_catalog.=) g.obj)";
-const char *const kParameterOwner = "WHEN g.kind OPERATOR(pg_catalog.=) 'PARAMETER' THEN CAST(10 AS pg_catalog.oid)";
+    "UNION ALL SELECT 'PARAMETER', p.oid, CAST(0 AS pg_catalog.int2), p.paracl, CAST(10 AS pg_catalog.oid), "
+    "CAST(p.parname AS pg_catalog.text) FROM pg_catalog.pg_parameter_acl p";
 const char *const kParameterCheck = "WHEN g.kind OPERATOR(pg_catalog.=) 'PARAMETER' THEN "
-                                    "pg_catalog.has_parameter_privilege(k.oid, g.name, g.priv)";
+                                    "pg_catalog.has_parameter_privilege(k.oid, g.pname, g.priv)";
 
-QString rightsSqlFor(int serverVersion)
+QString buildRightsSql(int serverVersion)
 {
     // Settings granted with GRANT SET are PostgreSQL 15's; MATERIALIZED,
     // 12's (older servers materialize a CTE anyway).
     const bool parameters = serverVersion >= 150000;
     QString sql = QString::fromLatin1(kLoginRightsSql);
     sql.replace(QLatin1String("%PARAMETERS%"), parameters ? QLatin1String(kParameterAcls) : QLatin1String(""));
-    sql.replace(QLatin1String("%PARAMETERNAME%"), parameters ? QLatin1String(kParameterName) : QLatin1String(""));
-    sql.replace(QLatin1String("%PARAMETEROWNER%"), parameters ? QLatin1String(kParameterOwner) : QLatin1String(""));
     sql.replace(QLatin1String("%PARAMETERCHECK%"), parameters ? QLatin1String(kParameterCheck) : QLatin1String(""));
     sql.replace(QLatin1String("%MATERIALIZED%"),
                 serverVersion >= 120000 ? QLatin1String("MATERIALIZED ") : QLatin1String(""));
+    // An owner the rule looks at: none of the roles skipped.
+    static const QRegularExpression owner(QStringLiteral("%OWNER\\(([a-z.]+)\\)%"));
+    sql.replace(owner, QStringLiteral("\\1 OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid) "
+                                      "AND \\1 OPERATOR(pg_catalog.<>) (SELECT s.login FROM skip s) "
+                                      "AND \\1 OPERATOR(pg_catalog.<>) (SELECT s.datdba FROM skip s) "
+                                      "AND \\1 OPERATOR(pg_catalog.<>) (SELECT s.dbowner FROM skip s)"));
     return sql;
+}
+
+// Built once a thread for its server's version: the guard goes with each
+// COMMIT.
+QString rightsSqlFor(int serverVersion)
+{
+    thread_local int builtFor = -1;
+    thread_local QString built;
+    if (builtFor != serverVersion) {
+        built = buildRightsSql(serverVersion);
+        builtFor = serverVersion;
+    }
+    return built;
 }
 
 const char *const kGuardMark = "kelvo: code of a role with fewer rights than the login";
@@ -319,8 +355,14 @@ QString loginRightsSql(int serverVersion) { return rightsSqlFor(serverVersion); 
 
 QString loginRightsGuardSql(int serverVersion)
 {
-    return QStringLiteral("SELECT CAST(CASE WHEN EXISTS (%1) THEN '%2' END AS pg_catalog.int4)")
-        .arg(rightsSqlFor(serverVersion), QLatin1String(kGuardMark));
+    thread_local int builtFor = -1;
+    thread_local QString built;
+    if (builtFor != serverVersion) {
+        built = QStringLiteral("SELECT CAST(CASE WHEN EXISTS (%1) THEN '%2' END AS pg_catalog.int4)")
+                    .arg(rightsSqlFor(serverVersion), QLatin1String(kGuardMark));
+        builtFor = serverVersion;
+    }
+    return built;
 }
 
 bool isLoginRightsGuard(const QString &sql)
