@@ -745,6 +745,26 @@ Sequence handCase(int which)
                    step(Kind::Receipt, "2026-04-29", "W2", 19, 52.1)};
         break;
     }
+    case 12: {  // a ring without outside value beside a warehouse that receives on its own
+        const auto assembly = [&](const QString &date, double price, const QString &partB, double qtyA) {
+            Step a = step(Kind::Assembly, date, "W2", 2, price);
+            a.item = QStringLiteral("P");
+            a.partWh[0] = QStringLiteral("W2");
+            a.partWh[1] = partB;
+            a.partQty[0] = qtyA;
+            a.partQty[1] = 1;
+            return a;
+        };
+        Step back = step(Kind::CustomerReturn, "2026-04-12", "W1", 4);
+        back.item = QStringLiteral("P");
+        Step out = step(Kind::Transfer, "2026-03-20", "W1", 2, 0, "W3");
+        out.item = QStringLiteral("P");
+        Step round = step(Kind::Transfer, "2026-04-17", "W3", 2, 0, "W1");
+        round.item = QStringLiteral("P");
+        s.steps = {out, assembly("2026-03-27", 20.32, "W2", 4), assembly("2026-04-04", 23.38, "W3", 2), back, round,
+                   close("2026-04-01"), close("2026-05-01")};
+        break;
+    }
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
@@ -1002,6 +1022,19 @@ private slots:
                            "DB0003-DB0000-DB0003 W2 入库 ItemMoveInPrice=79.192",
                            "DB0003-DB0003-CZ0001 W2 入库 ItemMoveInPrice=79.192",
                            "DB0003-DB0003-CZ0001 W2 入库 ItemMoveStocksPrice=237.576"};
+        // P: W1 sends 2 it never had to W3 in March (both priced at
+        // nothing); in April a customer brings 4 back to W1 and W3 sends
+        // its 2 back: W1 and W3 share an average with no value from
+        // outside (no single answer), priced apart at their last unit
+        // cost, 0. W2 shares no goods with them: it opens April at 2 worth
+        // 40.64 (its March assembly, 2 @ 20.32) and its April assembly
+        // brings 2 @ 23.38 = 46.76: A = 87.40 / 4 = 21.85. (The ring had
+        // priced every warehouse of the item apart: W2 at 20.32, its 4
+        // worth 87.40 at 20.32 a piece.)
+        QTest::newRow("a ring without outside value beside a warehouse of its own")
+            << 12 << 4
+            << QStringList{"avg 2026-04 W2 P=21.85", "CZ0002 W2 入库 ItemMoveStocksUnitPrice=21.85",
+                           "CZ0002 W2 入库 ItemMoveStocksPrice=87.40", "month 2026-04 W2 P EndPrice=87.40"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }
