@@ -358,7 +358,8 @@ QHash<QString, double> transfersWithReturn(db::Database &db, const Step &d, cons
 // less than zero by the monthly rule, read from the ledger as it stands: the
 // pair's balance before the return's month (nothing where it was below zero
 // and the month brings goods) and the month's in rows up to the return and
-// the return itself, taken where stock is first on hand from the return on;
+// the return itself (goods that came back with them), taken where stock is
+// first on hand from the return on;
 // a transfer in at what it brings with the return in the month
 // (transfersWithReturn).
 bool heldBelowZero(db::Database &db, const Step &d, const StockDocument &doc, Money refund,
@@ -385,10 +386,15 @@ bool heldBelowZero(db::Database &db, const Step &d, const StockDocument &doc, Mo
     };
     QList<In> ins;
     bool cameIn = false;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemMoveDate, ItemMoveWorkDate, ItemMoveInQuantity, ItemMoveInPrice, "
-                                         "RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND MoveType = '入库' AND "
-                                         "ItemMoveDate >= :f AND ItemMoveDate < :n ORDER BY ItemMoveDate, ItemMoveWorkDate, "
-                                         "ItemMovePostNo"),
+    // Goods that came back (an out row of a negative quantity, a
+    // customer's return) are on hand as goods received are, at what they
+    // came back at.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemMoveDate, ItemMoveWorkDate, CASE WHEN MoveType = '入库' THEN "
+                                         "ItemMoveInQuantity ELSE -ItemMoveOutQuantity END, CASE WHEN MoveType = '入库' "
+                                         "THEN ItemMoveInPrice ELSE -ItemMoveOutPrice END, RelationNo, Itm FROM ItemMoveTable "
+                                         "WHERE WarehouseNo = :w AND ItemNo = :i AND (MoveType = '入库' OR "
+                                         "ItemMoveOutQuantity < 0) AND ItemMoveDate >= :f AND ItemMoveDate < :n ORDER BY "
+                                         "ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo"),
                           {{"w", d.wh}, {"i", d.item}, {"f", first}, {"n", next}});
     while (q.next()) {
         const QString rd = q.value(0).toString(), rw = q.value(1).toString();
@@ -765,6 +771,10 @@ Sequence handCase(int which)
                    close("2026-04-01"), close("2026-05-01")};
         break;
     }
+    case 13:  // goods that came back, then a back-dated return to the supplier above their worth
+        s.steps = {step(Kind::CustomerReturn, "2026-03-07", "W2", 3), step(Kind::Receipt, "2026-03-25", "W2", 11, 13.92),
+                   step(Kind::SupplierReturn, "2026-03-20", "W2", 2, 56.76)};
+        break;
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
@@ -1079,6 +1089,23 @@ private slots:
         QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
         QCOMPARE(o.refused, 1);
         QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
+    }
+
+    // W2 takes 3 back from a customer on 7 March and receives 11 at 13.92
+    // (153.12) on the 25th: the 3 came back at the first unit cost W2 comes
+    // to know, 153.12 / 11 = 13.92, 41.76 together. A return of 2 to the
+    // supplier at 56.76 (113.52) dated the 20th leaves the 1 piece on hand
+    // then worth 41.76 - 113.52 = -71.76: refused (goods that came back
+    // are goods on hand, as goods received are).
+    void returnBeyondGoodsThatCameBack()
+    {
+        Fixture f;
+        const Sequence s = handCase(13);
+        const Outcome o = run(f.db, s, {0, 1, 2});
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+        QCOMPARE(o.refused, 1);
+        QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
+        QCOMPARE(storedFigure(f.db, QStringLiteral("ST0000 W2 出库 ItemMoveOutPrice")), -41.76);
     }
 
     // A posting after which a value of the month would lie beyond what the
