@@ -500,6 +500,13 @@ private:
     // system has no single answer.
     bool solveSystem();
 
+    // Where the month's system has no single answer: its parts that share
+    // no unknown (no goods, no twin, no tie between them) solved each on
+    // its own; the sides of a part without a single answer leave the system
+    // at their last known unit cost, so that one part's ring does not price
+    // the rest apart. False where no part solves alone or none fails.
+    bool dropUnsolvableParts(int places);
+
     // What the stock on hand of a side holds a unit after each return to a
     // supplier or cost adjustment of the month, in ten-thousandths: the
     // month's start and its in rows up to there, each at its value

@@ -671,6 +671,19 @@ void MonthlySolver::solveSides(int places, const MonthChoice *closed)
         tieToSystem(false);
         solved = solveSystem();
     }
+    while (!solved && dropUnsolvableParts(places)) {
+        takeSendersUnits();
+        takeComingBackUnits(places, closed != nullptr);
+        takeSendersUnits();
+        const bool tied = tieToSystem(true);
+        findPassing();
+        findTwinTerms();
+        solved = solveSystem();
+        if (!solved && tied) {
+            tieToSystem(false);
+            solved = solveSystem();
+        }
+    }
     if (!solved) {
         // No single answer (what came in from outside cancels out):
         // every warehouse keeps its last known unit cost.
@@ -686,6 +699,64 @@ void MonthlySolver::solveSides(int places, const MonthChoice *closed)
         takeSendersUnits();
         findPassing();
     }
+}
+
+bool MonthlySolver::dropUnsolvableParts(int places)
+{
+    const size_t n = m_sides.size();
+    std::vector<size_t> part(n);
+    for (size_t i = 0; i < n; ++i)
+        part[i] = i;
+    const auto root = [&](size_t i) {
+        while (part[i] != i)
+            i = part[i] = part[part[i]];
+        return i;
+    };
+    const auto join = [&](size_t a, size_t b) { part[root(a)] = root(b); };
+    const std::vector<Equation> eqs = equations();
+    size_t e = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!m_sides[i].system)
+            continue;
+        for (const auto &term : eqs[e++].terms)
+            join(i, size_t(term.first));
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (m_sides[i].tie >= 0)
+            join(i, size_t(m_sides[i].tie));
+    std::vector<size_t> roots;
+    for (size_t i = 0; i < n; ++i)
+        if ((m_sides[i].system || m_sides[i].tie >= 0) &&
+            std::find(roots.begin(), roots.end(), root(i)) == roots.end())
+            roots.push_back(root(i));
+    if (roots.size() < 2)
+        return false;
+    std::vector<std::pair<bool, int>> kept(n);
+    for (size_t i = 0; i < n; ++i)
+        kept[i] = {m_sides[i].system, m_sides[i].tie};
+    std::vector<size_t> failing;
+    for (size_t r : roots) {
+        for (size_t i = 0; i < n; ++i) {
+            const bool inPart = root(i) == r;
+            m_sides[i].system = inPart && kept[i].first;
+            m_sides[i].tie = inPart ? kept[i].second : -1;
+        }
+        if (!solveSystem())
+            failing.push_back(r);
+    }
+    for (size_t i = 0; i < n; ++i)
+        std::tie(m_sides[i].system, m_sides[i].tie) = kept[i];
+    if (failing.empty() || failing.size() == roots.size())
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        Side &s = m_sides[i];
+        if (std::find(failing.begin(), failing.end(), root(i)) == failing.end() || !s.system)
+            continue;
+        s.system = false;
+        s.unitCost = lastKnownUnit(s, places);
+        s.a = s.unitCost;
+    }
+    return true;
 }
 
 // A of a side in the system, or tied to it: its exact average to

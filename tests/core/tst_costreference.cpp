@@ -358,7 +358,8 @@ QHash<QString, double> transfersWithReturn(db::Database &db, const Step &d, cons
 // less than zero by the monthly rule, read from the ledger as it stands: the
 // pair's balance before the return's month (nothing where it was below zero
 // and the month brings goods) and the month's in rows up to the return and
-// the return itself, taken where stock is first on hand from the return on;
+// the return itself (goods that came back with them), taken where stock is
+// first on hand from the return on;
 // a transfer in at what it brings with the return in the month
 // (transfersWithReturn).
 bool heldBelowZero(db::Database &db, const Step &d, const StockDocument &doc, Money refund,
@@ -385,10 +386,15 @@ bool heldBelowZero(db::Database &db, const Step &d, const StockDocument &doc, Mo
     };
     QList<In> ins;
     bool cameIn = false;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemMoveDate, ItemMoveWorkDate, ItemMoveInQuantity, ItemMoveInPrice, "
-                                         "RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND MoveType = '入库' AND "
-                                         "ItemMoveDate >= :f AND ItemMoveDate < :n ORDER BY ItemMoveDate, ItemMoveWorkDate, "
-                                         "ItemMovePostNo"),
+    // Goods that came back (an out row of a negative quantity, a
+    // customer's return) are on hand as goods received are, at what they
+    // came back at.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemMoveDate, ItemMoveWorkDate, CASE WHEN MoveType = '入库' THEN "
+                                         "ItemMoveInQuantity ELSE -ItemMoveOutQuantity END, CASE WHEN MoveType = '入库' "
+                                         "THEN ItemMoveInPrice ELSE -ItemMoveOutPrice END, RelationNo, Itm FROM ItemMoveTable "
+                                         "WHERE WarehouseNo = :w AND ItemNo = :i AND (MoveType = '入库' OR "
+                                         "ItemMoveOutQuantity < 0) AND ItemMoveDate >= :f AND ItemMoveDate < :n ORDER BY "
+                                         "ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo"),
                           {{"w", d.wh}, {"i", d.item}, {"f", first}, {"n", next}});
     while (q.next()) {
         const QString rd = q.value(0).toString(), rw = q.value(1).toString();
@@ -745,6 +751,30 @@ Sequence handCase(int which)
                    step(Kind::Receipt, "2026-04-29", "W2", 19, 52.1)};
         break;
     }
+    case 12: {  // a ring without outside value beside a warehouse that receives on its own
+        const auto assembly = [&](const QString &date, double price, const QString &partB, double qtyA) {
+            Step a = step(Kind::Assembly, date, "W2", 2, price);
+            a.item = QStringLiteral("P");
+            a.partWh[0] = QStringLiteral("W2");
+            a.partWh[1] = partB;
+            a.partQty[0] = qtyA;
+            a.partQty[1] = 1;
+            return a;
+        };
+        Step back = step(Kind::CustomerReturn, "2026-04-12", "W1", 4);
+        back.item = QStringLiteral("P");
+        Step out = step(Kind::Transfer, "2026-03-20", "W1", 2, 0, "W3");
+        out.item = QStringLiteral("P");
+        Step round = step(Kind::Transfer, "2026-04-17", "W3", 2, 0, "W1");
+        round.item = QStringLiteral("P");
+        s.steps = {out, assembly("2026-03-27", 20.32, "W2", 4), assembly("2026-04-04", 23.38, "W3", 2), back, round,
+                   close("2026-04-01"), close("2026-05-01")};
+        break;
+    }
+    case 13:  // goods that came back, then a back-dated return to the supplier above their worth
+        s.steps = {step(Kind::CustomerReturn, "2026-03-07", "W2", 3), step(Kind::Receipt, "2026-03-25", "W2", 11, 13.92),
+                   step(Kind::SupplierReturn, "2026-03-20", "W2", 2, 56.76)};
+        break;
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
@@ -1002,6 +1032,19 @@ private slots:
                            "DB0003-DB0000-DB0003 W2 入库 ItemMoveInPrice=79.192",
                            "DB0003-DB0003-CZ0001 W2 入库 ItemMoveInPrice=79.192",
                            "DB0003-DB0003-CZ0001 W2 入库 ItemMoveStocksPrice=237.576"};
+        // P: W1 sends 2 it never had to W3 in March (both priced at
+        // nothing); in April a customer brings 4 back to W1 and W3 sends
+        // its 2 back: W1 and W3 share an average with no value from
+        // outside (no single answer), priced apart at their last unit
+        // cost, 0. W2 shares no goods with them: it opens April at 2 worth
+        // 40.64 (its March assembly, 2 @ 20.32) and its April assembly
+        // brings 2 @ 23.38 = 46.76: A = 87.40 / 4 = 21.85. (The ring had
+        // priced every warehouse of the item apart: W2 at 20.32, its 4
+        // worth 87.40 at 20.32 a piece.)
+        QTest::newRow("a ring without outside value beside a warehouse of its own")
+            << 12 << 4
+            << QStringList{"avg 2026-04 W2 P=21.85", "CZ0002 W2 入库 ItemMoveStocksUnitPrice=21.85",
+                           "CZ0002 W2 入库 ItemMoveStocksPrice=87.40", "month 2026-04 W2 P EndPrice=87.40"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }
@@ -1046,6 +1089,23 @@ private slots:
         QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
         QCOMPARE(o.refused, 1);
         QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
+    }
+
+    // W2 takes 3 back from a customer on 7 March and receives 11 at 13.92
+    // (153.12) on the 25th: the 3 came back at the first unit cost W2 comes
+    // to know, 153.12 / 11 = 13.92, 41.76 together. A return of 2 to the
+    // supplier at 56.76 (113.52) dated the 20th leaves the 1 piece on hand
+    // then worth 41.76 - 113.52 = -71.76: refused (goods that came back
+    // are goods on hand, as goods received are).
+    void returnBeyondGoodsThatCameBack()
+    {
+        Fixture f;
+        const Sequence s = handCase(13);
+        const Outcome o = run(f.db, s, {0, 1, 2});
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+        QCOMPARE(o.refused, 1);
+        QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
+        QCOMPARE(storedFigure(f.db, QStringLiteral("ST0000 W2 出库 ItemMoveOutPrice")), -41.76);
     }
 
     // A posting after which a value of the month would lie beyond what the
