@@ -39,6 +39,13 @@ QLabel *note(const QString &text, QWidget *parent)
     l->setStyleSheet(QStringLiteral("color: #0000A0;"));
     return l;
 }
+
+QCheckBox *check(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *c = new QCheckBox(caption, parent);
+    c->setObjectName(name);
+    return c;
+}
 }  // namespace
 
 TFrmCompany::TFrmCompany(QWidget *parent, db::Database *db) : TFrmBaseDialog(parent), m_db(db)
@@ -54,7 +61,20 @@ TFrmCompany::TFrmCompany(QWidget *parent, db::Database *db) : TFrmBaseDialog(par
     BitBtn1->setGeometry(546, 522, 75, 27);
     BitBtn2->setGeometry(630, 522, 75, 27);
 
-    // ---- 公司信息
+    buildCompanyPage();
+    buildSettingsPage();
+    buildPricesPage();
+    buildOtherPage();
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrmCompany::BitBtn1Click);
+    connect(btn1, &QPushButton::clicked, this, &TFrmCompany::btn1Click);
+    connect(btn2, &QPushButton::clicked, this, &TFrmCompany::btn2Click);
+    FormCreate();
+}
+
+// ---- 公司信息
+void TFrmCompany::buildCompanyPage()
+{
     auto *page1 = new QWidget;
     auto *g1 = new QGridLayout(page1);
     g1->setContentsMargins(30, 24, 30, 24);
@@ -79,17 +99,15 @@ TFrmCompany::TFrmCompany(QWidget *parent, db::Database *db) : TFrmBaseDialog(par
     Edit10 = text(QStringLiteral("Edit10"), QStringLiteral("备注信息"), 100, 9);
     g1->setRowStretch(10, 1);
     cxPageControl1->addTab(page1, QStringLiteral("公司信息"));
+}
 
-    // ---- 系统设置
+// ---- 系统设置
+void TFrmCompany::buildSettingsPage()
+{
     auto *page2 = new QWidget;
     auto *g2 = new QGridLayout(page2);
     g2->setContentsMargins(20, 16, 20, 16);
     g2->setVerticalSpacing(8);
-    auto check = [](const QString &name, const QString &caption, QWidget *parent) {
-        auto *c = new QCheckBox(caption, parent);
-        c->setObjectName(name);
-        return c;
-    };
     // A rate is a per cent of the price: 0 to 100.
     auto rate = [](const QString &name, const QString &caption, QWidget *parent) {
         auto *s = new ui::NumberBox(caption, parent);
@@ -153,8 +171,11 @@ TFrmCompany::TFrmCompany(QWidget *parent, db::Database *db) : TFrmBaseDialog(par
     g2->setColumnStretch(3, 1);
     g2->setRowStretch(14, 1);
     cxPageControl1->addTab(page2, QStringLiteral("系统设置"));
+}
 
-    // ---- 小数及价格设置
+// ---- 小数及价格设置
+void TFrmCompany::buildPricesPage()
+{
     auto *page3 = new QWidget;
     auto *v3 = new QVBoxLayout(page3);
     v3->setContentsMargins(16, 12, 16, 12);
@@ -227,8 +248,11 @@ TFrmCompany::TFrmCompany(QWidget *parent, db::Database *db) : TFrmBaseDialog(par
         v3->addWidget(c);
     v3->addStretch(1);
     cxPageControl1->addTab(page3, QStringLiteral("小数及价格设置"));
+}
 
-    // ---- 其它设置
+// ---- 其它设置
+void TFrmCompany::buildOtherPage()
+{
     auto *page4 = new QWidget;
     auto *v4 = new QVBoxLayout(page4);
     v4->setContentsMargins(40, 40, 40, 40);
@@ -243,11 +267,6 @@ TFrmCompany::TFrmCompany(QWidget *parent, db::Database *db) : TFrmBaseDialog(par
     v4->addWidget(btn2);
     v4->addStretch(1);
     cxPageControl1->addTab(page4, QStringLiteral("其它设置"));
-
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrmCompany::BitBtn1Click);
-    connect(btn1, &QPushButton::clicked, this, &TFrmCompany::btn1Click);
-    connect(btn2, &QPushButton::clicked, this, &TFrmCompany::btn2Click);
-    FormCreate();
 }
 
 db::Database &TFrmCompany::database() const { return m_db ? *m_db : appDb(); }

@@ -72,6 +72,11 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // The pages of the tab control, one each.
+    void buildCompanyPage();
+    void buildSettingsPage();
+    void buildPricesPage();
+    void buildOtherPage();
     db::Database &database() const;
     // Items (true) or partners: their mnemonic codes made again.
     void rebuildCodes(bool items, const QString &question, const QString &empty, const QString &done);

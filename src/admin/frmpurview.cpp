@@ -122,29 +122,46 @@ TFrmPurview::TFrmPurview(QWidget *parent, db::Database *db) : QWidget(parent), m
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    dxBarManager1 = new QToolBar(this);
-    dxBarManager1->setObjectName(QStringLiteral("dxBarManager1"));
-    dxBarManager1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto button = [this](const QString &name, const QString &caption) {
-        QAction *a = dxBarManager1->addAction(caption);
-        a->setObjectName(name);
-        return a;
-    };
-    AddButton = button(QStringLiteral("AddButton"), QStringLiteral("新增"));
-    CopyAddButton = button(QStringLiteral("CopyAddButton"), QStringLiteral("复制新增"));
-    EditButton = button(QStringLiteral("EditButton"), QStringLiteral("修改"));
-    DeleteButton = button(QStringLiteral("DeleteButton"), QStringLiteral("删除"));
-    dxBarManager1->addSeparator();
-    SaveButton = button(QStringLiteral("SaveButton"), QStringLiteral("保存"));
-    CancelButton = button(QStringLiteral("CancelButton"), QStringLiteral("取消"));
-    dxBarManager1->addSeparator();
-    CloseButton = button(QStringLiteral("CloseButton"), QStringLiteral("退出"));
-    root->addWidget(dxBarManager1);
+    buildToolBar(root);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     root->addWidget(split, 1);
+    buildUserPanel(split);
+    buildRightsPanel(split);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({220, 780});
 
-    // Left panel: department filter and the user list.
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->addWidget(new QLabel(QStringLiteral(
+        "双击表格中【名称】栏位可以实现整行授权，双击【新增】【修改】...等栏位内容可实现个别程式功能授权，"
+        "双击【新增】【修改】...表头可实现整列授权。"), StatusBar1), 1);
+    root->addWidget(StatusBar1);
+
+    ui::onDoubleClick(AGrid, this, [this](const QModelIndex &i) { AGridDblClickCell(i.row(), i.column()); });
+    // A click on a user (or the arrow keys in the list) shows his rights
+    // at once while nothing is being edited.
+    connect(AGrid, &QTableWidget::cellClicked, this, &TFrmPurview::AGridClickCell);
+    connect(AGrid, &QTableWidget::currentCellChanged, this, [this](int row, int col, int previousRow, int) {
+        if (row != previousRow && AGrid->hasFocus())
+            AGridClickCell(row, col);
+    });
+    connect(AddButton, &QAction::triggered, this, &TFrmPurview::AddButtonClick);
+    connect(CopyAddButton, &QAction::triggered, this, &TFrmPurview::CopyAddButtonClick);
+    connect(EditButton, &QAction::triggered, this, &TFrmPurview::EditButtonClick);
+    connect(DeleteButton, &QAction::triggered, this, &TFrmPurview::DeleteButtonClick);
+    connect(SaveButton, &QAction::triggered, this, &TFrmPurview::SaveButtonClick);
+    connect(CancelButton, &QAction::triggered, this, &TFrmPurview::CancelButtonClick);
+    connect(CloseButton, &QAction::triggered, this, &TFrmPurview::CloseButtonClick);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TFrmPurview::SpeedButton1Click);
+    resize(1000, 640);
+}
+
+// Left panel: department filter and the user list.
+void TFrmPurview::buildUserPanel(QSplitter *split)
+{
     auto *left = new QWidget(split);
     auto *ll = new QVBoxLayout(left);
     ll->setContentsMargins(4, 4, 4, 4);
@@ -176,8 +193,11 @@ TFrmPurview::TFrmPurview(QWidget *parent, db::Database *db) : QWidget(parent), m
     AGrid->horizontalHeader()->setStretchLastSection(true);
     ll->addWidget(AGrid, 1);
     split->addWidget(left);
+}
 
-    // Right panel: the user, the fifteen rights, the pages of flag grids.
+// Right panel: the user, the fifteen rights, the pages of flag grids.
+void TFrmPurview::buildRightsPanel(QSplitter *split)
+{
     auto *right = new QWidget(split);
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(4, 4, 4, 4);
@@ -266,35 +286,29 @@ TFrmPurview::TFrmPurview(QWidget *parent, db::Database *db) : QWidget(parent), m
     SystemGrid = grids.at(5);
     rl->addWidget(cxPageControl1, 1);
     split->addWidget(right);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({220, 780});
+}
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->addWidget(new QLabel(QStringLiteral(
-        "双击表格中【名称】栏位可以实现整行授权，双击【新增】【修改】...等栏位内容可实现个别程式功能授权，"
-        "双击【新增】【修改】...表头可实现整列授权。"), StatusBar1), 1);
-    root->addWidget(StatusBar1);
-
-    ui::onDoubleClick(AGrid, this, [this](const QModelIndex &i) { AGridDblClickCell(i.row(), i.column()); });
-    // A click on a user (or the arrow keys in the list) shows his rights
-    // at once while nothing is being edited.
-    connect(AGrid, &QTableWidget::cellClicked, this, &TFrmPurview::AGridClickCell);
-    connect(AGrid, &QTableWidget::currentCellChanged, this, [this](int row, int col, int previousRow, int) {
-        if (row != previousRow && AGrid->hasFocus())
-            AGridClickCell(row, col);
-    });
-    connect(AddButton, &QAction::triggered, this, &TFrmPurview::AddButtonClick);
-    connect(CopyAddButton, &QAction::triggered, this, &TFrmPurview::CopyAddButtonClick);
-    connect(EditButton, &QAction::triggered, this, &TFrmPurview::EditButtonClick);
-    connect(DeleteButton, &QAction::triggered, this, &TFrmPurview::DeleteButtonClick);
-    connect(SaveButton, &QAction::triggered, this, &TFrmPurview::SaveButtonClick);
-    connect(CancelButton, &QAction::triggered, this, &TFrmPurview::CancelButtonClick);
-    connect(CloseButton, &QAction::triggered, this, &TFrmPurview::CloseButtonClick);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TFrmPurview::SpeedButton1Click);
-    resize(1000, 640);
+// The tool bar of the screen's commands.
+void TFrmPurview::buildToolBar(QVBoxLayout *root)
+{
+    dxBarManager1 = new QToolBar(this);
+    dxBarManager1->setObjectName(QStringLiteral("dxBarManager1"));
+    dxBarManager1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto button = [this](const QString &name, const QString &caption) {
+        QAction *a = dxBarManager1->addAction(caption);
+        a->setObjectName(name);
+        return a;
+    };
+    AddButton = button(QStringLiteral("AddButton"), QStringLiteral("新增"));
+    CopyAddButton = button(QStringLiteral("CopyAddButton"), QStringLiteral("复制新增"));
+    EditButton = button(QStringLiteral("EditButton"), QStringLiteral("修改"));
+    DeleteButton = button(QStringLiteral("DeleteButton"), QStringLiteral("删除"));
+    dxBarManager1->addSeparator();
+    SaveButton = button(QStringLiteral("SaveButton"), QStringLiteral("保存"));
+    CancelButton = button(QStringLiteral("CancelButton"), QStringLiteral("取消"));
+    dxBarManager1->addSeparator();
+    CloseButton = button(QStringLiteral("CloseButton"), QStringLiteral("退出"));
+    root->addWidget(dxBarManager1);
 }
 
 db::Database &TFrmPurview::database() const { return m_db ? *m_db : appDb(); }

@@ -17,10 +17,12 @@ class QAction;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QStatusBar;
 class QTableWidget;
 class QTabWidget;
 class QToolBar;
+class QVBoxLayout;
 
 namespace kelvo::db {
 class Database;
@@ -106,6 +108,10 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // The screen's parts: its tool bar, the user list, the rights.
+    void buildToolBar(QVBoxLayout *root);
+    void buildUserPanel(QSplitter *split);
+    void buildRightsPanel(QSplitter *split);
     db::Database &database() const;
     void fillGrid(QTableWidget *grid, const QList<QStringList> &rows);
     void numberRows(QTableWidget *grid);

@@ -41,7 +41,8 @@ constexpr unsigned S = MenuSeparator;
 constexpr unsigned H = MenuHidden;
 constexpr unsigned N = MenuNoPermission;
 
-QList<MenuEntry> build()
+// "基本资料维护"
+QList<MenuEntry> menuOfMasterData()
 {
     return {
         Sub(0, "dxBarSubItem2", "基本资料维护"),
@@ -53,7 +54,13 @@ QList<MenuEntry> build()
         E(1, "dxBarButton15", "商品基本资料维护", "FrmItem"),
         E(1, "dxBarButton14", "往来单位基本资料维护", "FrmCustomer"),
         E(1, "dxBarButton69", "退出作业系统", "", "", S | MenuExit),
+    };
+}
 
+// "采购资料维护"
+QList<MenuEntry> menuOfPurchase()
+{
+    return {
         Sub(0, "dxBarSubItem3", "采购资料维护"),
         K(1, "dxBarButton19", "采购单维护"),
         K(1, "dxBarButton20", "采购入库单维护"),
@@ -62,7 +69,13 @@ QList<MenuEntry> build()
         E(1, "dxbrbtn16", "采购单状态维护", "FrmChangeSpeakforStatus"),
         K(1, "dxbrbtn2", "采购对帐单维护", S),
         K(1, "dxBarButton22", "付款单维护"),
+    };
+}
 
+// "销售资料维护"
+QList<MenuEntry> menuOfSales()
+{
+    return {
         Sub(0, "dxBarSubItem4", "销售资料维护"),
         K(1, "dxBarButton24", "报价单维护"),
         K(1, "dxBarButton25", "销售订单维护"),
@@ -72,7 +85,13 @@ QList<MenuEntry> build()
         E(1, "dxbrbtn17", "销售订单状态维护", "FrmChangeSalesSpeakforStatus"),
         K(1, "dxBarButton153", "销售对帐单维护", S),
         K(1, "dxBarButton28", "收款单维护"),
+    };
+}
 
+// "库存资料维护"
+QList<MenuEntry> menuOfStock()
+{
+    return {
         Sub(0, "dxBarSubItem5", "库存资料维护"),
         K(1, "dxBarButton29", "其它入库单维护"),
         K(1, "dxBarButton30", "其它出库单维护"),
@@ -80,14 +99,26 @@ QList<MenuEntry> build()
         K(1, "dxBarButton150", "商品拆组单维护"),
         K(1, "dxBarButton32", "库存盘点单维护", S),
         K(1, "dxBarButton145", "成本调整单维护", S),
+    };
+}
 
+// "财务资料维护"
+QList<MenuEntry> menuOfFinance()
+{
+    return {
         Sub(0, "dxBarSubItem6", "财务资料维护"),
         K(1, "dxBarButton33", "其它收入单维护"),
         K(1, "dxBarButton34", "费用支出单维护"),
         E(1, "dxBarButton137", "帐户调拨单维护", "frmAccountMove", "FrmAccountMove", S),
         K(1, "dxBarButton3", "员工借支单维护"),
         K(1, "dxBarButton4", "员工还款单维护"),
+    };
+}
 
+// "资料查询作业"
+QList<MenuEntry> menuOfQueries()
+{
+    return {
         Sub(0, "dxBarSubItem9", "资料查询作业"),
         Sub(1, "dxBarSubItem12", "采购资料查询"),
         E(2, "dxBarButton35", "采购单查询", "FrmFindSpeakfor1"),
@@ -199,7 +230,13 @@ QList<MenuEntry> build()
         E(1, "dxBarButton129", "价格政策查询", "FrmFindUnitPrice", "", S),
         E(1, "dxBarButton111", "月份利润表查询", "FrmFindMonthRate"),
         E(1, "dxBarButton78", "月进销存资料查询", "FrmFindInOut", "", MenuCostTypeCheck),
+    };
+}
 
+// "系统资料维护"
+QList<MenuEntry> menuOfSystem()
+{
+    return {
         Sub(0, "dxBarSubItem7", "系统资料维护"),
         E(1, "dxBarButton13", "系统信息设置", "FrmCompany"),
         E(1, "dxBarButton60", "用户权限资料维护", "FrmPurview"),
@@ -216,12 +253,24 @@ QList<MenuEntry> build()
         E(1, "dxBarButton151", "重建库存异动资料", "frmCreateItemMove", "frmCreateItemMove", H),
         E(1, "dxBarButton125", "自定义栏位设置", "frmSetDefine", "", S),
         E(1, "dxBarButton132", "默认打印机设置", "frmPrintSet"),
+    };
+}
 
+// "帮助"
+QList<MenuEntry> menuOfHelp()
+{
+    return {
         Sub(0, "dxBarSubItem8", "帮助"),
         E(1, "dxBarButton70", "帮助信息", "", "", MenuHelp),
         E(1, "dxBarButton72", "关于本软件", "FrmAbout", "", N),
         E(1, "dxBarButton80", "主界面", "FrmNav", "", S | N),
     };
+}
+
+QList<MenuEntry> build()
+{
+    return menuOfMasterData() + menuOfPurchase() + menuOfSales() + menuOfStock() +
+           menuOfFinance() + menuOfQueries() + menuOfSystem() + menuOfHelp();
 }
 
 }  // namespace

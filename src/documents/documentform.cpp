@@ -149,6 +149,25 @@ void DocumentForm::buildUi()
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(2);
 
+    buildToolBar(top);
+
+    buildTitleRow(top);
+
+    top->addWidget(buildPanel(m_config.header, m_config.headerColumns, this));
+
+    buildLineGrids(top);
+
+    top->addWidget(buildPanel(m_config.bottom, m_config.bottomColumns, this));
+    if (m_grids.isEmpty() && !m_config.tipText.isEmpty())
+        TipBar->addWidget(new QLabel(m_config.tipText, TipBar), 1);
+    top->addWidget(TipBar);
+
+    addLineKeys();
+}
+
+// The tool bar: the commands, the related entries, the settings.
+void DocumentForm::buildToolBar(QVBoxLayout *top)
+{
     BarManager = new QToolBar(this);
     BarManager->setObjectName(QStringLiteral("BarManager"));
     BarManager->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -213,8 +232,11 @@ void DocumentForm::buildUi()
     connect(CloseButton, &QAction::triggered, this, [this] { close(); });
     if (!m_config.hasSelect)
         SelectButton->setVisible(false);
+}
 
-    // Title row: title, state, audit status.
+// Title row: title, state, audit status.
+void DocumentForm::buildTitleRow(QVBoxLayout *top)
+{
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(8, 4, 8, 0);
     auto *stateCaption = new QLabel(m_config.stateCaption, this);
@@ -242,10 +264,11 @@ void DocumentForm::buildUi()
     titleRow->addStretch(1);
     titleRow->addWidget(Label19);
     top->addLayout(titleRow);
+}
 
-    top->addWidget(buildPanel(m_config.header, m_config.headerColumns, this));
-
-    // Line grids.
+// Line grids.
+void DocumentForm::buildLineGrids(QVBoxLayout *top)
+{
     TipBar = new QStatusBar(this);
     TipBar->setObjectName(QStringLiteral("TipBar"));
     TipBar->setSizeGripEnabled(false);
@@ -285,12 +308,10 @@ void DocumentForm::buildUi()
         top->addStretch(1);
     AGrid = m_grids.value(0);
     AGrid2 = m_grids.value(1);
+}
 
-    top->addWidget(buildPanel(m_config.bottom, m_config.bottomColumns, this));
-    if (m_grids.isEmpty() && !m_config.tipText.isEmpty())
-        TipBar->addWidget(new QLabel(m_config.tipText, TipBar), 1);
-    top->addWidget(TipBar);
-
+void DocumentForm::addLineKeys()
+{
     // Keys of line entry from the header and bottom editors while an entry
     // is under way (inside a grid its own key handling runs them). Each
     // grid's keys are its lines' own; a key that several grids share runs

@@ -93,6 +93,7 @@ class QPushButton;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kelvo::ui {
 class LineGrid;
@@ -623,6 +624,11 @@ protected:
 
 private:
     void buildUi();
+    // The form's parts, built in this order; the keys of line entry.
+    void buildToolBar(QVBoxLayout *top);
+    void buildTitleRow(QVBoxLayout *top);
+    void buildLineGrids(QVBoxLayout *top);
+    void addLineKeys();
     void readListOn(const QString &number, MissingShows missing, bool show);
     QWidget *buildPanel(const QList<FieldSpec> &fields, int columns, QWidget *parent);
     QWidget *makeField(const FieldSpec &spec, QWidget *parent);

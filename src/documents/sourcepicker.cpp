@@ -84,6 +84,49 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(2);
 
+    buildToolBar(root);
+
+    buildConditions(root);
+
+    auto *split = new QSplitter(Qt::Vertical, this);
+    DBGridEh1 = new ui::DataGrid(split);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setFormName(m_kind.formName);
+    auto *lower = new QWidget(split);
+    auto *lv = new QVBoxLayout(lower);
+    lv->setContentsMargins(0, 0, 0, 0);
+    CheckBox1 = new QCheckBox(QStringLiteral("全选/全不选"), lower);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    lv->addWidget(CheckBox1);
+    DBGridEh2 = new ui::DataGrid(lower);
+    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
+    DBGridEh2->setFormName(m_kind.formName);
+    lv->addWidget(DBGridEh2);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    root->addWidget(split, 1);
+    dxStatusBar1 = new QStatusBar(this);
+    dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
+    root->addWidget(dxStatusBar1);
+
+    ui::onClicked(CheckBox1, this, [this](bool on) { setAllTicks(on); });
+    connect(DBGridEh1, &ui::DataGrid::currentRowChanged, this, [this](int) { loadLines(); });
+    connect(DBGridEh1, &ui::DataGrid::dataReloaded, this, [this] { loadLines(); });
+    connect(DBGridEh1, &ui::DataGrid::rowDoubleClicked, this, [this](int) { selectLines(); });
+    connect(DBGridEh2, &ui::DataGrid::rowDoubleClicked, this, [this](int) { selectLines(); });
+    connect(dxBarButton2, &QAction::triggered, this, [this] { ui::ShowGridSetDialog(m_kind.formName, DBGridEh1, this); });
+    connect(dxBarButton5, &QAction::triggered, this, [this] { ui::ShowGridSetDialog(m_kind.formName, DBGridEh2, this); });
+    ui::addCommandKey(this, QKeySequence(Qt::Key_Escape), this, [this] { reject(); }, Qt::WindowShortcut,
+                      ui::TypedEntries::Left);
+
+    const QDate today = login().BusinessDate.isValid() ? login().BusinessDate : QDate::currentDate();
+    for (QDateEdit *d : findChildren<QDateEdit *>())
+        d->setDate(today);
+}
+
+// The tool bar: select, append, the grids' columns, close.
+void TFrmSourcePicker::buildToolBar(QVBoxLayout *root)
+{
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     dxBarButton1 = bar->addAction(m_kind.selectCaption);
@@ -108,8 +151,11 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
     root->addWidget(bar);
     connect(dxBarButton1, &QAction::triggered, this, &TFrmSourcePicker::selectLines);
     connect(dxBarButton3, &QAction::triggered, this, &QDialog::reject);
+}
 
-    // Conditions: a tick enables its editors.
+// Conditions: a tick enables its editors.
+void TFrmSourcePicker::buildConditions(QVBoxLayout *root)
+{
     auto *strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("Panel1"));
     auto *g = new QGridLayout(strip);
@@ -215,41 +261,6 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
     g->addWidget(queryButton, row, col);
     connect(queryButton, &QPushButton::clicked, this, &TFrmSourcePicker::query);
     root->addWidget(strip);
-
-    auto *split = new QSplitter(Qt::Vertical, this);
-    DBGridEh1 = new ui::DataGrid(split);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setFormName(m_kind.formName);
-    auto *lower = new QWidget(split);
-    auto *lv = new QVBoxLayout(lower);
-    lv->setContentsMargins(0, 0, 0, 0);
-    CheckBox1 = new QCheckBox(QStringLiteral("全选/全不选"), lower);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    lv->addWidget(CheckBox1);
-    DBGridEh2 = new ui::DataGrid(lower);
-    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
-    DBGridEh2->setFormName(m_kind.formName);
-    lv->addWidget(DBGridEh2);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
-    root->addWidget(split, 1);
-    dxStatusBar1 = new QStatusBar(this);
-    dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
-    root->addWidget(dxStatusBar1);
-
-    ui::onClicked(CheckBox1, this, [this](bool on) { setAllTicks(on); });
-    connect(DBGridEh1, &ui::DataGrid::currentRowChanged, this, [this](int) { loadLines(); });
-    connect(DBGridEh1, &ui::DataGrid::dataReloaded, this, [this] { loadLines(); });
-    connect(DBGridEh1, &ui::DataGrid::rowDoubleClicked, this, [this](int) { selectLines(); });
-    connect(DBGridEh2, &ui::DataGrid::rowDoubleClicked, this, [this](int) { selectLines(); });
-    connect(dxBarButton2, &QAction::triggered, this, [this] { ui::ShowGridSetDialog(m_kind.formName, DBGridEh1, this); });
-    connect(dxBarButton5, &QAction::triggered, this, [this] { ui::ShowGridSetDialog(m_kind.formName, DBGridEh2, this); });
-    ui::addCommandKey(this, QKeySequence(Qt::Key_Escape), this, [this] { reject(); }, Qt::WindowShortcut,
-                      ui::TypedEntries::Left);
-
-    const QDate today = login().BusinessDate.isValid() ? login().BusinessDate : QDate::currentDate();
-    for (QDateEdit *d : findChildren<QDateEdit *>())
-        d->setDate(today);
 }
 
 TFrmSourcePicker::~TFrmSourcePicker() = default;

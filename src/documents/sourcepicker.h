@@ -28,6 +28,7 @@ class QCheckBox;
 class QDateEdit;
 class QLineEdit;
 class QStatusBar;
+class QVBoxLayout;
 
 namespace kelvo::db {
 class Database;
@@ -154,6 +155,9 @@ protected:
     void done(int r) override;
 
 private:
+    // The tool bar and the strip of conditions above the grids.
+    void buildToolBar(QVBoxLayout *root);
+    void buildConditions(QVBoxLayout *root);
     void openSources(const QString &where, const QList<std::pair<QString, QVariant>> &params);
     void loadLines();
     bool pick(bool append);

@@ -144,7 +144,35 @@ void TFrmEditCustomer::build()
     cxPageControl1 = new QTabWidget(Body);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
 
-    // ---- 基本资料
+    buildBasicPage();
+    buildExtraPage();
+
+    CheckBox1 = new QCheckBox(QStringLiteral("是否停用(选中表示停用)"), Body);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setStyleSheet(QStringLiteral("color: red;"));
+
+    auto *lay = new QVBoxLayout(Body);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addLayout(top);
+    lay->addWidget(cxPageControl1, 1);
+    lay->addWidget(CheckBox1);
+    resize(620, 460);
+
+    connect(btn2, &QPushButton::clicked, this, &TFrmEditCustomer::btn2Click);
+    connect(btn1, &QPushButton::clicked, this, &TFrmEditCustomer::btn1Click);
+    // Leaving the name proposes its code, also when the name stayed as it was.
+    setOnExit(Edit4, [this] { Edit4Exit(); });
+    // The user's change of the kind or of the price source proposes the grade.
+    connect(ComboBox1, &QComboBox::activated, this, &TFrmEditCustomer::ComboBox1Change);
+    connect(edt_CustomerSource, &QComboBox::activated, this, &TFrmEditCustomer::ComboBox1Change);
+
+    setEnterNext(Edit3, Edit4);
+    setEnterNext(Edit4, Edit1);
+}
+
+// ---- 基本资料
+void TFrmEditCustomer::buildBasicPage()
+{
     auto *basic = new QWidget(cxPageControl1);
     basic->setObjectName(QStringLiteral("cxTabSheet1"));
     Edit1 = new kelvo::ui::TLookupBox(basic);
@@ -220,8 +248,12 @@ void TFrmEditCustomer::build()
     g1->setColumnStretch(1, 1);
     g1->setColumnStretch(3, 1);
     cxPageControl1->addTab(basic, QStringLiteral("基本资料"));
+}
 
-    // ---- 辅助资料
+// ---- 辅助资料
+void TFrmEditCustomer::buildExtraPage()
+{
+    auto label = [](QWidget *p, const QString &t) { return new QLabel(t, p); };
     auto *extra = new QWidget(cxPageControl1);
     extra->setObjectName(QStringLiteral("cxTabSheet2"));
     edt_CustomerSalesArea = lineEdit(extra, QStringLiteral("edt_CustomerSalesArea"), 50);
@@ -273,7 +305,7 @@ void TFrmEditCustomer::build()
     days->addWidget(label(extra, QStringLiteral("到")));
     days->addWidget(edt_PaymentDay1, 1);
     auto *g2 = new QGridLayout(extra);
-    r = 0;
+    int r = 0;
     g2->addWidget(label(extra, QStringLiteral("营业面积")), r, 0);
     g2->addWidget(edt_CustomerSalesArea, r, 1);
     g2->addWidget(label(extra, QStringLiteral("员工人数")), r, 2);
@@ -310,28 +342,6 @@ void TFrmEditCustomer::build()
     g2->setColumnStretch(1, 1);
     g2->setColumnStretch(3, 1);
     cxPageControl1->addTab(extra, QStringLiteral("辅助资料"));
-
-    CheckBox1 = new QCheckBox(QStringLiteral("是否停用(选中表示停用)"), Body);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setStyleSheet(QStringLiteral("color: red;"));
-
-    auto *lay = new QVBoxLayout(Body);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addLayout(top);
-    lay->addWidget(cxPageControl1, 1);
-    lay->addWidget(CheckBox1);
-    resize(620, 460);
-
-    connect(btn2, &QPushButton::clicked, this, &TFrmEditCustomer::btn2Click);
-    connect(btn1, &QPushButton::clicked, this, &TFrmEditCustomer::btn1Click);
-    // Leaving the name proposes its code, also when the name stayed as it was.
-    setOnExit(Edit4, [this] { Edit4Exit(); });
-    // The user's change of the kind or of the price source proposes the grade.
-    connect(ComboBox1, &QComboBox::activated, this, &TFrmEditCustomer::ComboBox1Change);
-    connect(edt_CustomerSource, &QComboBox::activated, this, &TFrmEditCustomer::ComboBox1Change);
-
-    setEnterNext(Edit3, Edit4);
-    setEnterNext(Edit4, Edit1);
 }
 
 void TFrmEditCustomer::showEvent(QShowEvent *e)

@@ -90,6 +90,9 @@ protected:
 
 private:
     void build();
+    // The pages of the tab control, one each.
+    void buildBasicPage();
+    void buildExtraPage();
     void fillLists();
     void readCaptions();
     void warnAt(const QString &text, QWidget *field, int page);

@@ -166,7 +166,64 @@ void TFrmEditItem::build()
     cxPageControl1 = new QTabWidget(Body);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
 
-    // ---- 基本信息
+    buildBasicPage(qtyDecimals);
+    buildPricesPage(priceDecimals);
+    buildExtraPage();
+    buildPicturePage();
+
+    CheckBox1 = new QCheckBox(QStringLiteral("是否停用(选中代表已停用)"), Body);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    chk_ItemService = new QCheckBox(QStringLiteral("服务项目(服务项目不增减库存)"), Body);
+    chk_ItemService->setObjectName(QStringLiteral("chk_ItemService"));
+    chk_ItemInOut = new QCheckBox(QStringLiteral("自动拆组商品"), Body);
+    chk_ItemInOut->setObjectName(QStringLiteral("chk_ItemInOut"));
+    auto *checks = new QHBoxLayout;
+    checks->addWidget(CheckBox1);
+    checks->addWidget(chk_ItemService);
+    checks->addWidget(chk_ItemInOut);
+    checks->addStretch(1);
+
+    auto *lay = new QVBoxLayout(Body);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addLayout(top);
+    lay->addWidget(cxPageControl1, 1);
+    lay->addLayout(checks);
+    // The barcode print stands with the record buttons.
+    if (auto *buttons = qobject_cast<QBoxLayout *>(PriorButton->parentWidget()->layout()->itemAt(1)->layout()))
+        buttons->insertWidget(2, SpeedButton1);
+    resize(640, 520);
+
+    connect(btn2, &QPushButton::clicked, this, &TFrmEditItem::btn2Click);
+    connect(btn1, &QPushButton::clicked, this, &TFrmEditItem::btn1Click);
+    // Leaving the name proposes its code, also when the name stayed as it was.
+    setOnExit(Edit4, [this] { Edit4Exit(); });
+    connect(ComboBox2->lineEdit(), &QLineEdit::editingFinished, this, &TFrmEditItem::ComboBox2Exit);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TFrmEditItem::SpeedButton1Click);
+
+    // Enter sends these fields to a fixed next one.
+    setEnterNext(Edit3, Edit4);
+    setEnterNext(Edit4, edt_Quick);
+    setEnterNext(edt_Quick, Edit1);
+    setEnterNext(Edit1, ComboBox1);
+    setEnterNext(ComboBox1, cob_ItemColor);
+    setEnterNext(cob_ItemColor, cob_ItemLogo);
+    setEnterNext(cob_ItemLogo, ComboBox3);
+    setEnterNext(ComboBox3, ComboBox2);
+    setEnterNext(ComboBox2, ComboBox8);
+    setEnterNext(ComboBox8, edt_UnitRelation);
+    setEnterNext(edt_UnitRelation, Edit10);
+    setEnterNext(Edit10, Edit2);
+    setEnterNext(Edit2, cbb_Stockin);
+    setEnterNext(cbb_Stockin, cbb_Sales);
+    setEnterNext(cbb_Sales, DBEdit4);
+    setEnterNext(DBEdit4, DBEdit5);
+    setEnterNext(DBEdit5, BitBtn1);
+    setEnterNext(DBEdit3, DBEdit2);
+}
+
+// ---- 基本信息
+void TFrmEditItem::buildBasicPage(int qtyDecimals)
+{
     auto *basic = new QWidget(cxPageControl1);
     basic->setObjectName(QStringLiteral("cxTabSheet1"));
     Edit1 = new kelvo::ui::TLookupBox(basic);
@@ -242,8 +299,11 @@ void TFrmEditItem::build()
         g->setColumnStretch(3, 1);
     }
     cxPageControl1->addTab(basic, QStringLiteral("基本信息"));
+}
 
-    // ---- 价格信息
+// ---- 价格信息
+void TFrmEditItem::buildPricesPage(int priceDecimals)
+{
     auto *prices = new QWidget(cxPageControl1);
     prices->setObjectName(QStringLiteral("cxTabSheet2"));
     DBEdit1 = numberEdit(prices, QStringLiteral("DBEdit1"), priceDecimals, QStringLiteral("参考进价"));
@@ -270,8 +330,11 @@ void TFrmEditItem::build()
         g->setColumnStretch(3, 1);
     }
     cxPageControl1->addTab(prices, QStringLiteral("价格信息"));
+}
 
-    // ---- 辅助信息
+// ---- 辅助信息
+void TFrmEditItem::buildExtraPage()
+{
     auto *extra = new QWidget(cxPageControl1);
     extra->setObjectName(QStringLiteral("cxTabSheet3"));
     cob_ItemFrom = comboBox(extra, QStringLiteral("cob_ItemFrom"), 30);
@@ -340,8 +403,11 @@ void TFrmEditItem::build()
         g->setColumnStretch(3, 1);
     }
     cxPageControl1->addTab(extra, QStringLiteral("辅助信息"));
+}
 
-    // ---- 图片信息
+// ---- 图片信息
+void TFrmEditItem::buildPicturePage()
+{
     auto *pic = new QWidget(cxPageControl1);
     pic->setObjectName(QStringLiteral("cxTabSheet4"));
     auto *picLabel = new PictureLabel(pic);
@@ -409,55 +475,6 @@ void TFrmEditItem::build()
         v->addLayout(h);
     }
     cxPageControl1->addTab(pic, QStringLiteral("图片信息"));
-
-    CheckBox1 = new QCheckBox(QStringLiteral("是否停用(选中代表已停用)"), Body);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    chk_ItemService = new QCheckBox(QStringLiteral("服务项目(服务项目不增减库存)"), Body);
-    chk_ItemService->setObjectName(QStringLiteral("chk_ItemService"));
-    chk_ItemInOut = new QCheckBox(QStringLiteral("自动拆组商品"), Body);
-    chk_ItemInOut->setObjectName(QStringLiteral("chk_ItemInOut"));
-    auto *checks = new QHBoxLayout;
-    checks->addWidget(CheckBox1);
-    checks->addWidget(chk_ItemService);
-    checks->addWidget(chk_ItemInOut);
-    checks->addStretch(1);
-
-    auto *lay = new QVBoxLayout(Body);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addLayout(top);
-    lay->addWidget(cxPageControl1, 1);
-    lay->addLayout(checks);
-    // The barcode print stands with the record buttons.
-    if (auto *buttons = qobject_cast<QBoxLayout *>(PriorButton->parentWidget()->layout()->itemAt(1)->layout()))
-        buttons->insertWidget(2, SpeedButton1);
-    resize(640, 520);
-
-    connect(btn2, &QPushButton::clicked, this, &TFrmEditItem::btn2Click);
-    connect(btn1, &QPushButton::clicked, this, &TFrmEditItem::btn1Click);
-    // Leaving the name proposes its code, also when the name stayed as it was.
-    setOnExit(Edit4, [this] { Edit4Exit(); });
-    connect(ComboBox2->lineEdit(), &QLineEdit::editingFinished, this, &TFrmEditItem::ComboBox2Exit);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TFrmEditItem::SpeedButton1Click);
-
-    // Enter sends these fields to a fixed next one.
-    setEnterNext(Edit3, Edit4);
-    setEnterNext(Edit4, edt_Quick);
-    setEnterNext(edt_Quick, Edit1);
-    setEnterNext(Edit1, ComboBox1);
-    setEnterNext(ComboBox1, cob_ItemColor);
-    setEnterNext(cob_ItemColor, cob_ItemLogo);
-    setEnterNext(cob_ItemLogo, ComboBox3);
-    setEnterNext(ComboBox3, ComboBox2);
-    setEnterNext(ComboBox2, ComboBox8);
-    setEnterNext(ComboBox8, edt_UnitRelation);
-    setEnterNext(edt_UnitRelation, Edit10);
-    setEnterNext(Edit10, Edit2);
-    setEnterNext(Edit2, cbb_Stockin);
-    setEnterNext(cbb_Stockin, cbb_Sales);
-    setEnterNext(cbb_Sales, DBEdit4);
-    setEnterNext(DBEdit4, DBEdit5);
-    setEnterNext(DBEdit5, BitBtn1);
-    setEnterNext(DBEdit3, DBEdit2);
 }
 
 void TFrmEditItem::showEvent(QShowEvent *e)

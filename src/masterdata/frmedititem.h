@@ -107,6 +107,11 @@ protected:
 
 private:
     void build();
+    // The pages of the tab control, one each.
+    void buildBasicPage(int qtyDecimals);
+    void buildPricesPage(int priceDecimals);
+    void buildExtraPage();
+    void buildPicturePage();
     void fillLists();
     void readCaptions();
     void showPicture();

@@ -166,6 +166,16 @@ void TfrmItemInOut::buildUi()
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(2);
 
+    buildToolBar(top);
+    buildHeader(top);
+    buildLines(top);
+    buildLineMenu();
+    buildFooter(top);
+}
+
+// The tool bar of the window's commands.
+void TfrmItemInOut::buildToolBar(QVBoxLayout *top)
+{
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -189,8 +199,11 @@ void TfrmItemInOut::buildUi()
     connect(CancelButton, &QAction::triggered, this, &TfrmItemInOut::CancelButtonClick);
     connect(PrintButton, &QAction::triggered, this, &TfrmItemInOut::PrintButtonClick);
     connect(CloseButton, &QAction::triggered, this, &TfrmItemInOut::CloseButtonClick);
+}
 
-    // Header.
+// Header.
+void TfrmItemInOut::buildHeader(QVBoxLayout *top)
+{
     auto *head = new QWidget(this);
     auto *g = new QGridLayout(head);
     g->setContentsMargins(8, 4, 8, 4);
@@ -242,8 +255,11 @@ void TfrmItemInOut::buildUi()
     connect(edt_ItemUnit, &QComboBox::currentTextChanged, this, [this] { markModified(); });
     connect(edt_ItemUnitPrice, &QDoubleSpinBox::valueChanged, this, [this] { markModified(); });
     connect(edt_ItemInOutMasterNote, &QLineEdit::textEdited, this, [this] { markModified(); });
+}
 
-    // Lines.
+// Lines.
+void TfrmItemInOut::buildLines(QVBoxLayout *top)
+{
     AGrid = new LineGrid(this);
     AGrid->setObjectName(QStringLiteral("AGrid"));
     using T = ui::LineColumnType;
@@ -296,8 +312,11 @@ void TfrmItemInOut::buildUi()
             SelectItemClick();
     });
     top->addWidget(AGrid, 1);
+}
 
-    // Line menu.
+// Line menu.
+void TfrmItemInOut::buildLineMenu()
+{
     AGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -346,8 +365,11 @@ void TfrmItemInOut::buildUi()
     connect(ExportMenu, &QAction::triggered, this, &TfrmItemInOut::ExportClick);
     connect(AGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(AGrid->viewport()->mapToGlobal(p)); });
+}
 
-    // Footer and status line.
+// Footer and status line.
+void TfrmItemInOut::buildFooter(QVBoxLayout *top)
+{
     auto *foot = new QWidget(this);
     auto *fl = new QHBoxLayout(foot);
     fl->setContentsMargins(8, 0, 8, 0);

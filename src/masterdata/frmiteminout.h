@@ -40,6 +40,7 @@ class QLineEdit;
 class QMenu;
 class QStatusBar;
 class QToolBar;
+class QVBoxLayout;
 
 namespace kelvo::db {
 class Database;
@@ -136,6 +137,12 @@ protected:
 private:
     friend class ItemInOutLineHost;
     void buildUi();
+    // The window's parts, built in this order.
+    void buildToolBar(QVBoxLayout *top);
+    void buildHeader(QVBoxLayout *top);
+    void buildLines(QVBoxLayout *top);
+    void buildLineMenu();
+    void buildFooter(QVBoxLayout *top);
     void ResetForItem(const QString &itemNo);
     // Reads the header row of the item; false when there is none.
     bool LoadBillOfMaterials(const QString &itemNo);

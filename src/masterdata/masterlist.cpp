@@ -95,6 +95,43 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
     setWindowTitle(m_cfg.caption);
     setAttribute(Qt::WA_DeleteOnClose);
 
+    buildToolBar();
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(BarManager);
+
+    buildSearchPanel(lay);
+    QWidget *listArea = buildListArea();
+    buildTree(lay, listArea);
+
+    dxStatusBar1 = new QStatusBar(this);
+    dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
+    StatusPanel = new QLabel(dxStatusBar1);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    dxStatusBar1->addWidget(StatusPanel, 1);
+    lay->addWidget(dxStatusBar1);
+
+    buildPopupMenu();
+
+    connect(AddButton, &QAction::triggered, this, &TFrmMasterList::AddButtonClick);
+    connect(EditButton, &QAction::triggered, this, &TFrmMasterList::EditButtonClick);
+    connect(DeleteButton, &QAction::triggered, this, &TFrmMasterList::DeleteButtonClick);
+    connect(dxBarButton1, &QAction::triggered, this, &TFrmMasterList::dxBarButton1Click);
+    if (PrintButton)
+        connect(PrintButton, &QAction::triggered, this, &TFrmMasterList::PrintButtonClick);
+    connect(ExportButton, &QAction::triggered, this, &TFrmMasterList::ExportButtonClick);
+    connect(RefreshButton, &QAction::triggered, this, &TFrmMasterList::RefreshButtonClick);
+    connect(CloseButton, &QAction::triggered, this, &TFrmMasterList::CloseButtonClick);
+
+    // Every command stays off until the rights row is read.
+    applyRights();
+}
+
+// The tool bar: the tree's commands, the list's, the grids' settings.
+void TFrmMasterList::buildToolBar()
+{
     BarManager = new QToolBar(this);
     BarManager->setObjectName(QStringLiteral("BarManager"));
     BarManager->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -137,12 +174,11 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
     addAction(RefreshButton);  // F5 anywhere in this window, not in the others
     BarManager->addSeparator();
     CloseButton = ui::barButton(BarManager, QStringLiteral("CloseButton"), QStringLiteral("退出"));
+}
 
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
-    lay->addWidget(BarManager);
-
+// The search panel above the list, where the list has one.
+void TFrmMasterList::buildSearchPanel(QVBoxLayout *lay)
+{
     const bool searchPanel = !m_cfg.searchFields.isEmpty() || !m_cfg.keywordColumns.isEmpty();
     if (searchPanel) {
         auto *panel = new QWidget(this);
@@ -174,7 +210,11 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
         connect(SpeedButton1, &QPushButton::clicked, this, &TFrmMasterList::SpeedButton1Click);
         ui::onEnter(Edit1, this, [this] { SpeedButton1Click(); });
     }
+}
 
+// The list grid, with the second grid below it where the list has one.
+QWidget *TFrmMasterList::buildListArea()
+{
     DBGridEh1 = new kelvo::ui::DataGrid(this);
     DBGridEh1->setObjectName(m_cfg.gridName);
     DBGridEh1->setFormName(m_cfg.formName);
@@ -222,7 +262,12 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
         if (dxBarButton6)
             connect(dxBarButton6, &QAction::triggered, this, &TFrmMasterList::dxBarButton6Click);
     }
+    return listArea;
+}
 
+// The category tree beside the list, or the list alone.
+void TFrmMasterList::buildTree(QVBoxLayout *lay, QWidget *listArea)
+{
     if (m_cfg.hasTree) {
         auto *split = new QSplitter(Qt::Horizontal, this);
         TreeView1 = new kelvo::ui::TCategoryTree(split, m_db);
@@ -259,14 +304,11 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
     } else {
         lay->addWidget(listArea, 1);
     }
+}
 
-    dxStatusBar1 = new QStatusBar(this);
-    dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
-    StatusPanel = new QLabel(dxStatusBar1);
-    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
-    dxStatusBar1->addWidget(StatusPanel, 1);
-    lay->addWidget(dxStatusBar1);
-
+// The list's context menu and its shortcuts.
+void TFrmMasterList::buildPopupMenu()
+{
     if (m_cfg.popupMenu) {
         PopupMenu2 = new QMenu(this);
         PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
@@ -289,19 +331,6 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
             connect(PrintMenu, &QAction::triggered, this, &TFrmMasterList::PrintButtonClick);
         connect(ExcelMenu, &QAction::triggered, this, &TFrmMasterList::ExportButtonClick);
     }
-
-    connect(AddButton, &QAction::triggered, this, &TFrmMasterList::AddButtonClick);
-    connect(EditButton, &QAction::triggered, this, &TFrmMasterList::EditButtonClick);
-    connect(DeleteButton, &QAction::triggered, this, &TFrmMasterList::DeleteButtonClick);
-    connect(dxBarButton1, &QAction::triggered, this, &TFrmMasterList::dxBarButton1Click);
-    if (PrintButton)
-        connect(PrintButton, &QAction::triggered, this, &TFrmMasterList::PrintButtonClick);
-    connect(ExportButton, &QAction::triggered, this, &TFrmMasterList::ExportButtonClick);
-    connect(RefreshButton, &QAction::triggered, this, &TFrmMasterList::RefreshButtonClick);
-    connect(CloseButton, &QAction::triggered, this, &TFrmMasterList::CloseButtonClick);
-
-    // Every command stays off until the rights row is read.
-    applyRights();
 }
 
 TFrmMasterList::~TFrmMasterList() = default;

@@ -49,6 +49,7 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kelvo::ui {
 class DataGrid;
@@ -255,6 +256,12 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // The window's parts, built in this order.
+    void buildToolBar();
+    void buildSearchPanel(QVBoxLayout *lay);
+    QWidget *buildListArea();
+    void buildTree(QVBoxLayout *lay, QWidget *listArea);
+    void buildPopupMenu();
     void readRights();
     void applyRights();
     void openStatement(const QString &sql, const db::Params &params, bool buildColumns);

@@ -108,7 +108,8 @@ std::function<QStringList()> purchasePrices()
     return [] { return QueryMember::purchasePriceColumns({}); };
 }
 
-QList<QueryMember> lineMembers()
+// The purchase documents' lines and the payments'.
+QList<QueryMember> purchaseLineMembers()
 {
     QList<QueryMember> out;
     const QString unaudited = QStringLiteral("未审核"), audited = QStringLiteral("已审核");
@@ -159,6 +160,15 @@ QList<QueryMember> lineMembers()
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickDueDetailCase"));
         out << m;
     }
+    return out;
+}
+
+// The sales documents' lines and the receipts'.
+QList<QueryMember> salesLineMembers()
+{
+    QList<QueryMember> out;
+    const QString unaudited = QStringLiteral("未审核"), audited = QStringLiteral("已审核");
+
     {
         QueryMember m = lineMember({"FrmQuotation", "报价单明细资料查询", nullptr, nullptr, "快速查询"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickQuotationDetailCase"));
@@ -195,6 +205,14 @@ QList<QueryMember> lineMembers()
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickAcceptDetailCase"));
         out << m;
     }
+    return out;
+}
+
+// The stock documents' lines and the cost adjustments'.
+QList<QueryMember> stockLineMembers()
+{
+    QList<QueryMember> out;
+
     {
         QueryMember m = lineMember({"FrmInStocks", "其它入库单明细查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickInStocksDetailCase"));
@@ -225,6 +243,14 @@ QList<QueryMember> lineMembers()
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickCostDetailCase"));
         out << m;
     }
+    return out;
+}
+
+// The cash documents', the statements' and the employee advances' lines.
+QList<QueryMember> moneyLineMembers()
+{
+    QList<QueryMember> out;
+
     {
         QueryMember m = lineMember({"FrmOtherPayment", "费用支出明细查询", nullptr, nullptr, "条件设置"});
         // The dialog of the expense payment list, over the lines.
@@ -275,6 +301,11 @@ QList<QueryMember> lineMembers()
         out << m;
     }
     return out;
+}
+
+QList<QueryMember> lineMembers()
+{
+    return purchaseLineMembers() + salesLineMembers() + stockLineMembers() + moneyLineMembers();
 }
 
 }  // namespace

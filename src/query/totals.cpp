@@ -85,12 +85,12 @@ QString commissionList(const QString &person, const QString &personName)
         .arg(person, personName, rateOf(person));
 }
 
-QList<TotalRow> makeRows()
+// A total's row, appended to `rows`.
+auto rowAdder(QList<TotalRow> &rows)
 {
-    QList<TotalRow> rows;
-    auto add = [&rows](const QString &form, const QString &caption, const QString &source, const QString &list,
-                       const QString &dateColumn, const QString &groupOrder, const QString &conditionCaption,
-                       DialogKind kind, std::function<SearchBaseConfig()> searchDialog, const PieChartConfig &pie) {
+    return [&rows](const QString &form, const QString &caption, const QString &source, const QString &list,
+                   const QString &dateColumn, const QString &groupOrder, const QString &conditionCaption,
+                   DialogKind kind, std::function<SearchBaseConfig()> searchDialog, const PieChartConfig &pie) {
         TotalRow r;
         r.def.formName = form;
         r.def.source = source;
@@ -105,10 +105,14 @@ QList<TotalRow> makeRows()
         r.searchDialog = std::move(searchDialog);
         rows << r;
     };
+}
+
+// 1-7: by item.
+void totalsByItem(QList<TotalRow> &rows)
+{
+    const auto add = rowAdder(rows);
     const QString set = QStringLiteral("条件设置");
     const auto sb = DialogKind::SearchBase;
-
-    // 1-7: by item.
     add(QStringLiteral("FrmFindSpeakforTotal"), QStringLiteral("采购单资料汇总(依产品)"), QStringLiteral("SpeakforView"),
         kItemList + QStringLiteral(",Sum(ItemQuantity) as SpeakforQuantity,$MSUM(TaxPrice) AS SpeakforTaxPrice,"
                                    "$MSUM(ItemPrice) as SpeakforPrice"),
@@ -149,8 +153,14 @@ QList<TotalRow> makeRows()
                                    "TotBackoutTaxPrice,$MSUM(SalesBackoutPrice) as TotBackoutPrice"),
         QStringLiteral("SalesBackoutDate"), kItemGroup, QStringLiteral("设置条件"), sb, lineDialog(QStringLiteral("TFrmFindQuickSalesBackoutDetailCase")),
         {QStringLiteral("销售退货单资料图表(依产品)"), QStringLiteral("ItemName"), QStringLiteral("TotBackoutPrice")});
+}
 
-    // 8-13: by supplier or customer, the largest amount first.
+// 8-13: by supplier or customer, the largest amount first.
+void totalsByPartner(QList<TotalRow> &rows)
+{
+    const auto add = rowAdder(rows);
+    const QString set = QStringLiteral("条件设置");
+    const auto sb = DialogKind::SearchBase;
     add(QStringLiteral("FrmFindSpeakforTotalByCustomer"), QStringLiteral("采购单资料汇总(依厂商)"),
         QStringLiteral("SpeakforView"),
         QStringLiteral("SpeakforCustomerNo,VardonName,Sum(ItemQuantity) as SpeakforQuantity,$MSUM(TaxPrice) AS "
@@ -199,8 +209,13 @@ QList<TotalRow> makeRows()
         QStringLiteral("Group by SalesBackoutCustomerNo,CustomerName Order by TotBackoutPrice DESC"), set, sb,
         lineDialog(QStringLiteral("TFrmFindQuickSalesBackoutDetailCase")),
         {QStringLiteral("销售退货单资料图表(依厂商)"), QStringLiteral("CustomerName"), QStringLiteral("TotBackoutPrice")});
+}
 
-    // 14, 15: every open payable and receivable by partner.
+// 14, 15: every open payable and receivable by partner.
+void openItemTotals(QList<TotalRow> &rows)
+{
+    const auto add = rowAdder(rows);
+    const QString set = QStringLiteral("条件设置");
     add(QStringLiteral("FrmFindPaymentTotal"), QStringLiteral("应付帐款资料汇总"), QStringLiteral("CustomerPaymentView"),
         QStringLiteral("VardonNo,VardonName,$MSUM(CustomerTotPrice) AS TotCustomerTotalPrice,$MSUM(CustomerFreePrice) AS "
                        "TotCustomerFreePrice,$MSUM(CustomerPaymentPrice) as TotCustomerPayemntPrice,"
@@ -218,8 +233,13 @@ QList<TotalRow> makeRows()
         DialogKind::Accept, {}, {});
     rows.last().def.openItemsForm = QStringLiteral("FrmFindCustomerAccept");
     rows.last().def.openItemsKey = QStringLiteral("CustomerNo");
+}
 
-    // 16, 17: by clerk and by delivery person, with their commission.
+// 16, 17: by clerk and by delivery person, with their commission.
+void commissionTotals(QList<TotalRow> &rows)
+{
+    const auto add = rowAdder(rows);
+    const auto sb = DialogKind::SearchBase;
     add(QStringLiteral("FrmFindSalesTotalByUser"), QStringLiteral("销售出库单资料汇总(依经办人)"),
         QStringLiteral("SalesView"), commissionList(QStringLiteral("SalesPerson"), QStringLiteral("UserName")),
         QStringLiteral("SalesDate"), QStringLiteral("Group by SalesPerson,UserName Order by xTotSalesPrice DESC"),
@@ -231,8 +251,13 @@ QList<TotalRow> makeRows()
         QStringLiteral("SalesDate"),
         QStringLiteral("Group by SalesSHPerson,SalesSHPersonName Order by xTotSalesPrice DESC"),
         QStringLiteral("快速查询"), sb, lineDialog(QStringLiteral("TFrmFindQuickSalesDetailCase")), {});
+}
 
-    // 18-20: expenses and other income by type (and employee).
+// 18-20: expenses and other income by type (and employee).
+void cashTotals(QList<TotalRow> &rows)
+{
+    const auto add = rowAdder(rows);
+    const QString set = QStringLiteral("条件设置");
     add(QStringLiteral("FrmFindOtherPaymentTotal"), QStringLiteral("费用支出资料汇总"), QStringLiteral("OtherPaymentView"),
         QStringLiteral("MoneyType,$MSUM(OtherPaymentPrice) as TotOtherPaymentPrice"), QStringLiteral("OtherPaymentDate"),
         QStringLiteral("Group by MoneyType Order by MoneyType"), set, DialogKind::Expense, {}, {});
@@ -246,6 +271,16 @@ QList<TotalRow> makeRows()
         QStringLiteral("OtherPaymentDate"),
         QStringLiteral("Group by OtherPaymentPerson,UserName,MoneyType Order by OtherPaymentPerson,MoneyType"), set,
         DialogKind::Expense, {}, {});
+}
+
+QList<TotalRow> makeRows()
+{
+    QList<TotalRow> rows;
+    totalsByItem(rows);
+    totalsByPartner(rows);
+    openItemTotals(rows);
+    commissionTotals(rows);
+    cashTotals(rows);
     return rows;
 }
 

@@ -138,6 +138,34 @@ TFrmSearchBase::TFrmSearchBase(SearchBaseConfig config, QWidget *parent, db::Dat
     setWindowTitle(m_cfg.caption);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
 
+    buildBoxes();
+    QWidget *dates = buildDateRow();
+    linkEditors();
+    QGridLayout *grid = layOutRows(dates);
+
+    btn1 = new QPushButton(QStringLiteral("确定"), this);
+    btn1->setObjectName(QStringLiteral("btn1"));
+    btn1->setDefault(true);
+    btn2 = new QPushButton(QStringLiteral("取消"), this);
+    btn2->setObjectName(QStringLiteral("btn2"));
+    connect(btn1, &QPushButton::clicked, this, &TFrmSearchBase::btn1Click);
+    connect(btn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btn1);
+    buttons->addWidget(btn2);
+    auto *frame = new QGroupBox(this);
+    frame->setLayout(grid);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(frame);
+    main->addLayout(buttons);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+// The condition boxes and their editors.
+void TFrmSearchBase::buildBoxes()
+{
     auto check = [this](QCheckBox *&c, const char *name, const QString &caption) {
         c = new QCheckBox(caption, this);
         c->setObjectName(QLatin1String(name));
@@ -187,7 +215,11 @@ TFrmSearchBase::TFrmSearchBase(SearchBaseConfig config, QWidget *parent, db::Dat
     // Typing drops the number an editor kept.
     for (QLineEdit *e : {edt_Person, edt_Dept, edt_WorkPerson, edt_WarehouseNo, edt_ItemTypeNo})
         connect(e, &QLineEdit::textEdited, this, [e] { e->setProperty(kHint, QString()); });
+}
 
+// The period: its two dates and its words; the audit states.
+QWidget *TFrmSearchBase::buildDateRow()
+{
     DateTimePicker1 = makeDateEdit(this, QStringLiteral("DateTimePicker1"));
     DateTimePicker2 = makeDateEdit(this, QStringLiteral("DateTimePicker2"));
     Combobox1 = new QComboBox(this);
@@ -206,7 +238,12 @@ TFrmSearchBase::TFrmSearchBase(SearchBaseConfig config, QWidget *parent, db::Dat
     dl->addWidget(DateTimePicker2);
     dl->addWidget(Combobox1);
     dl->addStretch();
+    return dates;
+}
 
+// Each box and its editors, which its tick enables.
+void TFrmSearchBase::linkEditors()
+{
     m_editors = {{chk_DD, {DateTimePicker1, DateTimePicker2, Combobox1}},
                  {chk_AppNo, {edt_AppNo}},
                  {chk_Check, {cbb_Check}},
@@ -229,8 +266,11 @@ TFrmSearchBase::TFrmSearchBase(SearchBaseConfig config, QWidget *parent, db::Dat
                 w->setEnabled(on);
         });
     }
+}
 
-    // The rows offered, with their columns and captions.
+// The rows offered, with their columns and captions.
+QGridLayout *TFrmSearchBase::layOutRows(QWidget *dates)
+{
     QList<SearchRow> rows = m_cfg.rows;
     if (rows.isEmpty())
         for (const QString &n : boxNames())
@@ -272,25 +312,7 @@ TFrmSearchBase::TFrmSearchBase(SearchBaseConfig config, QWidget *parent, db::Dat
                     w->hide();
     if (m_cfg.build)
         m_cfg.build(this, grid);
-
-    btn1 = new QPushButton(QStringLiteral("确定"), this);
-    btn1->setObjectName(QStringLiteral("btn1"));
-    btn1->setDefault(true);
-    btn2 = new QPushButton(QStringLiteral("取消"), this);
-    btn2->setObjectName(QStringLiteral("btn2"));
-    connect(btn1, &QPushButton::clicked, this, &TFrmSearchBase::btn1Click);
-    connect(btn2, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btn1);
-    buttons->addWidget(btn2);
-    auto *frame = new QGroupBox(this);
-    frame->setLayout(grid);
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(frame);
-    main->addLayout(buttons);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    return grid;
 }
 
 void TFrmSearchBase::addRow(QGridLayout *g, int row, int col, QCheckBox *chk, QWidget *editor)

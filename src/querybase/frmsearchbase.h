@@ -119,6 +119,11 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The dialog's parts, built in this order.
+    void buildBoxes();
+    QWidget *buildDateRow();
+    void linkEditors();
+    QGridLayout *layOutRows(QWidget *dates);
     void addRow(QGridLayout *g, int row, int col, QCheckBox *chk, QWidget *editor);
     QString columnOf(QCheckBox *chk) const;
     SearchBaseConfig m_cfg;

@@ -316,6 +316,36 @@ QueryWindow::QueryWindow(QueryMember member, QWidget *parent, db::Database *db)
     setWindowTitle(m_member.caption.isEmpty() ? QStringLiteral("采购订单查询") : m_member.caption);
     setAttribute(Qt::WA_DeleteOnClose);
 
+    buildToolBar();
+    buildSearchBar();
+    buildGrid();
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusPanel = new QLabel(StatusBar1);
+    StatusBar1->addWidget(StatusPanel, 1);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(BarManager);
+    lay->addWidget(Panel3);
+    lay->addWidget(DBGridEh1, 1);
+    lay->addWidget(StatusBar1);
+
+    m_openTimer = new QTimer(this);
+    m_openTimer->setInterval(10);
+    connect(m_openTimer, &QTimer::timeout, this, [this] { pollOpening(false); });
+    m_waitTimer = new QTimer(this);
+    m_waitTimer->setInterval(20);
+    connect(m_waitTimer, &QTimer::timeout, this, [this] { tryWaiting(false); });
+    resize(933, 585);
+}
+
+// The tool bar: the ready-made queries, the commands, the member's own.
+void QueryWindow::buildToolBar()
+{
     BarManager = new QToolBar(this);
     BarManager->setObjectName(QStringLiteral("dxBarManager1Bar1"));
     BarManager->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -392,7 +422,11 @@ QueryWindow::QueryWindow(QueryMember member, QWidget *parent, db::Database *db)
     connect(dxbrbtn2, &QAction::triggered, this, &QueryWindow::PrintButtonClick);
     connect(ExportButton, &QAction::triggered, this, &QueryWindow::ExportButtonClick);
     connect(CloseButton, &QAction::triggered, this, &QWidget::close);
+}
 
+// The quick search bar: a field, an operator and a value.
+void QueryWindow::buildSearchBar()
+{
     Panel3 = new QWidget(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setVisible(m_member.quickSearchBar);
@@ -425,7 +459,11 @@ QueryWindow::QueryWindow(QueryMember member, QWidget *parent, db::Database *db)
     ui::declareCommandKeys(DBNumberEditEh1, {QKeySequence(Qt::Key_Return)});
     ui::declareCommandKeys(DateTimePicker1, {QKeySequence(Qt::Key_Return)});
     connect(Combobox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+}
 
+// The result grid.
+void QueryWindow::buildGrid()
+{
     DBGridEh1 = new ui::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setFormName(objectName());
@@ -440,28 +478,6 @@ QueryWindow::QueryWindow(QueryMember member, QWidget *parent, db::Database *db)
     // A new result or column list shows no hidden column.
     connect(DBGridEh1, &ui::DataGrid::dataReloaded, this, &QueryWindow::applyHiddenColumns);
     connect(DBGridEh1, &ui::DataGrid::columnsChanged, this, &QueryWindow::applyHiddenColumns);
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusPanel = new QLabel(StatusBar1);
-    StatusBar1->addWidget(StatusPanel, 1);
-
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
-    lay->addWidget(BarManager);
-    lay->addWidget(Panel3);
-    lay->addWidget(DBGridEh1, 1);
-    lay->addWidget(StatusBar1);
-
-    m_openTimer = new QTimer(this);
-    m_openTimer->setInterval(10);
-    connect(m_openTimer, &QTimer::timeout, this, [this] { pollOpening(false); });
-    m_waitTimer = new QTimer(this);
-    m_waitTimer->setInterval(20);
-    connect(m_waitTimer, &QTimer::timeout, this, [this] { tryWaiting(false); });
-    resize(933, 585);
 }
 
 db::Database &QueryWindow::database() const { return m_db ? *m_db : appDb(); }

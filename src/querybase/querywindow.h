@@ -351,6 +351,10 @@ protected:
     bool event(QEvent *e) override;
 
 private:
+    // The window's parts, built in this order.
+    void buildToolBar();
+    void buildSearchBar();
+    void buildGrid();
     friend class SliceTurns;
     void readRights();
     // The field box: the fields of the table among `fields` (all the

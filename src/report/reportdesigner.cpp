@@ -140,7 +140,55 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
     setWindowTitle(QStringLiteral("报表设计器"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
 
-    // Tool bar: on a narrow screen what does not fit is behind its » button.
+    QToolBar *bar = buildToolBar();
+
+    buildDataTree();
+
+    // Page.
+    m_scene = new QGraphicsScene(this);
+    m_view = new QGraphicsView(m_scene, this);
+    m_view->setObjectName(QStringLiteral("DesignView"));
+    m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    QWidget *props = buildProperties();
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("StatusLabel"));
+
+    // The properties scroll where the screen is lower than they are long.
+    auto *propsArea = new QScrollArea(this);
+    propsArea->setObjectName(QStringLiteral("PropertiesArea"));
+    propsArea->setWidget(props);
+    propsArea->setWidgetResizable(true);
+    propsArea->setFrameShape(QFrame::NoFrame);
+    propsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    propsArea->setMinimumWidth(props->sizeHint().width() + propsArea->verticalScrollBar()->sizeHint().width());
+
+    auto *split = new QSplitter(this);
+    split->addWidget(DataTree);
+    split->addWidget(m_view);
+    split->addWidget(propsArea);
+    split->setStretchFactor(1, 1);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(bar);
+    lay->addWidget(split, 1);
+    lay->addWidget(m_status);
+    // Wide enough for every tool where the screen allows (a smaller screen
+    // makes it smaller as it is shown).
+    resize(QSize(1150, 760).expandedTo(QSize(lay->sizeHint().width(), 0)));
+
+    if (m_tmpl.bands.isEmpty()) {
+        addBand(BandType::ReportTitle);
+        addBand(BandType::Detail);
+        m_modified = false;
+    }
+    rebuildScene();
+    loadProperties();
+}
+
+// Tool bar: on a narrow screen what does not fit is behind its » button.
+QToolBar *TFrmReportDesigner::buildToolBar()
+{
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("DesignerTools"));
     bar->setMovable(false);
@@ -198,8 +246,12 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
             saveAsFile(path);
     });
     connect(button("CloseButton", QStringLiteral("关闭")), &QAction::triggered, this, &QDialog::close);
+    return bar;
+}
 
-    // Data tree.
+// The data tree: the data source's fields, the report variables, the functions.
+void TFrmReportDesigner::buildDataTree()
+{
     DataTree = new QTreeWidget(this);
     DataTree->setObjectName(QStringLiteral("DataTree"));
     DataTree->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("说明")});
@@ -244,14 +296,11 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
         else if (kind == 3)
             addObject(ObjectKind::Text, QLatin1Char('[') + it->data(0, Qt::UserRole).toString() + QLatin1Char(']'));
     });
+}
 
-    // Page.
-    m_scene = new QGraphicsScene(this);
-    m_view = new QGraphicsView(m_scene, this);
-    m_view->setObjectName(QStringLiteral("DesignView"));
-    m_view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    // Properties.
+// The properties of the selected object and its band.
+QWidget *TFrmReportDesigner::buildProperties()
+{
     auto *props = new QWidget(this);
     auto *form = new QFormLayout(props);
     m_selLabel = new QLabel(props);
@@ -359,39 +408,7 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
     connect(m_align, &QComboBox::activated, this, &TFrmReportDesigner::applyProperties);
     connect(m_fontFamily, &QComboBox::activated, this, &TFrmReportDesigner::applyProperties);
     connect(m_objectBand, &QComboBox::activated, this, [this](int i) { moveObjectToBand(i); });
-
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("StatusLabel"));
-
-    // The properties scroll where the screen is lower than they are long.
-    auto *propsArea = new QScrollArea(this);
-    propsArea->setObjectName(QStringLiteral("PropertiesArea"));
-    propsArea->setWidget(props);
-    propsArea->setWidgetResizable(true);
-    propsArea->setFrameShape(QFrame::NoFrame);
-    propsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    propsArea->setMinimumWidth(props->sizeHint().width() + propsArea->verticalScrollBar()->sizeHint().width());
-
-    auto *split = new QSplitter(this);
-    split->addWidget(DataTree);
-    split->addWidget(m_view);
-    split->addWidget(propsArea);
-    split->setStretchFactor(1, 1);
-    auto *lay = new QVBoxLayout(this);
-    lay->addWidget(bar);
-    lay->addWidget(split, 1);
-    lay->addWidget(m_status);
-    // Wide enough for every tool where the screen allows (a smaller screen
-    // makes it smaller as it is shown).
-    resize(QSize(1150, 760).expandedTo(QSize(lay->sizeHint().width(), 0)));
-
-    if (m_tmpl.bands.isEmpty()) {
-        addBand(BandType::ReportTitle);
-        addBand(BandType::Detail);
-        m_modified = false;
-    }
-    rebuildScene();
-    loadProperties();
+    return props;
 }
 
 // The boxes lose the focus as the dialog goes: what they would hand over

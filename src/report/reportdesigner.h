@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -66,6 +67,10 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // The dialog's parts: the tool bar, the data tree, the properties.
+    QToolBar *buildToolBar();
+    void buildDataTree();
+    QWidget *buildProperties();
     friend class DesignObjectItem;
     void rebuildScene();
     void scheduleRebuild();
