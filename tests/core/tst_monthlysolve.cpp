@@ -641,7 +641,9 @@ private slots:
     // end, so it holds 23.6618, what entered. The cover books 3 x A =
     // 8.8732 against DBG001 and what is left, 14.7886, against XCG002:
     // W2 ends at 0 worth 0, W3 at -2 worth 17.7464 - 23.6618 = -5.9154
-    // (the DBG001 part passes to W3 and back, as the goods went).
+    // (the DBG001 part passes to W3 and back, as the goods went). Held at
+    // 23.6619 instead, the cover left W2 at 0 pieces worth 0.0001. The
+    // postings run as the generator runs them (every month recomputed).
     void owedCoverEndsAtWhatEnteredLessWhatLeft()
     {
         test::TestDatabase t;
