@@ -177,7 +177,7 @@ void TouchedItems::add(const QString &itemNo, const QString &day)
 }
 
 namespace {
-bool conservationChecked = true;
+bool conservationChecked = false;
 }
 
 ConservationChecked::ConservationChecked() : m_was(std::exchange(conservationChecked, true)) {}
