@@ -744,6 +744,7 @@ struct MonthlySolver::RowWriter {
           qty(s.qty), shift(s.owedWorth), apartLeft(s.value),
           owedWalk(s.startQty, s.lastBalance, quantitySign(endQty) < 0)
     {
+        coveredEnd = endBeforeCover();
         // The adjustments stand after the last row of the covering
         // document's position.
         if (s.coverRow && !s.adjusted.empty()) {
@@ -787,10 +788,28 @@ struct MonthlySolver::RowWriter {
     // stock further below zero changes it by what that row took (goods
     // sent back to a supplier their own amount, not their quantity at A)
     // and what is owed is read back at what each owing row took.
+    // A side that started below zero and holds the goods the month ends
+    // with before the cover takes what it owed holds what the month
+    // priced them at (`coveredEnd`): quantity at A with the rounding's
+    // rest, so that the cover leaves what entered less what left.
     Money held(double q) const
     {
-        const Money w = !s.system && quantitySign(shown(q)) < 0 && !shownAsNone(q) ? apartLeft : worth(q);
+        const Money w = !s.system && quantitySign(shown(q)) < 0 && !shownAsNone(q) ? apartLeft
+                        : coveredEnd && !quantityDiffers(q, coveredEnd->first) ? coveredEnd->second
+                                                                               : worth(q);
         return quantitySign(s.owedQty) > 0 ? checkedPlus(w, shift, ms.m_item, s.wh) : w;
+    }
+    // What the month ends with before the cover, where the end is the
+    // cover's: the month's end less what it owed plus what the cover
+    // booked.
+    std::optional<std::pair<double, Money>> endBeforeCover() const
+    {
+        if (quantitySign(s.owedQty) <= 0 || !(s.system || s.tie >= 0) || s.tailTaker || tailAdjusted)
+            return std::nullopt;
+        Money v = checkedPlus(end, -s.owedWorth, ms.m_item, s.wh);
+        for (const CostState::Adjustment &a : s.adjusted)
+            v = checkedPlus(v, a.amount, ms.m_item, s.wh);
+        return std::pair{quantityAtTenPlaces(endQty + s.owedQty), v};
     }
     bool immediateAfter(size_t k) const
     {
@@ -958,6 +977,7 @@ struct MonthlySolver::RowWriter {
     double qty;
     Money shift;
     Money apartLeft;
+    std::optional<std::pair<double, Money>> coveredEnd;
     // The adjustments stand after the last row of the covering
     // document's position; a value left on no stock after the last row
     // of its position; adjustments booked at once too.

@@ -582,6 +582,48 @@ private slots:
         QCOMPARE(differsFromRecompute(db), QStringList());
     }
 
+    // W2 owes 8 from March (3 sent to W3, 5 sold; worth nothing) and
+    // receives them in April from W3 in two transfers of 4. W3 opens April
+    // with 6 worth 17.7464, so A = 2.957733..; each 4 leave at 11.8309
+    // (11.830933 rounded), 23.6618 in all. W2 holds them at 8 x A =
+    // 23.6619 rounded; the month's rest (23.6618 - 23.6619) goes to that
+    // end, so it holds 23.6618, what entered. The cover books 3 x A =
+    // 8.8732 against DBG001 and what is left, 14.7886, against XCG002:
+    // W2 ends at 0 worth 0, W3 at -2 worth 17.7464 - 23.6618 = -5.9154
+    // (the DBG001 part passes to W3 and back, as the goods went). Held at
+    // 23.6619 instead, the cover left W2 at 0 pieces worth 0.0001. The
+    // postings run as the generator runs them (every month recomputed).
+    void owedCoverEndsAtWhatEnteredLessWhatLeft()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        addCostItem(db, "A");
+        db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
+        const auto step = [](SolveStep::Kind kind, int day, const QString &wh, int qty, const QString &to = {},
+                             Money amount = {}) {
+            SolveStep s;
+            s.kind = kind;
+            s.day = day;
+            s.wh = wh;
+            s.qty = qty;
+            s.to = to;
+            s.amount = amount;
+            return s;
+        };
+        runSolveSteps(db, {step(SolveStep::Transfer, 7, "W2", 3, "W3"), step(SolveStep::Sell, 15, "W2", 5),
+                           step(SolveStep::Receive, 17, "W1", 2, {}, Money::fromUnits(135211)),
+                           step(SolveStep::Transfer, 19, "W3", 4, "W1"), step(SolveStep::Transfer, 21, "W1", 7, "W3"),
+                           step(SolveStep::Transfer, 38, "W3", 4, "W2"), step(SolveStep::Transfer, 43, "W3", 4, "W2")});
+        QCOMPARE(QStringList({solveRow(db, "DBG006", "W2", "入库"), solveRow(db, "DBG007", "W2", "入库"),
+                              solveRow(db, "DBG007-DBG001", "W2", "出库"), solveRow(db, "DBG007-XCG002", "W2", "出库"),
+                              solveRow(db, "DBG007-DBG001-DBG007", "W3", "出库")}),
+                 QStringList({"11.8309|-4|2.9600|11.8309", "11.8309|0|2.9600|23.6618", "8.8732|0|2.9600|14.7886",
+                              "14.7886|0|2.9600|0.0000", "8.8732|-2|2.9600|-5.9154"}));
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
     // 1,000 pieces bought for 1,075.00, 998 sold, then one piece sold: A is
     // 1.08 at two places (1.0750 at four); the 998 cost 1,072.85, the piece
     // 1.075, the piece left is worth 1.075. No small issue carries a rest.
