@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "backuptesting.h"
 #include "core/inifile.h"
+#include "db/admin.h"
 #include "db/backup.h"
 #include "db/schema.h"
 #include "testdb.h"
@@ -216,7 +217,7 @@ private slots:
     {
         if (m_pg && !m_name.isEmpty()) {
             auto maintenance = test::openPostgresMaintenance();
-            maintenance->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+            db::dropServerDatabase(*maintenance, m_name);
         }
         m_temp.reset();
     }

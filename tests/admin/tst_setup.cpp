@@ -715,7 +715,9 @@ void TestSetup::serverDatabaseSortsAsSqlite()
             auto made = db::Database::openPostgres(srv.host, srv.port, name, srv.user);
             QCOMPARE(sortedWords(*made), sqliteOrder);
         }
-        maint->exec(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        // As the program drops one: an autovacuum worker busy in the new
+        // database refuses a forced drop by a login that is no superuser.
+        db::dropServerDatabase(*maint, name);
     }
     qunsetenv("PGPASSFILE");
 }
