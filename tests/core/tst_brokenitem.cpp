@@ -45,19 +45,7 @@ PostingOptions stored()
     return o;
 }
 
-struct Doc {
-    QString no;
-    QString date;
-    QList<StockLine> lines;
-    StockDocument document() const
-    {
-        StockDocument d;
-        d.number = no;
-        d.date = QDate::fromString(date, Qt::ISODate);
-        d.createTime = QDateTime(d.date, QTime(9, 0));
-        return d;
-    }
-};
+using Doc = kelvo::test::DatedStockDocument;
 
 // Posts (or cancel-audits) the document; the refusal's message, empty when
 // it went through.

@@ -32,19 +32,7 @@ using namespace kelvo::posting;
 using kelvo::test::pricedLine;
 namespace costs = kelvo::db::proc;
 
-struct Doc {
-    QString no;
-    QString date;
-    QList<StockLine> lines;
-    StockDocument document() const
-    {
-        StockDocument d;
-        d.number = no;
-        d.date = QDate::fromString(date, Qt::ISODate);
-        d.createTime = QDateTime(d.date, QTime(9, 0));
-        return d;
-    }
-};
+using Doc = kelvo::test::DatedStockDocument;
 
 // Posts the document; the refusal's message, empty when it went through.
 QString post(db::Database &db, const Doc &d)

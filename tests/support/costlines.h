@@ -91,4 +91,19 @@ inline void postCostDocument(db::Database &db, int costType, const QString &no, 
     posting::runDocumentTransaction(db, [&] { posting::StockPosting(db, o).audit(d, lines); });
 }
 
+// A stock document's lines on a day ("yyyy-MM-dd"), made at 9:00 of it.
+struct DatedStockDocument {
+    QString no;
+    QString date;
+    QList<posting::StockLine> lines;
+    posting::StockDocument document() const
+    {
+        posting::StockDocument d;
+        d.number = no;
+        d.date = QDate::fromString(date, Qt::ISODate);
+        d.createTime = QDateTime(d.date, QTime(9, 0));
+        return d;
+    }
+};
+
 }  // namespace kelvo::test
