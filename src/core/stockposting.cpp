@@ -546,14 +546,17 @@ struct StockPosting::Impl {
             pairs[k].stockDeltas.clear();
     }
 
-    // Builds the ledger row of a line, and its cost and balance columns when
-    // the document appends to its pair.
-    void insertLedger(const StockDocument &doc, const StockLine &line, double q, double p, const ItemInfo *info,
-                      bool track = true)
+    // A line's quantities and amounts as its ledger row records them before
+    // the cost procedure prices it.
+    struct LineAmounts {
+        double in = 0, out = 0, inUnit = 0, inPrice = 0, tax = 0, outUnit = 0, outPrice = 0;
+    };
+    LineAmounts lineAmounts(const StockLine &line, double q, double p, const ItemInfo *info) const
     {
-        double in, out;
+        LineAmounts a;
+        double &in = a.in, &out = a.out, &inUnit = a.inUnit, &inPrice = a.inPrice, &tax = a.tax, &outUnit = a.outUnit,
+               &outPrice = a.outPrice;
         splitQuantity(line.kind, q, in, out);
-        double inUnit = 0, inPrice = 0, tax = 0, outUnit = 0, outPrice = 0;
         switch (line.kind) {
         case MoveKind::PurchaseReceipt:
             inUnit = q != 0 ? line.amount.per(q, opt.unitPriceDecimals).value_or(0.0) : 0;
@@ -595,6 +598,60 @@ struct StockPosting::Impl {
         inPrice = roundMoney(inPrice);
         outPrice = roundMoney(outPrice);
         tax = roundMoney(tax);
+        return a;
+    }
+
+    // The first row a document appends to a pair: where it stands against
+    // the pair's ledger, and the state the pair's costs start from.
+    void startPair(PairState &ps, const proc::LedgerKey &key)
+    {
+        ps.hasRows = true;
+        ps.from = key;
+        ps.inOrder = !ps.tail.exists || proc::compareLedgerPositions(ps.tail.key, key) < 0;
+        if (ps.tail.exists)
+            ps.ledger = proc::CostState::at(ps.tail.qty, ps.tail.unit, ps.tail.value);
+        ps.movingKnown = opt.costType == 1;
+        ps.costAtTail = ps.tail.exists && ps.cost.state &&
+                        quantityAtTenPlaces(ps.cost.state->qty) == quantityAtTenPlaces(ps.tail.qty) &&
+                        ps.cost.state->worth == ps.ledger.worth;
+        if (opt.costType == 1) {
+            ps.moving = ps.ledger;
+            if (ps.costAtTail && quantitySign(ps.ledger.qty) < 0) {
+                // What each owing row's pieces went at, as the cost row
+                // keeps it.
+                ps.moving.shortfall = ps.cost.state->shortfall;
+                ps.owed = ps.cost.owed;
+            }
+        } else if (opt.costType == 2 && !ps.tail.exists) {
+            // Nothing before: the average starts from nothing.
+            ps.moving = proc::CostState();
+            ps.movingKnown = true;
+        } else if (opt.costType == 2 && ps.cost.state &&
+                   quantityAtTenPlaces(ps.cost.state->qty) == quantityAtTenPlaces(ps.tail.qty)) {
+            // The cost row's state, where it stands at the quantity the
+            // ledger ends on (a state the ledger has moved away from is
+            // not taken).
+            ps.moving = *ps.cost.state;
+            ps.owed = ps.cost.owed;
+            ps.movingKnown = true;
+            ps.opening = ps.moving;
+        } else {
+            // An estimate from the stock before (fixed cost). Under the
+            // monthly average it is not used: the procedure writes such
+            // a pair's cost row from its whole ledger.
+            ps.moving = proc::CostState::at(ps.stockBefore, ps.cost.area,
+                                            proc::costOf(ps.stockBefore, ps.cost.area).toDouble());
+        }
+    }
+
+    // Builds the ledger row of a line, and its cost and balance columns when
+    // the document appends to its pair.
+    void insertLedger(const StockDocument &doc, const StockLine &line, double q, double p, const ItemInfo *info,
+                      bool track = true)
+    {
+        const LineAmounts a = lineAmounts(line, q, p, info);
+        const double in = a.in, out = a.out, inUnit = a.inUnit, inPrice = a.inPrice, tax = a.tax;
+        double outUnit = a.outUnit, outPrice = a.outPrice;
         const QDateTime when = line.workTime.isValid() ? line.workTime : doc.createTime;
         const QString day = doc.date.toString(QStringLiteral("yyyy-MM-dd"));
         const QString workDate = when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -615,43 +672,7 @@ struct StockPosting::Impl {
         const qint64 number = doc.postNo != 0 ? doc.postNo : postNo;
         const proc::LedgerKey key{day, workDate, number, doc.number.trimmed(), line.itm, !incoming};
         if (!ps.hasRows) {
-            ps.hasRows = true;
-            ps.from = key;
-            ps.inOrder = !ps.tail.exists || proc::compareLedgerPositions(ps.tail.key, key) < 0;
-            if (ps.tail.exists)
-                ps.ledger = proc::CostState::at(ps.tail.qty, ps.tail.unit, ps.tail.value);
-            ps.movingKnown = opt.costType == 1;
-            ps.costAtTail = ps.tail.exists && ps.cost.state &&
-                            quantityAtTenPlaces(ps.cost.state->qty) == quantityAtTenPlaces(ps.tail.qty) &&
-                            ps.cost.state->worth == ps.ledger.worth;
-            if (opt.costType == 1) {
-                ps.moving = ps.ledger;
-                if (ps.costAtTail && quantitySign(ps.ledger.qty) < 0) {
-                    // What each owing row's pieces went at, as the cost row
-                    // keeps it.
-                    ps.moving.shortfall = ps.cost.state->shortfall;
-                    ps.owed = ps.cost.owed;
-                }
-            } else if (opt.costType == 2 && !ps.tail.exists) {
-                // Nothing before: the average starts from nothing.
-                ps.moving = proc::CostState();
-                ps.movingKnown = true;
-            } else if (opt.costType == 2 && ps.cost.state &&
-                       quantityAtTenPlaces(ps.cost.state->qty) == quantityAtTenPlaces(ps.tail.qty)) {
-                // The cost row's state, where it stands at the quantity the
-                // ledger ends on (a state the ledger has moved away from is
-                // not taken).
-                ps.moving = *ps.cost.state;
-                ps.owed = ps.cost.owed;
-                ps.movingKnown = true;
-                ps.opening = ps.moving;
-            } else {
-                // An estimate from the stock before (fixed cost). Under the
-                // monthly average it is not used: the procedure writes such
-                // a pair's cost row from its whole ledger.
-                ps.moving = proc::CostState::at(ps.stockBefore, ps.cost.area,
-                                                proc::costOf(ps.stockBefore, ps.cost.area).toDouble());
-            }
+            startPair(ps, key);
         } else {
             if (proc::compareLedgerPositions(key, ps.from) < 0)
                 ps.from = key;
