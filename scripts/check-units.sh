@@ -21,7 +21,7 @@ check() {  # folder, CMake arguments...
   # need generated first (moc, resources, the pinyin tables) comes with them.
   mapfile -t objects < <(ninja -C "$b" -t targets all |
     grep -oE '^(src/CMakeFiles/kelvo_[a-z]+|tests/CMakeFiles/tests_[a-z]+)\.dir/[^:]*\.o' |
-    grep -vE '^src/CMakeFiles/kelvo_(makedb|maketemplates|pinyingen)\.dir/' | sort -u)
+    grep -vE '^src/CMakeFiles/kelvo_(makedb|maketemplates|pinyingen|pinyin)\.dir/' | sort -u)
   if ! ninja -C "$b" -k 0 "${objects[@]}" >"$b/check.log" 2>&1; then
     grep -E '^FAILED|error:' "$b/check.log" | head -n 60
     status=1

@@ -10,4 +10,10 @@ add_custom_command(OUTPUT ${KELVO_PINYIN_TABLES}
   DEPENDS kelvo_pinyingen ${KELVO_UNIHAN_READINGS} ${CMAKE_CURRENT_LIST_DIR}/pinyin_syllables.inc
   COMMENT "Generating pinyin tables"
   VERBATIM)
-target_sources(kelvo_core PRIVATE ${KELVO_PINYIN_TABLES})
+# The tables are a target of their own that the core takes the object of. As
+# a source of the core itself, their generation waited for every library the
+# core links (CMake makes a target's own custom commands wait for them: the
+# base library's whole batch), and every compile of every target waited for
+# the generation.
+add_library(kelvo_pinyin OBJECT ${KELVO_PINYIN_TABLES})
+target_sources(kelvo_core PRIVATE $<TARGET_OBJECTS:kelvo_pinyin>)
