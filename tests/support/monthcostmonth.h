@@ -106,6 +106,9 @@ struct MonthWork {
     Wide outsideValue = 0;  // millionths
     bool returned = false;  // goods went back to a supplier
     QHash<int, qint64> fromWh;  // transfers in by sender index
+    // Twins of covers by warehouses of the system: the pieces they covered
+    // by sender index (their value, exact, is a term of the equation).
+    QHash<int, qint64> twinFrom;
     bool fixed = false, inSystem = false;
     Cost x;
     Wide cost = 0;  // at a fixed cost: A, in 10^-unitPlaces
@@ -188,6 +191,7 @@ public:
         chooseSystem();
         fixedCosts();
         findPassing();
+        findTwinTerms();
         if (!solveTied()) {
             diff << QStringLiteral("%1 %2: the reference's system has no single answer").arg(item, month);
             return;
@@ -464,6 +468,57 @@ private:
             }
     }
 
+    // A twin of a cover by a warehouse of the system, come where goods are
+    // on hand in a warehouse of the system: it is worth the pieces of its
+    // document the cover took at the sender's X, less what they went at
+    // (less what of it is booked at once after it). That figure is made
+    // from X exact and rounded once where it is booked, so it enters the
+    // receiver's equation as a term of the sender's X, not at the amount
+    // its row holds.
+    void findTwinTerms()
+    {
+        // The twin's number (lower case): its sender and the pieces it prices.
+        QHash<QString, std::pair<int, Owing>> twins;
+        for (int f = 0; f < n; ++f) {
+            const MonthWork &from = ws[size_t(f)];
+            if (!from.inSystem || from.owedQ == 0)
+                continue;
+            QHash<QString, Owing> byDocument;
+            for (const Owing &o : coveredPieces(from)) {
+                Owing &d = byDocument[o.no.toLower()];
+                d.q += o.q;
+                d.v += o.v;
+            }
+            for (const Row *o : from.rows) {
+                const qsizetype dash = o->relation.indexOf(QLatin1Char('-'));
+                if (isAdjustment(o) && o->relation.count(QLatin1Char('-')) == 1 &&
+                    byDocument.contains(o->relation.mid(dash + 1).toLower()))
+                    twins.insert(o->relation.toLower(), {f, byDocument.value(o->relation.mid(dash + 1).toLower())});
+            }
+        }
+        if (twins.isEmpty())
+            return;
+        for (MonthWork &wk : ws) {
+            if (!wk.inSystem)
+                continue;
+            qint64 q = wk.sq - wk.owedQ;  // the real opening
+            for (const Row *r : wk.rows) {
+                const qint64 before = q;
+                q += r->out ? -r->qOut : r->qIn;
+                if (r->out || r->qIn != 0 || r->moveCase != QStringLiteral("成本调整") || before <= 0 ||
+                    !twins.contains(r->relation.toLower()))
+                    continue;
+                const auto &[f, pieces] = *twins.constFind(r->relation.toLower());
+                if (!ws[size_t(f)].inSystem)
+                    continue;
+                // Its amount (counted from outside in gather) gives way to
+                // the term: the pieces at X less what they went at.
+                wk.outsideValue -= (Wide(valueIn(r)) + pieces.v) * 100;
+                wk.twinFrom[f] += pieces.q;
+            }
+        }
+    }
+
     // Who takes X of the system, before it is solved: one at a fixed cost
     // that still knows none (none before, no outside goods) and received
     // goods from a warehouse of the system is tied to the first of those
@@ -649,6 +704,8 @@ private:
                     rhs[r] += Wide(t->qIn) * from.x.num;
                 }
             }
+            for (auto it = wk.twinFrom.constBegin(); it != wk.twinFrom.constEnd(); ++it)
+                mat[r][column(it.key())] -= it.value();
         }
     }
 
@@ -1052,6 +1109,32 @@ private:
         return newest;
     }
 
+    // How many of the pieces an opening below zero owes the month's goods
+    // cover: those in rows and those that come back, at most all.
+    static qint64 coveredQuantity(const MonthWork &wk)
+    {
+        qint64 up = wk.iq;
+        for (const Row *r : wk.rows)
+            if (r->out && r->qOut < 0)
+                up -= r->qOut;
+        return std::min(wk.owedQ, up);
+    }
+
+    // The pieces the month's goods cover, oldest first: each piece owed
+    // as far as it is covered (q) and what that part went at (v).
+    std::vector<Owing> coveredPieces(const MonthWork &wk)
+    {
+        const std::vector<Owing> newest = owedPieces(wk);
+        std::vector<Owing> covered;
+        qint64 toCover = coveredQuantity(wk);
+        for (auto o = newest.rbegin(); o != newest.rend() && toCover > 0; ++o) {
+            const qint64 take = std::min(o->q, toCover);
+            toCover -= take;
+            covered.push_back({o->no, take, take == o->q ? o->v : roundDiv(o->v * take, o->q)});
+        }
+        return covered;
+    }
+
     // An opening below zero the month's goods cover: they cover the oldest
     // pieces owed first, at the month's average; the difference from what
     // they were priced at is booked against the rows that took them.
@@ -1060,26 +1143,18 @@ private:
         const MonthWork &wk = cell.wk;
         const PairMonth &pm = cell.pm;
         const QString &where = cell.where;
-        // What comes up: the in rows and what comes back.
-        qint64 up = wk.iq;
-        for (const Row *r : wk.rows)
-            if (r->out && r->qOut < 0)
-                up -= r->qOut;
-        const qint64 k = std::min(wk.owedQ, up);
-        const std::vector<Owing> newest = owedPieces(wk);
+        const qint64 k = coveredQuantity(wk);
         // The month's goods cover the oldest first, at X.
         const Wide coveredAll = k > 0 ? amountOf(k, wk.x) : 0;
         Wide priced = 0, coveredLeft = coveredAll;
         QMap<QString, Wide> wantBy;
         qint64 toCover = k;
-        for (auto o = newest.rbegin(); o != newest.rend() && toCover > 0; ++o) {
-            const qint64 take = std::min(o->q, toCover);
-            toCover -= take;
-            const Wide p = take == o->q ? o->v : roundDiv(o->v * take, o->q);
-            const Wide c = toCover == 0 ? coveredLeft : roundDiv(coveredAll * take, k);
+        for (const Owing &o : coveredPieces(wk)) {
+            toCover -= o.q;
+            const Wide c = toCover == 0 ? coveredLeft : roundDiv(coveredAll * o.q, k);
             coveredLeft -= c;
-            priced += p;
-            wantBy[o->no] += c - p;
+            priced += o.v;
+            wantBy[o.no] += c - o.v;
         }
         const Wide want = k > 0 ? coveredAll - priced : 0;
         if (absWide(Wide(cell.adjusted) - want) > cell.endSlack + 1)
