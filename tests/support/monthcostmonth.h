@@ -109,6 +109,7 @@ struct MonthWork {
     // Twins of covers by warehouses of the system: the pieces they covered
     // by sender index (their value, exact, is a term of the equation).
     QHash<int, qint64> twinFrom;
+    Wide twinConstant = 0;  // millionths: what replaces their stored amounts
     bool fixed = false, inSystem = false;
     Cost x;
     Wide cost = 0;  // at a fixed cost: A, in 10^-unitPlaces
@@ -192,10 +193,24 @@ public:
         fixedCosts();
         findPassing();
         findTwinTerms();
-        if (!solveTied()) {
-            diff << QStringLiteral("%1 %2: the reference's system has no single answer").arg(item, month);
-            return;
+        // Where the system has no single answer, each part of it that has
+        // none on its own keeps its last known unit costs, as a ring does,
+        // and the rest is solved without it.
+        while (!solveTied()) {
+            if (!dropSingularParts()) {
+                diff << QStringLiteral("%1 %2: the reference's system has no single answer").arg(item, month);
+                return;
+            }
+            fixedCosts();
+            findPassing();
+            findTwinTerms();
         }
+        for (int i = 0; i < n; ++i)
+            if (passTo[size_t(i)] >= 0) {
+                ++res.passedOn;
+                if (ws[size_t(passTo[size_t(i)])].inSystem)
+                    ++res.passedIntoSystem;
+            }
         for (int i = 0; i < n; ++i)
             if (tiedTo[size_t(i)] >= 0) {
                 ++res.tied;
@@ -425,6 +440,8 @@ private:
     // each sending on to the next keeps its values.
     void findPassing()
     {
+        std::fill(passTo.begin(), passTo.end(), -1);
+        std::fill(passIssue.begin(), passIssue.end(), nullptr);
         for (int i = 0; i < n; ++i) {
             const MonthWork &wk = ws[size_t(i)];
             if (wk.inSystem)
@@ -460,12 +477,6 @@ private:
                 passTo[size_t(i)] = -1;
                 passIssue[size_t(i)] = nullptr;
             }
-        for (int i = 0; i < n; ++i)
-            if (passTo[size_t(i)] >= 0) {
-                ++res.passedOn;
-                if (ws[size_t(passTo[size_t(i)])].inSystem)
-                    ++res.passedIntoSystem;
-            }
     }
 
     // A twin of a cover by a warehouse of the system, come where goods are
@@ -496,10 +507,10 @@ private:
                     twins.insert(o->relation.toLower(), {f, byDocument.value(o->relation.mid(dash + 1).toLower())});
             }
         }
-        if (twins.isEmpty())
-            return;
         for (MonthWork &wk : ws) {
-            if (!wk.inSystem)
+            wk.twinFrom.clear();
+            wk.twinConstant = 0;
+            if (!wk.inSystem || twins.isEmpty())
                 continue;
             qint64 q = wk.sq - wk.owedQ;  // the real opening
             for (const Row *r : wk.rows) {
@@ -513,7 +524,7 @@ private:
                     continue;
                 // Its amount (counted from outside in gather) gives way to
                 // the term: the pieces at X less what they went at.
-                wk.outsideValue -= (Wide(valueIn(r)) + pieces.v) * 100;
+                wk.twinConstant -= (Wide(valueIn(r)) + pieces.v) * 100;
                 wk.twinFrom[f] += pieces.q;
             }
         }
@@ -675,6 +686,51 @@ private:
         return true;
     }
 
+    // The warehouses of the parts of the system (linked by a term of one
+    // in the equation of another) that have no single answer on their own
+    // leave it, at a fixed cost; false where there is none.
+    bool dropSingularParts()
+    {
+        std::vector<int> sys;
+        for (int i = 0; i < n; ++i)
+            if (ws[size_t(i)].inSystem)
+                sys.push_back(i);
+        const size_t m = sys.size();
+        std::vector<std::vector<Wide>> mat(m, std::vector<Wide>(m, 0));
+        std::vector<Wide> rhs(m, 0);
+        buildSystem(sys, mat, rhs);
+        std::vector<size_t> part(m);
+        for (size_t i = 0; i < m; ++i)
+            part[i] = i;
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (size_t r = 0; r < m; ++r)
+                for (size_t c = 0; c < m; ++c)
+                    if ((mat[r][c] != 0 || mat[c][r] != 0) && part[r] != part[c]) {
+                        const size_t low = std::min(part[r], part[c]);
+                        part[r] = part[c] = low;
+                        joined = true;
+                    }
+        }
+        bool dropped = false;
+        for (size_t p = 0; p < m; ++p) {
+            std::vector<size_t> members;
+            for (size_t i = 0; i < m; ++i)
+                if (part[i] == p)
+                    members.push_back(i);
+            std::vector<std::vector<Wide>> sub(members.size(), std::vector<Wide>(members.size(), 0));
+            for (size_t r = 0; r < members.size(); ++r)
+                for (size_t c = 0; c < members.size(); ++c)
+                    sub[r][c] = mat[members[r]][members[c]];
+            if (members.empty() || determinant(sub) != 0)
+                continue;
+            for (size_t i : members)
+                ws[size_t(sys[i])].inSystem = false;
+            dropped = true;
+        }
+        return dropped;
+    }
+
     // The system's equations, a row for each of its warehouses `sys`.
     void buildSystem(const std::vector<int> &sys, std::vector<std::vector<Wide>> &mat, std::vector<Wide> &rhs) const
     {
@@ -683,7 +739,7 @@ private:
         for (size_t r = 0; r < m; ++r) {
             const MonthWork &wk = ws[size_t(sys[r])];
             mat[r][r] = wk.sq + wk.iq;
-            rhs[r] = Wide(wk.sp) * 100 + wk.outsideValue;
+            rhs[r] = Wide(wk.sp) * 100 + wk.outsideValue + wk.twinConstant;
             for (const Row *t : wk.rows) {
                 const Row *issue = !t->out && t->moveCase == QStringLiteral("调拨入库") ? ledger.issueOf(t) : nullptr;
                 if (!issue || !index.contains(issue->wh))
