@@ -771,6 +771,11 @@ Sequence handCase(int which)
                    close("2026-04-01"), close("2026-05-01")};
         break;
     }
+    case 14:  // a warehouse below 0 covers goods it sent: their new value follows them
+        s.steps = {step(Kind::Transfer, "2026-03-01", "W1", 7, 0, "W2"), step(Kind::Delivery, "2026-03-20", "W2", 3),
+                   close("2026-04-01"), step(Kind::Receipt, "2026-04-04", "W1", 15, 15.27),
+                   step(Kind::Transfer, "2026-04-15", "W2", 1, 0, "W1"), close("2026-05-01")};
+        break;
     case 13:  // goods that came back, then a back-dated return to the supplier above their worth
         s.steps = {step(Kind::CustomerReturn, "2026-03-07", "W2", 3), step(Kind::Receipt, "2026-03-25", "W2", 11, 13.92),
                    step(Kind::SupplierReturn, "2026-03-20", "W2", 2, 56.76)};
@@ -1045,6 +1050,21 @@ private slots:
             << 12 << 4
             << QStringList{"avg 2026-04 W2 P=21.85", "CZ0002 W2 入库 ItemMoveStocksUnitPrice=21.85",
                            "CZ0002 W2 入库 ItemMoveStocksPrice=87.40", "month 2026-04 W2 P EndPrice=87.40"};
+        // W1 sends 7 it never had to W2 (at 0), which delivers 3. In April
+        // W1's receipt (15 @ 15.27 = 229.05) covers the 7 it owes, and W2
+        // sends 1 back. The cover books 7 X1 - 0 against the transfer, and
+        // its twin follows the goods to W2, whose 4 pieces take it:
+        // 16 X1 = 229.05 + X2 and 4 X2 = 7 X1, so X1 = 229.05 / 14.25 =
+        // 16.07368421 and X2 = 7 X1 / 4 = 28.12894737 (A 28.1289, the
+        // piece sent back 28.1289). The twin's row holds 7 X1 = 112.5158
+        // rounded, and 112.5158 / 4 = 28.12895 would make A 28.1290: the
+        // average is made from X1 exact and rounded once. W2 ends on 3
+        // worth 112.5158 - 28.1289 = 84.3869.
+        QTest::newRow("a twin priced by its sender's exact average")
+            << 14 << 4
+            << QStringList{"avg 2026-04 W1 A=16.0737", "avg 2026-04 W2 A=28.1289",
+                           "CR0003-DB0000 W2 入库 ItemMoveInPrice=112.5158", "DB0004 W2 出库 ItemMoveOutPrice=28.1289",
+                           "DB0004 W2 出库 ItemMoveOutUnitPrice=28.1289", "month 2026-04 W2 A EndPrice=84.3869"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }

@@ -106,6 +106,10 @@ struct MonthWork {
     Wide outsideValue = 0;  // millionths
     bool returned = false;  // goods went back to a supplier
     QHash<int, qint64> fromWh;  // transfers in by sender index
+    // Twins of covers by warehouses of the system: the pieces they covered
+    // by sender index (their value, exact, is a term of the equation).
+    QHash<int, qint64> twinFrom;
+    Wide twinConstant = 0;  // millionths: what replaces their stored amounts
     bool fixed = false, inSystem = false;
     Cost x;
     Wide cost = 0;  // at a fixed cost: A, in 10^-unitPlaces
@@ -188,10 +192,25 @@ public:
         chooseSystem();
         fixedCosts();
         findPassing();
-        if (!solveTied()) {
-            diff << QStringLiteral("%1 %2: the reference's system has no single answer").arg(item, month);
-            return;
+        findTwinTerms();
+        // Where the system has no single answer, each part of it that has
+        // none on its own keeps its last known unit costs, as a ring does,
+        // and the rest is solved without it.
+        while (!solveTied()) {
+            if (!dropSingularParts()) {
+                diff << QStringLiteral("%1 %2: the reference's system has no single answer").arg(item, month);
+                return;
+            }
+            fixedCosts();
+            findPassing();
+            findTwinTerms();
         }
+        for (int i = 0; i < n; ++i)
+            if (passTo[size_t(i)] >= 0) {
+                ++res.passedOn;
+                if (ws[size_t(passTo[size_t(i)])].inSystem)
+                    ++res.passedIntoSystem;
+            }
         for (int i = 0; i < n; ++i)
             if (tiedTo[size_t(i)] >= 0) {
                 ++res.tied;
@@ -421,6 +440,8 @@ private:
     // each sending on to the next keeps its values.
     void findPassing()
     {
+        std::fill(passTo.begin(), passTo.end(), -1);
+        std::fill(passIssue.begin(), passIssue.end(), nullptr);
         for (int i = 0; i < n; ++i) {
             const MonthWork &wk = ws[size_t(i)];
             if (wk.inSystem)
@@ -456,12 +477,57 @@ private:
                 passTo[size_t(i)] = -1;
                 passIssue[size_t(i)] = nullptr;
             }
-        for (int i = 0; i < n; ++i)
-            if (passTo[size_t(i)] >= 0) {
-                ++res.passedOn;
-                if (ws[size_t(passTo[size_t(i)])].inSystem)
-                    ++res.passedIntoSystem;
+    }
+
+    // A twin of a cover by a warehouse of the system, come where goods are
+    // on hand in a warehouse of the system: it is worth the pieces of its
+    // document the cover took at the sender's X, less what they went at
+    // (less what of it is booked at once after it). That figure is made
+    // from X exact and rounded once where it is booked, so it enters the
+    // receiver's equation as a term of the sender's X, not at the amount
+    // its row holds.
+    void findTwinTerms()
+    {
+        // The twin's number (lower case): its sender and the pieces it prices.
+        QHash<QString, std::pair<int, Owing>> twins;
+        for (int f = 0; f < n; ++f) {
+            const MonthWork &from = ws[size_t(f)];
+            if (!from.inSystem || from.owedQ == 0)
+                continue;
+            QHash<QString, Owing> byDocument;
+            for (const Owing &o : coveredPieces(from)) {
+                Owing &d = byDocument[o.no.toLower()];
+                d.q += o.q;
+                d.v += o.v;
             }
+            for (const Row *o : from.rows) {
+                const qsizetype dash = o->relation.indexOf(QLatin1Char('-'));
+                if (isAdjustment(o) && o->relation.count(QLatin1Char('-')) == 1 &&
+                    byDocument.contains(o->relation.mid(dash + 1).toLower()))
+                    twins.insert(o->relation.toLower(), {f, byDocument.value(o->relation.mid(dash + 1).toLower())});
+            }
+        }
+        for (MonthWork &wk : ws) {
+            wk.twinFrom.clear();
+            wk.twinConstant = 0;
+            if (!wk.inSystem || twins.isEmpty())
+                continue;
+            qint64 q = wk.sq - wk.owedQ;  // the real opening
+            for (const Row *r : wk.rows) {
+                const qint64 before = q;
+                q += r->out ? -r->qOut : r->qIn;
+                if (r->out || r->qIn != 0 || r->moveCase != QStringLiteral("成本调整") || before <= 0 ||
+                    !twins.contains(r->relation.toLower()))
+                    continue;
+                const auto &[f, pieces] = *twins.constFind(r->relation.toLower());
+                if (!ws[size_t(f)].inSystem)
+                    continue;
+                // Its amount (counted from outside in gather) gives way to
+                // the term: the pieces at X less what they went at.
+                wk.twinConstant -= (Wide(valueIn(r)) + pieces.v) * 100;
+                wk.twinFrom[f] += pieces.q;
+            }
+        }
     }
 
     // Who takes X of the system, before it is solved: one at a fixed cost
@@ -620,6 +686,51 @@ private:
         return true;
     }
 
+    // The warehouses of the parts of the system (linked by a term of one
+    // in the equation of another) that have no single answer on their own
+    // leave it, at a fixed cost; false where there is none.
+    bool dropSingularParts()
+    {
+        std::vector<int> sys;
+        for (int i = 0; i < n; ++i)
+            if (ws[size_t(i)].inSystem)
+                sys.push_back(i);
+        const size_t m = sys.size();
+        std::vector<std::vector<Wide>> mat(m, std::vector<Wide>(m, 0));
+        std::vector<Wide> rhs(m, 0);
+        buildSystem(sys, mat, rhs);
+        std::vector<size_t> part(m);
+        for (size_t i = 0; i < m; ++i)
+            part[i] = i;
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (size_t r = 0; r < m; ++r)
+                for (size_t c = 0; c < m; ++c)
+                    if ((mat[r][c] != 0 || mat[c][r] != 0) && part[r] != part[c]) {
+                        const size_t low = std::min(part[r], part[c]);
+                        part[r] = part[c] = low;
+                        joined = true;
+                    }
+        }
+        bool dropped = false;
+        for (size_t p = 0; p < m; ++p) {
+            std::vector<size_t> members;
+            for (size_t i = 0; i < m; ++i)
+                if (part[i] == p)
+                    members.push_back(i);
+            std::vector<std::vector<Wide>> sub(members.size(), std::vector<Wide>(members.size(), 0));
+            for (size_t r = 0; r < members.size(); ++r)
+                for (size_t c = 0; c < members.size(); ++c)
+                    sub[r][c] = mat[members[r]][members[c]];
+            if (members.empty() || determinant(sub) != 0)
+                continue;
+            for (size_t i : members)
+                ws[size_t(sys[i])].inSystem = false;
+            dropped = true;
+        }
+        return dropped;
+    }
+
     // The system's equations, a row for each of its warehouses `sys`.
     void buildSystem(const std::vector<int> &sys, std::vector<std::vector<Wide>> &mat, std::vector<Wide> &rhs) const
     {
@@ -628,7 +739,7 @@ private:
         for (size_t r = 0; r < m; ++r) {
             const MonthWork &wk = ws[size_t(sys[r])];
             mat[r][r] = wk.sq + wk.iq;
-            rhs[r] = Wide(wk.sp) * 100 + wk.outsideValue;
+            rhs[r] = Wide(wk.sp) * 100 + wk.outsideValue + wk.twinConstant;
             for (const Row *t : wk.rows) {
                 const Row *issue = !t->out && t->moveCase == QStringLiteral("调拨入库") ? ledger.issueOf(t) : nullptr;
                 if (!issue || !index.contains(issue->wh))
@@ -649,6 +760,8 @@ private:
                     rhs[r] += Wide(t->qIn) * from.x.num;
                 }
             }
+            for (auto it = wk.twinFrom.constBegin(); it != wk.twinFrom.constEnd(); ++it)
+                mat[r][column(it.key())] -= it.value();
         }
     }
 
@@ -1052,6 +1165,32 @@ private:
         return newest;
     }
 
+    // How many of the pieces an opening below zero owes the month's goods
+    // cover: those in rows and those that come back, at most all.
+    static qint64 coveredQuantity(const MonthWork &wk)
+    {
+        qint64 up = wk.iq;
+        for (const Row *r : wk.rows)
+            if (r->out && r->qOut < 0)
+                up -= r->qOut;
+        return std::min(wk.owedQ, up);
+    }
+
+    // The pieces the month's goods cover, oldest first: each piece owed
+    // as far as it is covered (q) and what that part went at (v).
+    std::vector<Owing> coveredPieces(const MonthWork &wk)
+    {
+        const std::vector<Owing> newest = owedPieces(wk);
+        std::vector<Owing> covered;
+        qint64 toCover = coveredQuantity(wk);
+        for (auto o = newest.rbegin(); o != newest.rend() && toCover > 0; ++o) {
+            const qint64 take = std::min(o->q, toCover);
+            toCover -= take;
+            covered.push_back({o->no, take, take == o->q ? o->v : roundDiv(o->v * take, o->q)});
+        }
+        return covered;
+    }
+
     // An opening below zero the month's goods cover: they cover the oldest
     // pieces owed first, at the month's average; the difference from what
     // they were priced at is booked against the rows that took them.
@@ -1060,26 +1199,18 @@ private:
         const MonthWork &wk = cell.wk;
         const PairMonth &pm = cell.pm;
         const QString &where = cell.where;
-        // What comes up: the in rows and what comes back.
-        qint64 up = wk.iq;
-        for (const Row *r : wk.rows)
-            if (r->out && r->qOut < 0)
-                up -= r->qOut;
-        const qint64 k = std::min(wk.owedQ, up);
-        const std::vector<Owing> newest = owedPieces(wk);
+        const qint64 k = coveredQuantity(wk);
         // The month's goods cover the oldest first, at X.
         const Wide coveredAll = k > 0 ? amountOf(k, wk.x) : 0;
         Wide priced = 0, coveredLeft = coveredAll;
         QMap<QString, Wide> wantBy;
         qint64 toCover = k;
-        for (auto o = newest.rbegin(); o != newest.rend() && toCover > 0; ++o) {
-            const qint64 take = std::min(o->q, toCover);
-            toCover -= take;
-            const Wide p = take == o->q ? o->v : roundDiv(o->v * take, o->q);
-            const Wide c = toCover == 0 ? coveredLeft : roundDiv(coveredAll * take, k);
+        for (const Owing &o : coveredPieces(wk)) {
+            toCover -= o.q;
+            const Wide c = toCover == 0 ? coveredLeft : roundDiv(coveredAll * o.q, k);
             coveredLeft -= c;
-            priced += p;
-            wantBy[o->no] += c - p;
+            priced += o.v;
+            wantBy[o.no] += c - o.v;
         }
         const Wide want = k > 0 ? coveredAll - priced : 0;
         if (absWide(Wide(cell.adjusted) - want) > cell.endSlack + 1)

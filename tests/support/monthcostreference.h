@@ -38,6 +38,10 @@
 //    warehouse's equation takes those terms, through a chain of such
 //    warehouses in turn. A ring of them, each sending on to the next, and
 //    one with nothing out at all keep the value: a value on no quantity.
+//  - Where the system has no single answer, each part of it (warehouses
+//    linked by a term of one in the equation of another) that has none on
+//    its own keeps its last known unit costs, as a ring does, and the rest
+//    is solved without it.
 //  - A, the unit cost shown, is X rounded half away from zero to the
 //    unit-price places. Every issue costs its quantity × X to the
 //    ten-thousandth (give or take the last 0.0001 that makes the month add
@@ -68,7 +72,12 @@
 //    the same number and amount, no quantity, a value of its own in its
 //    month; what of it that pair's goods cannot take, or all of it where
 //    they went on, is booked at once right after it ("<its number>-…")
-//    and enters nothing.
+//    and enters nothing. Where both that pair and the cover's warehouse
+//    are of the system and it comes on goods on hand, its value is a term
+//    of the receiving equation made from X exact: the pieces of its
+//    document the cover took × X of the cover's warehouse, less what they
+//    went at (less what is booked at once after it); its row holds that
+//    figure rounded once.
 //  - A line lies within the unit costs of what entered its warehouse: its
 //    opening, the month's in rows at their amounts, a transfer in from a
 //    warehouse of the system at that one's X (its amount gives X only to
