@@ -719,6 +719,10 @@ private slots:
             << 2
             << QStringList{"#3 d14 W3->W1 A 2", "#4 d16 W1->W2 A 4", "#5 d9 W2->W3 A 6", "#6 d25 W3 A -5",
                            "#8 d31 W2->W3 A 2", "#9 d34 W3->W1 A 1", "#11 d35 W2 A +4 for 94.47"};
+        QTest::newRow("monthly: the part of a twin its warehouse's goods cannot take, on with the goods (seed 30268)")
+            << 2
+            << QStringList{"#1 d3 W2 B +6 for 14.41", "#2 d4 W1 B +6 for 145.26", "#10 d83 W3->W1 B 3",
+                           "#11 d36 W1->W2 B 9", "#12 d40 W2->W3 B 14"};
     }
     void knownSequences()
     {
