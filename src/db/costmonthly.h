@@ -452,6 +452,19 @@ private:
     // (writeOffTarget) and the twin brings the rest. True when one was
     // split anew.
     bool splitTwins();
+    // Where the part of the twin at row k that the goods on hand cannot
+    // take would be booked against the twin itself while the goods it
+    // corrects went on by a transfer to a side of the month's system: that
+    // transfer, so that the part follows the goods there.
+    std::optional<BookedAdjustment> splitOnToSystem(const Side &s, size_t k);
+    // The side of the system that transfer `transfer` brought goods to,
+    // and its row of the month that takes the part passed on (`part`);
+    // -1 where no side of the system received them.
+    std::pair<int, std::optional<size_t>> splitPartAt(const QString &transfer, const QString &part) const;
+    // The part of the twin at row k of side s booked at once against a
+    // transfer: the receiving side's row of it takes the same amount in
+    // the month's system, so that both are solved together.
+    void takeSplitPart(const Side &s, size_t k);
 
     // One side's equation: a × (its quantities) - Σ a_j × q_j = constant,
     // the q_j what it received from sides j of the system.

@@ -777,7 +777,7 @@ void MonthlySolver::priceSystem(int places)
 // clerk posted it); the month is solved again with what it left.
 void MonthlySolver::splitTwinsOff(int places)
 {
-    for (int round = 0; round < 8 && splitTwins(); ++round) {
+    for (int round = 0; round < 32 && splitTwins(); ++round) {
         if (!solveSystem())
             break;
         priceSystem(places);

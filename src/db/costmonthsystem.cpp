@@ -195,9 +195,13 @@ bool MonthlySolver::splitTwins()
                 same->second.amount = plus(same->second.amount, off);
             } else {
                 BookedAdjustment b = notBackTheWayItCame(r, writeOffTarget(s, k));
+                if (compareText(b.no, r.order.relationNo) == 0 && b.itm == r.order.itm)
+                    if (std::optional<BookedAdjustment> on = splitOnToSystem(s, k))
+                        b = std::move(*on);
                 b.amount = off;
                 s.twinOff.push_back({k, b});
             }
+            takeSplitPart(s, k);
             s.inAmount[k - s.at] = minus(s.inAmount[k - s.at], off);
             if (std::none_of(s.twinTerms.begin(), s.twinTerms.end(), [&](const Side::TwinTerm &w) {
                     return w.row == k && s.system && m_sides[size_t(w.sender)].system;
@@ -208,6 +212,56 @@ bool MonthlySolver::splitTwins()
         }
     }
     return split;
+}
+
+std::optional<BookedAdjustment> MonthlySolver::splitOnToSystem(const Side &s, size_t k)
+{
+    const LedgerRow &r = s.rows[k];
+    const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, k, quantityAt(s, k), false);
+    if (!on || std::get<2>(*on) != kTransferOut)
+        return std::nullopt;
+    const auto &[no, itm, moveCase] = *on;
+    if (splitPartAt(no, shortfallNumber(r.order.relationNo, no)).first < 0)
+        return std::nullopt;
+    return BookedAdjustment{no, itm, Money(), writeOffNote(r, no, itm), moveCase};
+}
+
+std::pair<int, std::optional<size_t>> MonthlySolver::splitPartAt(const QString &transfer, const QString &part) const
+{
+    // The warehouse the transfer's receiving row stands at (it may be
+    // dated before the rows read).
+    Prepared &q = m_db.statement(QStringLiteral("SELECT WarehouseNo FROM ItemMoveTable WHERE RelationNo = :r AND ItemNo = :i "
+                                                "AND MoveCase = :c"));
+    QSqlQuery &found = q.bind("r", transfer).bind("i", m_item).bind("c", kTransferIn).exec();
+    const QString wh = found.next() ? found.value(0).toString() : QString();
+    q.finish();
+    for (int i = 0; i < int(m_sides.size()) && !wh.isEmpty(); ++i) {
+        const Side &t = m_sides[size_t(i)];
+        if (!t.system || compareText(t.wh, wh) != 0)
+            continue;
+        for (size_t m = t.at; m < t.end; ++m)
+            if (t.rows[m].in && t.rows[m].moveCase == kCostAdjust && compareText(t.rows[m].order.relationNo, part) == 0)
+                return {i, m};
+        return {i, std::nullopt};
+    }
+    return {-1, std::nullopt};
+}
+
+void MonthlySolver::takeSplitPart(const Side &s, size_t k)
+{
+    const auto booked = std::find_if(s.twinOff.begin(), s.twinOff.end(), [k](const auto &b) { return b.first == k; });
+    if (booked == s.twinOff.end() || booked->second.passes != kTransferOut)
+        return;
+    const auto [i, m] = splitPartAt(booked->second.no, shortfallNumber(s.rows[k].order.relationNo, booked->second.no));
+    if (i < 0 || !m)
+        return;
+    Side &t = m_sides[size_t(i)];
+    if (&t == &s || std::any_of(t.immediate.begin(), t.immediate.end(), [m = *m](const auto &b) { return b.first == m; }) ||
+        std::any_of(t.twinTerms.begin(), t.twinTerms.end(), [m = *m](const Side::TwinTerm &w) { return w.row == m; }))
+        return;
+    Money &brought = t.inAmount[*m - t.at];
+    t.outsideValue = checkedPlus(t.outsideValue, minus(booked->second.amount, brought), m_item, t.wh);
+    brought = booked->second.amount;
 }
 
 void MonthlySolver::findPassing()

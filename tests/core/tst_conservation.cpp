@@ -719,6 +719,25 @@ private slots:
             << 2
             << QStringList{"#3 d14 W3->W1 A 2", "#4 d16 W1->W2 A 4", "#5 d9 W2->W3 A 6", "#6 d25 W3 A -5",
                            "#8 d31 W2->W3 A 2", "#9 d34 W3->W1 A 1", "#11 d35 W2 A +4 for 94.47"};
+        // W2 receives 6 B for 14.41, W1 6 for 145.26 in March; W1 sends W2
+        // 9 on 04-05 (217.89, W1 -3 worth -72.63), W2 sends W3 14 of its
+        // 15 (232.30) on 04-09 at 15.4867 (216.8133; W2 keeps 1 worth
+        // 15.4867). On 05-22 W3 sends W1 3 at W3's May average a, which
+        // cover W1's 3 owed at 72.63: 3a - 72.63 against that transfer,
+        // whose twin comes to W2. W2's 1 piece cannot take it all (15.4867
+        // + 3a - 72.63 is below zero): the rest is booked against W2's
+        // transfer to W3, which took the twin's goods on, and comes to W3
+        // in May, solved with W3's own average: the rest r is 15.4867 + 3a
+        // - 72.63 to the ten-thousandth further below and 14a = 216.8133 +
+        // r, so r = -13.5970 (-13.59695 exact), a = 203.2163 / 14 =
+        // 14.51545: the transfer 43.5464, the cover and the twin -29.0836;
+        // W1 0, W2 1 worth 0.0001, W3 11 worth 159.6699: 159.67, all that
+        // entered. (The rest had been booked against the twin itself at
+        // W2, and 10.6834 appeared.)
+        QTest::newRow("monthly: the part of a twin its warehouse's goods cannot take, on with the goods (seed 30268)")
+            << 2
+            << QStringList{"#1 d3 W2 B +6 for 14.41", "#2 d4 W1 B +6 for 145.26", "#10 d83 W3->W1 B 3",
+                           "#11 d36 W1->W2 B 9", "#12 d40 W2->W3 B 14"};
     }
     void knownSequences()
     {
