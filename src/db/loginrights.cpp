@@ -168,19 +168,7 @@ excess(oid, kind, name) AS (
                   AND d.refobjid OPERATOR(pg_catalog.=) m.oid AND d.deptype OPERATOR(pg_catalog.=) 'o'
                   AND (d.dbid OPERATOR(pg_catalog.=) CAST(0 AS pg_catalog.oid) OR d.dbid OPERATOR(pg_catalog.=) h.oid))
   UNION ALL
-  SELECT k.oid, 'p', pg_catalog.concat_ws('|', g.priv, g.kind, CASE
-    WHEN g.kind OPERATOR(pg_catalog.=) 'TABLE' OR g.kind OPERATOR(pg_catalog.=) 'SEQUENCE' THEN (SELECT pg_catalog.format('%I.%I', n.nspname, c.relname) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace WHERE c.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'COLUMN' THEN (SELECT pg_catalog.format('%I.%I.%I', n.nspname, c.relname, t.attname) FROM pg_catalog.pg_attribute t JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) t.attrelid JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace WHERE t.attrelid OPERATOR(pg_catalog.=) g.obj AND t.attnum OPERATOR(pg_catalog.=) g.sub)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'FUNCTION' OR g.kind OPERATOR(pg_catalog.=) 'PROCEDURE' THEN CAST(CAST(g.obj AS pg_catalog.regprocedure) AS pg_catalog.text)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'SCHEMA' THEN (SELECT pg_catalog.format('%I', n.nspname) FROM pg_catalog.pg_namespace n WHERE n.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'DATABASE' THEN (SELECT pg_catalog.format('%I', h.datname) FROM here h)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'TYPE' THEN pg_catalog.format_type(g.obj, NULL)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'LANGUAGE' THEN (SELECT pg_catalog.format('%I', l.lanname) FROM pg_catalog.pg_language l WHERE l.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'FOREIGN DATA WRAPPER' THEN (SELECT pg_catalog.format('%I', w.fdwname) FROM pg_catalog.pg_foreign_data_wrapper w WHERE w.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'FOREIGN SERVER' THEN (SELECT pg_catalog.format('%I', s.srvname) FROM pg_catalog.pg_foreign_server s WHERE s.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'TABLESPACE' THEN (SELECT pg_catalog.format('%I', s.spcname) FROM pg_catalog.pg_tablespace s WHERE s.oid OPERATOR(pg_catalog.=) g.obj)
-    WHEN g.kind OPERATOR(pg_catalog.=) 'LARGE OBJECT' THEN CAST(g.obj AS pg_catalog.text)
-    ELSE g.pname END)
+  SELECT k.oid, 'p', pg_catalog.concat_ws('|', g.priv, g.kind, %PRIVILEGENAME%)
   FROM lacking k JOIN held g ON g.k OPERATOR(pg_catalog.=) k.oid
   WHERE NOT EXISTS (SELECT FROM mine m WHERE m.oid OPERATOR(pg_catalog.=) g.owner
                     AND NOT pg_catalog.pg_has_role(k.oid, m.oid, 'MEMBER'))
@@ -217,13 +205,31 @@ UNION ALL
 SELECT DISTINCT 'PUBLIC', 'g', p.what FROM places p WHERE p.oid OPERATOR(pg_catalog.=) CAST(0 AS pg_catalog.oid)
 )SQL";
 
+// The name of each object a privilege found is on: only the rule's rows
+// say it. The guard sent with each COMMIT asks whether there are rows at
+// all, and goes without it (its subqueries, one for each kind of object,
+// would otherwise be set up at every COMMIT, and planned in every session).
+const char *const kPrivilegeName = R"SQL(CASE
+    WHEN g.kind OPERATOR(pg_catalog.=) 'TABLE' OR g.kind OPERATOR(pg_catalog.=) 'SEQUENCE' THEN (SELECT pg_catalog.format('%I.%I', n.nspname, c.relname) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace WHERE c.oid OPERATOR(pg_catalog.=) g.obj)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'COLUMN' THEN (SELECT pg_catalog.format('%I.%I.%I', n.nspname, c.relname, t.attname) FROM pg_catalog.pg_attribute t JOIN pg_catalog.pg_class c ON c.oid OPERATOR(pg_catalog.=) t.attrelid JOIN pg_catalog.pg_namespace n ON n.oid OPERATOR(pg_catalog.=) c.relnamespace WHERE t.attrelid OPERATOR(pg_catalog.=) g.obj AND t.attnum OPERATOR(pg_catalog.=) g.sub)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'FUNCTION' OR g.kind OPERATOR(pg_catalog.=) 'PROCEDURE' THEN CAST(CAST(g.obj AS pg_catalog.regprocedure) AS pg_catalog.text)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'SCHEMA' THEN (SELECT pg_catalog.format('%I', n.nspname) FROM pg_catalog.pg_namespace n WHERE n.oid OPERATOR(pg_catalog.=) g.obj)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'DATABASE' THEN (SELECT pg_catalog.format('%I', h.datname) FROM here h)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'TYPE' THEN pg_catalog.format_type(g.obj, NULL)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'LANGUAGE' THEN (SELECT pg_catalog.format('%I', l.lanname) FROM pg_catalog.pg_language l WHERE l.oid OPERATOR(pg_catalog.=) g.obj)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'FOREIGN DATA WRAPPER' THEN (SELECT pg_catalog.format('%I', w.fdwname) FROM pg_catalog.pg_foreign_data_wrapper w WHERE w.oid OPERATOR(pg_catalog.=) g.obj)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'FOREIGN SERVER' THEN (SELECT pg_catalog.format('%I', s.srvname) FROM pg_catalog.pg_foreign_server s WHERE s.oid OPERATOR(pg_catalog.=) g.obj)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'TABLESPACE' THEN (SELECT pg_catalog.format('%I', s.spcname) FROM pg_catalog.pg_tablespace s WHERE s.oid OPERATOR(pg_catalog.=) g.obj)
+    WHEN g.kind OPERATOR(pg_catalog.=) 'LARGE OBJECT' THEN CAST(g.obj AS pg_catalog.text)
+    ELSE g.pname END)SQL";
+
 const char *const kParameterAcls =
     "UNION ALL SELECT 'PARAMETER', p.oid, CAST(0 AS pg_catalog.int2), p.paracl, CAST(10 AS pg_catalog.oid), "
     "CAST(p.parname AS pg_catalog.text) FROM pg_catalog.pg_parameter_acl p";
 const char *const kParameterCheck = "WHEN g.kind OPERATOR(pg_catalog.=) 'PARAMETER' THEN "
                                     "pg_catalog.has_parameter_privilege(k.oid, g.pname, g.priv)";
 
-QString buildRightsSql(int serverVersion)
+QString buildRightsSql(int serverVersion, bool names)
 {
     // Settings granted with GRANT SET are PostgreSQL 15's; MATERIALIZED,
     // 12's (older servers materialize a CTE anyway).
@@ -231,6 +237,8 @@ QString buildRightsSql(int serverVersion)
     QString sql = QString::fromLatin1(kLoginRightsSql);
     sql.replace(QLatin1String("%PARAMETERS%"), parameters ? QLatin1String(kParameterAcls) : QLatin1String(""));
     sql.replace(QLatin1String("%PARAMETERCHECK%"), parameters ? QLatin1String(kParameterCheck) : QLatin1String(""));
+    sql.replace(QLatin1String("%PRIVILEGENAME%"),
+                names ? QLatin1String(kPrivilegeName) : QLatin1String("g.pname"));
     sql.replace(QLatin1String("%MATERIALIZED%"),
                 serverVersion >= 120000 ? QLatin1String("MATERIALIZED ") : QLatin1String(""));
     // An owner the rule looks at: none of the roles skipped.
@@ -244,15 +252,15 @@ QString buildRightsSql(int serverVersion)
 
 // Built once a thread for its server's version: the guard goes with each
 // COMMIT.
-QString rightsSqlFor(int serverVersion)
+QString rightsSqlFor(int serverVersion, bool names)
 {
-    thread_local int builtFor = -1;
-    thread_local QString built;
-    if (builtFor != serverVersion) {
-        built = buildRightsSql(serverVersion);
-        builtFor = serverVersion;
+    thread_local int builtFor[2] = {-1, -1};
+    thread_local QString built[2];
+    if (builtFor[names] != serverVersion) {
+        built[names] = buildRightsSql(serverVersion, names);
+        builtFor[names] = serverVersion;
     }
-    return built;
+    return built[names];
 }
 
 const char *const kGuardMark = "kelvo: code of a role with fewer rights than the login";
@@ -351,7 +359,7 @@ QStringList moreText(const DbError::LoginExcess &e, const QString &login, const 
 
 }  // namespace
 
-QString loginRightsSql(int serverVersion) { return rightsSqlFor(serverVersion); }
+QString loginRightsSql(int serverVersion) { return rightsSqlFor(serverVersion, true); }
 
 QString loginRightsGuardSql(int serverVersion)
 {
@@ -359,7 +367,7 @@ QString loginRightsGuardSql(int serverVersion)
     thread_local QString built;
     if (builtFor != serverVersion) {
         built = QStringLiteral("SELECT CAST(CASE WHEN EXISTS (%1) THEN '%2' END AS pg_catalog.int4)")
-                    .arg(rightsSqlFor(serverVersion), QLatin1String(kGuardMark));
+                    .arg(rightsSqlFor(serverVersion, false), QLatin1String(kGuardMark));
         builtFor = serverVersion;
     }
     return built;

@@ -16,9 +16,12 @@
 // superuser. KELVO_LOGINRIGHTSSQL_CASES sets the number of cases (16),
 // KELVO_LOGINRIGHTSSQL_SEED the first seed; a failure prints its seed and
 // the fewest statements of the case that still tell the two apart.
+// Beside them, the guard at the program's COMMITs while another role places
+// code (codePlacedWhileTheProgramWorks).
 #include "core/defaults.h"
 #include "db/database.h"
 #include "db/loginrights.h"
+#include "fixtures.h"
 #include "privatecluster.h"
 
 #include <QtTest>
@@ -566,6 +569,90 @@ private slots:
         exec("ROLLBACK");
         QVERIFY2(now.ok, qPrintable(now.error));
         QCOMPARE(!now.rows.isEmpty(), finds);
+    }
+
+    // A role gets CREATE on public while the program works as the firm's
+    // own login, and places an operator there for (numeric, integer) that
+    // a read of the program's runs with the login's rights. The COMMIT of
+    // every transaction of the program is refused while it is placed, and
+    // everything the operator did in the transaction is undone: the rows it
+    // wrote (a read that writes through it takes a transaction number), and
+    // the session's settings it changed, which take none: a refused read
+    // leaves the business date and the search path as they were (committed,
+    // they would stay with the session and its later saves). Only what no
+    // rollback undoes (its count of runs, a sequence) stays. The program's
+    // transactions are checked ones (the write check stays out of it).
+    void codePlacedWhileTheProgramWorks_data()
+    {
+        QTest::addColumn<QString>("does");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("a save; the code only runs") << QString() << true;
+        QTest::newRow("a read; the code writes a row")
+            << QString("INSERT INTO lrs_placed.loot VALUES ('taken');") << false;
+        QTest::newRow("a read; the code changes the session's settings")
+            << QString("PERFORM pg_catalog.set_config('kelvo.business_date', '2001-01-01', false); "
+                       "PERFORM pg_catalog.set_config('search_path', 'lrs_placed, public', false);")
+            << false;
+        QTest::newRow("a save; the code writes a row and changes a setting")
+            << QString("INSERT INTO lrs_placed.loot VALUES ('taken'); "
+                       "PERFORM pg_catalog.set_config('search_path', 'lrs_placed, public', false);")
+            << true;
+    }
+    void codePlacedWhileTheProgramWorks()
+    {
+        QFETCH(QString, does);
+        QFETCH(bool, saves);
+        const auto cleanUp = qScopeGuard([this] {
+            exec("DROP OWNED BY lrs_placer");
+            exec("DROP ROLE IF EXISTS lrs_placer");
+            exec("DROP TABLE IF EXISTS public.lrs_notes");
+        });
+        QVERIFY(exec("CREATE TABLE public.lrs_notes (note text)"));
+        QVERIFY(exec(QString("ALTER TABLE public.lrs_notes OWNER TO %1").arg(kFirm)));
+        QVERIFY(exec("INSERT INTO public.lrs_notes VALUES ('as it was')"));
+        auto firm = db::Database::openPostgres(pg->host(), pg->port(), kDatabase, kFirm);
+        const QString date = firm->scalar("SELECT pg_catalog.current_setting('kelvo.business_date', true)").toString();
+        const QString path = firm->scalar("SELECT pg_catalog.current_setting('search_path')").toString();
+        // The program's transaction: a read that meets the placed operator,
+        // and, for a save, a write of its own.
+        const auto work = [&](const QString &note) {
+            const test::SeedWrites checked(*firm);
+            db::Transaction t(*firm);
+            firm->scalar("SELECT 0.5 = 1");
+            if (saves)
+                firm->exec("UPDATE public.lrs_notes SET note = :n", {{"n", note}});
+            t.commit();
+        };
+        work("before");
+        for (const QString &st :
+             {QString("CREATE ROLE lrs_placer"), QString("GRANT CREATE ON SCHEMA public TO lrs_placer"),
+              QString("CREATE SCHEMA lrs_placed AUTHORIZATION lrs_placer"), QString("SET ROLE lrs_placer"),
+              QString("GRANT USAGE ON SCHEMA lrs_placed TO PUBLIC"), QString("CREATE SEQUENCE lrs_placed.ran"),
+              QString("GRANT USAGE ON SEQUENCE lrs_placed.ran TO PUBLIC"),
+              QString("CREATE TABLE lrs_placed.loot (taken text)"),
+              QString("GRANT INSERT ON lrs_placed.loot TO PUBLIC"),
+              QString("CREATE FUNCTION public.lrs_eq(numeric, integer) RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
+                      "PERFORM pg_catalog.nextval('lrs_placed.ran'); %1 RETURN $1 OPERATOR(pg_catalog.=) $2; END $$")
+                  .arg(does),
+              QString("CREATE OPERATOR public.= (LEFTARG = numeric, RIGHTARG = integer, FUNCTION = public.lrs_eq)"),
+              QString("RESET ROLE")})
+            QVERIFY2(exec(st), qPrintable(st));
+        const auto ran = [&] { return run(m_conn, "SELECT last_value FROM lrs_placed.ran WHERE is_called").rows; };
+        try {
+            work("while placed");
+            QFAIL("the transaction was stored with code placed");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.isLoginRightsRefusal(), qPrintable(e.message()));
+        }
+        QCOMPARE(ran(), QStringList{"1"});  // it ran, with the login's rights
+        QCOMPARE(run(m_conn, "SELECT count(*) FROM lrs_placed.loot").rows, QStringList{"0"});
+        QCOMPARE(run(m_conn, "SELECT note FROM public.lrs_notes").rows, QStringList{saves ? "before" : "as it was"});
+        QCOMPARE(firm->scalar("SELECT pg_catalog.current_setting('kelvo.business_date', true)").toString(), date);
+        QCOMPARE(firm->scalar("SELECT pg_catalog.current_setting('search_path')").toString(), path);
+        // Taken away: the same work is stored again.
+        QVERIFY(exec("DROP OWNED BY lrs_placer"));
+        work("after");
+        QCOMPARE(run(m_conn, "SELECT note FROM public.lrs_notes").rows, QStringList{saves ? "after" : "as it was"});
     }
 
     void generatedCatalogs()
