@@ -152,7 +152,7 @@ double quantityBeforeRow(const LedgerRow &r, double after)
 // first. `received` tells which.
 std::vector<std::pair<LedgerRow, double>> rowsAfterTheTwinsGoods(Database &db, const QString &wh, const QString &item,
                                                                  const std::vector<LedgerRow> &rows, size_t i,
-                                                                 double qtyAt, bool &received)
+                                                                 double qtyAt, bool &received, bool cut)
 {
     const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
     std::vector<std::pair<LedgerRow, double>> seen;
@@ -166,9 +166,9 @@ std::vector<std::pair<LedgerRow, double>> rowsAfterTheTwinsGoods(Database &db, c
             // the pair at or below zero (none where they came owing).
             size_t keep = seen.size();
             double qty = after;
-            if (quantitySign(qty) <= 0)
+            if (cut && quantitySign(qty) <= 0)
                 keep = 0;
-            for (size_t k = seen.size(); k-- > 0 && keep == seen.size();) {
+            for (size_t k = seen.size(); cut && k-- > 0 && keep == seen.size();) {
                 const LedgerRow &o = seen[k].first;
                 qty = quantityAtTenPlaces(qty + (o.in ? o.inQty : -o.outQty));
                 if (quantitySign(qty) <= 0)
@@ -193,16 +193,16 @@ std::vector<std::pair<LedgerRow, double>> rowsAfterTheTwinsGoods(Database &db, c
 
 std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const QString &wh, const QString &item,
                                                             const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
-                                                            bool forGood)
+                                                            bool forGood, bool tookThem)
 {
     // A row took some of the goods on hand only where the stock before it
-    // was above zero, and none of the twin's once a row before it left the
-    // pair at or below zero after they came.
+    // was above zero; with tookThem, none of the twin's once a row before
+    // it left the pair at or below zero after they came.
     bool received = false;
-    for (const auto &[r, before] : rowsAfterTheTwinsGoods(db, wh, item, rows, i, qtyAt, received)) {
+    for (const auto &[r, before] : rowsAfterTheTwinsGoods(db, wh, item, rows, i, qtyAt, received, tookThem)) {
         const bool takes = forGood ? (takesWriteOff(r) || (r.in && quantitySign(r.inQty) < 0)) && quantitySign(before) > 0
                                    : !r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase) &&
-                                         (quantitySign(before) > 0 || !received);
+                                         (quantitySign(before) > 0 || !received || !tookThem);
         if (takes)
             return std::tuple{r.order.relationNo, r.order.itm, r.moveCase};
     }
@@ -420,7 +420,7 @@ std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QStr
     mpq_class gone, on;
     std::optional<LedgerRow> forGood, wentOn;
     bool received = false;
-    for (const auto &[r, before] : rowsAfterTheTwinsGoods(db, wh, item, rows, i, qtyAt, received)) {
+    for (const auto &[r, before] : rowsAfterTheTwinsGoods(db, wh, item, rows, i, qtyAt, received, throughOwing)) {
         const double qty = r.in ? -r.inQty : r.outQty;
         if (quantitySign(before) <= 0 || quantitySign(qty) <= 0)
             continue;
