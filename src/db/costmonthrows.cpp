@@ -444,7 +444,7 @@ std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, si
     const double qty = quantityAt(s, twin);
     if (!isPassedOnTwin(r) || quantitySign(qty) > 0 || goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, true))
         return std::nullopt;
-    const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, false);
+    const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, false, true);
     if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, r, std::get<0>(*on)))
         return std::nullopt;
     const auto &[no, itm, moveCase] = *on;

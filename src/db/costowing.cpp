@@ -143,44 +143,70 @@ double quantityBeforeRow(const LedgerRow &r, double after)
     return quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
 }
 
+// The rows after the receiving row of the goods a twin corrects (the
+// twin rows[i], the pair at qtyAt there), newest first, each with the
+// pair's quantity before it, as far as the first after which the pair held
+// nothing or owed: that row took the last of those goods, the rows after
+// it others. Where the receiving row is not found (the twin corrects no
+// document that came in here), every row back to the pair's first, newest
+// first. `received` tells which.
+std::vector<std::pair<LedgerRow, double>> rowsAfterTheTwinsGoods(Database &db, const QString &wh, const QString &item,
+                                                                 const std::vector<LedgerRow> &rows, size_t i,
+                                                                 double qtyAt, bool &received, bool cut)
+{
+    const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
+    std::vector<std::pair<LedgerRow, double>> seen;
+    double after = qtyAt;
+    received = false;
+    const auto take = [&](const LedgerRow &r) {
+        const double before = quantityBeforeRow(r, after);
+        if (receivesTwinsGoods(r, came)) {
+            received = true;
+            // Their goods went with the first row after them that left
+            // the pair at or below zero (none where they came owing).
+            size_t keep = seen.size();
+            double qty = after;
+            if (cut && quantitySign(qty) <= 0)
+                keep = 0;
+            for (size_t k = seen.size(); cut && k-- > 0 && keep == seen.size();) {
+                const LedgerRow &o = seen[k].first;
+                qty = quantityAtTenPlaces(qty + (o.in ? o.inQty : -o.outQty));
+                if (quantitySign(qty) <= 0)
+                    keep = seen.size() - k;
+            }
+            seen.erase(seen.begin(), seen.begin() + qsizetype(seen.size() - keep));
+            return false;
+        }
+        seen.push_back({r, before});
+        after = before;
+        return true;
+    };
+    bool going = true;
+    for (size_t k = i; k-- > 0 && going;)
+        going = take(rows[k]);
+    if (going && !came.isEmpty())
+        rowsBefore(db, wh, item, rows.front().order, false, take);
+    return seen;
+}
+
 }  // namespace
 
 std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const QString &wh, const QString &item,
                                                             const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
-                                                            bool forGood)
+                                                            bool forGood, bool tookThem)
 {
-    const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
-    // The quantity after the row looked at, rows taken newest first from
-    // the twin's (qtyAt): a row took some of the goods on hand only where
-    // the stock before it was above zero.
-    double after = qtyAt;
-    // 1 the row takes it, -1 the goods came in here (no row after took
-    // them), 0 neither.
-    const auto verdict = [&](const LedgerRow &r) {
-        const double before = quantityBeforeRow(r, after);
-        after = before;
-        if (receivesTwinsGoods(r, came))
-            return -1;
-        if (forGood)
-            return (takesWriteOff(r) || (r.in && quantitySign(r.inQty) < 0)) && quantitySign(before) > 0 ? 1 : 0;
-        return !r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase) ? 1 : 0;
-    };
-    for (size_t k = i; k-- > 0;) {
-        if (const int v = verdict(rows[k]); v > 0)
-            return std::tuple{rows[k].order.relationNo, rows[k].order.itm, rows[k].moveCase};
-        else if (v < 0)
-            return std::nullopt;
+    // A row took some of the goods on hand only where the stock before it
+    // was above zero; with tookThem, none of the twin's once a row before
+    // it left the pair at or below zero after they came.
+    bool received = false;
+    for (const auto &[r, before] : rowsAfterTheTwinsGoods(db, wh, item, rows, i, qtyAt, received, tookThem)) {
+        const bool takes = forGood ? (takesWriteOff(r) || (r.in && quantitySign(r.inQty) < 0)) && quantitySign(before) > 0
+                                   : !r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase) &&
+                                         (quantitySign(before) > 0 || !received || !tookThem);
+        if (takes)
+            return std::tuple{r.order.relationNo, r.order.itm, r.moveCase};
     }
-    if (came.isEmpty())
-        return std::nullopt;
-    std::optional<std::tuple<QString, int, QString>> found;
-    rowsBefore(db, wh, item, rows.front().order, false, [&](const LedgerRow &row) {
-        const int v = verdict(row);
-        if (v > 0)
-            found = std::tuple{row.order.relationNo, row.order.itm, row.moveCase};
-        return v == 0;
-    });
-    return found;
+    return std::nullopt;
 }
 
 bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn)
@@ -391,18 +417,13 @@ std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QStr
     const QString came = shortfallCorrectedNumber(twin.order.relationNo);
     if (came.isEmpty() || quantitySign(qtyAt) > 0)
         return std::nullopt;
-    double after = qtyAt;
     mpq_class gone, on;
     std::optional<LedgerRow> forGood, wentOn;
-    // -1 the receiving row (the scan ends), 0 go on.
-    const auto look = [&](const LedgerRow &r) {
-        const double before = quantityBeforeRow(r, after);
-        after = before;
-        if (receivesTwinsGoods(r, came))
-            return -1;
+    bool received = false;
+    for (const auto &[r, before] : rowsAfterTheTwinsGoods(db, wh, item, rows, i, qtyAt, received, throughOwing)) {
         const double qty = r.in ? -r.inQty : r.outQty;
         if (quantitySign(before) <= 0 || quantitySign(qty) <= 0)
-            return 0;
+            continue;
         const mpq_class taken = exactQuantity(std::min(qty, before));
         if (takesWriteOff(r) || r.in) {
             gone += taken;
@@ -413,17 +434,8 @@ std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QStr
             if (!wentOn)
                 wentOn = r;
         }
-        return 0;
-    };
-    bool ended = false;
-    for (size_t k = i; k-- > 0 && !ended;)
-        ended = look(rows[k]) < 0;
-    if (!ended)
-        rowsBefore(db, wh, item, rows.front().order, false, [&](const LedgerRow &row) {
-            ended = look(row) < 0;
-            return !ended;
-        });
-    if (!ended || !wentOn)
+    }
+    if (!received || !wentOn)
         return std::nullopt;
     if (goesBackRound(db, twin, wentOn->order.relationNo) ||
         (throughOwing && goesRoundThroughOwing(db, item, twin, wentOn->order.relationNo)))

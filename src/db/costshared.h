@@ -659,10 +659,12 @@ std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QStri
 // on to where those goods went. rows[i] is the twin, rows[0, i) the rows
 // before it read (qtyAt: the pair's quantity at the twin); the ledger
 // before them is read back, as far as that receiving row. nullopt where
-// no such row stands: its document, line and MoveCase.
+// no such row stands: its document, line and MoveCase. tookThem: only a
+// row that took some of them (the stock above zero before it, and not
+// below or at zero since they came).
 std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const QString &wh, const QString &item,
                                                             const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
-                                                            bool forGood);
+                                                            bool forGood, bool tookThem = false);
 
 // Whether the goods a twin corrects, taken on by document `wentOn`, go
 // back to a pair its value came from: one that the twin's document sent

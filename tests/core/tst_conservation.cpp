@@ -750,34 +750,30 @@ private slots:
         QCOMPARE(failure(parsed, costType), QString());
     }
 
-    // The receipt of the ring above (seed 30291) is refused for A, naming
-    // A, the cover whose difference would go round and the transfer it
-    // would come by again; nothing of the receipt is written, the documents
-    // before it stand, and no row is written twice.
+    // The receipt of the ring above (seed 30291) was refused for A: the
+    // twins at W3 went with W3's transfer to W1 of 04-03, though W3 had
+    // gone below zero (the delivery of 03-25) since their goods came, so it
+    // took none of them, and so round the ring. They follow only the rows
+    // that took their goods now: the receipt posts, A's value holds from
+    // March on, the ledger is what a full recompute gives, and no row is
+    // written twice.
     void twinRingRefused()
     {
         const CostCase setup;
         db::Database &db = setup.db;
         const QStringList steps{"#3 d14 W3->W1 A 2", "#4 d16 W1->W2 A 4", "#5 d9 W2->W3 A 6", "#6 d25 W3 A -5",
                                 "#8 d31 W2->W3 A 2", "#9 d34 W3->W1 A 1", "#10 d34 W3 A +6 for 211.24"};
-        QString refused;
         for (const QString &text : steps) {
             const Step s = stepOf(text);
             try {
                 runDocumentTransaction(db, [&] { StockPosting(db, optionsOf(2)).audit(documentOf(s), s.lines()); });
             } catch (const PostingRefused &e) {
-                QVERIFY2(refused.isEmpty(), qPrintable(text + ": " + e.message()));
-                refused = e.message();
-                QCOMPARE(s.number(), QStringLiteral("CR0010"));
+                QFAIL(qPrintable(text + ": " + e.message()));
             }
         }
-        QVERIFY(refused.contains(QStringLiteral("[A]")));
-        // The cover whose difference would go round (W1's receipt of W3's
-        // transfer, covering what W1 owed for its transfer to W2) and that
-        // transfer.
-        for (const char *named : {"【DB0009】", "【DB0004】", "本单无法审核"})
-            QVERIFY2(refused.contains(QString::fromUtf8(named)), qPrintable(refused));
-        QCOMPARE(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo LIKE '%CR0010%'").toInt(), 0);
+        QVERIFY(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = 'CR0010'").toInt() > 0);
+        QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", 2).holds());
+        QCOMPARE(differsFromFullRecompute(db, 2), QStringList());
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM (SELECT WarehouseNo, RelationNo, Itm, MoveType, MoveCase FROM "
                            "ItemMoveTable GROUP BY WarehouseNo, RelationNo, Itm, MoveType, MoveCase HAVING COUNT(*) > 1) t")
                      .toInt(),

@@ -335,6 +335,32 @@ void runSolveSteps(db::Database &db, const QList<SolveStep> &steps)
     }
 }
 
+// Steps written as stepsText prints them ("d8 W3 +3 for 6.94, d10 W2->W3
+// 9, d12 W1 -2"), so that a failing seed's smallest case reads back.
+QList<SolveStep> stepsOf(const QString &text)
+{
+    QList<SolveStep> steps;
+    for (const QString &part : text.split(QStringLiteral(", "))) {
+        const QStringList w = part.split(QLatin1Char(' '));
+        SolveStep s;
+        s.day = w[0].mid(1).toInt();
+        if (w[1].contains(QStringLiteral("->"))) {
+            s.kind = SolveStep::Transfer;
+            s.wh = w[1].section(QStringLiteral("->"), 0, 0);
+            s.to = w[1].section(QStringLiteral("->"), 1, 1);
+            s.qty = w[2].toInt();
+        } else {
+            s.kind = w[2].startsWith(QLatin1Char('+')) ? SolveStep::Receive : SolveStep::Sell;
+            s.wh = w[1];
+            s.qty = w[2].mid(1).toInt();
+            if (s.kind == SolveStep::Receive)
+                s.amount = *Money::parse(w[4]);
+        }
+        steps << s;
+    }
+    return steps;
+}
+
 }  // namespace
 
 class TestMonthlySolve : public QObject {
@@ -590,9 +616,12 @@ private slots:
     // end, so it holds 23.6618, what entered. The cover books 3 x A =
     // 8.8732 against DBG001 and what is left, 14.7886, against XCG002:
     // W2 ends at 0 worth 0, W3 at -2 worth 17.7464 - 23.6618 = -5.9154
-    // (the DBG001 part passes to W3 and back, as the goods went). Held at
-    // 23.6619 instead, the cover left W2 at 0 pieces worth 0.0001. The
-    // postings run as the generator runs them (every month recomputed).
+    // (the DBG001 part goes on as its goods went: the 3 left W3 with
+    // DBG004 to W1 in March, which sent them back with DBG005, and W3 sent
+    // them on with DBG007 to W2, where XCG002 takes it; W3's last row is
+    // that last pass). Held at 23.6619 instead, the cover left W2 at 0
+    // pieces worth 0.0001. The postings run as the generator runs them
+    // (every month recomputed).
     void owedCoverEndsAtWhatEnteredLessWhatLeft()
     {
         test::TestDatabase t;
@@ -617,7 +646,7 @@ private slots:
                            step(SolveStep::Transfer, 38, "W3", 4, "W2"), step(SolveStep::Transfer, 43, "W3", 4, "W2")});
         QCOMPARE(QStringList({solveRow(db, "DBG006", "W2", "入库"), solveRow(db, "DBG007", "W2", "入库"),
                               solveRow(db, "DBG007-DBG001", "W2", "出库"), solveRow(db, "DBG007-XCG002", "W2", "出库"),
-                              solveRow(db, "DBG007-DBG001-DBG007", "W3", "出库")}),
+                              solveRow(db, "DBG007-DBG005-DBG007", "W3", "出库")}),
                  QStringList({"11.8309|-4|2.9600|11.8309", "11.8309|0|2.9600|23.6618", "8.8732|0|2.9600|14.7886",
                               "14.7886|0|2.9600|0.0000", "8.8732|-2|2.9600|-5.9154"}));
         QCOMPARE(brokenRules(db, "A", 2), QStringList());
@@ -703,6 +732,64 @@ private slots:
         QCOMPARE(solveRow(db, "DB2-DB1", "W1", "入库").section('|', 0, 0), QStringLiteral("186.3000"));
         QCOMPARE(solveRow(db, "DB2-DB1-DB2", "W2", "入库").section('|', 0, 0), QStringLiteral("186.3000"));
         QCOMPARE(solveRow(db, "CR1", "W2", "入库"), QStringLiteral("41.4000|2|20.7000|41.4000"));
+        QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", 2).holds());
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
+
+    // A twin that comes when its pair holds nothing or owes follows the
+    // goods it corrects to where they went, never with a transfer that
+    // left after the pair had held nothing or owed since they came: that
+    // one took other goods (the smallest cases of generated seeds 11308
+    // and 11016; each went back to the cover's own warehouse and was
+    // booked there against itself, lost).
+    // "came owing": March: W3 buys 3 for 6.94; W2 sends W3 9 it does not
+    // hold and gets 1 back; W1 sends W2 6 it does not hold (at 0): W2 ends
+    // at -2 worth -0.1851 (A 0.09), W3 holds 11 worth 7.1251. April: W2
+    // sends W1 4 at 0.09 (0.36); they cover 4 of the 6 W1 owes, which went
+    // at 0, so 0.36 is booked against DBG004. Its twin comes to W2, which
+    // owes; the 6 of DBG004 came while W2 owed (-8 to -2) and covered the
+    // pieces DBG002 took to W3, where they are on hand: the twin goes on
+    // to W3 (11 worth 7.4851 = 7.1251 + 0.36). It went with DBG005 (sent
+    // at -2: none of those goods) back to W1 instead.
+    // "went on before": March: W1 sends W3 6 it does not hold (at 0), W3
+    // sends W2 9 (its 6 and 3 it owes). April: W2 sends W3 3; W3 buys 3
+    // for 87.01 and sends W1 5. W1: 5 a1 = 5 a3; W3 (its 3 owed apart):
+    // 6 a3 = 3 a2 + 87.01; W2 with the twins of both covers (3 a3 - 0 for
+    // DBG002's pieces, 5 a1 - 0 for DBG001's, which went on with DBG002):
+    // 9 a2 = 3 a3 + 5 a1. So a3 = a1 = 26.103, a2 = 23.2027: W1's cover
+    // books 5 x 26.103 = 130.515 against DBG001 and its twin reaches W2
+    // (6 worth 139.216), all that entered (87.01) with W3's -2 worth
+    // -52.206. DBG005 left W3 with 3 on hand before it (the purchase's),
+    // but W3 had gone below zero since DBG001's goods came.
+    void twinFollowsOnlyRowsThatTookItsGoods_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("rows");  // no, warehouse, type, figures
+        QTest::newRow("came owing")
+            << "d8 W3 +3 for 6.94, d10 W2->W3 9, d18 W3->W2 1, d21 W1->W2 6, d36 W2->W1 4"
+            << QStringList{"DBG005", "W1", "入库", "0.3600|-2|0.0900|0.3600", "DBG005-DBG004", "W1", "出库",
+                           "0.3600|-2|0.0900|0.0000", "DBG005-DBG004-DBG002", "W3", "入库", "0.3600|11|0.6800|7.4851"};
+        QTest::newRow("went on before")
+            << "d5 W1->W3 6, d21 W3->W2 9, d34 W2->W3 3, d48 W3 +3 for 87.01, d48 W3->W1 5"
+            << QStringList{"DBG005", "W1", "入库", "130.5150|-1|26.1000|130.5150", "DBG005-DBG001", "W1", "出库",
+                           "130.5150|-1|26.1000|0.0000", "DBG005-DBG001-DBG002", "W2", "入库",
+                           "130.5150|6|23.2000|139.2160"};
+    }
+    void twinFollowsOnlyRowsThatTookItsGoods()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, rows);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        const proc::ConservationChecked checked;
+        addCostItem(db, "A");
+        db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
+        runSolveSteps(db, stepsOf(steps));
+        for (qsizetype i = 0; i + 3 < rows.size(); i += 4)
+            QCOMPARE(solveRow(db, rows[i], rows[i + 1], rows[i + 2]), rows[i + 3]);
         QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", 2).holds());
         QCOMPARE(brokenRules(db, "A", 2), QStringList());
         QCOMPARE(differsFromRecompute(db), QStringList());
