@@ -542,8 +542,9 @@ struct StalePair {
 // ComputeTable is written only when something was stale (always without a
 // scope), so postings on different pairs do not wait for each other there.
 // ComputeMoveArea writes the cost row of every pair it recomputes that the
-// scope names (every pair it recomputes without a scope): a posting holds
-// the rows of its own pairs, never those of other pairs. ComputeMoveMonth
+// scope names (every pair it recomputes without a scope) and of every pair
+// whose receiving rows it changed, listing the latter in costsWritten: a
+// posting holds the rows of its own pairs, never those of other pairs. ComputeMoveMonth
 // writes the cost rows of the pairs the scope names (as their keptCost
 // gives them, else walked on from the latest month start whose moving
 // average is kept, or from their first row; not for a scope that only

@@ -241,6 +241,12 @@ public:
             // other methods (a posting writes those of its own pairs itself).
             for (const StockPair &p : m_received)
                 writeMovingCost(m_db, p);
+        } else if (m_scope) {
+            // A receiving pair's walk wrote its cost row from its whole
+            // ledger as it now stands: a posting that appended to the same
+            // pair leaves it, or the cost it appended (before the receiving
+            // row moved) would stand in its place.
+            m_scope->costsWritten += m_received;
         }
         storeStaleFrom();
         // Every item's value is conserved across its warehouses, twins,

@@ -738,6 +738,22 @@ private slots:
             << 2
             << QStringList{"#1 d3 W2 B +6 for 14.41", "#2 d4 W1 B +6 for 145.26", "#10 d83 W3->W1 B 3",
                            "#11 d36 W1->W2 B 9", "#12 d40 W2->W3 B 14"};
+        // W2 receives 1 A for 10.00 and delivers it; on 03-04 it sends W1 9
+        // it does not hold (at 10.00: W2 -9 worth -90.00) and delivers 9
+        // more (-18 worth -180.00). W1 receives 9 for 180.00 (18 worth
+        // 270.00) and on 04-06 sends all 18 to W2 at 15.00, which brings W2
+        // to exactly nothing: +45.00 against each of the transfer and the
+        // delivery. The transfer's twin comes to W1, which holds nothing
+        // (its goods went back to W2 by the same transfer): it goes on with
+        // them, and W2, at nothing too, books it against its latest
+        // delivery, a row that took goods away for good. 190.00 entered, the
+        // deliveries 10.00 + 90.00 + 45.00 + 45.00, every warehouse at
+        // nothing worth 0.00. In order and posted backwards.
+        const QStringList emptied{"#1 d1 W2 A +1 for 10.00", "#2 d2 W2 A -1", "#3 d4 W2->W1 A 9", "#4 d5 W2 A -9",
+                                  "#5 d10 W1 A +9 for 180.00", "#6 d37 W1->W2 A 18"};
+        QTest::newRow("moving: a twin at a warehouse the goods brought back to nothing") << 1 << emptied;
+        QTest::newRow("moving: a twin at a warehouse the goods brought back to nothing, posted backwards")
+            << 1 << QStringList(emptied.rbegin(), emptied.rend());
     }
     void knownSequences()
     {

@@ -674,6 +674,59 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join('\n')));
     }
 
+    // W2 holds 2 P1 worth 40.00. On 04-02 at 08:00 an assembly at W2 makes
+    // 1 P1 (no price) of 1 I1 that W1 does not hold: the part goes at 0.00
+    // (owed), so does the product (W2: 3 worth 40.00). At 09:00 a receipt
+    // brings W2 1 P1 for 10.00 and W1 1 I1 for 30.00, which covers the
+    // part: +30.00 against it, and the product takes 30.00. W2 ends with 4
+    // P1 worth 80.00, and its cost row holds their average, 20.00 (it kept
+    // the 12.50 the receipt's own line appended before the product moved:
+    // 50.00 / 4). Posted in order and with the assembly posted last.
+    void costRowOfAPairWhoseProductMoved_data()
+    {
+        QTest::addColumn<bool>("assemblyLast");
+        QTest::newRow("in order") << false;
+        QTest::newRow("the assembly last") << true;
+    }
+    void costRowOfAPairWhoseProductMoved()
+    {
+        QFETCH(bool, assemblyLast);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const proc::ConservationChecked checked;
+        test::prepareSoak(db);
+        db.exec(QStringLiteral("DELETE FROM InOutStocksInTable"));
+        GeneratedDocument opening, assembly, receipt;
+        opening.doc = test::soak::document(QStringLiteral("OPEN1"), QDate(2026, 3, 1), 0);
+        opening.lines << lineOf(MoveKind::PurchaseReceipt, "W2", "P1", 2, 20, 1);
+        assembly.doc = test::soak::document(QStringLiteral("CZ0N1"), QDate(2026, 4, 2), 0);
+        assembly.lines << lineOf(MoveKind::AssemblyIn, "W2", "P1", 1, 0, 1) << lineOf(MoveKind::AssemblyOut, "W1", "I1", 1, 0, 1);
+        assembly.products = {{1, "P1", 0, Money()}};
+        receipt.doc = test::soak::document(QStringLiteral("CR1N1"), QDate(2026, 4, 2), 3600);
+        receipt.lines << lineOf(MoveKind::PurchaseReceipt, "W2", "P1", 1, 10, 1)
+                      << lineOf(MoveKind::PurchaseReceipt, "W1", "I1", 1, 30, 2);
+        QList<const GeneratedDocument *> order{&opening, &assembly, &receipt};
+        if (assemblyLast)
+            order = {&opening, &receipt, &assembly};
+        for (const GeneratedDocument *g : std::as_const(order)) {
+            std::unique_ptr<db::Database> station = t.connectAgain();
+            runDocumentTransaction(*station, [&] { postDocument(*station, *g, 1); });
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString(), proc::NothingStale());
+        const auto money = [&](const QString &sql) { return Money::of(db.scalar(sql).toDouble()); };
+        QCOMPARE(money(QStringLiteral("SELECT SUM(ItemMoveInPrice) FROM ItemMoveTable WHERE WarehouseNo = 'W2' AND "
+                                      "ItemNo = 'P1' AND (RelationNo = 'CZ0N1' OR RelationNo LIKE '%-CZ0N1')")),
+                 Money::of(30));
+        const auto walked = proc::GetAverPrice(db, QStringLiteral("W2"), QStringLiteral("P1"));
+        QVERIFY(walked);
+        QCOMPARE(walked->AreaPrice, 20.0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W2' AND "
+                                          "ItemNo = 'P1'")).toDouble(),
+                 20.0);
+        const QStringList problems = check(db, 1);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join('\n')));
+    }
+
     // A posting of I2 at W1 is left open: another workstation's posting of
     // I1 and I2 at W2 waits for its turn on I2, holding none on I1 (nor its
     // pair) meanwhile, so that a third one's posting of I1 goes on and
