@@ -215,8 +215,8 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    goods went to (the transfer's receiving row's; an assembly's
 //    products without a price, shared as they share the parts' value;
 //    as they hold what the parts are worth less what the priced products
-//    take, never below 0, they take what the cover changes of that,
-//    where the assembly has priced products: the parts' worth before it,
+//    take (if any), never below 0, they take what the cover changes of
+//    that, the rest staying against the parts: the parts' worth before it,
 //    what they left with and the rows against them before its position,
 //    so that they hold what they would had the parts been worth what
 //    covered them when they were taken; an assembly whose every product

@@ -302,9 +302,8 @@ inline std::optional<TwinShare> twinShareOf(const QList<LRow> &rows, qsizetype w
 // the transfer's receiving pair or the assembly's products (their shares
 // adding up to it), a difference of 0 too; no twin stands without its row;
 // and each transfer goes out and comes in at the same value, its
-// adjustments included. Beside priced products an assembly's products
-// without a price hold the parts' worth less the priced ones', never
-// below 0: their twins what a row changes of that (the parts' worth from
+// adjustments included. An assembly's products without a price hold the
+// parts' worth less the priced ones' (if any), never below 0: their twins what a row changes of that (the parts' worth from
 // what they left with and the rows before it); with every product priced
 // the row stands alone.
 inline QStringList brokenPassingOn(db::Database &db)
@@ -384,7 +383,7 @@ inline QStringList brokenPassingOn(db::Database &db)
     QStringList alone;
     for (auto it = booked.constBegin(); it != booked.constEnd(); ++it) {
         const QString doc = correctedBy(it.key());
-        if (!pricedValue.contains(doc))
+        if (!partsValue.contains(doc))
             continue;
         double before = partsValue.value(doc);
         for (auto e = booked.constBegin(); e != booked.constEnd(); ++e)
@@ -465,7 +464,7 @@ inline QStringList brokenPassingOn(db::Database &db)
         }
     }
     for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
-        if (received.contains(it.key()) && !pricedValue.contains(it.key()) &&
+        if (received.contains(it.key()) && !partsValue.contains(it.key()) &&
             Money::of(it.value()) != Money::of(received.value(it.key())))
             broken << QString("transfer %1 with its adjustments: out %2, in %3")
                           .arg(it.key(), Money::of(it.value()).toString(4), Money::of(received.value(it.key())).toString(4));
