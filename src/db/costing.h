@@ -258,7 +258,11 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    as a cover's row against a transfer or a part does (numbered by the
 //    covering document, the document the twin came with and the one that
 //    took them on, "<covering>-<issue>-<went on>"; what a twin so passed
-//    on books, "<covering>-<went on>-<corrected>"); with no such row, or
+//    on books, "<covering>-<went on>-<corrected>"); with no such row, a
+//    twin that carries the firm's adjustment posted at the sending pair
+//    below zero after the transfer (its value went to the pieces owed) is
+//    booked against that adjustment, as one that found nothing on hand
+//    (firmAdjustmentCarried); else, or
 //    where that row took them back to a pair the value came from (as
 //    above), it is booked against the twin itself: the value never comes
 //    round into the average it was worked out of (under the monthly

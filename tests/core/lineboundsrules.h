@@ -503,6 +503,26 @@ inline QStringList brokenMovingRules(db::Database &db)
     const PassingPairs pp = passingPairs(ledger);
     for (const auto &[pair, month, r] : ledger)
         pairs[pair].append(r);
+    // A twin whose value nothing else takes goes back to the firm's
+    // adjustment it carries: the latest one at the pair its transfer sent
+    // the goods from, after that issue and before the twin, that left that
+    // pair below zero (by pair and twin number).
+    QHash<QString, QString> firmCarried;
+    for (qsizetype g = 0; g < ledger.size(); ++g) {
+        const auto &[pair, month, t] = ledger[g];
+        if (t.type != "入库" || t.moveCase != "成本调整" || !t.no.contains('-'))
+            continue;
+        const QString item = pair.section('/', 1), came = correctedBy(t.no);
+        QString from;
+        for (qsizetype b = 0; b < g; ++b) {
+            const auto &[p, m, e] = ledger[b];
+            if (from.isEmpty() && e.no == came && e.moveCase == "调拨出库" && p.section('/', 1) == item)
+                from = p;
+            else if (!from.isEmpty() && p == from && e.type == "入库" && e.moveCase == "成本调整" && !e.no.contains('-') &&
+                     std::fabs(e.qIn) < kNoQty && e.balQ < -kNoQty)
+                firmCarried[pair + "|" + t.no] = e.no;
+        }
+    }
     const auto off = [](double a, double b, double by) { return std::fabs(a - b) > by + 1e-9; };
     const auto offQty = [](double a, double b) { return std::fabs(a - b) >= kNoQty; };
     const auto sum = [](const QMap<QString, double> &m) {
@@ -700,7 +720,8 @@ inline QStringList brokenMovingRules(db::Database &db)
                 // or a part after they came in), and on with them, back
                 // round to a pair the value came from where they are on
                 // hand there or covered what it owed (a term of its
-                // balance below zero); else the twin itself.
+                // balance below zero); else the firm's adjustment it
+                // carries (firmCarried); else the twin itself.
                 QString wentOn, forGood;
                 if (twin)
                     for (const LRow *b = &r; b-- != rows.constData();) {
@@ -763,7 +784,9 @@ inline QStringList brokenMovingRules(db::Database &db)
                 if (qty > 0 && twin && held < 0 && booksAUnit(held)) {
                     // A difference passed on beyond what the goods on hand
                     // are worth: they are worth 0, the rest booked at once.
-                    const QString against = !gone.isEmpty() ? gone : !wentOn.isEmpty() ? wentOn : r.no;
+                    const QString against = !gone.isEmpty()     ? gone
+                                            : !wentOn.isEmpty() ? wentOn
+                                                                : firmCarried.value(it.key() + "|" + r.no, r.no);
                     owedAdjust[against] += held;
                     inCover = true;
                     coverNo = r.no;
@@ -793,7 +816,8 @@ inline QStringList brokenMovingRules(db::Database &db)
                 } else if (booksAUnit(held)) {
                     const QString against = r.moveCase == "成本调整" && !gone.isEmpty()     ? gone
                                             : !wentOn.isEmpty()                             ? wentOn
-                                                                                            : r.no;
+                                            : twin ? firmCarried.value(it.key() + "|" + r.no, r.no)
+                                                   : r.no;
                     owedAdjust[against] += held;
                     inCover = true;
                     coverNo = r.no;

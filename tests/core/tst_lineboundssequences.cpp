@@ -675,6 +675,10 @@ private slots:
             const char *method = costType == 1 ? "moving" : "monthly";
             QTest::addRow("%s: the firm's adjustment below zero, the pieces owed by an assembly part (seed 12038)", method)
                 << costType << false << QStringList{"d2 W1 A x3e-10 into P", "d7 W1 A adjusted by -14.43", "d11 W1 A returned +3.0000000003"};
+            QTest::addRow("%s: the same, covered by a receipt (seed 12038)", method)
+                << costType << false << QStringList{"d2 W1 A x3e-10 into P", "d7 W1 A adjusted by -14.43", "d52 W1 A +4 for 344.00"};
+            QTest::addRow("%s: the firm's adjustment below zero, the smallest pieces owed by a transfer (seed 12172)", method)
+                << costType << false << QStringList{"d9 W1->W3 A 1e-10", "d23 W1 A adjusted by -3.43", "d28 W1 A +1 for 295.00"};
             QTest::addRow("%s: the firm's adjustment below zero, the pieces owed by a transfer (monthly seed 5100)", method)
                 << costType << false << QStringList{"d2 W2->W3 A 9", "d17 W2 A adjusted by -198.40", "d33 W1->W2 A 6"};
         }
