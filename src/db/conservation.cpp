@@ -57,6 +57,20 @@ QList<RowOfDocument> rowsOfDocument(Database &db, const QString &wh, const QStri
     return rows;
 }
 
+// Whether document `number` is a firm's adjustment of the item (in any of
+// its warehouses).
+bool firmAdjustmentOfItem(Database &db, const QString &item, const QString &number)
+{
+    Prepared &q = db.statement(QStringLiteral("SELECT RelationNo FROM ItemMoveTable WHERE ItemNo = :i AND RelationNo = :r "
+                                              "AND MoveType = :t AND MoveCase = :c"));
+    QSqlQuery &r = q.bind("i", item).bind("r", number).bind("t", kConservedIn).bind("c", kConservedAdjust).exec();
+    bool firm = false;
+    while (r.next())
+        firm = firm || correctedNumber(r.value(0).toString()).isEmpty();
+    q.finish();
+    return firm;
+}
+
 // How a row counts in the item's value: what entered from outside, what
 // left for good, or a move between its warehouses (or a booking against
 // anything else, which the sum then misses).
@@ -87,7 +101,10 @@ Counts countsAs(Database &db, const QString &wh, const QString &item, const QStr
     // left for good; against anything else (a twin) it counts nowhere.
     if (corrected.isEmpty())
         return Counts::Within;
-    for (const RowOfDocument &r : rowsOfDocument(db, wh, item, corrected)) {
+    const QList<RowOfDocument> here = rowsOfDocument(db, wh, item, corrected);
+    if (here.isEmpty() && firmAdjustmentOfItem(db, item, corrected))
+        return Counts::ForGood;  // a twin's value its goods could not hold, against the firm's adjustment it came from
+    for (const RowOfDocument &r : here) {
         if (!r.in && r.moveCase == QStringLiteral("调拨出库"))
             return Counts::Within;
         if ((!r.in && leavesForGood(r.moveCase)) || (r.in && r.moveCase == QStringLiteral("采购退货")) ||

@@ -215,8 +215,8 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    goods went to (the transfer's receiving row's; an assembly's
 //    products without a price, shared as they share the parts' value;
 //    as they hold what the parts are worth less what the priced products
-//    take, never below 0, they take what the cover changes of that,
-//    where the assembly has priced products: the parts' worth before it,
+//    take (if any), never below 0, they take what the cover changes of
+//    that, the rest staying against the parts: the parts' worth before it,
 //    what they left with and the rows against them before its position,
 //    so that they hold what they would had the parts been worth what
 //    covered them when they were taken; an assembly whose every product
@@ -258,7 +258,11 @@ std::optional<LedgerKey> comingBackSinceGoods(Database &db, const QString &wareh
 //    as a cover's row against a transfer or a part does (numbered by the
 //    covering document, the document the twin came with and the one that
 //    took them on, "<covering>-<issue>-<went on>"; what a twin so passed
-//    on books, "<covering>-<went on>-<corrected>"); with no such row, or
+//    on books, "<covering>-<went on>-<corrected>"); with no such row, a
+//    twin that carries the firm's adjustment posted at the sending pair
+//    below zero after the transfer (its value went to the pieces owed) is
+//    booked against that adjustment, as one that found nothing on hand
+//    (firmAdjustmentCarried); else, or
 //    where that row took them back to a pair the value came from (as
 //    above), it is booked against the twin itself: the value never comes
 //    round into the average it was worked out of (under the monthly

@@ -345,6 +345,9 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
                 else if (!goesBackRound(m_db, r, no) || backRoundOnHand(m_db, m_item, no))
                     return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
             }
+        if (!target && isPassedOnTwin(r))
+            if (const auto firm = firmAdjustmentCarried(m_db, m_item, r))
+                return {firm->first, firm->second, Money(), firmAdjustmentNote(r, firm->first, firm->second)};
     }
     if (!target)
         target = std::pair{r.order.relationNo, r.order.itm};

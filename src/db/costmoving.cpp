@@ -690,6 +690,9 @@ std::vector<BookedAdjustment> Recomputer::writeOff(const LedgerRow &r, size_t i,
                 else if (!goesBackRound(m_db, r, no) || backRoundOnHand(m_db, j.item, no, true))
                     return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
             }
+        if (!target && isPassedOnTwin(r))
+            if (const auto firm = firmAdjustmentCarried(m_db, j.item, r))
+                return {{firm->first, firm->second, amount, firmAdjustmentNote(r, firm->first, firm->second)}};
     }
     if (!target)
         target = std::pair{r.order.relationNo, r.order.itm};

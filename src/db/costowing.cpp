@@ -82,6 +82,12 @@ QString writeOffNote(const LedgerRow &setter, const QString &corrected, int itm)
     return QStringLiteral("单据【%1】第%2项退回后无库存，退款与库存价值之差").arg(corrected, QString::number(itm));
 }
 
+QString firmAdjustmentNote(const LedgerRow &setter, const QString &firm, int itm)
+{
+    return QStringLiteral("成本调整【%1】第%2项：随货品转入的货品价值不足以承担，金额归于成本调整【%3】第%4项")
+        .arg(setter.order.relationNo, QString::number(setter.order.itm), firm, QString::number(itm));
+}
+
 OwedName owedNameOf(const LedgerRow &r) { return OwedName(r.order.relationNo, r.order.itm, r.moveCase); }
 
 void rowsBefore(Database &db, const QString &wh, const QString &item, const LedgerKey &at, bool outOnly,
@@ -207,6 +213,48 @@ std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const
             return std::tuple{r.order.relationNo, r.order.itm, r.moveCase};
     }
     return std::nullopt;
+}
+
+std::optional<std::pair<QString, int>> firmAdjustmentCarried(Database &db, const QString &item, const LedgerRow &twin)
+{
+    const QString came = shortfallCorrectedNumber(twin.order.relationNo);
+    if (came.isEmpty())
+        return std::nullopt;
+    Prepared &q = db.statement(QStringLiteral(
+        "SELECT a.RelationNo, a.Itm, a.ItemMoveDate, a.ItemMoveWorkDate, a.ItemMovePostNo, t.ItemMoveDate, "
+        "t.ItemMoveWorkDate, t.ItemMovePostNo, t.Itm FROM ItemMoveTable t JOIN ItemMoveTable a ON a.WarehouseNo = "
+        "t.WarehouseNo AND a.ItemNo = t.ItemNo WHERE t.RelationNo = :c AND t.ItemNo = :i AND t.MoveCase = :o AND "
+        "a.MoveType = :n AND a.MoveCase = :a AND a.RelationNo NOT LIKE :l AND a.ItemMoveInQuantity = 0 AND "
+        "a.ItemMoveStocksQuantity < -0.00000000005 AND a.ItemMoveDate >= t.ItemMoveDate AND a.ItemMoveDate <= :d"));
+    QSqlQuery &r = q.bind("c", came)
+                       .bind("i", item)
+                       .bind("o", kTransferOut)
+                       .bind("n", kIn)
+                       .bind("a", kCostAdjust)
+                       .bind("l", QStringLiteral("%-%"))
+                       .bind("d", twin.order.date)
+                       .exec();
+    std::optional<LedgerKey> latest;
+    while (r.next()) {
+        LedgerKey a, t;
+        a.relationNo = r.value(0).toString();
+        a.itm = r.value(1).toInt();
+        a.date = r.value(2).toString();
+        a.workTime = r.value(3).toString();
+        a.postNo = r.value(4).toLongLong();
+        t.relationNo = came;
+        t.date = r.value(5).toString();
+        t.workTime = r.value(6).toString();
+        t.postNo = r.value(7).toLongLong();
+        t.itm = r.value(8).toInt();
+        if (compareLedgerPositions(a, t) > 0 && compareLedgerPositions(a, twin.order) < 0 &&
+            (!latest || compareLedgerPositions(a, *latest) > 0))
+            latest = a;
+    }
+    q.finish();
+    if (!latest)
+        return std::nullopt;
+    return std::pair{latest->relationNo, latest->itm};
 }
 
 bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn)

@@ -127,9 +127,9 @@ private:
     Prepared m_write;
 };
 
-// Beside priced products, what a cover of a part passes on to the products
-// without a price depends on what the parts were worth before it (see
-// passOn): where the assembly's parts are priced again, the pairs whose
+// What a cover of a part passes on to the products without a price
+// depends on what the parts were worth before it (see passOn: they never
+// hold less than 0): where the assembly's parts are priced again, the pairs whose
 // covers book rows against them are walked again from those rows, so that
 // their twins are booked anew from the parts' worth as it now stands.
 void followCovers(Database &db, const QString &assembly, const std::function<bool(const StockPair &)> &mayChange,
@@ -258,8 +258,7 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
             return Money::split(left, byQuantity, Money::kPlaces).value_or(QList<Money>());
         };
         readParts();
-        if (!priced.isEmpty())
-            followCovers(db, doc, mayChange, out);
+        followCovers(db, doc, mayChange, out);
         QList<Money> shares = sharesNow();
         bool differs = false;
         for (size_t i = 0; i < unpriced.size() && qsizetype(i) < shares.size(); ++i)
@@ -457,12 +456,14 @@ std::vector<Twin> twinsBookedNow(Database &db, const std::vector<Recomputer::Pas
         if (!std::any_of(byQuantity.begin(), byQuantity.end(), [](double q) { return quantitySign(q) > 0; }))
             byQuantity[0] = 1;
         Money amount = p.amount;
-        if (!priced.isEmpty()) {
+        {
             // The products without a price hold what the parts are
-            // worth less what the priced ones take, never below 0
+            // worth less what the priced ones take (if any), never below 0
             // (receiveAssemblies): a cover changes what they hold only
             // as far as it changes that, as if the parts had been worth
-            // what covered them when they were taken. The parts' worth
+            // what covered them when they were taken; what it takes the
+            // parts' worth below that stays against the parts, which took
+            // their goods for good. The parts' worth
             // before this cover: what they left with, and the rows
             // booked against them before its position (and those of its
             // position passed on before it here).

@@ -633,6 +633,9 @@ private:
 bool takesWriteOff(const LedgerRow &r);
 
 QString writeOffNote(const LedgerRow &setter, const QString &corrected, int itm);
+// The note of what twin `setter` books against the firm's adjustment whose
+// value it carries (firmAdjustmentCarried).
+QString firmAdjustmentNote(const LedgerRow &setter, const QString &firm, int itm);
 
 // The name an owing ledger row is kept by: its document, line and MoveCase.
 OwedName owedNameOf(const LedgerRow &r);
@@ -665,6 +668,15 @@ std::optional<std::pair<QString, int>> lastIssueBefore(Database &db, const QStri
 std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const QString &wh, const QString &item,
                                                             const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
                                                             bool forGood, bool tookThem = false);
+
+// The firm's adjustment whose value a twin carries where nothing else
+// takes it: one posted at the pair that sent the twin's goods by its
+// corrected document (a transfer), after that issue and before the twin,
+// that left the pair below zero (so its value went to the pieces owed),
+// the latest such; its number and line. Its value found no goods of that
+// pair's own, and those it went on with hold too little for it: it is
+// booked against the firm's adjustment, as one that found nothing on hand.
+std::optional<std::pair<QString, int>> firmAdjustmentCarried(Database &db, const QString &item, const LedgerRow &twin);
 
 // Whether the goods a twin corrects, taken on by document `wentOn`, go
 // back to a pair its value came from: one that the twin's document sent

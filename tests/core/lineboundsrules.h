@@ -302,9 +302,8 @@ inline std::optional<TwinShare> twinShareOf(const QList<LRow> &rows, qsizetype w
 // the transfer's receiving pair or the assembly's products (their shares
 // adding up to it), a difference of 0 too; no twin stands without its row;
 // and each transfer goes out and comes in at the same value, its
-// adjustments included. Beside priced products an assembly's products
-// without a price hold the parts' worth less the priced ones', never
-// below 0: their twins what a row changes of that (the parts' worth from
+// adjustments included. An assembly's products without a price hold the
+// parts' worth less the priced ones' (if any), never below 0: their twins what a row changes of that (the parts' worth from
 // what they left with and the rows before it); with every product priced
 // the row stands alone.
 inline QStringList brokenPassingOn(db::Database &db)
@@ -384,7 +383,7 @@ inline QStringList brokenPassingOn(db::Database &db)
     QStringList alone;
     for (auto it = booked.constBegin(); it != booked.constEnd(); ++it) {
         const QString doc = correctedBy(it.key());
-        if (!pricedValue.contains(doc))
+        if (!partsValue.contains(doc))
             continue;
         double before = partsValue.value(doc);
         for (auto e = booked.constBegin(); e != booked.constEnd(); ++e)
@@ -465,7 +464,7 @@ inline QStringList brokenPassingOn(db::Database &db)
         }
     }
     for (auto it = sent.constBegin(); it != sent.constEnd(); ++it)
-        if (received.contains(it.key()) && !pricedValue.contains(it.key()) &&
+        if (received.contains(it.key()) && !partsValue.contains(it.key()) &&
             Money::of(it.value()) != Money::of(received.value(it.key())))
             broken << QString("transfer %1 with its adjustments: out %2, in %3")
                           .arg(it.key(), Money::of(it.value()).toString(4), Money::of(received.value(it.key())).toString(4));
@@ -504,6 +503,26 @@ inline QStringList brokenMovingRules(db::Database &db)
     const PassingPairs pp = passingPairs(ledger);
     for (const auto &[pair, month, r] : ledger)
         pairs[pair].append(r);
+    // A twin whose value nothing else takes goes back to the firm's
+    // adjustment it carries: the latest one at the pair its transfer sent
+    // the goods from, after that issue and before the twin, that left that
+    // pair below zero (by pair and twin number).
+    QHash<QString, QString> firmCarried;
+    for (qsizetype g = 0; g < ledger.size(); ++g) {
+        const auto &[pair, month, t] = ledger[g];
+        if (t.type != "入库" || t.moveCase != "成本调整" || !t.no.contains('-'))
+            continue;
+        const QString item = pair.section('/', 1), came = correctedBy(t.no);
+        QString from;
+        for (qsizetype b = 0; b < g; ++b) {
+            const auto &[p, m, e] = ledger[b];
+            if (from.isEmpty() && e.no == came && e.moveCase == "调拨出库" && p.section('/', 1) == item)
+                from = p;
+            else if (!from.isEmpty() && p == from && e.type == "入库" && e.moveCase == "成本调整" && !e.no.contains('-') &&
+                     std::fabs(e.qIn) < kNoQty && e.balQ < -kNoQty)
+                firmCarried[pair + "|" + t.no] = e.no;
+        }
+    }
     const auto off = [](double a, double b, double by) { return std::fabs(a - b) > by + 1e-9; };
     const auto offQty = [](double a, double b) { return std::fabs(a - b) >= kNoQty; };
     const auto sum = [](const QMap<QString, double> &m) {
@@ -701,7 +720,8 @@ inline QStringList brokenMovingRules(db::Database &db)
                 // or a part after they came in), and on with them, back
                 // round to a pair the value came from where they are on
                 // hand there or covered what it owed (a term of its
-                // balance below zero); else the twin itself.
+                // balance below zero); else the firm's adjustment it
+                // carries (firmCarried); else the twin itself.
                 QString wentOn, forGood;
                 if (twin)
                     for (const LRow *b = &r; b-- != rows.constData();) {
@@ -764,7 +784,9 @@ inline QStringList brokenMovingRules(db::Database &db)
                 if (qty > 0 && twin && held < 0 && booksAUnit(held)) {
                     // A difference passed on beyond what the goods on hand
                     // are worth: they are worth 0, the rest booked at once.
-                    const QString against = !gone.isEmpty() ? gone : !wentOn.isEmpty() ? wentOn : r.no;
+                    const QString against = !gone.isEmpty()     ? gone
+                                            : !wentOn.isEmpty() ? wentOn
+                                                                : firmCarried.value(it.key() + "|" + r.no, r.no);
                     owedAdjust[against] += held;
                     inCover = true;
                     coverNo = r.no;
@@ -794,7 +816,8 @@ inline QStringList brokenMovingRules(db::Database &db)
                 } else if (booksAUnit(held)) {
                     const QString against = r.moveCase == "成本调整" && !gone.isEmpty()     ? gone
                                             : !wentOn.isEmpty()                             ? wentOn
-                                                                                            : r.no;
+                                            : twin ? firmCarried.value(it.key() + "|" + r.no, r.no)
+                                                   : r.no;
                     owedAdjust[against] += held;
                     inCover = true;
                     coverNo = r.no;

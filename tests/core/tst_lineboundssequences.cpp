@@ -356,17 +356,28 @@ private slots:
         const int count = qEnvironmentVariableIsSet("KELVO_BOUNDS_SEQUENCES")
                               ? qEnvironmentVariableIntValue("KELVO_BOUNDS_SEQUENCES")
                               : 24;
+        // KELVO_BOUNDS_FIRST sets the first seed (to run one seed again);
+        // KELVO_BOUNDS_KEEP_GOING=1: every failing seed is listed, cut down.
+        const quint32 first = qEnvironmentVariableIsSet("KELVO_BOUNDS_FIRST") ? quint32(qEnvironmentVariableIntValue("KELVO_BOUNDS_FIRST"))
+                                                                              : 5001u;
+        const bool keepGoing = qEnvironmentVariableIntValue("KELVO_BOUNDS_KEEP_GOING") != 0;
+        QStringList failures;
         int writtenOff = 0, costRefused = 0;
         const auto failure = [&](const QList<BStep> &steps) { return monthlyFailure(steps, false, &writtenOff, &costRefused); };
         for (int i = 0; i < count; ++i) {
-            const quint32 seed = 5001u + quint32(i);
+            const quint32 seed = first + quint32(i);
             QList<BStep> steps = boundsSteps(seed);
             QString why = failure(steps);
             if (why.isEmpty())
                 continue;
             test::dropWhileFailing(steps, why, failure);
-            QFAIL(qPrintable(QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, test::stepsText(steps))));
+            const QString f = QStringLiteral("seed %1: %2 after %3").arg(seed).arg(why, test::stepsText(steps));
+            if (!keepGoing)
+                QFAIL(qPrintable(f));
+            qInfo().noquote() << f;
+            failures << f;
         }
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 sequences failed").arg(failures.size())));
         qInfo() << count << "sequences," << writtenOff << "booked a value left on no stock," << costRefused
                 << "postings refused for their cost";
         QVERIFY2(writtenOff >= count / 8, qPrintable(QStringLiteral("%1 of %2 sequences booked a value left on no stock, "
@@ -651,6 +662,26 @@ private slots:
                           costType == 1 ? "moving" : "monthly")
                 << costType << false
                 << QStringList{"d29 W1->W2 A 2", "d33 W2->W1 A 7", "d37 W1->W2 A 8", "d42 W2 A +3 for 81.88", "d48 W1->W2 A 1"};
+        // The firm sets a value where the stock is below zero: it goes to
+        // the pieces owed and, when they are covered, against the row that
+        // owed them. An assembly part took them for good: the product,
+        // worth 0, holds nothing below zero, so the part keeps the -14.43
+        // (not a twin of -14.43 at P booked against itself). A transfer
+        // sent them on: W3's 9 pieces, worth 0, take nothing of the 6
+        // pieces' share (-132.2667) and no row took them for good: it goes
+        // back to the firm's adjustment, which found no goods of W2's own
+        // (W2 ends at -3 worth -66.1333).
+        for (const int costType : {1, 2}) {
+            const char *method = costType == 1 ? "moving" : "monthly";
+            QTest::addRow("%s: the firm's adjustment below zero, the pieces owed by an assembly part (seed 12038)", method)
+                << costType << false << QStringList{"d2 W1 A x3e-10 into P", "d7 W1 A adjusted by -14.43", "d11 W1 A returned +3.0000000003"};
+            QTest::addRow("%s: the same, covered by a receipt (seed 12038)", method)
+                << costType << false << QStringList{"d2 W1 A x3e-10 into P", "d7 W1 A adjusted by -14.43", "d52 W1 A +4 for 344.00"};
+            QTest::addRow("%s: the firm's adjustment below zero, the smallest pieces owed by a transfer (seed 12172)", method)
+                << costType << false << QStringList{"d9 W1->W3 A 1e-10", "d23 W1 A adjusted by -3.43", "d28 W1 A +1 for 295.00"};
+            QTest::addRow("%s: the firm's adjustment below zero, the pieces owed by a transfer (monthly seed 5100)", method)
+                << costType << false << QStringList{"d2 W2->W3 A 9", "d17 W2 A adjusted by -198.40", "d33 W1->W2 A 6"};
+        }
     }
     void knownTinySequences()
     {
