@@ -70,21 +70,44 @@ void MonthlySolver::priceRows(const QString &month, const MonthChoice *closed)
     for (int pass = 0; pass < 2; ++pass) {
         bool restSent = false;
         // The senders of twins priced in the system first: their receivers
-        // take what their covers book against the transfers.
+        // take what their covers book against the transfers (a cover
+        // spreads what rounding leaves over the rows it covers, so a twin
+        // may differ from its term in the last place). Where senders
+        // receive twins themselves, theirs come first again; only a ring
+        // of them leaves one priced before its sender.
         std::vector<size_t> order;
-        for (size_t i = 0; i < n; ++i)
-            if (m_sides[i].twinTerms.empty())
-                order.push_back(i);
-        for (size_t i = 0; i < n; ++i)
-            if (!m_sides[i].twinTerms.empty())
-                order.push_back(i);
         std::vector<bool> priced(n, false);
+        while (order.size() < n) {
+            std::optional<size_t> next;
+            for (size_t i = 0; i < n && !next; ++i) {
+                if (priced[i])
+                    continue;
+                const auto waits = [&](const Side::TwinTerm &w) {
+                    return size_t(w.sender) != i && !priced[size_t(w.sender)];
+                };
+                if (std::none_of(m_sides[i].twinTerms.begin(), m_sides[i].twinTerms.end(), waits))
+                    next = i;
+            }
+            if (!next)
+                for (size_t i = 0; i < n && !next; ++i)
+                    if (!priced[i])
+                        next = i;
+            order.push_back(*next);
+            priced[*next] = true;
+        }
+        std::fill(priced.begin(), priced.end(), false);
         for (const size_t i : order) {
             priceTwinTerms(m_sides[i], priced);
             priced[i] = true;
             priceSide(m_sides[i], out[i], left[i], pass, closed, restSent, ends[i], endQtys[i]);
             bookOwnTwinTerms(m_sides[i], i, ends[i]);
         }
+        // In a ring of senders, a twin priced before its sender takes
+        // what the sender's cover booked, and its side's end the
+        // difference, as a twin of the side's own cover does.
+        for (size_t k = 0; k < order.size(); ++k)
+            for (size_t later = k + 1; later < order.size(); ++later)
+                bookOwnTwinTerms(m_sides[order[k]], order[later], ends[order[k]]);
         if (!restSent)
             break;
         for (Side &s : m_sides)
@@ -126,15 +149,16 @@ void MonthlySolver::priceTwinTerms(Side &s, const std::vector<bool> &priced)
 // leaves over the rows it covers: where the two differ in the last place,
 // the twin's row takes what the cover booked and the end the difference,
 // so that the value the cover moves out of the side comes back whole.
-void MonthlySolver::bookOwnTwinTerms(Side &s, size_t self, Money &end)
+void MonthlySolver::bookOwnTwinTerms(Side &s, size_t sender, Money &end)
 {
+    const Side &from = m_sides[sender];
     for (const Side::TwinTerm &w : s.twinTerms) {
-        if (size_t(w.sender) != self || !s.system)
+        if (size_t(w.sender) != sender || !s.system || !from.system)
             continue;
         Money booked;
-        for (const CostState::Adjustment &a : s.adjusted)
-            if (a.ref >= 0 && size_t(a.ref) < s.owedNames.size() &&
-                compareText(s.owedNames[size_t(a.ref)].first, w.corrected) == 0)
+        for (const CostState::Adjustment &a : from.adjusted)
+            if (a.ref >= 0 && size_t(a.ref) < from.owedNames.size() &&
+                compareText(from.owedNames[size_t(a.ref)].first, w.corrected) == 0)
                 booked = plus(booked, a.amount);
         const Money term = minus(booked, twinOffOf(s, w.row));
         const Money delta = minus(term, s.inAmount[w.row - s.at]);
@@ -408,11 +432,7 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     q.finish();
     if (!newest)
         return owingCoveredInTheMonth(s.wh, in, receivedBefore);
-    Prepared &c = m_db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
-                                                "AND RelationNo = :r AND Itm = :t AND MoveType = :o"));
-    QSqlQuery &m = c.bind("w", s.wh).bind("i", m_item).bind("r", newest->first).bind("t", newest->second).bind("o", kOut).exec();
-    const QString moveCase = m.next() ? m.value(0).toString() : QString();
-    c.finish();
+    const QString moveCase = owingRowCase(m_db, s.wh, m_item, newest->first, newest->second);
     if (moveCase.isEmpty())
         return std::nullopt;
     return std::tuple{newest->first, newest->second, moveCase};
