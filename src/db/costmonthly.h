@@ -550,10 +550,9 @@ private:
     void priceRows(const QString &month, const MonthChoice *closed);
     // Its steps.
     void priceTwinTerms(Side &s, const std::vector<bool> &priced);
-    // A twin that came round to its own side's cover (sender, s's own
-    // index), or one from a sender priced after s, takes what that cover
+    // A twin that came round to its own side's cover takes what that cover
     // booked, to the last place; the side's end takes the difference.
-    void bookOwnTwinTerms(Side &s, size_t sender, Money &end);
+    void bookOwnTwinTerms(Side &s, size_t self, Money &end);
     void priceSide(Side &s, std::vector<Money> &o, const std::vector<std::optional<MonthAmount>> &left, int pass,
                    const MonthChoice *closed, bool &restSent, Money &endValue, double &endQuantity);
     Money spreadRest(Side &s, std::vector<Money> &o, const std::vector<std::optional<MonthAmount>> &left, Money total,

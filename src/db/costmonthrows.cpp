@@ -73,8 +73,8 @@ void MonthlySolver::priceRows(const QString &month, const MonthChoice *closed)
         // take what their covers book against the transfers (a cover
         // spreads what rounding leaves over the rows it covers, so a twin
         // may differ from its term in the last place). Where senders
-        // receive twins themselves, theirs come first again; only a ring
-        // of them leaves one priced before its sender.
+        // receive twins themselves, theirs come first again; a ring of
+        // them is priced in the order of its sides.
         std::vector<size_t> order;
         std::vector<bool> priced(n, false);
         while (order.size() < n) {
@@ -102,12 +102,6 @@ void MonthlySolver::priceRows(const QString &month, const MonthChoice *closed)
             priceSide(m_sides[i], out[i], left[i], pass, closed, restSent, ends[i], endQtys[i]);
             bookOwnTwinTerms(m_sides[i], i, ends[i]);
         }
-        // In a ring of senders, a twin priced before its sender takes
-        // what the sender's cover booked, and its side's end the
-        // difference, as a twin of the side's own cover does.
-        for (size_t k = 0; k < order.size(); ++k)
-            for (size_t later = k + 1; later < order.size(); ++later)
-                bookOwnTwinTerms(m_sides[order[k]], order[later], ends[order[k]]);
         if (!restSent)
             break;
         for (Side &s : m_sides)
@@ -149,16 +143,15 @@ void MonthlySolver::priceTwinTerms(Side &s, const std::vector<bool> &priced)
 // leaves over the rows it covers: where the two differ in the last place,
 // the twin's row takes what the cover booked and the end the difference,
 // so that the value the cover moves out of the side comes back whole.
-void MonthlySolver::bookOwnTwinTerms(Side &s, size_t sender, Money &end)
+void MonthlySolver::bookOwnTwinTerms(Side &s, size_t self, Money &end)
 {
-    const Side &from = m_sides[sender];
     for (const Side::TwinTerm &w : s.twinTerms) {
-        if (size_t(w.sender) != sender || !s.system || !from.system)
+        if (size_t(w.sender) != self || !s.system)
             continue;
         Money booked;
-        for (const CostState::Adjustment &a : from.adjusted)
-            if (a.ref >= 0 && size_t(a.ref) < from.owedNames.size() &&
-                compareText(from.owedNames[size_t(a.ref)].first, w.corrected) == 0)
+        for (const CostState::Adjustment &a : s.adjusted)
+            if (a.ref >= 0 && size_t(a.ref) < s.owedNames.size() &&
+                compareText(s.owedNames[size_t(a.ref)].first, w.corrected) == 0)
                 booked = plus(booked, a.amount);
         const Money term = minus(booked, twinOffOf(s, w.row));
         const Money delta = minus(term, s.inAmount[w.row - s.at]);
