@@ -70,15 +70,32 @@ void MonthlySolver::priceRows(const QString &month, const MonthChoice *closed)
     for (int pass = 0; pass < 2; ++pass) {
         bool restSent = false;
         // The senders of twins priced in the system first: their receivers
-        // take what their covers book against the transfers.
+        // take what their covers book against the transfers (a cover
+        // spreads what rounding leaves over the rows it covers, so a twin
+        // may differ from its term in the last place). Where senders
+        // receive twins themselves, theirs come first again; a ring of
+        // them is priced in the order of its sides.
         std::vector<size_t> order;
-        for (size_t i = 0; i < n; ++i)
-            if (m_sides[i].twinTerms.empty())
-                order.push_back(i);
-        for (size_t i = 0; i < n; ++i)
-            if (!m_sides[i].twinTerms.empty())
-                order.push_back(i);
         std::vector<bool> priced(n, false);
+        while (order.size() < n) {
+            std::optional<size_t> next;
+            for (size_t i = 0; i < n && !next; ++i) {
+                if (priced[i])
+                    continue;
+                const auto waits = [&](const Side::TwinTerm &w) {
+                    return size_t(w.sender) != i && !priced[size_t(w.sender)];
+                };
+                if (std::none_of(m_sides[i].twinTerms.begin(), m_sides[i].twinTerms.end(), waits))
+                    next = i;
+            }
+            if (!next)
+                for (size_t i = 0; i < n && !next; ++i)
+                    if (!priced[i])
+                        next = i;
+            order.push_back(*next);
+            priced[*next] = true;
+        }
+        std::fill(priced.begin(), priced.end(), false);
         for (const size_t i : order) {
             priceTwinTerms(m_sides[i], priced);
             priced[i] = true;
@@ -408,11 +425,7 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     q.finish();
     if (!newest)
         return owingCoveredInTheMonth(s.wh, in, receivedBefore);
-    Prepared &c = m_db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
-                                                "AND RelationNo = :r AND Itm = :t AND MoveType = :o"));
-    QSqlQuery &m = c.bind("w", s.wh).bind("i", m_item).bind("r", newest->first).bind("t", newest->second).bind("o", kOut).exec();
-    const QString moveCase = m.next() ? m.value(0).toString() : QString();
-    c.finish();
+    const QString moveCase = owingRowCase(m_db, s.wh, m_item, newest->first, newest->second);
     if (moveCase.isEmpty())
         return std::nullopt;
     return std::tuple{newest->first, newest->second, moveCase};

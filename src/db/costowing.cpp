@@ -368,19 +368,20 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
         return std::nullopt;
     // The owing row's MoveCase (and line), read back.
     const auto named = [&](const std::pair<QString, int> &newest) -> std::optional<std::tuple<QString, int, QString>> {
-        Prepared &q = db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i AND "
-                                                  "RelationNo = :r AND Itm = :t AND MoveType = :o"));
-        QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("r", newest.first).bind("t", newest.second).bind("o", kOut).exec();
-        const QString moveCase = r.next() ? r.value(0).toString() : QString();
-        q.finish();
+        const QString moveCase = owingRowCase(db, wh, item, newest.first, newest.second);
         if (moveCase.isEmpty() && bookedHere) {
             // The adjustment carries the covering row's line: the owing
             // document's row of the pair is its first out line there.
             Prepared &any = db.statement(QStringLiteral("SELECT MoveCase, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
-                                                        "ItemNo = :i AND RelationNo = :r AND MoveType = :o AND MoveCase <> :a "
-                                                        "ORDER BY Itm LIMIT 1"));
-            QSqlQuery &a =
-                any.bind("w", wh).bind("i", item).bind("r", newest.first).bind("o", kOut).bind("a", kCostAdjust).exec();
+                                                        "ItemNo = :i AND RelationNo = :r AND (MoveType = :o OR "
+                                                        "ItemMoveInQuantity < :below) AND MoveCase <> :a ORDER BY Itm LIMIT 1"));
+            QSqlQuery &a = any.bind("w", wh)
+                               .bind("i", item)
+                               .bind("r", newest.first)
+                               .bind("o", kOut)
+                               .bind("below", -kNothingBelow)
+                               .bind("a", kCostAdjust)
+                               .exec();
             const bool found = a.next();
             const QString anyCase = found ? a.value(0).toString() : QString();
             const int itm = found ? a.value(1).toInt() : 0;
@@ -505,20 +506,26 @@ std::vector<QString> owedCases(Database &db, const QString &wh, const QString &i
 {
     std::vector<QString> cases;
     cases.reserve(names.size());
-    Prepared *q = nullptr;
     for (const OwedName &n : names) {
         if (!n.moveCase.isEmpty()) {
             cases.push_back(n.moveCase);
             continue;
         }
-        if (!q)
-            q = &db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE RelationNo = :r AND Itm = :t "
-                                             "AND WarehouseNo = :w AND ItemNo = :i AND MoveType = :o"));
-        QSqlQuery &r = q->bind("r", n.first).bind("t", n.second).bind("w", wh).bind("i", item).bind("o", kOut).exec();
-        cases.push_back(r.next() ? r.value(0).toString() : QString());
-        q->finish();
+        cases.push_back(owingRowCase(db, wh, item, n.first, n.second));
     }
     return cases;
+}
+
+QString owingRowCase(Database &db, const QString &wh, const QString &item, const QString &no, int itm)
+{
+    Prepared &q = db.statement(QStringLiteral("SELECT MoveCase FROM ItemMoveTable WHERE RelationNo = :r AND Itm = :t AND "
+                                              "WarehouseNo = :w AND ItemNo = :i AND (MoveType = :o OR "
+                                              "ItemMoveInQuantity < :below)"));
+    QSqlQuery &r =
+        q.bind("r", no).bind("t", itm).bind("w", wh).bind("i", item).bind("o", kOut).bind("below", -kNothingBelow).exec();
+    const QString moveCase = r.next() ? r.value(0).toString() : QString();
+    q.finish();
+    return moveCase;
 }
 
 void owedBefore(Database &db, const QString &wh, const QString &item, const LedgerKey &from, CostState &s,

@@ -754,6 +754,11 @@ bool goesRoundThroughOwing(Database &db, const QString &item, const LedgerRow &t
 // line in the pair, read back, empty where none stands.
 std::vector<QString> owedCases(Database &db, const QString &wh, const QString &item, const OwedNames &names);
 
+// The MoveCase of the row of a pair that may owe goods, by its document and
+// line: an out row, or a return to the supplier (an in row of a quantity
+// below zero); empty where none stands.
+QString owingRowCase(Database &db, const QString &wh, const QString &item, const QString &no, int itm);
+
 // The rows that owe the shortfall a pair stands at before a position
 // (s.qty below zero, s.worth the value there), oldest first, named in
 // `names` (refs are indexes there): under the rule of CostState the pieces

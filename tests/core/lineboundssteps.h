@@ -520,10 +520,13 @@ inline bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, 
     // with the document, where they hold a quantity; else as stored). A
     // transfer in at what it brings with the document in the month
     // (broughtWith): where goods went round, its sender's average moves
-    // with the document too.
+    // with the document too. A cost adjustment that came when nothing was
+    // on hand (with the document in place) is booked at once and enters
+    // no average.
     const QHash<QString, double> brought = broughtWith(db, s.wh, s.item, first, next, qtyIn, amountIn);
     QSqlQuery q = db.exec("SELECT ItemMoveDate, ItemMoveWorkDate, ItemMoveInQuantity, ItemMoveInPrice, "
-                          "ItemMoveOutQuantity, ItemMoveOutPrice, MoveType, MoveCase, RelationNo, Itm FROM ItemMoveTable WHERE "
+                          "ItemMoveOutQuantity, ItemMoveOutPrice, MoveType, MoveCase, RelationNo, Itm, "
+                          "ItemMoveStocksQuantity FROM ItemMoveTable WHERE "
                           "WarehouseNo = :w AND "
                           "ItemNo = :i AND (MoveType = '入库' OR ItemMoveOutQuantity < 0) AND ItemMoveDate >= :f AND "
                           "ItemMoveDate < :n ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo",
@@ -543,6 +546,10 @@ inline bool leavesHeldBelowZero(db::Database &db, int costType, const BStep &s, 
         const QString d = q.value(0).toString(), t = q.value(1).toString();
         const bool back = q.value(6).toString() != "入库";
         const QString key = q.value(8).toString() + "/" + q.value(9).toString();
+        const bool rowBefore = d < day || (d == day && t <= at);
+        if (!back && q.value(7).toString() == "成本调整" && std::fabs(q.value(2).toDouble()) < kNoQty &&
+            std::fabs(q.value(10).toDouble() + (rowBefore ? 0 : qtyIn)) < kNoQty)
+            continue;
         ups.append({d < day || (d == day && t <= at), back, back ? -q.value(4).toDouble() : q.value(2).toDouble(),
                     back ? -q.value(5).toDouble() : brought.contains(key) ? brought.value(key) : q.value(3).toDouble(),
                     back && wait.since && d + " " + t >= *wait.since, d + " " + t, q.value(7).toString()});

@@ -681,6 +681,27 @@ private slots:
                 << costType << false << QStringList{"d9 W1->W3 A 1e-10", "d23 W1 A adjusted by -3.43", "d28 W1 A +1 for 295.00"};
             QTest::addRow("%s: the firm's adjustment below zero, the pieces owed by a transfer (monthly seed 5100)", method)
                 << costType << false << QStringList{"d2 W2->W3 A 9", "d17 W2 A adjusted by -198.40", "d33 W1->W2 A 6"};
+            // W2 sends back 9 B it does not hold for 240.32 (26.7022 a
+            // piece owed); in April W3, holding 2 worth 64.66, sends 5 to
+            // W2: they cover 5 of W2's 9 at 32.33, +28.1389 against the
+            // return, and W3 owes 3 at 32.33. May's 7 for 131.69 cover
+            // them at 18.8129: -40.5514 against the transfer, its twin
+            // -40.5514 at W2, where the goods went to cover the return:
+            // booked against it (its adjustments -12.4125 = 2 x 32.33 + 3
+            // x 18.8129 - 5 x 26.7022), not against the twin itself. W3
+            // ends with 4 worth 75.2514, W2 at -4 worth -106.8089: 64.66
+            // - 240.32 + 131.69 = 75.2514 - 106.8089 - 12.4125.
+            QTest::addRow("%s: a twin whose goods covered goods sent back (monthly seed 5239)", method)
+                << costType << false
+                << QStringList{"d68 W3 B +7 for 131.69", "d24 W3 B +2 for 64.66", "d31 W2 B sent back -9 for 240.32", "d53 W3->W2 B 5"};
+            // The firm's +7.99 finds nothing on hand: booked at once
+            // against itself, it enters no average (not the month's
+            // under the monthly average either). The -5.75 would leave
+            // the smallest piece, bought for 0.03, worth -5.72: refused,
+            // nothing stored (seed 11926).
+            QTest::addRow("%s: the firm's adjustment on no stock enters no average (seed 11926)", method)
+                << costType << false
+                << QStringList{"d7 W1 A adjusted by 7.99", "d9 W1 A +1e-10 for 0.03", "d15 W1 A adjusted by -5.75"};
         }
     }
     void knownTinySequences()

@@ -795,6 +795,36 @@ private slots:
         QCOMPARE(differsFromRecompute(db), QStringList());
     }
 
+    // A cover spreads what rounding leaves over the rows it covers, and a
+    // twin takes what the cover booked: its receiver is priced after it.
+    // March: W3 (empty) sends 2 to W2 and 2 to W1 at 0; W1 buys 1 for
+    // 12.50. April: W2 sends 8 and 9 to W3, W1 sends 6 to W2. W3's 4
+    // owed are covered at its average a3 = 106.25 / 13 = 8.1730769: the
+    // cover books 32.6923 over the two transfers, 16.3462 against the
+    // one to W2 and 16.3461 against the one to W1, whose twin at W1
+    // brings 16.3461. W1's 3 are worth 12.50 + 16.3461 = 28.8461
+    // (exactly 12.50 + 2 a3 = 28.8461538), its 6 go at 57.6923 and it
+    // ends at -3 worth -28.8462: 12.50 + 16.3461 - 57.6923. (Priced
+    // before W3, W1 took the twin's term, 16.3462, and ended at
+    // -28.8461 below its rows, a ten-thousandth that never entered.)
+    void twinTakesWhatTheCoverBooked()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        const proc::ConservationChecked checked;
+        addCostItem(db, "A");
+        db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
+        runSolveSteps(db, stepsOf("d20 W3->W2 2, d21 W3->W1 2, d31 W1 +1 for 12.50, d34 W2->W3 8, d37 W2->W3 9, d47 W1->W2 6"));
+        QCOMPARE(solveRow(db, "DBG004-DBG002", "W1", "入库"), QString("16.3461|3|9.6200|28.8462"));
+        QCOMPARE(solveRow(db, "DBG004-DBG001", "W2", "入库"), QString("16.3462|-6|7.2100|-43.2692"));
+        QCOMPARE(solveRow(db, "DBG006", "W1", "出库"), QString("57.6923|-3|9.6200|-28.8462"));
+        QCOMPARE(solveRow(db, "DBG005", "W3", "入库"), QString("64.9038|13|8.1700|106.2500"));
+        QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", 2).holds());
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
     // Generated sequences of receipts, sales (below zero allowed) and
     // transfers both ways between three warehouses over two months: after
     // each, every rule of brokenRules holds, and the ledger and cost rows
