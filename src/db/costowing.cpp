@@ -486,7 +486,8 @@ std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QStr
     if (!received || !wentOn)
         return std::nullopt;
     if (goesBackRound(db, twin, wentOn->order.relationNo) ||
-        (throughOwing && goesRoundThroughOwing(db, item, twin, wentOn->order.relationNo)))
+        (throughOwing && goesRoundThroughOwing(db, item, twin, wentOn->order.relationNo) &&
+         !backRoundOnHand(db, item, wentOn->order.relationNo)))
         return std::nullopt;
     std::vector<BookedAdjustment> out;
     Money passed = amount;
