@@ -509,10 +509,8 @@ std::vector<BookedAdjustment> MonthlySolver::writeOffTargetsFound(const Side &s,
             const auto &[no, itm, moveCase] = *owing;
             return {{no, itm, amount, writeOffNote(s.rows[setter], no, itm)}};
         }
-    if (auto round = roundToTheCover(s, setter)) {
-        round->amount = amount;
-        return {*round};
-    }
+    // Goods that went on partly back round to where the value came from
+    // and partly elsewhere: the value goes with the others (twinShares).
     if (isPassedOnTwin(s.rows[setter]))
         if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount, true)) {
             // In the ledger's order of their numbers: the last holds
@@ -522,6 +520,10 @@ std::vector<BookedAdjustment> MonthlySolver::writeOffTargetsFound(const Side &s,
             });
             return std::move(*shared);
         }
+    if (auto round = roundToTheCover(s, setter)) {
+        round->amount = amount;
+        return {*round};
+    }
     BookedAdjustment b = writeOffTarget(s, setter);
     b.amount = amount;
     return {b};
