@@ -521,6 +521,16 @@ std::vector<BookedAdjustment> MonthlySolver::writeOffTargetsFound(const Side &s,
             return std::move(*shared);
         }
     if (auto round = roundToTheCover(s, setter)) {
+        // Goods that came owing and covered what the pair owed, the rest
+        // going back round: the rows they covered take it all (what went
+        // round would come back to the same goods and be shared again).
+        if (const auto owing = coveredByTwinsGoods(s, setter)) {
+            const auto &[no, itm, moveCase] = *owing;
+            if (!passesValueOn(moveCase))
+                return {{no, itm, amount, writeOffNote(s.rows[setter], no, itm)}};
+            if (!goesBackRound(m_db, s.rows[setter], no))
+                return {{no, itm, amount, writeOffNote(s.rows[setter], no, itm), moveCase}};
+        }
         round->amount = amount;
         return {*round};
     }

@@ -785,6 +785,18 @@ Sequence handCase(int which)
                    step(Kind::Receipt, "2026-03-29", "W2", 4, 43.59), step(Kind::Transfer, "2026-04-09", "W2", 16.5, 0, "W3"),
                    step(Kind::Transfer, "2026-04-22", "W2", 7, 0, "W1")};
         break;
+    case 17: {  // a cover's twin whose goods covered parts owed, the rest back round to the cover
+        Step assembly = step(Kind::Assembly, "2026-03-06", "W3", 2, 46.86);
+        assembly.item = QStringLiteral("P");
+        assembly.partWh[0] = assembly.partWh[1] = QStringLiteral("W3");
+        assembly.partQty[0] = 4;
+        assembly.partQty[1] = 3;
+        assembly.secondQty = 2;
+        s.steps = {step(Kind::Delivery, "2026-03-03", "W3", 7), step(Kind::Delivery, "2026-03-04", "W3", 1),
+                   step(Kind::Receipt, "2026-03-01", "W3", 8, 35.79), assembly,
+                   step(Kind::Transfer, "2026-03-27", "W2", 7, 0, "W3"), step(Kind::Transfer, "2026-04-10", "W3", 3, 0, "W2")};
+        break;
+    }
     case 13:  // goods that came back, then a back-dated return to the supplier above their worth
         s.steps = {step(Kind::CustomerReturn, "2026-03-07", "W2", 3), step(Kind::Receipt, "2026-03-25", "W2", 11, 13.92),
                    step(Kind::SupplierReturn, "2026-03-20", "W2", 2, 56.76)};
@@ -1110,6 +1122,24 @@ private slots:
                            "DB0004-DB0000-DB0003 W2 出库 ItemMoveStocksPrice=-73.9709",
                            "DB0004-DB0000-DB0003 W3 入库 ItemMoveInPrice=73.9709",
                            "DB0004-DB0000-DB0003 W3 入库 ItemMoveStocksPrice=248.3309"};
+        // March: W3's 8 for 286.32 and 7 W2 never had (at 0): X3 =
+        // 286.32 / 15 = 19.088; it issues 8 and 4 as parts of P (76.352),
+        // and the 7 came while it owed those 4: it ends on 3 worth 57.264.
+        // In April it sends them to W2, which covers 3 of the 7 it owed for
+        // them: 57.264 against its March transfer, whose twin follows its
+        // goods at W3. Of them, 4 covered the parts and 3 went back round
+        // to W2: that share would come back to the same goods and be
+        // shared again, so the parts take it all, 57.264 (on to Q, the
+        // product without a price: 133.616 less P's 93.72 = 39.896). Item
+        // A: 286.32 = 133.616 + 19.088 + 76.352 + 57.264; W2 ends at -4
+        // worth 0, W3 on nothing. (It had been booked against itself at
+        // W2, lost.)
+        QTest::newRow("a twin whose goods covered parts owed, the rest back round")
+            << 17 << 2
+            << QStringList{"DB0005 W2 入库 ItemMoveInPrice=57.264", "DB0005-DB0004 W2 出库 ItemMoveStocksPrice=0",
+                           "DB0005-DB0004-CZ0003 W3 出库 ItemMoveOutPrice=57.264",
+                           "DB0005-DB0004-CZ0003 W3 出库 ItemMoveStocksPrice=0",
+                           "DB0005-DB0004-CZ0003 W3 入库 ItemMoveInPrice=39.896"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }
