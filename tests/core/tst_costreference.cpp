@@ -797,6 +797,10 @@ Sequence handCase(int which)
                    step(Kind::Transfer, "2026-03-27", "W2", 7, 0, "W3"), step(Kind::Transfer, "2026-04-10", "W3", 3, 0, "W2")};
         break;
     }
+    case 18:  // goods that came back before any cost was known, sent on, priced by a later receipt
+        s.steps = {step(Kind::CustomerReturn, "2026-03-02", "W1", 2), step(Kind::Transfer, "2026-03-16", "W1", 2, 0, "W2"),
+                   step(Kind::Receipt, "2026-04-02", "W1", 17.5, 14.79)};
+        break;
     case 13:  // goods that came back, then a back-dated return to the supplier above their worth
         s.steps = {step(Kind::CustomerReturn, "2026-03-07", "W2", 3), step(Kind::Receipt, "2026-03-25", "W2", 11, 13.92),
                    step(Kind::SupplierReturn, "2026-03-20", "W2", 2, 56.76)};
@@ -1140,6 +1144,16 @@ private slots:
                            "DB0005-DB0004-CZ0003 W3 出库 ItemMoveOutPrice=57.264",
                            "DB0005-DB0004-CZ0003 W3 出库 ItemMoveStocksPrice=0",
                            "DB0005-DB0004-CZ0003 W3 入库 ItemMoveInPrice=39.896"};
+        // W1 takes 2 back from a customer before it knows any cost and
+        // sends them to W2; its April receipt (14.79) is the first unit
+        // cost it comes to know: the 2 came back at 29.58 and W2's March
+        // average is 14.79, the unit cost they entered at, exactly (it had
+        // been refused as beyond the range, 14.79 read as a binary
+        // fraction a hair below it).
+        QTest::newRow("goods that came back at a cost known later, sent on")
+            << 18 << 4
+            << QStringList{"ST0000 W1 出库 ItemMoveOutPrice=-29.58", "DB0001 W1 出库 ItemMoveOutPrice=29.58",
+                           "DB0001 W2 入库 ItemMoveInPrice=29.58", "DB0001 W2 入库 ItemMoveStocksUnitPrice=14.79"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }
