@@ -522,10 +522,8 @@ std::vector<BookedAdjustment> MonthlySolver::writeOffTargetsFound(const Side &s,
             const auto &[no, itm, moveCase] = *owing;
             return {{no, itm, amount, writeOffNote(s.rows[setter], no, itm)}};
         }
-    if (auto round = roundToTheCover(s, setter)) {
-        round->amount = amount;
-        return {*round};
-    }
+    // Goods that went on partly back round to where the value came from
+    // and partly elsewhere: the value goes with the others (twinShares).
     if (isPassedOnTwin(s.rows[setter]))
         if (auto shared = twinShares(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), amount, true)) {
             // In the ledger's order of their numbers: the last holds
@@ -535,6 +533,20 @@ std::vector<BookedAdjustment> MonthlySolver::writeOffTargetsFound(const Side &s,
             });
             return std::move(*shared);
         }
+    if (auto round = roundToTheCover(s, setter)) {
+        // Goods that came owing and covered what the pair owed, the rest
+        // going back round: the rows they covered take it all (what went
+        // round would come back to the same goods and be shared again).
+        if (const auto owing = coveredByTwinsGoods(s, setter)) {
+            const auto &[no, itm, moveCase] = *owing;
+            if (!passesValueOn(moveCase))
+                return {{no, itm, amount, writeOffNote(s.rows[setter], no, itm)}};
+            if (!goesBackRound(m_db, s.rows[setter], no))
+                return {{no, itm, amount, writeOffNote(s.rows[setter], no, itm), moveCase}};
+        }
+        round->amount = amount;
+        return {*round};
+    }
     BookedAdjustment b = writeOffTarget(s, setter);
     b.amount = amount;
     return {b};
@@ -738,7 +750,7 @@ void MonthlySolver::checkLines(const Side &s, const std::vector<Money> &o, Money
     // tied to the system at the system's average, exact, at which its
     // goods from there entered.
     if (!s.system && s.unitCost != 0)
-        b.holding(mpq_class(s.unitCost) * 10000);
+        b.holding(mpq_class(static_cast<long>(std::llround(s.unitCost * 10000.0))));  // A, exact
     if (s.tie >= 0)
         b.enteredAt(s.average);
     for (size_t k = s.at; k < s.end; ++k)

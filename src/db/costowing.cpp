@@ -479,6 +479,17 @@ std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QStr
             if (!forGood)
                 forGood = r;
         } else if (passesValueOn(r.moveCase)) {
+            // Under the monthly average a row that took them back round
+            // to where the value came from takes no share: what it took
+            // would come round and be shared again, so in the end all of
+            // it lies with the other rows, by what they took.
+            if (throughOwing && wentOn && goesBackRound(db, twin, wentOn->order.relationNo) &&
+                !goesBackRound(db, twin, r.order.relationNo)) {
+                on = 0;
+                wentOn.reset();
+            }
+            if (throughOwing && wentOn && goesBackRound(db, twin, r.order.relationNo))
+                continue;
             on += taken;
             if (!wentOn)
                 wentOn = r;
@@ -487,7 +498,8 @@ std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QStr
     if (!received || !wentOn)
         return std::nullopt;
     if (goesBackRound(db, twin, wentOn->order.relationNo) ||
-        (throughOwing && goesRoundThroughOwing(db, item, twin, wentOn->order.relationNo)))
+        (throughOwing && goesRoundThroughOwing(db, item, twin, wentOn->order.relationNo) &&
+         !backRoundOnHand(db, item, wentOn->order.relationNo)))
         return std::nullopt;
     std::vector<BookedAdjustment> out;
     Money passed = amount;

@@ -736,7 +736,11 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
 // for good first).
 // With throughOwing (the monthly average) a value goes round too where the
 // goods went on to a pair that owed goods and covered what it owed for a
-// transfer back to where the value came from (goesRoundThroughOwing).
+// transfer back to where the value came from (goesRoundThroughOwing), unless
+// that pair still holds goods after them (backRoundOnHand): they take it.
+// And a row that took some of the goods back round takes no share where
+// another took some on elsewhere: what it took would come round and be
+// shared again, so all of it lies with the others, by what they took.
 std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QString &wh, const QString &item,
                                                        const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
                                                        Money amount, bool throughOwing = false);

@@ -776,6 +776,31 @@ Sequence handCase(int which)
                    close("2026-04-01"), step(Kind::Receipt, "2026-04-04", "W1", 15, 15.27),
                    step(Kind::Transfer, "2026-04-15", "W2", 1, 0, "W1"), close("2026-05-01")};
         break;
+    case 15:  // a cover's twin whose goods went on partly back to the cover and partly elsewhere
+        s.steps = {step(Kind::Receipt, "2026-03-04", "W1", 5, 10.79), step(Kind::Transfer, "2026-03-17", "W2", 10, 0, "W1"),
+                   step(Kind::Transfer, "2026-03-22", "W1", 10, 0, "W3"), step(Kind::Transfer, "2026-04-01", "W1", 10, 0, "W2")};
+        break;
+    case 16:  // a cover's twin whose goods went on to a pair that covered with them and still holds them
+        s.steps = {step(Kind::Transfer, "2026-03-13", "W1", 10.5, 0, "W2"), step(Kind::Transfer, "2026-03-20", "W3", 2, 0, "W2"),
+                   step(Kind::Receipt, "2026-03-29", "W2", 4, 43.59), step(Kind::Transfer, "2026-04-09", "W2", 16.5, 0, "W3"),
+                   step(Kind::Transfer, "2026-04-22", "W2", 7, 0, "W1")};
+        break;
+    case 17: {  // a cover's twin whose goods covered parts owed, the rest back round to the cover
+        Step assembly = step(Kind::Assembly, "2026-03-06", "W3", 2, 46.86);
+        assembly.item = QStringLiteral("P");
+        assembly.partWh[0] = assembly.partWh[1] = QStringLiteral("W3");
+        assembly.partQty[0] = 4;
+        assembly.partQty[1] = 3;
+        assembly.secondQty = 2;
+        s.steps = {step(Kind::Delivery, "2026-03-03", "W3", 7), step(Kind::Delivery, "2026-03-04", "W3", 1),
+                   step(Kind::Receipt, "2026-03-01", "W3", 8, 35.79), assembly,
+                   step(Kind::Transfer, "2026-03-27", "W2", 7, 0, "W3"), step(Kind::Transfer, "2026-04-10", "W3", 3, 0, "W2")};
+        break;
+    }
+    case 18:  // goods that came back before any cost was known, sent on, priced by a later receipt
+        s.steps = {step(Kind::CustomerReturn, "2026-03-02", "W1", 2), step(Kind::Transfer, "2026-03-16", "W1", 2, 0, "W2"),
+                   step(Kind::Receipt, "2026-04-02", "W1", 17.5, 14.79)};
+        break;
     case 13:  // goods that came back, then a back-dated return to the supplier above their worth
         s.steps = {step(Kind::CustomerReturn, "2026-03-07", "W2", 3), step(Kind::Receipt, "2026-03-25", "W2", 11, 13.92),
                    step(Kind::SupplierReturn, "2026-03-20", "W2", 2, 56.76)};
@@ -1065,6 +1090,70 @@ private slots:
             << QStringList{"avg 2026-04 W1 A=16.0737", "avg 2026-04 W2 A=28.1289",
                            "CR0003-DB0000 W2 入库 ItemMoveInPrice=112.5158", "DB0004 W2 出库 ItemMoveOutPrice=28.1289",
                            "DB0004 W2 出库 ItemMoveOutUnitPrice=28.1289", "month 2026-04 W2 A EndPrice=84.3869"};
+        // W2 sends 10 it never had to W1 (at 0), which holds 5 for 53.95:
+        // X1 = 53.95 / 15 = 3.596667; W1 sends 10 on to W3 (35.9667). In
+        // April W1 sends its 5 and 5 more to W2 (10 × 3.596667, 35.9666
+        // from the 17.9833 on hand), which covers the 10 it owed: the cover
+        // books 35.9666 against the March transfer, and its twin follows
+        // those goods at W1. Of them, the April transfer took some back to
+        // W2, where the value came from: that share would come round and
+        // be shared again, so it all goes with the March transfer to W3,
+        // which holds them: 35.9667 + 35.9666 = 71.9333 on 10. W1 ends at
+        // -5 worth -17.9833, W2 on nothing: 53.95, all that entered. (It
+        // had gone back to W2 and been booked against itself there, lost.)
+        QTest::newRow("a twin whose goods went partly back round and partly on")
+            << 15 << 2
+            << QStringList{"DB0002 W1 出库 ItemMoveOutPrice=35.9667", "DB0003 W2 入库 ItemMoveInPrice=35.9666",
+                           "DB0003-DB0001 W2 出库 ItemMoveOutPrice=35.9666", "DB0003-DB0001 W2 出库 ItemMoveStocksPrice=0",
+                           "DB0003-DB0001-DB0002 W3 入库 ItemMoveInPrice=35.9666",
+                           "DB0003-DB0001-DB0002 W3 入库 ItemMoveStocksPrice=71.9333",
+                           "DB0003 W1 出库 ItemMoveStocksPrice=-17.9833"};
+        // March: W1 and W3 send 10.5 and 2 they never had to W2 (at 0),
+        // which receives 4 for 174.36. In April W2 sends all 16.5 to W3
+        // (174.36), where 2 cover what W3 owed: 16.5 X3 = 174.36 + 2 X3 +
+        // 73.9709 (its own cover's twin comes round with the goods as a
+        // term; the twin below comes on goods on hand), X3 = 248.3309 /
+        // 14.5 = 17.126269, the cover 34.2525. W2, at nothing, sends 7 to
+        // W1 at 10.5673 (73.9709), which cover 7 of the 10.5 W1 owed: its
+        // twin follows those goods at W2 on to W3 with the April transfer,
+        // though 2 of them covered what W3 owed for goods sent to W2: the
+        // 14.5 W3 holds take it. W1 -3.5 worth 0, W2 -7 worth -73.9709, W3
+        // 248.3309: 174.36. (It had been booked against itself at W2, lost.)
+        QTest::newRow("a twin whose goods covered what their next pair owed and stay there")
+            << 16 << 4
+            << QStringList{"DB0004 W1 入库 ItemMoveInPrice=73.9709", "DB0004-DB0000 W1 出库 ItemMoveStocksPrice=0",
+                           "DB0003-DB0001 W3 出库 ItemMoveOutPrice=34.2525",
+                           "DB0004-DB0000-DB0003 W2 出库 ItemMoveStocksPrice=-73.9709",
+                           "DB0004-DB0000-DB0003 W3 入库 ItemMoveInPrice=73.9709",
+                           "DB0004-DB0000-DB0003 W3 入库 ItemMoveStocksPrice=248.3309"};
+        // March: W3's 8 for 286.32 and 7 W2 never had (at 0): X3 =
+        // 286.32 / 15 = 19.088; it issues 8 and 4 as parts of P (76.352),
+        // and the 7 came while it owed those 4: it ends on 3 worth 57.264.
+        // In April it sends them to W2, which covers 3 of the 7 it owed for
+        // them: 57.264 against its March transfer, whose twin follows its
+        // goods at W3. Of them, 4 covered the parts and 3 went back round
+        // to W2: that share would come back to the same goods and be
+        // shared again, so the parts take it all, 57.264 (on to Q, the
+        // product without a price: 133.616 less P's 93.72 = 39.896). Item
+        // A: 286.32 = 133.616 + 19.088 + 76.352 + 57.264; W2 ends at -4
+        // worth 0, W3 on nothing. (It had been booked against itself at
+        // W2, lost.)
+        QTest::newRow("a twin whose goods covered parts owed, the rest back round")
+            << 17 << 2
+            << QStringList{"DB0005 W2 入库 ItemMoveInPrice=57.264", "DB0005-DB0004 W2 出库 ItemMoveStocksPrice=0",
+                           "DB0005-DB0004-CZ0003 W3 出库 ItemMoveOutPrice=57.264",
+                           "DB0005-DB0004-CZ0003 W3 出库 ItemMoveStocksPrice=0",
+                           "DB0005-DB0004-CZ0003 W3 入库 ItemMoveInPrice=39.896"};
+        // W1 takes 2 back from a customer before it knows any cost and
+        // sends them to W2; its April receipt (14.79) is the first unit
+        // cost it comes to know: the 2 came back at 29.58 and W2's March
+        // average is 14.79, the unit cost they entered at, exactly (it had
+        // been refused as beyond the range, 14.79 read as a binary
+        // fraction a hair below it).
+        QTest::newRow("goods that came back at a cost known later, sent on")
+            << 18 << 4
+            << QStringList{"ST0000 W1 出库 ItemMoveOutPrice=-29.58", "DB0001 W1 出库 ItemMoveOutPrice=29.58",
+                           "DB0001 W2 入库 ItemMoveInPrice=29.58", "DB0001 W2 入库 ItemMoveStocksUnitPrice=14.79"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }
