@@ -73,12 +73,28 @@ void MonthlySolver::priceRows(const QString &month, const MonthChoice *closed)
         bool restSent = false;
         // The senders of twins priced in the system first: their receivers
         // take what their covers book against the transfers.
+        // A side whose twins come from a sender that has twins of its own
+        // comes after that sender (where they do not send each other's).
         std::vector<size_t> order;
+        std::vector<bool> placed(n, false);
         for (size_t i = 0; i < n; ++i)
-            if (m_sides[i].twinTerms.empty())
+            if (m_sides[i].twinTerms.empty()) {
                 order.push_back(i);
+                placed[i] = true;
+            }
+        for (bool more = true; more;) {
+            more = false;
+            for (size_t i = 0; i < n; ++i)
+                if (!placed[i] && std::all_of(m_sides[i].twinTerms.begin(), m_sides[i].twinTerms.end(),
+                                              [&](const Side::TwinTerm &w) {
+                                                  return size_t(w.sender) == i || placed[size_t(w.sender)];
+                                              })) {
+                    order.push_back(i);
+                    placed[i] = more = true;
+                }
+        }
         for (size_t i = 0; i < n; ++i)
-            if (!m_sides[i].twinTerms.empty())
+            if (!placed[i])
                 order.push_back(i);
         std::vector<bool> priced(n, false);
         for (const size_t i : order) {

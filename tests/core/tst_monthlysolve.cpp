@@ -795,9 +795,11 @@ private slots:
         QCOMPARE(differsFromRecompute(db), QStringList());
     }
 
-    // A twin that would be booked against itself, its value leaving the
-    // item, stays on its warehouse's balance (the smallest cases of
-    // generated seeds 11056, 10094 and 9987).
+    // Twins that go round a ring of transfers keep the item's value: one
+    // that would be booked against itself stays on its warehouse's balance
+    // (the smallest cases of generated seeds 11056, 10094 and 9987), and
+    // one its sender's cover books is priced after that sender, whatever
+    // the order of their warehouses (seed 11056, once the first was mended).
     // "owes at the cover": March: W1 sends W2 8 it does not hold, buys 5
     // for 52.75 (a1 = 52.75 / 14 = 3.767857: DBG001 30.1429) and W3 sends
     // it 9 it does not hold (at 0); W2 sells 1. W1 holds 6 worth 22.6071,
@@ -825,7 +827,16 @@ private slots:
     // 9 a1, W1 15 a1 = 7 a2 + (5 a1 - 69.325) + 66.4663, so a1 = 6.532431,
     // a2 = 9.740430; the twin -36.6628; W1 ends at 1 worth 6.5324 -
     // 66.4663 = -59.9339, W2 at 9 worth 87.6639: 27.73 in all.
-    void twinRoundARingStaysOnTheBalance_data()
+    // "sender priced first": March: W3 sends W2 9 and W1 9 it does not
+    // hold (at 0), W3 owing 18 worth 0. April: W1 sends W3 its 6, W3 buys
+    // 6 for 145.99, W2 sends W3 8: the 20 cover the 18, at a3 = 31.885059
+    // each, 9 a3 = 286.96553 against each of DBG003 and DBG004, the
+    // rounding's rest giving DBG003 286.9656 and DBG004 286.9655. DBG003's
+    // twin comes onto W2's 18, a term of W2 (9 a3), DBG004's goes round by
+    // DBG006 back to W3. W2, priced before W3 had booked, took 286.9655 for
+    // a twin row of 286.9656: its month was 0.0001 short (it ended at
+    // 283.2843). It now takes what W3 booked and ends at 283.2844.
+    void twinRoundARingKeepsItsValue_data()
     {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QStringList>("rows");  // no, warehouse, type, figures
@@ -844,8 +855,14 @@ private slots:
             << "d24 W1 +2 for 27.73, d29 W1->W2 7, d34 W2->W1 7, d37 W3->W1 8, d47 W1->W2 9"
             << QStringList{"DBG003-DBG002-DBG003", "W1", "入库", "-36.6628|2|6.5300|-53.4015", "DBG005", "W1", "出库",
                            "58.7919|1|6.5300|-59.9339", "DBG005", "W2", "入库", "58.7919|9|9.7400|87.6639"};
+        QTest::newRow("sender priced first")
+            << "d10 W1->W2 8, d15 W1 +5 for 52.75, d16 W3->W2 9, d19 W3->W1 9, d27 W2 +9 for 92.08, d32 W1->W3 6, "
+               "d32 W3 +6 for 145.99, d39 W2->W3 8, d40 W3->W1 3"
+            << QStringList{"DBG008-DBG003", "W3", "出库", "286.9656|2|31.8900|350.7356", "DBG008-DBG004", "W3", "出库",
+                           "286.9655|2|31.8900|63.7701", "DBG008-DBG003", "W2", "入库",
+                           "286.9656|18|15.7400|283.2844"};
     }
-    void twinRoundARingStaysOnTheBalance()
+    void twinRoundARingKeepsItsValue()
     {
         QFETCH(QString, steps);
         QFETCH(QStringList, rows);
