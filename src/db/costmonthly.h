@@ -322,6 +322,10 @@ private:
         // Cost adjustments booked at once (no stock when they came): row,
         // what is booked.
         std::vector<std::pair<size_t, BookedAdjustment>> immediate;
+        // What of a twin would be booked against the twin itself (a value
+        // no row took away and no goods hold): row, amount; it stays on
+        // the side's balance instead (keepOwingTwins).
+        std::vector<std::pair<size_t, Money>> kept;
         // Priced apart while it knows no unit cost and takes goods back:
         // those goods enter it at what they come back at (the unit cost it
         // comes to know later, else 0).
@@ -583,6 +587,20 @@ private:
     // first, with its MoveCase.
     std::optional<std::tuple<QString, int, QString>> owingCoveredInTheMonth(const QString &wh, const LedgerRow &in,
                                                                            double before);
+
+    // A twin booked at once against itself (readInAmounts) where its side
+    // owes goods when it comes and until the month's end (its goods went
+    // round a ring of transfers back to cover what the side owed: no row
+    // took them away, none holds them), and the part of a twin that the
+    // goods on hand could not take (splitTwins) where it would be booked
+    // against the twin itself: booked so, the value would leave the item's
+    // sum. It stays on the side's balance instead (Side::kept: no row of
+    // its own, each balance from the twin on and the month's end hold it),
+    // where the goods that cover what the side owes, or that it holds,
+    // take it on as they take the rest of that balance.
+    void keepOwingTwins(Side &s);
+    // The sum of Side::kept.
+    Money keptOf(const Side &s) const;
 
     // A twin that comes when its pair holds nothing, all of whose goods
     // went on by a transfer back to a pair its value came from (the one

@@ -26,6 +26,8 @@ void MonthlySolver::priceRows(const QString &month, const MonthChoice *closed)
             left[i][k - s.at].emplace(std::move(m));
         }
     }
+    for (Side &s : m_sides)
+        keepOwingTwins(s);
     const auto issueOf = [&](const Side &s, size_t k) -> const Money & {
         const Side &from = m_sides[size_t(s.sender[k])];
         return out[size_t(s.sender[k])][s.senderRow[k] - from.at];
@@ -245,8 +247,48 @@ void MonthlySolver::priceSide(Side &s, std::vector<Money> &o, const std::vector<
     // start + in = out + end, to the last place.
     if (checkedPlus(issued, end, m_item, s.wh) != total)
         throw CostRefused(unbalancedText(m_item, s.wh), m_item, s.wh);
-    endValue = end;
+    endValue = checkedPlus(end, keptOf(s), m_item, s.wh);
     endQuantity = endQty2;
+}
+
+void MonthlySolver::keepOwingTwins(Side &s)
+{
+    s.kept.clear();
+    for (auto it = s.immediate.begin(); it != s.immediate.end();) {
+        const size_t k = it->first;
+        const LedgerRow &r = s.rows[k];
+        const BookedAdjustment &b = it->second;
+        bool owing = isPassedOnTwin(r) && b.passes.isEmpty() && compareText(b.no, r.order.relationNo) == 0 &&
+                     b.itm == r.order.itm &&
+                     std::count_if(s.immediate.begin(), s.immediate.end(), [k](const auto &e) { return e.first == k; }) == 1;
+        double qty = quantityAt(s, k);
+        for (size_t m = k + 1; owing && m <= s.end; ++m) {
+            owing = quantitySign(qty) < 0;
+            if (m < s.end)
+                qty = quantityAtTenPlaces(qty + (s.rows[m].in ? s.rows[m].inQty : -s.rows[m].outQty));
+        }
+        if (!owing) {
+            ++it;
+            continue;
+        }
+        s.kept.push_back({k, b.amount});
+        it = s.immediate.erase(it);
+    }
+    // What of a twin the goods on hand could not take (splitTwins), where
+    // it would be booked against the twin itself: it stays on the balance
+    // (it stays in twinOff, which the twin's amount in the month leaves
+    // out; the rows write no booking of it).
+    for (const auto &[k, b] : s.twinOff)
+        if (b.passes.isEmpty() && compareText(b.no, s.rows[k].order.relationNo) == 0 && b.itm == s.rows[k].order.itm)
+            s.kept.push_back({k, b.amount});
+}
+
+Money MonthlySolver::keptOf(const Side &s) const
+{
+    Money sum;
+    for (const auto &[k, amount] : s.kept)
+        sum = checkedPlus(sum, amount, m_item, s.wh);
+    return sum;
 }
 
 // In the system: what rounding to the ten-thousandth leaves goes, a unit
@@ -792,7 +834,9 @@ struct MonthlySolver::RowWriter {
         // Adjustments booked at once stand after the last row of their
         // position too.
         immediate = s.immediate;
-        immediate.insert(immediate.end(), s.twinOff.begin(), s.twinOff.end());
+        for (const auto &off : s.twinOff)
+            if (std::none_of(s.kept.begin(), s.kept.end(), [&off](const auto &k) { return k.first == off.first; }))
+                immediate.push_back(off);
         for (const auto &[row, booked] : immediate) {
             size_t at = row;
             while (at + 1 < s.end && compareLedgerPositions(s.rows[at + 1].order, s.rows[row].order) == 0)
@@ -825,7 +869,8 @@ struct MonthlySolver::RowWriter {
         const Money w = !s.system && quantitySign(shown(q)) < 0 && !shownAsNone(q) ? apartLeft
                         : coveredEnd && !quantityDiffers(q, coveredEnd->first) ? coveredEnd->second
                                                                                : worth(q);
-        return quantitySign(s.owedQty) > 0 ? checkedPlus(w, shift, ms.m_item, s.wh) : w;
+        const Money h = quantitySign(s.owedQty) > 0 ? checkedPlus(w, shift, ms.m_item, s.wh) : w;
+        return checkedPlus(h, keptShift, ms.m_item, s.wh);
     }
     // What the month ends with before the cover, where the end is the
     // cover's: the month's end less what it owed plus what the cover
@@ -834,7 +879,7 @@ struct MonthlySolver::RowWriter {
     {
         if (quantitySign(s.owedQty) <= 0 || !(s.system || s.tie >= 0) || s.tailTaker || tailAdjusted)
             return std::nullopt;
-        Money v = checkedPlus(end, -s.owedWorth, ms.m_item, s.wh);
+        Money v = checkedPlus(checkedPlus(end, -ms.keptOf(s), ms.m_item, s.wh), -s.owedWorth, ms.m_item, s.wh);
         for (const CostState::Adjustment &a : s.adjusted)
             v = checkedPlus(v, a.amount, ms.m_item, s.wh);
         return std::pair{quantityAtTenPlaces(endQty + s.owedQty), v};
@@ -871,6 +916,9 @@ struct MonthlySolver::RowWriter {
         const LedgerRow &r = s.rows[k];
         const bool last = endsTheSide(k);
         lastBooked.reset();
+        for (const auto &[row, amount] : s.kept)
+            if (row == k)
+                keptShift = checkedPlus(keptShift, amount, ms.m_item, s.wh);
         if (r.in) {
             // Untaxed, a row keeps its amount with tax.
             const Money in = s.inAmount[k - s.at];
@@ -1004,6 +1052,7 @@ struct MonthlySolver::RowWriter {
     const bool tailAdjusted;
     double qty;
     Money shift;
+    Money keptShift;  // the twins kept on the balance so far
     Money apartLeft;
     std::optional<std::pair<double, Money>> coveredEnd;
     // The adjustments stand after the last row of the covering

@@ -825,6 +825,91 @@ private slots:
         QCOMPARE(differsFromRecompute(db), QStringList());
     }
 
+    // Twins that go round a ring of transfers keep the item's value: one
+    // that would be booked against itself stays on its warehouse's balance
+    // (the smallest cases of generated seeds 11056, 10094 and 9987), and
+    // one its sender's cover books is priced after that sender, whatever
+    // the order of their warehouses (seed 11056, once the first was mended).
+    // "owes at the cover": March: W1 sends W2 8 it does not hold, buys 5
+    // for 52.75 (a1 = 52.75 / 14 = 3.767857: DBG001 30.1429) and W3 sends
+    // it 9 it does not hold (at 0); W2 sells 1. W1 holds 6 worth 22.6071,
+    // W3 owes 9 worth 0. April: W1 sends its 6 to W3; they cover 6 of the
+    // 9 W3 owes, which went at 0: 22.6071 is booked against DBG003. Its
+    // twin comes to W1, which holds nothing, and goes with DBG005's goods
+    // back to W3, which still owes 3 to the month's end: it was booked
+    // there against itself, 22.6071 gone. W3 ends at -3 worth 22.6071:
+    // 22.6071 + 26.375 (W2) is what the month started with.
+    // "owes after the cover": March: W2 sends W1 5 and W3 8 it does not
+    // hold, W3 sends W1 2, W2 buys 9 for 9.63 (all at 1.07; W2 ends at -4
+    // worth -4.28). April: W2 buys 1 for 5.23, W3 sends W1 4 and W2 its
+    // last 2: W2's month from nothing, (5.23 + 2.14) / 3 = 2.456667; the
+    // 3 pieces cover 3 of the 4 it owed, at 7.37 for 3.21: 4.16 against
+    // DBG002, whose twin at W3 (nothing on hand) goes back with DBG007 to
+    // W2, which owes 1: W2 ends at -1 worth -1.07 + 4.16 = 3.09, the
+    // item 9.63 + 5.23 = W1 11.77 + W2 3.09.
+    // "held at the cover": March: W1 buys 2 for 27.73 and sends W2 7
+    // (97.055), ending at -5 worth -69.325. April: W2 sends the 7 back, W3
+    // sends W1 8 it does not hold (at 0), W1 sends W2 9. W1's cover of
+    // the 5 it owed (5 a1 - 69.325, against DBG002) comes back round with
+    // W2's 7 onto W1's 2 on hand, a term of W1: they cannot take all of
+    // it, the part below zero (-66.4663) was booked against the twin
+    // itself and lost. It stays on W1's balance: W2 16 a2 = 97.055 +
+    // 9 a1, W1 15 a1 = 7 a2 + (5 a1 - 69.325) + 66.4663, so a1 = 6.532431,
+    // a2 = 9.740430; the twin -36.6628; W1 ends at 1 worth 6.5324 -
+    // 66.4663 = -59.9339, W2 at 9 worth 87.6639: 27.73 in all.
+    // "sender priced first": March: W3 sends W2 9 and W1 9 it does not
+    // hold (at 0), W3 owing 18 worth 0. April: W1 sends W3 its 6, W3 buys
+    // 6 for 145.99, W2 sends W3 8: the 20 cover the 18, at a3 = 31.885059
+    // each, 9 a3 = 286.96553 against each of DBG003 and DBG004, the
+    // rounding's rest giving DBG003 286.9656 and DBG004 286.9655. DBG003's
+    // twin comes onto W2's 18, a term of W2 (9 a3), DBG004's goes round by
+    // DBG006 back to W3. W2, priced before W3 had booked, took 286.9655 for
+    // a twin row of 286.9656: its month was 0.0001 short (it ended at
+    // 283.2843). It now takes what W3 booked and ends at 283.2844.
+    void twinRoundARingKeepsItsValue_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("rows");  // no, warehouse, type, figures
+        QTest::newRow("owes at the cover")
+            << "d10 W1->W2 8, d15 W1 +5 for 52.75, d19 W3->W1 9, d21 W2 -1, d32 W1->W3 6"
+            << QStringList{"DBG005", "W3", "入库", "22.6071|-3|3.7700|22.6071", "DBG005-DBG003", "W3", "出库",
+                           "22.6071|-3|3.7700|0.0000", "DBG005-DBG003-DBG005", "W3", "入库",
+                           "22.6071|-3|3.7700|22.6071", "DBG005-DBG005-DBG005-DBG003-DBG005", "W3", "出库", "none"};
+        QTest::newRow("owes after the cover")
+            << "d1 W2->W1 5, d3 W2->W3 8, d8 W3->W1 2, d27 W2 +9 for 9.63, d38 W2 +1 for 5.23, d39 W3->W1 4, "
+               "d56 W3->W2 2"
+            << QStringList{"DBG007-DBG002", "W2", "出库", "4.1600|-1|2.4600|-1.0700", "DBG007-DBG002-DBG007", "W2",
+                           "入库", "4.1600|-1|2.4600|3.0900", "DBG007-DBG002-DBG007", "W3", "出库",
+                           "4.1600|0|1.0700|0.0000"};
+        QTest::newRow("held at the cover")
+            << "d24 W1 +2 for 27.73, d29 W1->W2 7, d34 W2->W1 7, d37 W3->W1 8, d47 W1->W2 9"
+            << QStringList{"DBG003-DBG002-DBG003", "W1", "入库", "-36.6628|2|6.5300|-53.4015", "DBG005", "W1", "出库",
+                           "58.7919|1|6.5300|-59.9339", "DBG005", "W2", "入库", "58.7919|9|9.7400|87.6639"};
+        QTest::newRow("sender priced first")
+            << "d10 W1->W2 8, d15 W1 +5 for 52.75, d16 W3->W2 9, d19 W3->W1 9, d27 W2 +9 for 92.08, d32 W1->W3 6, "
+               "d32 W3 +6 for 145.99, d39 W2->W3 8, d40 W3->W1 3"
+            << QStringList{"DBG008-DBG003", "W3", "出库", "286.9656|2|31.8900|350.7356", "DBG008-DBG004", "W3", "出库",
+                           "286.9655|2|31.8900|63.7701", "DBG008-DBG003", "W2", "入库",
+                           "286.9656|18|15.7400|283.2844"};
+    }
+    void twinRoundARingKeepsItsValue()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, rows);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        const proc::ConservationChecked checked;
+        addCostItem(db, "A");
+        db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
+        runSolveSteps(db, stepsOf(steps));
+        for (qsizetype i = 0; i + 3 < rows.size(); i += 4)
+            QCOMPARE(solveRow(db, rows[i], rows[i + 1], rows[i + 2]), rows[i + 3]);
+        QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", 2).holds());
+        QCOMPARE(brokenRules(db, "A", 2), QStringList());
+        QCOMPARE(differsFromRecompute(db), QStringList());
+    }
+
     // Generated sequences of receipts, sales (below zero allowed) and
     // transfers both ways between three warehouses over two months: after
     // each, every rule of brokenRules holds, and the ledger and cost rows
