@@ -50,7 +50,15 @@ else
   pguser=$(id -un)
 fi
 runas "$pgbin/initdb" -D "$pgdir/data" -A trust -U "$pguser" >/dev/null
-runas "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" -w \
+# The server's memory from its C library in large pages, kept when freed
+# (KELVO_PG_MALLOC= takes the library's own behaviour): the suite opens a few
+# thousand short sessions, and on the virtual machines that run it each 4 kB
+# page a new session touches for the first time costs about 30 microseconds.
+# Page by page, and given back after every large statement, that was about
+# half of what a session's first statements cost the server (the rule of the
+# login's rights planned at the connect: some 2,000 page faults).
+pgmalloc=${KELVO_PG_MALLOC-glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864}
+runas env ${pgmalloc:+GLIBC_TUNABLES=$pgmalloc} "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" -w \
   -o "-k $pgdir -p $port -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 ${KELVO_PG_OPTIONS:-}" \
   start >/dev/null
 

@@ -33,12 +33,14 @@ home AS (
 -- Roles whose code the rule never needs to find: the login, the
 -- database's owner (its code counts always; pg_database_owner stands for
 -- it) and the bootstrap superuser. Every catalog below is passed once,
--- the rows of those roles dropped first by a comparison with a value
+-- the rows of those roles dropped first by a comparison with one list
 -- looked up once: those scans are most of what the statement costs with
--- each COMMIT.
+-- each COMMIT. (One list, not a value each: every subquery is planned
+-- anew in each session, at its first COMMIT, and a session's first
+-- statement is most of what the rule costs it.)
 skip AS (
-  SELECT COALESCE((SELECT l.oid FROM me l), CAST(0 AS pg_catalog.oid)) AS login, h.datdba,
-         COALESCE(h.dbowner, CAST(0 AS pg_catalog.oid)) AS dbowner
+  SELECT ARRAY[CAST(10 AS pg_catalog.oid), COALESCE((SELECT l.oid FROM me l), CAST(0 AS pg_catalog.oid)), h.datdba,
+               COALESCE(h.dbowner, CAST(0 AS pg_catalog.oid))] AS roles
   FROM here h),
 -- One pass over pg_class: the tables of public with grants to others than
 -- their owner (TRIGGER may be among them), and the relations of roles that
@@ -50,10 +52,7 @@ rels AS %MATERIALIZED%(
   WHERE (c.relacl IS NOT NULL AND (c.relkind OPERATOR(pg_catalog.=) 'r' OR c.relkind OPERATOR(pg_catalog.=) 'p')
          AND c.relnamespace OPERATOR(pg_catalog.=) (SELECT n.oid FROM home n)
          AND c.relacl OPERATOR(pg_catalog.<>) pg_catalog.acldefault('r', c.relowner))
-     OR (c.relowner OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid)
-         AND c.relowner OPERATOR(pg_catalog.<>) (SELECT s.login FROM skip s)
-         AND c.relowner OPERATOR(pg_catalog.<>) (SELECT s.datdba FROM skip s)
-         AND c.relowner OPERATOR(pg_catalog.<>) (SELECT s.dbowner FROM skip s))),
+     OR (%OWNER(c.relowner)%)),
 hometables AS (
   SELECT c.oid, c.relowner, c.relacl, pg_catalog.format('%I.%I', n.nspname, c.relname) AS name
   FROM home n JOIN rels c ON c.relnamespace OPERATOR(pg_catalog.=) n.oid
@@ -243,10 +242,8 @@ QString buildRightsSql(int serverVersion, bool names)
                 serverVersion >= 120000 ? QLatin1String("MATERIALIZED ") : QLatin1String(""));
     // An owner the rule looks at: none of the roles skipped.
     static const QRegularExpression owner(QStringLiteral("%OWNER\\(([a-z.]+)\\)%"));
-    sql.replace(owner, QStringLiteral("\\1 OPERATOR(pg_catalog.<>) CAST(10 AS pg_catalog.oid) "
-                                      "AND \\1 OPERATOR(pg_catalog.<>) (SELECT s.login FROM skip s) "
-                                      "AND \\1 OPERATOR(pg_catalog.<>) (SELECT s.datdba FROM skip s) "
-                                      "AND \\1 OPERATOR(pg_catalog.<>) (SELECT s.dbowner FROM skip s)"));
+    sql.replace(owner, QStringLiteral("\\1 OPERATOR(pg_catalog.<>) ALL "
+                                      "(CAST((SELECT s.roles FROM skip s) AS pg_catalog.oid[]))"));
     return sql;
 }
 
