@@ -826,27 +826,32 @@ private slots:
     }
 
     // Twins that go round a ring of transfers keep the item's value: one
-    // that would be booked against itself stays on its warehouse's balance
-    // (the smallest cases of generated seeds 11056, 10094 and 9987), and
-    // one its sender's cover books is priced after that sender, whatever
-    // the order of their warehouses (seed 11056, once the first was mended).
+    // that would be booked against itself follows goods that went on to a
+    // warehouse still holding them, or, where none did, stays on its
+    // warehouse's balance (the smallest cases of generated seeds 11056,
+    // 10094 and 9987), and one its sender's cover books is priced after
+    // that sender, whatever the order of their warehouses (seed 11056, once
+    // the first was mended).
     // "owes at the cover": March: W1 sends W2 8 it does not hold, buys 5
     // for 52.75 (a1 = 52.75 / 14 = 3.767857: DBG001 30.1429) and W3 sends
     // it 9 it does not hold (at 0); W2 sells 1. W1 holds 6 worth 22.6071,
     // W3 owes 9 worth 0. April: W1 sends its 6 to W3; they cover 6 of the
     // 9 W3 owes, which went at 0: 22.6071 is booked against DBG003. Its
-    // twin comes to W1, which holds nothing, and goes with DBG005's goods
-    // back to W3, which still owes 3 to the month's end: it was booked
-    // there against itself, 22.6071 gone. W3 ends at -3 worth 22.6071:
-    // 22.6071 + 26.375 (W2) is what the month started with.
+    // twin comes to W1, which holds nothing: 3 of DBG003's 9 covered what
+    // W1 owed for DBG001, 6 went back round to W3 with DBG005, which still
+    // owes 3 to the month's end. It was booked there against itself,
+    // 22.6071 gone. It now follows the goods of DBG001 to W2, which still
+    // holds them: W2 ends at 7 worth 26.375 + 22.6071 = 48.9821, W3 at -3
+    // worth 0, and 48.9821 + the sale's 3.7679 = 52.75, all that entered.
     // "owes after the cover": March: W2 sends W1 5 and W3 8 it does not
     // hold, W3 sends W1 2, W2 buys 9 for 9.63 (all at 1.07; W2 ends at -4
     // worth -4.28). April: W2 buys 1 for 5.23, W3 sends W1 4 and W2 its
     // last 2: W2's month from nothing, (5.23 + 2.14) / 3 = 2.456667; the
     // 3 pieces cover 3 of the 4 it owed, at 7.37 for 3.21: 4.16 against
-    // DBG002, whose twin at W3 (nothing on hand) goes back with DBG007 to
-    // W2, which owes 1: W2 ends at -1 worth -1.07 + 4.16 = 3.09, the
-    // item 9.63 + 5.23 = W1 11.77 + W2 3.09.
+    // DBG002, whose twin at W3 (nothing on hand) follows the goods W3 sent
+    // on to W1 with DBG006, which still holds them, rather than back round
+    // with DBG007 to W2: W1 ends at 11 worth 15.93, W2 at -1 worth -1.07,
+    // the item 9.63 + 5.23 = 15.93 - 1.07.
     // "held at the cover": March: W1 buys 2 for 27.73 and sends W2 7
     // (97.055), ending at -5 worth -69.325. April: W2 sends the 7 back, W3
     // sends W1 8 it does not hold (at 0), W1 sends W2 9. W1's cover of
@@ -873,14 +878,13 @@ private slots:
         QTest::newRow("owes at the cover")
             << "d10 W1->W2 8, d15 W1 +5 for 52.75, d19 W3->W1 9, d21 W2 -1, d32 W1->W3 6"
             << QStringList{"DBG005", "W3", "入库", "22.6071|-3|3.7700|22.6071", "DBG005-DBG003", "W3", "出库",
-                           "22.6071|-3|3.7700|0.0000", "DBG005-DBG003-DBG005", "W3", "入库",
-                           "22.6071|-3|3.7700|22.6071", "DBG005-DBG005-DBG005-DBG003-DBG005", "W3", "出库", "none"};
+                           "22.6071|-3|3.7700|0.0000", "DBG005-DBG003-DBG001", "W2", "入库",
+                           "22.6071|7|7.0000|48.9821", "DBG005-DBG003-DBG005", "W3", "入库", "none"};
         QTest::newRow("owes after the cover")
             << "d1 W2->W1 5, d3 W2->W3 8, d8 W3->W1 2, d27 W2 +9 for 9.63, d38 W2 +1 for 5.23, d39 W3->W1 4, "
                "d56 W3->W2 2"
-            << QStringList{"DBG007-DBG002", "W2", "出库", "4.1600|-1|2.4600|-1.0700", "DBG007-DBG002-DBG007", "W2",
-                           "入库", "4.1600|-1|2.4600|3.0900", "DBG007-DBG002-DBG007", "W3", "出库",
-                           "4.1600|0|1.0700|0.0000"};
+            << QStringList{"DBG007-DBG002", "W2", "出库", "4.1600|-1|2.4600|-1.0700", "DBG007-DBG002-DBG006", "W1",
+                           "入库", "4.1600|11|1.4500|15.9300", "DBG007-DBG002-DBG007", "W2", "入库", "none"};
         QTest::newRow("held at the cover")
             << "d24 W1 +2 for 27.73, d29 W1->W2 7, d34 W2->W1 7, d37 W3->W1 8, d47 W1->W2 9"
             << QStringList{"DBG003-DBG002-DBG003", "W1", "入库", "-36.6628|2|6.5300|-53.4015", "DBG005", "W1", "出库",
