@@ -268,9 +268,20 @@ private:
     QStringList m_rightsBefore;              // of every role, before the program worked
     QStringList m_aclsBefore;                // every privilege then (aclRights)
 
-    std::unique_ptr<db::Database> superuserOn(const QString &database)
+    std::shared_ptr<db::Database> m_server;  // the superuser's session on the database postgres
+
+    // The superuser's session on a database: on postgres one kept for the
+    // whole class (it only makes, grants and reads roles and databases,
+    // and sets nothing of its session), on a set-up's database a new one.
+    std::shared_ptr<db::Database> superuserOn(const QString &database)
     {
-        return db::Database::openPostgres(pg->host(), pg->port(), database, pg->user(), {}, true);
+        const bool server = database == QLatin1String("postgres");
+        if (server && m_server && !m_server->isConnectionLost() && !m_server->inTransaction())
+            return m_server;
+        std::shared_ptr<db::Database> c = db::Database::openPostgres(pg->host(), pg->port(), database, pg->user(), {}, true);
+        if (server)
+            m_server = c;
+        return c;
     }
     QString su() const { return pg->user(); }
     static QString q(const QString &name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
@@ -401,7 +412,9 @@ private:
                                      q(s.firmName)));
         }
         const QString name = databaseOf(s);
-        admin->exec(QString("CREATE DATABASE %1 TEMPLATE %2 OWNER %3")
+        // Copied file by file: a copy through the write-ahead log costs the
+        // server several times as much for a database of the program's schema.
+        admin->exec(QString("CREATE DATABASE %1 TEMPLATE %2 OWNER %3 STRATEGY FILE_COPY")
                         .arg(q(name), kTemplate, q(nameOf(s, s.database))));
         auto here = superuserOn(name);
         here->exec(QString("REASSIGN OWNED BY %1 TO %2").arg(kMaker, q(nameOf(s, s.tables))));
@@ -1109,7 +1122,9 @@ private:
             "UNION ALL SELECT 'database', datname, datacl, datdba FROM pg_database "
             "UNION ALL SELECT 'tablespace', spcname, spcacl, spcowner FROM pg_tablespace "
             "UNION ALL SELECT 'parameter', parname, paracl, 10::oid FROM pg_parameter_acl"
-            ") x, aclexplode(x.acl) a WHERE a.grantee <> x.owner ORDER BY 1");
+            // An object without an ACL has its default rights, which
+            // aclexplode names none of: its name is not worked out.
+            ") x, aclexplode(x.acl) a WHERE x.acl IS NOT NULL AND a.grantee <> x.owner ORDER BY 1");
     }
     static QString rowChangesText(const QStringList &before, const QStringList &after)
     {
@@ -1180,7 +1195,11 @@ private slots:
         login().reset();
         program.reset();
     }
-    void cleanupTestCase() { pg.reset(); }
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        pg.reset();
+    }
 
     // The five logins: the first four refused for what they have more
     // than the firm's role, the clerk's works.

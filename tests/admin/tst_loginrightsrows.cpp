@@ -87,7 +87,9 @@ private:
             const QString member = role(m.section('>', 0, 0)), group = m.section('>', 1) == "kelvo" ? firm() : role(m.section('>', 1));
             admin->exec(QString("GRANT %1 TO %2").arg(group, member));
         }
-        admin->exec(QString("CREATE DATABASE %1 TEMPLATE %2 OWNER %3").arg(database(), kTemplate, firm()));
+        // Copied file by file: a copy through the write-ahead log costs the
+        // server several times as much for a database of the program's schema.
+        admin->exec(QString("CREATE DATABASE %1 TEMPLATE %2 OWNER %3 STRATEGY FILE_COPY").arg(database(), kTemplate, firm()));
         auto here = superuserOn(database());
         here->exec(QString("REASSIGN OWNED BY %1 TO %2").arg(kMaker, firm()));
         // Whatever login the workstations use may work on the tables.
