@@ -391,7 +391,7 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
             target = lastIssueBefore(m_db, s.wh, m_item, s.rows.front().order);
         if (!target && isPassedOnTwin(r))
             if (const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, setter, quantityAt(s, setter), false);
-                on && (!goesBackRound(m_db, r, std::get<0>(*on)) ||
+                on && (!goesBackRound(m_db, m_item, r, std::get<0>(*on)) ||
                        (quantityIsNothing(quantityAt(s, setter)) && backRoundOnHand(m_db, m_item, std::get<0>(*on))))) {
                 const auto &[no, itm, moveCase] = *on;
                 return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
@@ -401,7 +401,7 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
                 const auto &[no, itm, moveCase] = *owing;
                 if (!passesValueOn(moveCase))
                     target = std::pair{no, itm};
-                else if (!goesBackRound(m_db, r, no) || backRoundOnHand(m_db, m_item, no))
+                else if (!goesBackRound(m_db, m_item, r, no) || backRoundOnHand(m_db, m_item, no))
                     return {no, itm, Money(), writeOffNote(r, no, itm), moveCase};
             }
         if (!target && isPassedOnTwin(r))
@@ -503,7 +503,7 @@ std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, si
     if (!isPassedOnTwin(r) || quantitySign(qty) > 0 || goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, true))
         return std::nullopt;
     const auto on = goodsWentOn(m_db, s.wh, m_item, s.rows, twin, qty, false, true);
-    if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, r, std::get<0>(*on)))
+    if (!on || std::get<2>(*on) != kTransferOut || !goesBackRound(m_db, m_item, r, std::get<0>(*on)))
         return std::nullopt;
     const auto &[no, itm, moveCase] = *on;
     return BookedAdjustment{no, itm, Money(), writeOffNote(r, no, itm), moveCase};
@@ -583,7 +583,7 @@ std::vector<BookedAdjustment> MonthlySolver::writeOffTargetsFound(const Side &s,
             const auto &[no, itm, moveCase] = *owing;
             if (!passesValueOn(moveCase))
                 return {{no, itm, amount, writeOffNote(s.rows[setter], no, itm)}};
-            if (!goesBackRound(m_db, s.rows[setter], no))
+            if (!goesBackRound(m_db, m_item, s.rows[setter], no))
                 return {{no, itm, amount, writeOffNote(s.rows[setter], no, itm), moveCase}};
         }
         round->amount = amount;

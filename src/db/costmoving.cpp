@@ -678,7 +678,7 @@ std::vector<BookedAdjustment> Recomputer::writeOff(const LedgerRow &r, size_t i,
             target = lastIssueBefore(m_db, j.wh, j.item, rows.front().order);
         if (!target && isPassedOnTwin(r))
             if (const auto on = goodsWentOn(m_db, j.wh, j.item, rows, i, qtyAt, false);
-                on && (!goesBackRound(m_db, r, std::get<0>(*on)) || backRoundOnHand(m_db, j.item, std::get<0>(*on), true))) {
+                on && (!goesBackRound(m_db, j.item, r, std::get<0>(*on)) || backRoundOnHand(m_db, j.item, std::get<0>(*on), true))) {
                 const auto &[no, itm, moveCase] = *on;
                 return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
             }
@@ -687,7 +687,7 @@ std::vector<BookedAdjustment> Recomputer::writeOff(const LedgerRow &r, size_t i,
                 const auto &[no, itm, moveCase] = *owing;
                 if (!passesValueOn(moveCase))
                     target = std::pair{no, itm};
-                else if (!goesBackRound(m_db, r, no) || backRoundOnHand(m_db, j.item, no, true))
+                else if (!goesBackRound(m_db, j.item, r, no) || backRoundOnHand(m_db, j.item, no, true))
                     return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
             }
         if (!target && isPassedOnTwin(r))

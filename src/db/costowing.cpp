@@ -257,14 +257,15 @@ std::optional<std::pair<QString, int>> firmAdjustmentCarried(Database &db, const
     return std::pair{latest->relationNo, latest->itm};
 }
 
-bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn)
+bool goesBackRound(Database &db, const QString &item, const LedgerRow &twin, const QString &wentOn)
 {
     const QString came = shortfallCorrectedNumber(twin.order.relationNo);
     Prepared &round = db.statement(QStringLiteral(
         "SELECT 1 FROM ItemMoveTable a JOIN ItemMoveTable b ON a.WarehouseNo = b.WarehouseNo AND a.ItemNo = b.ItemNo "
-        "WHERE ((a.RelationNo = :c AND a.MoveCase IN (:o1, :o2)) OR a.RelationNo = :v) AND b.RelationNo = :n AND "
-        "b.MoveCase IN (:i1, :i2) LIMIT 1"));
-    const bool back = round.bind("c", came)
+        "WHERE a.ItemNo = :i AND ((a.RelationNo = :c AND a.MoveCase IN (:o1, :o2)) OR a.RelationNo = :v) AND "
+        "b.RelationNo = :n AND b.MoveCase IN (:i1, :i2) LIMIT 1"));
+    const bool back = round.bind("i", item)
+                          .bind("c", came)
                           .bind("v", twin.order.relationNo.section(QLatin1Char('-'), 0, 0))
                           .bind("o1", kTransferOut)
                           .bind("o2", kAssemblyOut)
@@ -451,7 +452,7 @@ bool goesRoundThroughOwing(Database &db, const QString &item, const LedgerRow &t
                 break;
             left = quantityAtTenPlaces(left - f.qty);
             if (f.ref >= 0 && size_t(f.ref) < names.size() && size_t(f.ref) < cases.size() &&
-                cases[size_t(f.ref)] == kTransferOut && goesBackRound(db, twin, names[size_t(f.ref)].first))
+                cases[size_t(f.ref)] == kTransferOut && goesBackRound(db, item, twin, names[size_t(f.ref)].first))
                 return true;
         }
     }
@@ -483,12 +484,12 @@ std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QStr
             // to where the value came from takes no share: what it took
             // would come round and be shared again, so in the end all of
             // it lies with the other rows, by what they took.
-            if (throughOwing && wentOn && goesBackRound(db, twin, wentOn->order.relationNo) &&
-                !goesBackRound(db, twin, r.order.relationNo)) {
+            if (throughOwing && wentOn && goesBackRound(db, item, twin, wentOn->order.relationNo) &&
+                !goesBackRound(db, item, twin, r.order.relationNo)) {
                 on = 0;
                 wentOn.reset();
             }
-            if (throughOwing && wentOn && goesBackRound(db, twin, r.order.relationNo))
+            if (throughOwing && wentOn && goesBackRound(db, item, twin, r.order.relationNo))
                 continue;
             on += taken;
             if (!wentOn)
@@ -497,7 +498,7 @@ std::optional<std::vector<BookedAdjustment>> twinShares(Database &db, const QStr
     }
     if (!received || !wentOn)
         return std::nullopt;
-    if (goesBackRound(db, twin, wentOn->order.relationNo) ||
+    if (goesBackRound(db, item, twin, wentOn->order.relationNo) ||
         (throughOwing && goesRoundThroughOwing(db, item, twin, wentOn->order.relationNo) &&
          !backRoundOnHand(db, item, wentOn->order.relationNo)))
         return std::nullopt;

@@ -466,12 +466,12 @@ std::vector<Twin> twinsBookedNow(Database &db, const std::vector<Recomputer::Pas
             // their goods for good. The parts' worth
             // before this cover: what they left with, and the rows
             // booked against them before its position (and those of its
-            // position passed on before it here).
+            // position on an earlier line of the covering document).
             if (!partsOf) {
                 partsOf.emplace(db, QStringLiteral("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r "
                                                    "AND MoveCase = :c"));
                 coversOf.emplace(db, QStringLiteral("SELECT RelationNo, ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, "
-                                                    "ItemMoveOutPrice, WarehouseNo, ItemNo FROM ItemMoveTable WHERE "
+                                                    "ItemMoveOutPrice, WarehouseNo, ItemNo, Itm FROM ItemMoveTable WHERE "
                                                     "MoveType = :t AND MoveCase = :c AND RelationNo LIKE :l"));
             }
             Money before;
@@ -480,7 +480,16 @@ std::vector<Twin> twinsBookedNow(Database &db, const std::vector<Recomputer::Pas
                 before = plus(before, amountOf(q.value(0).toDouble()));
             partsOf->finish();
             // The rows against the parts after it in pairs this pass did
-            // not book: what their twins take depends on this one.
+            // not book: what their twins take depends on this one. Covers
+            // at its own position (one covering document) come in the
+            // order of the covering document's lines, whatever order the
+            // walks found them in: one on an earlier line is before it.
+            const auto passedHere = [&](const LedgerKey &covering) {
+                return std::any_of(wanted.begin(), wanted.end(), [&](const Recomputer::PassedOn &o) {
+                    return compareText(o.corrected, p.corrected) == 0 && compareLedgerPositions(o.at, covering) == 0 &&
+                           o.at.itm == covering.itm;
+                });
+            };
             std::vector<std::pair<StockPair, LedgerKey>> later;
             QSqlQuery &c = coversOf->bind("t", kOut).bind("c", kCostAdjust).bind("l", QStringLiteral("%-") + p.corrected).exec();
             while (c.next()) {
@@ -491,21 +500,27 @@ std::vector<Twin> twinsBookedNow(Database &db, const std::vector<Recomputer::Pas
                 at.postNo = c.value(3).toLongLong();
                 if (compareText(shortfallCorrectedNumber(at.relationNo), p.corrected) != 0)
                     continue;
+                LedgerKey covering = at;
+                covering.relationNo = at.relationNo.left(at.relationNo.indexOf(QLatin1Char('-')));
+                covering.itm = c.value(7).toInt();
+                const bool earlierLine = compareLedgerPositions(covering, p.at) == 0 && covering.itm < p.at.itm;
                 const int place = compareLedgerPositions(at, p.at);
-                if (place < 0) {
+                if (place < 0 || (earlierLine && !passedHere(covering))) {
                     before = plus(before, amountOf(c.value(4).toDouble()));
-                } else if (place > 0 && std::none_of(wanted.begin(), wanted.end(), [&](const Recomputer::PassedOn &o) {
+                } else if (place > 0 && !earlierLine &&
+                           std::none_of(wanted.begin(), wanted.end(), [&](const Recomputer::PassedOn &o) {
                                return compareText(o.corrected, p.corrected) == 0 &&
                                       compareLedgerPositions(o.at, at) == 0;
                            })) {
-                    at.relationNo = at.relationNo.left(at.relationNo.indexOf(QLatin1Char('-')));
+                    at.relationNo = covering.relationNo;
                     later.push_back({StockPair{c.value(5).toString(), c.value(6).toString()}, at});
                 }
             }
             coversOf->finish();
-            for (const Recomputer::PassedOn *o = wanted.data(); o != &p; ++o)
-                if (compareText(o->corrected, p.corrected) == 0 && compareLedgerPositions(o->at, p.at) == 0)
-                    before = plus(before, o->amount);
+            for (const Recomputer::PassedOn &o : wanted)
+                if (compareText(o.corrected, p.corrected) == 0 && compareLedgerPositions(o.at, p.at) == 0 &&
+                    (o.at.itm < p.at.itm || (o.at.itm == p.at.itm && &o < &p)))
+                    before = plus(before, o.amount);
             const auto held = [&](Money v) { return std::max(Money(), minus(v, pricedValue)); };
             amount = minus(held(plus(before, p.amount)), held(before));
             // Where what the products took here changed, those rows'

@@ -678,11 +678,12 @@ std::optional<std::tuple<QString, int, QString>> goodsWentOn(Database &db, const
 // booked against the firm's adjustment, as one that found nothing on hand.
 std::optional<std::pair<QString, int>> firmAdjustmentCarried(Database &db, const QString &item, const LedgerRow &twin);
 
-// Whether the goods a twin corrects, taken on by document `wentOn`, go
-// back to a pair its value came from: one that the twin's document sent
-// them from, or one its covering document stands at. A value never goes
-// round to where it came from.
-bool goesBackRound(Database &db, const LedgerRow &twin, const QString &wentOn);
+// Whether the goods a twin of `item` corrects, taken on by document
+// `wentOn`, go back to a pair its value came from: one of that item that
+// the twin's document sent them from, or one its covering document stands
+// at (a line of another item there, or an assembly's product, is no pair
+// the value came from). A value never goes round to where it came from.
+bool goesBackRound(Database &db, const QString &item, const LedgerRow &twin, const QString &wentOn);
 
 // Whether the goods a twin corrects, taken on by document `wentOn` back to
 // a pair its value came from (goesBackRound), are on hand there: the

@@ -727,6 +727,128 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join('\n')));
     }
 
+    // W1 receives 3 I3 for 42.63 on 03-28 (with 3 P1), and W2, which
+    // holds none, sends it 1 at 0.00 (owed). On 03-31 an assembly at W1
+    // takes all 4 as a part (42.63), with an I1 of W2 and I2 of W1, into
+    // P1 and P2 without a price. On 04-01 W2 receives 3 I3 for 17.10
+    // (5.70 each) on a receipt that brings W1 2 P1 too: +5.70 against
+    // the transfer, whose twin comes to W1, which holds nothing; its goods
+    // went on as the assembly's part, against which it goes, and on to the
+    // products by quantity: P1 3.42, P2 2.28. The receipt's line of P1 at
+    // W1, where the assembly made P1, is no pair the I3 value came from
+    // (it had been taken for one: the twin was booked against itself,
+    // 5.70 lost, and the receipt refused). I3: 59.73 entered = the part
+    // 48.33 + W2's 2 worth 11.40. As posted in the round and by date.
+    void twinOfGoodsGoneOnAsAPart_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QList<int>>("order");
+        for (const int costType : {1, 2}) {
+            const char *method = costType == 1 ? "moving" : "monthly";
+            QTest::addRow("%s, the receipt first", method) << costType << QList<int>{0, 1, 2, 3};
+            QTest::addRow("%s, by date", method) << costType << QList<int>{3, 2, 1, 0};
+        }
+    }
+    void twinOfGoodsGoneOnAsAPart()
+    {
+        QFETCH(int, costType);
+        QFETCH(QList<int>, order);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const proc::ConservationChecked checked;
+        test::prepareSoak(db);
+        db.exec(QStringLiteral("DELETE FROM InOutStocksInTable"));
+        QList<GeneratedDocument> docs(4);
+        docs[0].doc = test::soak::document(QStringLiteral("CR0N0"), QDate(2026, 4, 1), 881);
+        docs[0].lines << lineOf(MoveKind::PurchaseReceipt, "W1", "P1", 2, 5.22, 1)
+                      << lineOf(MoveKind::PurchaseReceipt, "W2", "I3", 3, 5.7, 2);
+        docs[1].doc = test::soak::document(QStringLiteral("CZ5N2"), QDate(2026, 3, 31), 1371);
+        docs[1].lines << lineOf(MoveKind::AssemblyIn, "W1", "P1", 3, 0, 1) << lineOf(MoveKind::AssemblyIn, "W1", "P2", 2, 0, 2)
+                      << lineOf(MoveKind::AssemblyOut, "W2", "I1", 2, 0, 1) << lineOf(MoveKind::AssemblyOut, "W1", "I2", 2, 0, 2)
+                      << lineOf(MoveKind::AssemblyOut, "W1", "I3", 4, 0, 3);
+        docs[1].products = {{1, "P1", 0, Money()}, {2, "P2", 0, Money()}};
+        docs[2].doc = test::soak::document(QStringLiteral("DB5N3"), QDate(2026, 3, 28), 7105);
+        docs[2].lines << lineOf(MoveKind::TransferOut, "W2", "I3", 1, 0, 1) << lineOf(MoveKind::TransferIn, "W1", "I3", 1, 0, 1);
+        docs[3].doc = test::soak::document(QStringLiteral("CR4N5"), QDate(2026, 3, 28), 4930);
+        docs[3].lines << lineOf(MoveKind::PurchaseReceipt, "W1", "I3", 3, 14.21, 1)
+                      << lineOf(MoveKind::PurchaseReceipt, "W1", "P1", 3, 9.37, 2);
+        for (int i : std::as_const(order)) {
+            std::unique_ptr<db::Database> station = t.connectAgain();
+            runDocumentTransaction(*station, [&] { postDocument(*station, docs[i], costType); });
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString(), proc::NothingStale());
+        const auto money = [&](const QString &sql) { return Money::of(db.scalar(sql).toDouble()); };
+        QCOMPARE(money(QStringLiteral("SELECT SUM(ItemMoveOutPrice) FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND "
+                                      "ItemNo = 'I3' AND (RelationNo = 'CZ5N2' OR RelationNo LIKE '%-CZ5N2')")),
+                 Money::of(48.33));
+        QCOMPARE(money(QStringLiteral("SELECT SUM(ItemMoveInPrice) FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND "
+                                      "ItemNo = 'P1' AND RelationNo = 'CR0N0-DB5N3-CZ5N2'")),
+                 Money::of(3.42));
+        QCOMPARE(money(QStringLiteral("SELECT SUM(ItemMoveInPrice) FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND "
+                                      "ItemNo = 'P2' AND RelationNo = 'CR0N0-DB5N3-CZ5N2'")),
+                 Money::of(2.28));
+        const proc::ItemValueBalance b = proc::itemValueBalance(db, QStringLiteral("I3"), QStringLiteral("2026-03-01"), costType);
+        QCOMPARE(b.entered, Money::of(59.73));
+        QCOMPARE(b.forGood, Money::of(48.33));
+        QCOMPARE(b.end, Money::of(11.4));
+        const QStringList problems = check(db, costType);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join('\n')));
+    }
+
+    // An assembly at W2 makes 2 P1 priced at 60.62 and 1 P2 without a
+    // price of 3 I1 and 2 I2 that W2 does not hold (owed, at 0.00: P2
+    // holds 0.00). One receipt covers both parts, 2 I2 for 67.80 and 3 of
+    // its 4 I1 at 30.11 for 90.33: the parts are then worth 158.13, P2
+    // 158.13 - 60.62 = 97.51. What each cover's twin passes on to P2 is
+    // taken in the order of the receipt's lines, whatever order the walks
+    // of the two parts come in: I2 first, 67.80 - 60.62 = 7.18 and then
+    // 90.33; I1 first, 90.33 - 60.62 = 29.71 and then 67.80 (the posting
+    // and the recompute had taken them in different orders).
+    void coversOfOneAssemblyByTheReceiptsLines_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("partOneFirst");
+        for (const int costType : {1, 2}) {
+            const char *method = costType == 1 ? "moving" : "monthly";
+            QTest::addRow("%s, I2 on the first line", method) << costType << false;
+            QTest::addRow("%s, I1 on the first line", method) << costType << true;
+        }
+    }
+    void coversOfOneAssemblyByTheReceiptsLines()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, partOneFirst);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const proc::ConservationChecked checked;
+        test::prepareSoak(db);
+        db.exec(QStringLiteral("DELETE FROM InOutStocksInTable"));
+        GeneratedDocument assembly, receipt;
+        assembly.doc = test::soak::document(QStringLiteral("CZ0N1"), QDate(2026, 3, 31), 4342);
+        assembly.lines << lineOf(MoveKind::AssemblyIn, "W2", "P1", 2, 30.31, 1) << lineOf(MoveKind::AssemblyIn, "W2", "P2", 1, 0, 2)
+                       << lineOf(MoveKind::AssemblyOut, "W2", "I1", 3, 0, 1) << lineOf(MoveKind::AssemblyOut, "W2", "I2", 2, 0, 2);
+        assembly.products = {{1, "P1", 30.31, Money::of(60.62)}, {2, "P2", 0, Money()}};
+        receipt.doc = test::soak::document(QStringLiteral("CR1N1"), QDate(2026, 4, 3), 1772);
+        const StockLine i1 = lineOf(MoveKind::PurchaseReceipt, "W2", "I1", 4, 30.11, partOneFirst ? 1 : 2);
+        const StockLine i2 = lineOf(MoveKind::PurchaseReceipt, "W2", "I2", 2, 33.9, partOneFirst ? 2 : 1);
+        receipt.lines << (partOneFirst ? i1 : i2) << (partOneFirst ? i2 : i1);
+        for (const GeneratedDocument *g : {&assembly, &receipt}) {
+            std::unique_ptr<db::Database> station = t.connectAgain();
+            runDocumentTransaction(*station, [&] { postDocument(*station, *g, costType); });
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")).toString(), proc::NothingStale());
+        const auto twin = [&](int itm) {
+            return Money::of(db.scalar(QStringLiteral("SELECT ItemMoveInPrice FROM ItemMoveTable WHERE WarehouseNo = 'W2' AND "
+                                                      "ItemNo = 'P2' AND RelationNo = 'CR1N1-CZ0N1' AND Itm = :i"),
+                                       {{QStringLiteral("i"), itm}})
+                                 .toDouble());
+        };
+        QCOMPARE(twin(1), Money::of(partOneFirst ? 29.71 : 7.18));
+        QCOMPARE(twin(2), Money::of(partOneFirst ? 67.8 : 90.33));
+        const QStringList problems = check(db, costType);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join('\n')));
+    }
+
     // A posting of I2 at W1 is left open: another workstation's posting of
     // I1 and I2 at W2 waits for its turn on I2, holding none on I1 (nor its
     // pair) meanwhile, so that a third one's posting of I1 goes on and
