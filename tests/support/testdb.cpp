@@ -487,7 +487,11 @@ WHERE t.n > 0 OR pg_relation_size(CAST(t.name AS regclass)) > 0)"),
         try {
             if (!s_emptier.db) {
                 s_emptier = {spare.name, db::Database::openPostgres(pgHost(), pgPort(), spare.name, pgUser(), {}, true), {}};
-                s_emptier.pid = s_emptier.db->scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
+                // Not one of the program's sessions for tests that count them.
+                s_emptier.pid = s_emptier.db
+                                    ->scalar(QStringLiteral("SELECT pg_backend_pid() FROM "
+                                                            "set_config('application_name', 'kelvo test support', false)"))
+                                    .toString();
             }
             empty(*s_emptier.db);
         } catch (const db::DbError &e) {
