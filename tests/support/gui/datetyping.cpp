@@ -52,8 +52,14 @@ QList<DateTyping> dateTypings(const QDate &today)
     ways += {
         way("the day before with slashes", today, "{ctrla}" + y.toString("yyyy/MM/dd"), y),
         way("the day before written short, Enter", today, "{ctrla}" + y.toString("yyyy-M-d") + "{enter}", y),
-        way("the day before section by section with the arrow", today,
-            "{home}" + y.toString("yyyy") + "{right}" + y.toString("MM") + "{right}" + y.toString("dd"), y),
+        way("the day before section by section with the arrow, Tab", today,
+            "{home}" + y.toString("yyyy") + "{right}" + y.toString("MM") + "{right}" + y.toString("dd") + "{tab}", y),
+        // The arrow in the day ends the typing, so the day typed after it
+        // is a section typed alone; one that may also begin a year the box
+        // takes (17 of 1752 on) is taken when the typing ends.
+        way("the 17th section by section with the arrow, Tab", dec1, "{home}2026{right}12{right}17{tab}",
+            QDate(2026, 12, 17)),
+        way("the 16th section by section with the arrow", dec1, "{home}2026{right}12{right}16", QDate(2026, 12, 16)),
         way("the day before key by key", today, "{ctrla}{keys:" + y.toString("yyyy-MM-dd") + "}", y),
         way("the day before from an input method, full-width", today,
             "{ctrla}{ime:" + fullWidth(y.toString("yyyy年MM月dd日")) + "}", y),
