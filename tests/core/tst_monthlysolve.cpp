@@ -363,6 +363,27 @@ QList<SolveStep> stepsOf(const QString &text)
 
 }  // namespace
 
+// A data row of steps and the ledger rows they leave (number, warehouse,
+// type, figures), under the monthly average: the rows as given, the item's
+// value held, every rule kept, and the ledger what a recompute gives.
+void solvedRowsKeepTheRules()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, rows);
+    test::TestDatabase t;
+    db::Database &db = t.db();
+    const test::SeedWrites seed(db);
+    const proc::ConservationChecked checked;
+    addCostItem(db, "A");
+    db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
+    runSolveSteps(db, stepsOf(steps));
+    for (qsizetype i = 0; i + 3 < rows.size(); i += 4)
+        QCOMPARE(solveRow(db, rows[i], rows[i + 1], rows[i + 2]), rows[i + 3]);
+    QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", 2).holds());
+    QCOMPARE(brokenRules(db, "A", 2), QStringList());
+    QCOMPARE(differsFromRecompute(db), QStringList());
+}
+
 class TestMonthlySolve : public QObject {
     Q_OBJECT
 
@@ -777,53 +798,7 @@ private slots:
                            "130.5150|-1|26.1000|0.0000", "DBG005-DBG001-DBG002", "W2", "入库",
                            "130.5150|6|23.2000|139.2160"};
     }
-    void twinFollowsOnlyRowsThatTookItsGoods()
-    {
-        QFETCH(QString, steps);
-        QFETCH(QStringList, rows);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        const proc::ConservationChecked checked;
-        addCostItem(db, "A");
-        db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
-        runSolveSteps(db, stepsOf(steps));
-        for (qsizetype i = 0; i + 3 < rows.size(); i += 4)
-            QCOMPARE(solveRow(db, rows[i], rows[i + 1], rows[i + 2]), rows[i + 3]);
-        QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", 2).holds());
-        QCOMPARE(brokenRules(db, "A", 2), QStringList());
-        QCOMPARE(differsFromRecompute(db), QStringList());
-    }
-
-    // A cover spreads what rounding leaves over the rows it covers, and a
-    // twin takes what the cover booked: its receiver is priced after it.
-    // March: W3 (empty) sends 2 to W2 and 2 to W1 at 0; W1 buys 1 for
-    // 12.50. April: W2 sends 8 and 9 to W3, W1 sends 6 to W2. W3's 4
-    // owed are covered at its average a3 = 106.25 / 13 = 8.1730769: the
-    // cover books 32.6923 over the two transfers, 16.3462 against the
-    // one to W2 and 16.3461 against the one to W1, whose twin at W1
-    // brings 16.3461. W1's 3 are worth 12.50 + 16.3461 = 28.8461
-    // (exactly 12.50 + 2 a3 = 28.8461538), its 6 go at 57.6923 and it
-    // ends at -3 worth -28.8462: 12.50 + 16.3461 - 57.6923. (Priced
-    // before W3, W1 took the twin's term, 16.3462, and ended at
-    // -28.8461 below its rows, a ten-thousandth that never entered.)
-    void twinTakesWhatTheCoverBooked()
-    {
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        const proc::ConservationChecked checked;
-        addCostItem(db, "A");
-        db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
-        runSolveSteps(db, stepsOf("d20 W3->W2 2, d21 W3->W1 2, d31 W1 +1 for 12.50, d34 W2->W3 8, d37 W2->W3 9, d47 W1->W2 6"));
-        QCOMPARE(solveRow(db, "DBG004-DBG002", "W1", "入库"), QString("16.3461|3|9.6200|28.8462"));
-        QCOMPARE(solveRow(db, "DBG004-DBG001", "W2", "入库"), QString("16.3462|-6|7.2100|-43.2692"));
-        QCOMPARE(solveRow(db, "DBG006", "W1", "出库"), QString("57.6923|-3|9.6200|-28.8462"));
-        QCOMPARE(solveRow(db, "DBG005", "W3", "入库"), QString("64.9038|13|8.1700|106.2500"));
-        QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", 2).holds());
-        QCOMPARE(brokenRules(db, "A", 2), QStringList());
-        QCOMPARE(differsFromRecompute(db), QStringList());
-    }
+    void twinFollowsOnlyRowsThatTookItsGoods() { solvedRowsKeepTheRules(); }
 
     // Twins that go round a ring of transfers keep the item's value: one
     // that would be booked against itself follows goods that went on to a
@@ -871,6 +846,19 @@ private slots:
     // DBG006 back to W3. W2, priced before W3 had booked, took 286.9655 for
     // a twin row of 286.9656: its month was 0.0001 short (it ended at
     // 283.2843). It now takes what W3 booked and ends at 283.2844.
+    // "rounding rest of the cover": a cover spreads what rounding leaves
+    // over the rows it covers, and a
+    // twin takes what the cover booked: its receiver is priced after it.
+    // March: W3 (empty) sends 2 to W2 and 2 to W1 at 0; W1 buys 1 for
+    // 12.50. April: W2 sends 8 and 9 to W3, W1 sends 6 to W2. W3's 4
+    // owed are covered at its average a3 = 106.25 / 13 = 8.1730769: the
+    // cover books 32.6923 over the two transfers, 16.3462 against the
+    // one to W2 and 16.3461 against the one to W1, whose twin at W1
+    // brings 16.3461. W1's 3 are worth 12.50 + 16.3461 = 28.8461
+    // (exactly 12.50 + 2 a3 = 28.8461538), its 6 go at 57.6923 and it
+    // ends at -3 worth -28.8462: 12.50 + 16.3461 - 57.6923. (Priced
+    // before W3, W1 took the twin's term, 16.3462, and ended at
+    // -28.8461 below its rows, a ten-thousandth that never entered.)
     void twinRoundARingKeepsItsValue_data()
     {
         QTest::addColumn<QString>("steps");
@@ -889,6 +877,11 @@ private slots:
             << "d24 W1 +2 for 27.73, d29 W1->W2 7, d34 W2->W1 7, d37 W3->W1 8, d47 W1->W2 9"
             << QStringList{"DBG003-DBG002-DBG003", "W1", "入库", "-36.6628|2|6.5300|-53.4015", "DBG005", "W1", "出库",
                            "58.7919|1|6.5300|-59.9339", "DBG005", "W2", "入库", "58.7919|9|9.7400|87.6639"};
+        QTest::newRow("rounding rest of the cover")
+            << "d20 W3->W2 2, d21 W3->W1 2, d31 W1 +1 for 12.50, d34 W2->W3 8, d37 W2->W3 9, d47 W1->W2 6"
+            << QStringList{"DBG004-DBG002", "W1", "入库", "16.3461|3|9.6200|28.8462", "DBG004-DBG001", "W2", "入库",
+                           "16.3462|-6|7.2100|-43.2692", "DBG006", "W1", "出库", "57.6923|-3|9.6200|-28.8462",
+                           "DBG005", "W3", "入库", "64.9038|13|8.1700|106.2500"};
         QTest::newRow("sender priced first")
             << "d10 W1->W2 8, d15 W1 +5 for 52.75, d16 W3->W2 9, d19 W3->W1 9, d27 W2 +9 for 92.08, d32 W1->W3 6, "
                "d32 W3 +6 for 145.99, d39 W2->W3 8, d40 W3->W1 3"
@@ -896,23 +889,7 @@ private slots:
                            "286.9655|2|31.8900|63.7701", "DBG008-DBG003", "W2", "入库",
                            "286.9656|18|15.7400|283.2844"};
     }
-    void twinRoundARingKeepsItsValue()
-    {
-        QFETCH(QString, steps);
-        QFETCH(QStringList, rows);
-        test::TestDatabase t;
-        db::Database &db = t.db();
-        const test::SeedWrites seed(db);
-        const proc::ConservationChecked checked;
-        addCostItem(db, "A");
-        db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
-        runSolveSteps(db, stepsOf(steps));
-        for (qsizetype i = 0; i + 3 < rows.size(); i += 4)
-            QCOMPARE(solveRow(db, rows[i], rows[i + 1], rows[i + 2]), rows[i + 3]);
-        QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", 2).holds());
-        QCOMPARE(brokenRules(db, "A", 2), QStringList());
-        QCOMPARE(differsFromRecompute(db), QStringList());
-    }
+    void twinRoundARingKeepsItsValue() { solvedRowsKeepTheRules(); }
 
     // Generated sequences of receipts, sales (below zero allowed) and
     // transfers both ways between three warehouses over two months: after
