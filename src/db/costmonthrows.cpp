@@ -792,7 +792,7 @@ void MonthlySolver::checkLines(const Side &s, const std::vector<Money> &o, Money
     // tied to the system at the system's average, exact, at which its
     // goods from there entered.
     if (!s.system && s.unitCost != 0)
-        b.holding(mpq_class(static_cast<long>(std::llround(s.unitCost * 10000.0))));  // A, exact
+        b.holding(unitsOf(amountOf(s.unitCost)));  // A, exact
     if (s.tie >= 0)
         b.enteredAt(s.average);
     for (size_t k = s.at; k < s.end; ++k)

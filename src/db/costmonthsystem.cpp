@@ -508,7 +508,7 @@ void MonthlySolver::checkBounds() const
             // Goods that came back (a sales return, a count's surplus)
             // entered at the unit cost they came back at.
             if (!r.in && quantitySign(r.outQty) < 0 && p.tie < 0)
-                enter(mpq_class(static_cast<long>(std::llround(p.unitCost * 10000.0))));  // A, exact
+                enter(unitsOf(amountOf(p.unitCost)));  // A, exact
             if (!r.in || quantitySign(r.inQty) <= 0)
                 continue;
             const int j = p.sender[k - p.at];
