@@ -487,11 +487,7 @@ WHERE t.n > 0 OR pg_relation_size(CAST(t.name AS regclass)) > 0)"),
         try {
             if (!s_emptier.db) {
                 s_emptier = {spare.name, db::Database::openPostgres(pgHost(), pgPort(), spare.name, pgUser(), {}, true), {}};
-                // Not one of the program's sessions for tests that count them.
-                s_emptier.pid = s_emptier.db
-                                    ->scalar(QStringLiteral("SELECT pg_backend_pid() FROM "
-                                                            "set_config('application_name', 'kelvo test support', false)"))
-                                    .toString();
+                s_emptier.pid = s_emptier.db->scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
             }
             empty(*s_emptier.db);
         } catch (const db::DbError &e) {
