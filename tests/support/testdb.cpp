@@ -356,17 +356,6 @@ struct Spare {
 
 std::mutex s_spareMutex;
 std::optional<Spare> s_spare;
-// The connection that empties a kept database (see reset): setting the
-// replication role drops every plan its session keeps, so the test's own
-// connections, whose plans serve the next test (the rule of the login's
-// rights planned anew twice for each test otherwise), never set it. Opened
-// once for each kept database, as the login, without the rights check.
-struct Emptier {
-    QString name;
-    std::unique_ptr<db::Database> db;
-    QString pid;
-};
-Emptier s_emptier;
 std::optional<Baseline> s_baseline;
 
 bool reuseReported() { return qEnvironmentVariableIsSet("KELVO_TEST_REUSE_LOG"); }
@@ -390,8 +379,6 @@ void discard(Spare &spare, const QString &why)
         std::fprintf(stderr, "test database %s not reused: %s\n", qPrintable(spare.name), qPrintable(why));
     spare.app.reset();
     spare.main.reset();
-    if (s_emptier.name == spare.name)
-        s_emptier = {};
     dropNow(spare.name);
 }
 
@@ -425,10 +412,6 @@ QString reset(Spare &spare, const Baseline &base)
             return QStringLiteral("a connection differs from a new one: ") + q.value(1).toString();
         pids.append(q.value(0).toString());
     }
-    if (s_emptier.name != spare.name || (s_emptier.db && s_emptier.db->isConnectionLost()))
-        s_emptier = {};
-    if (s_emptier.db)
-        pids.append(s_emptier.pid);
     db::Database &db = *spare.main;
     const bool changed =
         db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = current_database() "
@@ -485,11 +468,7 @@ WHERE t.n > 0 OR pg_relation_size(CAST(t.name AS regclass)) > 0)"),
             t.commit();
         };
         try {
-            if (!s_emptier.db) {
-                s_emptier = {spare.name, db::Database::openPostgres(pgHost(), pgPort(), spare.name, pgUser(), {}, true), {}};
-                s_emptier.pid = s_emptier.db->scalar(QStringLiteral("SELECT pg_backend_pid()")).toString();
-            }
-            empty(*s_emptier.db);
+            empty(db);
         } catch (const db::DbError &e) {
             if (e.code() != QLatin1String("42501"))
                 throw;
@@ -540,7 +519,6 @@ void discardSpare()
     }
     if (spare)
         discard(*spare, {});
-    s_emptier = {};
 }
 }  // namespace
 
