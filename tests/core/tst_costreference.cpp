@@ -814,6 +814,25 @@ Sequence handCase(int which)
                    close("2026-04-01")};
         break;
     }
+    case 20: {  // two twins of one cover come to a product's pair, one of them by way of a transfer back
+        const auto assembly = [&](const QString &date, const QString &wh, double qtyA, const QString &whB) {
+            Step a = step(Kind::Assembly, date, wh, 3);
+            a.item = QStringLiteral("P");
+            a.partWh[0] = QStringLiteral("W2");
+            a.partWh[1] = whB;
+            a.partQty[0] = qtyA;
+            a.partQty[1] = 1;
+            return a;
+        };
+        Step second = assembly("2026-03-03", "W3", 2, "W3");
+        second.secondQty = 1;
+        Step delivery = step(Kind::Delivery, "2026-04-10", "W2", 9);
+        delivery.item = QStringLiteral("P");
+        s.steps = {assembly("2026-03-05", "W2", 1, "W1"), second, step(Kind::Transfer, "2026-03-03", "W2", 1, 0, "W1"),
+                   step(Kind::Receipt, "2026-04-02", "W2", 3, 60.87), delivery,
+                   step(Kind::Transfer, "2026-04-18", "W1", 1, 0, "W2")};
+        break;
+    }
     case 13:  // goods that came back, then a back-dated return to the supplier above their worth
         s.steps = {step(Kind::CustomerReturn, "2026-03-07", "W2", 3), step(Kind::Receipt, "2026-03-25", "W2", 11, 13.92),
                    step(Kind::SupplierReturn, "2026-03-20", "W2", 2, 56.76)};
@@ -1186,6 +1205,28 @@ private slots:
                            "DB0005 W2 出库 ItemMoveStocksPrice=0", "DB0005 W3 入库 ItemMoveStocksPrice=375.2933",
                            "avg 2026-03 W3 A=26.81", "month 2026-03 W1 A EndPrice=0",
                            "month 2026-03 W2 A EndPrice=0", "month 2026-03 W3 A EndPrice=375.2933"};
+        // March: W2 gives A as parts of P to W2 (1) and W3 (2, with Q)
+        // and sends 1 to W1, all before it had any: it opens April at -4
+        // worth 0. In April its receipt (182.61 for 3) and the 1 back from
+        // W1 (worth 0) cover the 4 at 182.61 / 4 = 45.6525: the covers
+        // book 45.6525 against CZ0000's part, 91.305 against CZ0001's and
+        // 45.6525 against the transfer to W1. That one's twin comes to W1
+        // on no stock (its piece went back to W2), goes on to W2, again
+        // on no stock (the piece covered CZ0000's part), and on to P at
+        // W2 beside CZ0000's own twin: two twins of 45.6525 on P, which
+        // has delivered 9 of its 3 (at 0, the parts' worth), each booked
+        // against the delivery. P at W2: 0 + 91.305 - 91.305 on 3, X 0,
+        // ending at -6 worth 0. Item A: 182.61 = 45.6525 + 91.305 +
+        // 45.6525 gone with the parts; item P: 45.6525 + 45.6525 +
+        // 68.4788 (W3's share of CZ0001, 3 of P and 1 of Q) = 91.305
+        // against the delivery + 68.4788 on hand. (The reference had taken
+        // the two bookings off each twin, P's average at -30.435.)
+        QTest::newRow("two twins of one cover booked at one product")
+            << 20 << 2
+            << QStringList{"DB0005-CZ0000 W2 出库 ItemMoveOutPrice=45.6525", "DB0005-CZ0001 W2 出库 ItemMoveOutPrice=91.305",
+                           "DB0005-DB0002 W2 出库 ItemMoveOutPrice=45.6525", "DB0005-DB0002 W1 入库 ItemMoveInPrice=45.6525",
+                           "DB0005-DB0005-CZ0000 W2 入库 ItemMoveInPrice=45.6525", "XC0004 W2 出库 ItemMoveOutPrice=0",
+                           "XC0004 W2 出库 ItemMoveStocksPrice=0"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }
