@@ -557,10 +557,12 @@ private:
     // A twin that came round to its own side's cover takes what that cover
     // booked, to the last place; the side's end takes the difference.
     void bookOwnTwinTerms(Side &s, size_t self, Money &end);
+    // restMayGoOn: a rest may still be given to a transfer or a part (a
+    // pass follows in which its receiver takes it).
     void priceSide(Side &s, std::vector<Money> &o, const std::vector<std::optional<MonthAmount>> &left, int pass,
-                   const MonthChoice *closed, bool &restSent, Money &endValue, double &endQuantity);
+                   bool restMayGoOn, const MonthChoice *closed, bool &restSent, Money &endValue, double &endQuantity);
     Money spreadRest(Side &s, std::vector<Money> &o, const std::vector<std::optional<MonthAmount>> &left, Money total,
-                     Money &issued, double endQty, int pass, bool &restSent);
+                     Money &issued, double endQty, bool restMayGoOn, bool &restSent);
 
     // A side's quantity after row k of its month.
     static double quantityAt(const Side &s, size_t k);

@@ -69,7 +69,11 @@ void MonthlySolver::priceRows(const QString &month, const MonthChoice *closed)
     // (it ends at nothing with only transfers or parts out) gives it
     // to its last transfer or part: the value goes with the goods, and
     // the month is priced once more with what the receivers now take.
-    for (int pass = 0; pass < 2; ++pass) {
+    // A receiver that ends at nothing the same way gives it on in turn
+    // (its rest now holds the one it took): a pass for each warehouse
+    // along a chain, the last one giving none.
+    const int passes = int(n) + 1;
+    for (int pass = 0; pass < passes; ++pass) {
         bool restSent = false;
         // The senders of twins priced in the system first: their receivers
         // take what their covers book against the transfers (a cover
@@ -101,7 +105,7 @@ void MonthlySolver::priceRows(const QString &month, const MonthChoice *closed)
         for (const size_t i : order) {
             priceTwinTerms(m_sides[i], priced);
             priced[i] = true;
-            priceSide(m_sides[i], out[i], left[i], pass, closed, restSent, ends[i], endQtys[i]);
+            priceSide(m_sides[i], out[i], left[i], pass, pass + 1 < passes, closed, restSent, ends[i], endQtys[i]);
             bookOwnTwinTerms(m_sides[i], i, ends[i]);
         }
         if (!restSent)
@@ -168,8 +172,8 @@ void MonthlySolver::bookOwnTwinTerms(Side &s, size_t self, Money &end)
 // what rounding cut from each in `left`), its end value and quantity;
 // restSent where it gave what rounding left to a transfer or a part.
 void MonthlySolver::priceSide(Side &s, std::vector<Money> &o, const std::vector<std::optional<MonthAmount>> &left,
-                              int pass, const MonthChoice *closed, bool &restSent, Money &endValue,
-                              double &endQuantity)
+                              int pass, bool restMayGoOn, const MonthChoice *closed, bool &restSent,
+                              Money &endValue, double &endQuantity)
 {
     Money total = s.value;
     Money issued;
@@ -192,7 +196,7 @@ void MonthlySolver::priceSide(Side &s, std::vector<Money> &o, const std::vector<
     const double endQty = qty;
     Money end;
     if (s.system) {
-        end = spreadRest(s, o, left, total, issued, endQty, pass, restSent);
+        end = spreadRest(s, o, left, total, issued, endQty, restMayGoOn, restSent);
     } else {
         // Priced at its last known unit cost: what is left stays,
         // but a stock that ends at nothing is worth nothing: its
@@ -295,7 +299,7 @@ Money MonthlySolver::keptOf(const Side &s) const
 // at a time, to the issues that pass no value on and the end balance,
 // those that rounding cut most first. Returns the end value.
 Money MonthlySolver::spreadRest(Side &s, std::vector<Money> &o, const std::vector<std::optional<MonthAmount>> &left,
-                                Money total, Money &issued, double endQty, int pass, bool &restSent)
+                                Money total, Money &issued, double endQty, bool restMayGoOn, bool &restSent)
 {
     Money end;
     MonthAmount e{};
@@ -314,7 +318,7 @@ Money MonthlySolver::spreadRest(Side &s, std::vector<Money> &o, const std::vecto
             takers.push_back({&*left[k - s.at], long(k - s.at)});
     }
     std::int64_t units = rest.units();
-    if (units != 0 && takers.empty() && quantityIsNothing(endQty) && pass == 0) {
+    if (units != 0 && takers.empty() && quantityIsNothing(endQty) && restMayGoOn) {
         for (size_t k = s.end; k-- > s.at;) {
             const LedgerRow &r = s.rows[k];
             if (!r.in && quantitySign(r.outQty) > 0 && passesValueOn(r.moveCase)) {

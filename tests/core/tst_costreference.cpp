@@ -801,6 +801,38 @@ Sequence handCase(int which)
         s.steps = {step(Kind::CustomerReturn, "2026-03-02", "W1", 2), step(Kind::Transfer, "2026-03-16", "W1", 2, 0, "W2"),
                    step(Kind::Receipt, "2026-04-02", "W1", 17.5, 14.79)};
         break;
+    case 19: {  // a rounding rest passed on along a chain of warehouses that end at nothing
+        Step assembly = step(Kind::Assembly, "2026-03-14", "W1", 1, 36.48);
+        assembly.item = QStringLiteral("P");
+        assembly.partWh[0] = QStringLiteral("W1");
+        assembly.partWh[1] = QStringLiteral("W2");
+        assembly.partQty[0] = 1;
+        assembly.partQty[1] = 2;
+        s.steps = {step(Kind::Receipt, "2026-03-04", "W2", 10, 18.47), step(Kind::Transfer, "2026-03-07", "W3", 5, 0, "W1"),
+                   assembly, step(Kind::Transfer, "2026-03-16", "W1", 4, 0, "W2"),
+                   step(Kind::Receipt, "2026-03-22", "W2", 5, 43.48), step(Kind::Transfer, "2026-03-26", "W2", 19, 0, "W3"),
+                   close("2026-04-01")};
+        break;
+    }
+    case 20: {  // two twins of one cover come to a product's pair, one of them by way of a transfer back
+        const auto assembly = [&](const QString &date, const QString &wh, double qtyA, const QString &whB) {
+            Step a = step(Kind::Assembly, date, wh, 3);
+            a.item = QStringLiteral("P");
+            a.partWh[0] = QStringLiteral("W2");
+            a.partWh[1] = whB;
+            a.partQty[0] = qtyA;
+            a.partQty[1] = 1;
+            return a;
+        };
+        Step second = assembly("2026-03-03", "W3", 2, "W3");
+        second.secondQty = 1;
+        Step delivery = step(Kind::Delivery, "2026-04-10", "W2", 9);
+        delivery.item = QStringLiteral("P");
+        s.steps = {assembly("2026-03-05", "W2", 1, "W1"), second, step(Kind::Transfer, "2026-03-03", "W2", 1, 0, "W1"),
+                   step(Kind::Receipt, "2026-04-02", "W2", 3, 60.87), delivery,
+                   step(Kind::Transfer, "2026-04-18", "W1", 1, 0, "W2")};
+        break;
+    }
     case 13:  // goods that came back, then a back-dated return to the supplier above their worth
         s.steps = {step(Kind::CustomerReturn, "2026-03-07", "W2", 3), step(Kind::Receipt, "2026-03-25", "W2", 11, 13.92),
                    step(Kind::SupplierReturn, "2026-03-20", "W2", 2, 56.76)};
@@ -1154,6 +1186,47 @@ private slots:
             << 18 << 4
             << QStringList{"ST0000 W1 出库 ItemMoveOutPrice=-29.58", "DB0001 W1 出库 ItemMoveOutPrice=29.58",
                            "DB0001 W2 入库 ItemMoveInPrice=29.58", "DB0001 W2 入库 ItemMoveStocksUnitPrice=14.79"};
+        // March, one system: W2 receives 184.70 and 217.40 and 4 from W1,
+        // W1 the 5 W3 sent it before it had any, W3 the 19 W2 sends on:
+        // X = 402.10 / 15 = 26.806667 everywhere (A 26.81). W3's 5 go at
+        // 134.0333; W1 passes 1 on as a part (26.8067) and 4 to W2
+        // (107.2267), 0.0001 more than it received: it ends at nothing
+        // with only those out, so its last transfer takes the rest,
+        // 107.2266. W2 then ends at nothing the same way, its 19 going at
+        // 509.3267 for 509.3266 received: its transfer takes that rest on
+        // to W3, 509.3266, where 14 stay worth 375.2933. 402.10 = 375.2933
+        // + 26.8067. (W2 had been left worth -0.0001 on no stock: the rest
+        // went one warehouse along, not two, and the transfer was refused.)
+        QTest::newRow("a rest passed on along a chain")
+            << 19 << 2
+            << QStringList{"DB0001 W3 出库 ItemMoveOutPrice=134.0333", "DB0001 W1 入库 ItemMoveInPrice=134.0333",
+                           "CZ0002 W1 出库 ItemMoveOutPrice=26.8067", "DB0003 W1 出库 ItemMoveOutPrice=107.2266",
+                           "DB0003 W2 入库 ItemMoveInPrice=107.2266", "DB0005 W2 出库 ItemMoveOutPrice=509.3266",
+                           "DB0005 W2 出库 ItemMoveStocksPrice=0", "DB0005 W3 入库 ItemMoveStocksPrice=375.2933",
+                           "avg 2026-03 W3 A=26.81", "month 2026-03 W1 A EndPrice=0",
+                           "month 2026-03 W2 A EndPrice=0", "month 2026-03 W3 A EndPrice=375.2933"};
+        // March: W2 gives A as parts of P to W2 (1) and W3 (2, with Q)
+        // and sends 1 to W1, all before it had any: it opens April at -4
+        // worth 0. In April its receipt (182.61 for 3) and the 1 back from
+        // W1 (worth 0) cover the 4 at 182.61 / 4 = 45.6525: the covers
+        // book 45.6525 against CZ0000's part, 91.305 against CZ0001's and
+        // 45.6525 against the transfer to W1. That one's twin comes to W1
+        // on no stock (its piece went back to W2), goes on to W2, again
+        // on no stock (the piece covered CZ0000's part), and on to P at
+        // W2 beside CZ0000's own twin: two twins of 45.6525 on P, which
+        // has delivered 9 of its 3 (at 0, the parts' worth), each booked
+        // against the delivery. P at W2: 0 + 91.305 - 91.305 on 3, X 0,
+        // ending at -6 worth 0. Item A: 182.61 = 45.6525 + 91.305 +
+        // 45.6525 gone with the parts; item P: 45.6525 + 45.6525 +
+        // 68.4788 (W3's share of CZ0001, 3 of P and 1 of Q) = 91.305
+        // against the delivery + 68.4788 on hand. (The reference had taken
+        // the two bookings off each twin, P's average at -30.435.)
+        QTest::newRow("two twins of one cover booked at one product")
+            << 20 << 2
+            << QStringList{"DB0005-CZ0000 W2 出库 ItemMoveOutPrice=45.6525", "DB0005-CZ0001 W2 出库 ItemMoveOutPrice=91.305",
+                           "DB0005-DB0002 W2 出库 ItemMoveOutPrice=45.6525", "DB0005-DB0002 W1 入库 ItemMoveInPrice=45.6525",
+                           "DB0005-DB0005-CZ0000 W2 入库 ItemMoveInPrice=45.6525", "XC0004 W2 出库 ItemMoveOutPrice=0",
+                           "XC0004 W2 出库 ItemMoveStocksPrice=0"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }

@@ -253,6 +253,11 @@ private:
             wk.rows = book.byWh[wk.wh].value(month);
             wk.sq = book.carryQ.value(wk.wh);
             wk.sp = book.carryV.value(wk.wh);
+            // The prefixes whose bookings are counted: a twin passed on
+            // again ("C-M-K") books under the same "C-K-…" as the twin
+            // "C-K" when both come to one pair, each booking once for the
+            // two together.
+            QSet<QString> counted;
             for (const Row *r : wk.rows) {
                 if (r->out)
                     continue;
@@ -270,11 +275,14 @@ private:
                     // A value passed on with the goods: what the goods
                     // on hand could not take (none on no stock) is
                     // booked at once right after it ("<its number>-…").
-                    if (r->qIn == 0 && r->moveCase == QStringLiteral("成本调整"))
+                    const QString prefix = bookedAtOncePrefix(r->relation).toLower();
+                    if (r->qIn == 0 && r->moveCase == QStringLiteral("成本调整") && !counted.contains(prefix)) {
+                        counted.insert(prefix);
                         for (const Row *o : wk.rows)
                             if (o->out && o->moveCase == r->moveCase &&
                                 o->relation.startsWith(bookedAtOncePrefix(r->relation), Qt::CaseInsensitive))
                                 value -= o->aOut;
+                    }
                     wk.outsideQty += r->qIn;
                     wk.outsideValue += Wide(value) * 100;
                     if (r->qIn < 0)
