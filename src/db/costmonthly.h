@@ -597,9 +597,9 @@ private:
                                                                            double before);
 
     // A twin booked at once against itself (readInAmounts) where its side
-    // owes goods when it comes and until the month's end (its goods went
-    // round a ring of transfers back to cover what the side owed: no row
-    // took them away, none holds them), and the part of a twin that the
+    // owes goods when it comes and the month does not end at nothing (its
+    // goods went round a ring of transfers back to cover what the side
+    // owed: no row took them away, none holds them), and the part of a twin that the
     // goods on hand could not take (splitTwins) where it would be booked
     // against the twin itself: booked so, the value would leave the item's
     // sum. It stays on the side's balance instead (Side::kept: no row of
