@@ -440,6 +440,14 @@ private:
     // (readInAmounts), it enters the side's month at its stored amount
     // instead (a twin that becomes a term of its equation): whether so.
     bool takeBackFromImmediate(Side &s, size_t k);
+    // The twin at row k of side i, come when its pair held nothing and
+    // booked at once to go on with the transfer that took its goods back
+    // round to side `cover` whose cover it is, where they are all that
+    // side receives (they cover `covered` pieces it owed, and no goods
+    // there would hold the twin when it came back): it enters side i's
+    // month at its stored amount instead, a term of its equation. Whether
+    // so.
+    bool takeBackGoneRound(int i, size_t k, int cover, double covered);
     // Whether the twins taken back so are terms of a system solved within
     // its bounds.
     bool ownCoverTermsHold() const;
@@ -591,9 +599,9 @@ private:
                                                                            double before);
 
     // A twin booked at once against itself (readInAmounts) where its side
-    // owes goods when it comes and until the month's end (its goods went
-    // round a ring of transfers back to cover what the side owed: no row
-    // took them away, none holds them), and the part of a twin that the
+    // owes goods when it comes and the month does not end at nothing (its
+    // goods went round a ring of transfers back to cover what the side
+    // owed: no row took them away, none holds them), and the part of a twin that the
     // goods on hand could not take (splitTwins) where it would be booked
     // against the twin itself: booked so, the value would leave the item's
     // sum. It stays on the side's balance instead (Side::kept: no row of

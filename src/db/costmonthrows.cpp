@@ -265,12 +265,10 @@ void MonthlySolver::keepOwingTwins(Side &s)
         bool owing = isPassedOnTwin(r) && b.passes.isEmpty() && compareText(b.no, r.order.relationNo) == 0 &&
                      b.itm == r.order.itm &&
                      std::count_if(s.immediate.begin(), s.immediate.end(), [k](const auto &e) { return e.first == k; }) == 1;
-        double qty = quantityAt(s, k);
-        for (size_t m = k + 1; owing && m <= s.end; ++m) {
-            owing = quantitySign(qty) < 0;
-            if (m < s.end)
-                qty = quantityAtTenPlaces(qty + (s.rows[m].in ? s.rows[m].inQty : -s.rows[m].outQty));
-        }
+        // Owing when it comes: the goods that cover what the side owes,
+        // or that it holds at the month's end, take it on; not where the
+        // month ends at nothing (no goods to hold it).
+        owing = owing && quantitySign(quantityAt(s, k)) < 0 && !quantityIsNothing(quantityAt(s, s.end - 1));
         if (!owing) {
             ++it;
             continue;

@@ -103,9 +103,16 @@ void MonthlySolver::findTwinTerms()
                     // booked against itself (its goods went nowhere on):
                     // it is a term of that cover (where the month then
                     // has one answer within its bounds: solveMonth).
+                    // Come with its pair holding nothing and passed on with
+                    // its goods back round to the cover's side, where they
+                    // are all the cover has (no goods there would hold it):
+                    // it is a term of the side it came to, whose month
+                    // averaged its goods.
                     if (i != j || quantitySign(before) > 0 || !m_ownCoverTerms || !takeBackFromImmediate(to, r))
                         if (quantitySign(before) <= 0 || booked)
-                            continue;
+                            if (i == j || quantitySign(before) > 0 || !m_ownCoverTerms ||
+                                compareText(t.order.relationNo, no) != 0 || !takeBackGoneRound(i, r, j, k))
+                                continue;
                     to.twinTerms.push_back({r, j, it->first, it->second, it.key()});
                     termed = true;
                 }
@@ -126,6 +133,41 @@ bool MonthlySolver::takeBackFromImmediate(Side &s, size_t k)
         std::any_of(s.immediate.begin(), s.immediate.end(), elsewhere))
         return false;
     s.immediate.erase(std::remove_if(s.immediate.begin(), s.immediate.end(), booked), s.immediate.end());
+    const Money amount = storedAmount(s.rows[k].inPrice, m_item, s.wh);
+    s.inAmount[k - s.at] = amount;
+    s.outsideValue = checkedPlus(s.outsideValue, amount, m_item, s.wh);
+    m_tookBack = s.tookBack = true;
+    return true;
+}
+
+bool MonthlySolver::takeBackGoneRound(int i, size_t k, int cover, double covered)
+{
+    Side &s = m_sides[size_t(i)];
+    const Side &c = m_sides[size_t(cover)];
+    if (!quantityIsNothing(c.qty + c.inQty - covered))
+        return false;
+    std::optional<size_t> on;
+    for (const auto &[row, b] : s.immediate) {
+        if (row != k)
+            continue;
+        if (on || b.passes != kTransferOut)
+            return false;
+        for (size_t m = s.at; m < s.end && !on; ++m)
+            if (!s.rows[m].in && s.rows[m].moveCase == kTransferOut &&
+                compareText(s.rows[m].order.relationNo, b.no) == 0 && s.rows[m].order.itm == b.itm)
+                on = m;
+        if (!on)
+            return false;
+    }
+    if (!on)
+        return false;
+    bool toCover = false;
+    for (size_t m = 0; m < c.sender.size() && !toCover; ++m)
+        toCover = c.sender[m] == i && c.senderRow[m] == *on;
+    if (!toCover)
+        return false;
+    s.immediate.erase(std::remove_if(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }),
+                      s.immediate.end());
     const Money amount = storedAmount(s.rows[k].inPrice, m_item, s.wh);
     s.inAmount[k - s.at] = amount;
     s.outsideValue = checkedPlus(s.outsideValue, amount, m_item, s.wh);

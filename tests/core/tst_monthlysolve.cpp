@@ -837,6 +837,28 @@ private slots:
     // 9 a1, W1 15 a1 = 7 a2 + (5 a1 - 69.325) + 66.4663, so a1 = 6.532431,
     // a2 = 9.740430; the twin -36.6628; W1 ends at 1 worth 6.5324 -
     // 66.4663 = -59.9339, W2 at 9 worth 87.6639: 27.73 in all.
+    // "all the cover has came back round": March: W3 sends W1 9 it does
+    // not hold (at 0). April: W1 sends them back and buys 1 for 1.00. The
+    // 9 are all W3 receives: they cover the 9 it owed, which went at 0,
+    // so its cover books 9 a3 against DBG001, and a3 = a1 (W3 from
+    // nothing, 9 a3 = 9 a1). Its twin comes to W1 when W1 holds nothing
+    // and went on with DBG002 back round to W3, which holds nothing after
+    // them either: it was booked there against itself, 0.90 gone (W1
+    // ended at 1 worth 0.10). It is a term of W1, whose month averaged its
+    // goods: 10 a1 = 0 + 1.00 + 9 a1, so a1 = a3 = 1.00; the cover and its
+    // twin 9.00, W1 ends at 1 worth 1.00, all that entered.
+    // "owes when it comes, holds at the end": March: W1 sells 9 it does
+    // not hold, W3 sends W1 8, W2 sends W3 7 and W1 sends W2 1, none of
+    // them held (all at 0): W1 ends at -2, W2 at -6, W3 at -1. April: W3
+    // sends W1 9 it does not hold (at 0); W2 buys 7 for 19.95 (2.85 each)
+    // and covers the 6 it owed, which went at 0: 17.10 against DBG003,
+    // whose twin goes with the goods on from W3 (owing) to W1, so 9 a1 =
+    // 17.10, a1 = 1.90. W1's cover of the 2 it owed books 1.90 against
+    // XCG001 and 1.90 against DBG004, whose twin comes to W2 while it
+    // owes (-6): it was booked there against itself, 1.90 gone. It stays
+    // on W2's balance, which the goods that come after take on: W2 ends
+    // at 1 worth 2.85 + 1.90 = 4.75, W1 at 7 worth 13.30, and 19.95 =
+    // 1.90 (the sale's cover) + 13.30 + 4.75.
     // "sender priced first": March: W3 sends W2 9 and W1 9 it does not
     // hold (at 0), W3 owing 18 worth 0. April: W1 sends W3 its 6, W3 buys
     // 6 for 145.99, W2 sends W3 8: the 20 cover the 18, at a3 = 31.885059
@@ -882,6 +904,17 @@ private slots:
             << QStringList{"DBG004-DBG002", "W1", "入库", "16.3461|3|9.6200|28.8462", "DBG004-DBG001", "W2", "入库",
                            "16.3462|-6|7.2100|-43.2692", "DBG006", "W1", "出库", "57.6923|-3|9.6200|-28.8462",
                            "DBG005", "W3", "入库", "64.9038|13|8.1700|106.2500"};
+        QTest::newRow("all the cover has came back round")
+            << "d2 W3->W1 9, d32 W1->W3 9, d34 W1 +1 for 1.00"
+            << QStringList{"DBG002", "W1", "出库", "9.0000|0|1.0000|0.0000", "DBG002-DBG001", "W1", "入库",
+                           "9.0000|0|1.0000|0.0000", "CRG003", "W1", "入库", "1.0000|1|1.0000|1.0000", "DBG002-DBG001",
+                           "W3", "出库", "9.0000|0|1.0000|0.0000", "DBG002-DBG001-DBG002", "W3", "入库", "none"};
+        QTest::newRow("owes when it comes, holds at the end")
+            << "d9 W1 -9, d23 W3->W1 8, d24 W2->W3 7, d29 W1->W2 1, d41 W3->W1 9, d43 W2 +7 for 19.95"
+            << QStringList{"DBG005-DBG004", "W2", "入库", "1.9000|-6|2.8500|1.9000", "CRG006", "W2", "入库",
+                           "19.9500|1|2.8500|21.8500", "CRG006-DBG003", "W2", "出库", "17.1000|1|2.8500|4.7500",
+                           "DBG005-XCG001", "W1", "出库", "1.9000|7|1.9000|13.3000", "DBG005-DBG004-DBG005-DBG004",
+                           "W2", "出库", "none"};
         QTest::newRow("sender priced first")
             << "d10 W1->W2 8, d15 W1 +5 for 52.75, d16 W3->W2 9, d19 W3->W1 9, d27 W2 +9 for 92.08, d32 W1->W3 6, "
                "d32 W3 +6 for 145.99, d39 W2->W3 8, d40 W3->W1 3"
