@@ -557,6 +557,10 @@ std::vector<BookedAdjustment> MonthlySolver::writeOffTargets(const Side &s, size
 
 std::vector<BookedAdjustment> MonthlySolver::writeOffTargetsFound(const Side &s, size_t setter, Money amount)
 {
+    // What follows reads the ledger of other warehouses too (where the
+    // goods went on, what they covered there: their balances), as this
+    // pass has priced it so far: what waits is written first.
+    m_writer.flush();
     // A twin whose goods all covered what the pair owed, where the row
     // they covered took its pieces away for good, is booked against that
     // row, not passed on with later goods (which would take it round a

@@ -42,7 +42,12 @@ std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &ro
     return std::nullopt;
 }
 
-bool setsValue(const LedgerRow &r) { return r.in && quantitySign(r.inQty) <= 0; }
+bool setsValue(const LedgerRow &r)
+{
+    // A transfer of no goods brings none and sets nothing: the value its
+    // issue took (none) is all it carries.
+    return r.in && quantitySign(r.inQty) <= 0 && !(r.moveCase == kTransferIn && quantityIsNothing(r.inQty));
+}
 
 namespace {
 

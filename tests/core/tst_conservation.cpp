@@ -754,6 +754,41 @@ private slots:
         QTest::newRow("moving: a twin at a warehouse the goods brought back to nothing") << 1 << emptied;
         QTest::newRow("moving: a twin at a warehouse the goods brought back to nothing, posted backwards")
             << 1 << QStringList(emptied.rbegin(), emptied.rend());
+        // W1 sends 1 A it does not hold back to the supplier for 22.00 on
+        // 03-02 (W1 -1 worth -22.00); W3 sends W1 a transfer of no goods on
+        // 03-06; W1 receives 1 for 11.39 on 03-15 and holds nothing: the
+        // refund's difference from what the goods are worth, 11.39 - 22.00
+        // = -10.61, is the return's own, booked against it. The transfer
+        // brought nothing and sets no value (the difference had been
+        // booked against it, value that moves between warehouses, and
+        // the receipt was refused). -22.00 + 11.39 = -10.61 entered, all
+        // booked against the return; W1 and W3 at nothing worth 0.00.
+        for (const int costType : {1, 2})
+            QTest::addRow("%s: a transfer of no goods where a return to the supplier left a value (seed 9143)",
+                          costType == 1 ? "moving" : "monthly")
+                << costType
+                << QStringList{"#1 d2 W1 A sent back -1 for 22.00", "#3 d6 W3->W1 A 0", "#9 d15 W1 A +1 for 11.39"};
+        // W1 delivers 8 B on 03-03 (W1 -8) and sends W2 1 on 03-08; W2
+        // sends W3 7 on 03-15 (W2 -6), W3 sends 5 of them on to W1 the same
+        // day (W1 -4) and delivers 9 on 03-19 (W3 -7), all at 0.00. W2's
+        // receipt of 7 for 244.35 on 04-13 covers the 6 it owes at
+        // 34.9071: 209.4429 against DB0009, whose twin comes to W3. Of
+        // those 7 pieces 5 went on to W1 and 2 left with the delivery:
+        // 209.4429 × 2 / 7 = 59.8408 against the delivery, 149.6021
+        // against DB0010, whose twin comes to W1, where those 5 covered
+        // the oldest of the 8 the delivery XC0001 owed: against XC0001.
+        // W2 1 worth 34.9071; 34.9071 + 59.8408 + 149.6021 = 244.35, all
+        // that entered. A transfer W3 -> W1 of 4 on 03-04 taken back by a
+        // cancel-audit prices March and April again in one pass: whether
+        // DB0010's goods covered at W1 what went back to W2 (DB0003's
+        // piece) was read from W1's balances as they stood before that
+        // pass (W1 at 0 after DB0010, so they seemed to), not as it had
+        // priced them, and all 209.4429 went against the delivery, where
+        // the full recompute shares it (seed 30404).
+        QTest::newRow("monthly: a twin's goods gone on, priced again by a cancel-audit (seed 30404)")
+            << 2
+            << QStringList{"#1 d3 W1 B -8", "#2 d4 W3->W1 B 4", "#3 d8 W1->W2 B 1", "#4 d44 W2 B +7 for 244.35",
+                           "#9 d15 W2->W3 B 7", "#10 d15 W3->W1 B 5", "#12 d19 W3 B -9", "#13 cancel #2"};
     }
     void knownSequences()
     {
