@@ -788,8 +788,17 @@ void MonthlySolver::checkLines(const Side &s, const std::vector<Money> &o, Money
     for (const Side::TwinTerm &w : s.twinTerms)
         if (s.system && m_sides[size_t(w.sender)].system)
             b.enteredAt(m_sides[size_t(w.sender)].average);
+    // What the stock holds after a return or an adjustment counts a
+    // transfer in at what its equation took (as above), not at its
+    // amount rounded to the ten-thousandth: on a few of the smallest
+    // pieces left on hand that rounding is worth far more than a
+    // ten-thousandth a piece, while the lines go at the exact average.
     const auto valueOf = [&](size_t k) {
-        return s.rows[k].in ? unitsOf(s.inAmount[k - s.at]) : mpq_class(-unitsOf(o[k - s.at]));
+        if (!s.rows[k].in)
+            return mpq_class(-unitsOf(o[k - s.at]));
+        if (s.system && s.sender[k - s.at] >= 0 && quantitySign(s.rows[k].inQty) > 0)
+            return broughtValue(s, k);
+        return unitsOf(s.inAmount[k - s.at]);
     };
     for (const mpq_class &u : heldAfterSetting(s, valueOf))
         b.holding(u);

@@ -543,6 +543,19 @@ private slots:
             << 2 << true
             << QStringList{"d4 W2->W1 A 2", "d21 W2 A +3.02 for 468.10", "d23 W1->W2 A 5", "d26 W1 A sent back -2.03 for 558.25"};
         // Goods go round W3 -> W1 -> W3: with the goods sent back in place
+        // A hundredth left on hand after goods sent back, its value from a
+        // transfer rounded. March: W2 sends W3 0.01 it does not hold (at
+        // 0). April: W3 sends W1 0.03, W1 sends W3 5.03, W1 sends 0.01
+        // back for 1.44. W3: 5.04 a3 = 5.03 a1; W1: 0.02 a1 = 0.03 a3 -
+        // 1.44, so a1 = 144.8622754 and a3 = 144.5748503. The 0.03 bring
+        // 4.337246, stored 4.3372; W1's 5.03 go at 728.6572, 144.8623 a
+        // piece, what the hundredth left holds after the return counted
+        // with the transfer as solved ((4.337246 - 1.44) / 0.02), where
+        // counted with its stored 4.3372 it holds 144.86: the line,
+        // 0.0114 above that, was refused (seed 12197).
+        QTest::newRow("two places: a hundredth left after goods sent back, its transfer in as solved (seed 12197)")
+            << 2 << true
+            << QStringList{"d13 W2->W3 A 0.01", "d38 W3->W1 A 0.03", "d38 W1->W3 A 5.03", "d44 W1 A sent back -0.01 for 1.44"};
         // W1's average is W3's, 5.02 a = 5 a + 711.54 - 1168.00, and the
         // 5 pieces W3 sent come back in at that (a = -22,823.00): the
         // return is refused, judged with what the transfer brings once it
