@@ -262,7 +262,8 @@ void MonthlySolver::keepOwingTwins(Side &s)
                      b.itm == r.order.itm &&
                      std::count_if(s.immediate.begin(), s.immediate.end(), [k](const auto &e) { return e.first == k; }) == 1;
         double qty = quantityAt(s, k);
-        for (size_t m = k + 1; owing && m <= s.end; ++m) {
+        const bool unfit = std::find(s.unfitTwins.begin(), s.unfitTwins.end(), k) != s.unfitTwins.end();
+        for (size_t m = k + 1; owing && !unfit && m <= s.end; ++m) {
             owing = quantitySign(qty) < 0;
             if (m < s.end)
                 qty = quantityAtTenPlaces(qty + (s.rows[m].in ? s.rows[m].inQty : -s.rows[m].outQty));
