@@ -454,11 +454,11 @@ private:
     // would come back round larger each time.
     bool systemDilutes() const;
     // A twin whose term would not let the system dilute is booked at once
-    // where the goods it
-    // corrects went (goodsWentOn): against the row that took them away for
-    // good, or passed on with the transfer or part that took them on
-    // (never back round to where its value came from). False where no
-    // such row stands: it stays a term.
+    // where writeOffTargets books it: against a row that took its goods
+    // away for good; against itself, it stays on the side's balance
+    // (Side::unfitTwins) where the month ends with goods or goods owed.
+    // False (it stays a term) where a transfer's issue or a part would
+    // carry it on round the ring, or the side ends at nothing.
     bool bookTwinAtOnce(Side &s, size_t k);
     // Whether the twins taken back so are terms of a system solved within
     // its bounds.
