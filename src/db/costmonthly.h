@@ -326,6 +326,10 @@ private:
         // no row took away and no goods hold): row, amount; it stays on
         // the side's balance instead (keepOwingTwins).
         std::vector<std::pair<size_t, Money>> kept;
+        // The twins booked at once that did not fit its equation as terms
+        // (bookTwinAtOnce), where they would be booked against themselves:
+        // kept so too, whatever the side holds.
+        std::vector<size_t> unfitTwins;
         // Priced apart while it knows no unit cost and takes goods back:
         // those goods enter it at what they come back at (the unit cost it
         // comes to know later, else 0).
@@ -448,6 +452,22 @@ private:
     // month at its stored amount instead, a term of its equation. Whether
     // so.
     bool takeBackGoneRound(int i, size_t k, int cover, double covered);
+    // Whether the month's system, as its terms stand, spreads every value
+    // over goods rather than multiplying it round a ring: with every side
+    // given the same value from outside, every average comes out above
+    // zero (so the averages of the sides' values, weighed by what each
+    // takes from the others, shrink round every ring). A twin's term
+    // weighs none of its pieces on its side: where they are more than the
+    // side weighs beside the goods it takes from the system, its value
+    // would come back round larger each time.
+    bool systemDilutes() const;
+    // A twin whose term would not let the system dilute is booked at once
+    // where writeOffTargets books it: against a row that took its goods
+    // away for good; against itself, it stays on the side's balance
+    // (Side::unfitTwins) where the month ends with goods or goods owed.
+    // False (it stays a term) where a transfer's issue or a part would
+    // carry it on round the ring, or the side ends at nothing.
+    bool bookTwinAtOnce(Side &s, size_t k);
     // Whether the twins taken back so are terms of a system solved within
     // its bounds.
     bool ownCoverTermsHold() const;

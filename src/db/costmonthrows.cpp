@@ -267,8 +267,11 @@ void MonthlySolver::keepOwingTwins(Side &s)
                      std::count_if(s.immediate.begin(), s.immediate.end(), [k](const auto &e) { return e.first == k; }) == 1;
         // Owing when it comes: the goods that cover what the side owes,
         // or that it holds at the month's end, take it on; not where the
-        // month ends at nothing (no goods to hold it).
-        owing = owing && quantitySign(quantityAt(s, k)) < 0 && !quantityIsNothing(quantityAt(s, s.end - 1));
+        // month ends at nothing (no goods to hold it). A twin the system
+        // could not weigh (unfitTwins) was kept so already.
+        const bool unfit = std::find(s.unfitTwins.begin(), s.unfitTwins.end(), k) != s.unfitTwins.end();
+        owing = owing && (unfit || (quantitySign(quantityAt(s, k)) < 0 &&
+                                    !quantityIsNothing(quantityAt(s, s.end - 1))));
         if (!owing) {
             ++it;
             continue;

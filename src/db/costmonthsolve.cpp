@@ -568,6 +568,7 @@ void MonthlySolver::readInAmounts(Side &s, const QString &month, const MonthChoi
     // booked at once, as under the moving average (writeOffTarget):
     // it enters no average.
     s.immediate.clear();
+    s.unfitTwins.clear();
     s.twinOff.clear();
     s.tie = -1;
     double running = quantitySign(s.owedQty) > 0 ? -s.owedQty : s.qty;

@@ -114,11 +114,80 @@ void MonthlySolver::findTwinTerms()
                                 compareText(t.order.relationNo, no) != 0 || !takeBackGoneRound(i, r, j, k))
                                 continue;
                     to.twinTerms.push_back({r, j, it->first, it->second, it.key()});
+                    // One that would multiply the month's value round its
+                    // ring is booked at once where it can be.
+                    if (i != j && !systemDilutes() && bookTwinAtOnce(to, r))
+                        to.twinTerms.pop_back();
                     termed = true;
                 }
             }
         }
     }
+}
+
+bool MonthlySolver::systemDilutes() const
+{
+    std::vector<int> index(m_sides.size(), -1);
+    size_t m = 0;
+    for (size_t i = 0; i < m_sides.size(); ++i)
+        if (m_sides[i].system)
+            index[i] = int(m++);
+    if (m == 0)
+        return true;
+    const std::vector<Equation> eqs = equations();
+    for (size_t i = 0; i < m_sides.size(); ++i)
+        if (m_sides[i].tie >= 0)
+            index[i] = int(m++);
+    MonthSystem system{m};
+    for (size_t i = 0; i < eqs.size(); ++i) {
+        system.addQuantities(i, eqs[i].quantities);
+        for (const auto &[j, q] : eqs[i].terms)
+            system.addReceived(i, size_t(index[size_t(j)]), exactQuantity(q));
+        system.addValue(i, Money::fromUnits(1));
+    }
+    for (size_t i = 0; i < m_sides.size(); ++i)
+        if (m_sides[i].tie >= 0)
+            system.tie(size_t(index[i]), size_t(index[size_t(m_sides[i].tie)]));
+    if (!system.solve())
+        return false;
+    for (size_t i = 0; i < eqs.size(); ++i)
+        if (sgn(system.average(i)) <= 0)
+            return false;
+    return true;
+}
+
+bool MonthlySolver::bookTwinAtOnce(Side &s, size_t k)
+{
+    const LedgerRow &r = s.rows[k];
+    std::vector<BookedAdjustment> found = writeOffTargets(s, k, storedAmount(r.inPrice, m_item, s.wh));
+    bool self = false;
+    for (const BookedAdjustment &b : found) {
+        if (b.passes.isEmpty() && compareText(b.no, r.order.relationNo) == 0 && b.itm == r.order.itm) {
+            self = true;
+            continue;
+        }
+        // A transfer's issue or an assembly part would carry it on round
+        // the ring its goods go: it stays a term.
+        if (!b.passes.isEmpty())
+            return false;
+        for (const LedgerRow &o : s.rows)
+            if (!o.in && o.order.itm == b.itm && compareText(o.order.relationNo, b.no) == 0 &&
+                passesValueOn(o.moveCase))
+                return false;
+    }
+    // Booked against itself it would leave the item's sum: it stays on the
+    // side's balance (keepOwingTwins), where the month ends with goods (or
+    // goods owed) to hold it.
+    if (self && quantityIsNothing(quantityAt(s, s.end - 1)))
+        return false;
+    if (self)
+        s.unfitTwins.push_back(k);
+    const Money amount = s.inAmount[k - s.at];
+    s.outsideValue = checkedPlus(s.outsideValue, -amount, m_item, s.wh);
+    s.inAmount[k - s.at] = Money();
+    for (BookedAdjustment &b : found)
+        s.immediate.push_back({k, std::move(b)});
+    return true;
 }
 
 bool MonthlySolver::takeBackFromImmediate(Side &s, size_t k)

@@ -924,6 +924,52 @@ private slots:
     }
     void twinRoundARingKeepsItsValue() { solvedRowsKeepTheRules(); }
 
+    // A twin whose covered pieces are more than its warehouse's month can
+    // weigh beside the goods it takes from the system is no term of its
+    // equation: it would hand on more value than its pieces hold, and the
+    // month's value would be multiplied round the ring (the smallest cases
+    // of generated seeds 13245 and 16459: amounts beyond what can be
+    // recorded). It is booked at once where its goods went for good, else
+    // it stays on its warehouse's balance.
+    // "on the cover's goods": March: W1 sells 8, buys 2 for 37.61 and gets
+    // 9 from W3, which holds none (at 0): a1 = 37.61 / 11 = 3.419091, the
+    // sale 27.3527, W1 ends at 3 worth 10.2573, W3 at -9 worth 0. April:
+    // W3 sends W1 5 more, W1 sends W3 7, which cover 7 of the 9 W3 owed:
+    // a3 = a1 and 8 a1 = 10.2573 + 5 a3, so both 3.4191, the cover 7 x
+    // 3.4191 = 23.9337 against DBG003. Its twin comes to W1 holding 1: 7
+    // pieces on a month of 8 that takes 5 from W3 do not fit (as a term,
+    // 8 a1 = 10.2573 + 12 a1, a1 = -2.56, and worse each round). The goods
+    // it prices went for good with the March sale, which takes it: W1 ends
+    // at 1 worth 3.4191, W3 at -7 worth -17.0955 (the 5 of April at a3,
+    // the 2 still owed at 0); 27.3527 + 23.9337 + 3.4191 - 17.0955 = 37.61.
+    // "on one piece": March: W3 buys 7 for 160.79; W1 sends W2 5 it does
+    // not hold (at 0), W2 sends W3 4: a3 = 160.79 / 11 = 14.617273, W2
+    // ends at 1 worth 0. April: W3 sends W1 9 (131.5555), W2 sends W1 4
+    // at 0: W1's 13 cover the 5 it owed, a1 = 131.5555 / 13 = 10.119654,
+    // the cover 5 a1 = 50.5983 against DBG002. Its twin comes to W2
+    // holding 1 piece: a term of 5 would make W2's 4 sent to W1 worth 20
+    // a1 (13 a1 = 131.5555 + 20 a1, a1 = -18.79, and worse each round). Booked
+    // at once it would be booked against itself: it stays on W2's balance,
+    // which ends at -3 worth 50.5983; W1 ends at 8 worth 80.9572, W3 at 2
+    // worth 29.2345: 160.79 in all.
+    void twinBeyondWhatItsWarehouseWeighs_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("rows");  // no, warehouse, type, figures
+        QTest::newRow("on the cover's goods")
+            << "d11 W1 -8, d23 W1 +2 for 37.61, d31 W3->W1 9, d33 W3->W1 5, d45 W1->W3 7"
+            << QStringList{"DBG004", "W1", "入库", "17.0955|8|3.4200|27.3528", "DBG005", "W1", "出库",
+                           "23.9337|1|3.4200|3.4191", "DBG005-DBG003", "W3", "出库", "23.9337|-7|3.4200|-17.0955",
+                           "DBG005-DBG003-XCG001", "W1", "出库", "23.9337|1|3.4200|3.4191"};
+        QTest::newRow("on one piece")
+            << "d4 W3 +7 for 160.79, d10 W1->W2 5, d23 W2->W3 4, d33 W3->W1 9, d45 W2->W1 4"
+            << QStringList{"DBG004", "W1", "入库", "131.5555|4|10.1200|91.0769", "DBG004-DBG002", "W1", "出库",
+                           "50.5983|4|10.1200|40.4786", "DBG004-DBG002", "W2", "入库", "50.5983|1|0.0000|50.5983",
+                           "DBG005", "W2", "出库", "0.0000|-3|0.0000|50.5983", "DBG005", "W1", "入库",
+                           "0.0000|8|10.1200|80.9572"};
+    }
+    void twinBeyondWhatItsWarehouseWeighs() { solvedRowsKeepTheRules(); }
+
     // Generated sequences of receipts, sales (below zero allowed) and
     // transfers both ways between three warehouses over two months: after
     // each, every rule of brokenRules holds, and the ledger and cost rows
