@@ -68,10 +68,6 @@ runas env ${pgmalloc:+GLIBC_TUNABLES=$pgmalloc} "$pgbin/pg_ctl" -D "$pgdir/data"
 owner=kelvo_owner
 runas "$pgbin/psql" -X -q -h "$pgdir" -p $port -U "$pguser" -d postgres \
   -c "CREATE ROLE $owner LOGIN CREATEDB NOSUPERUSER NOCREATEROLE" >/dev/null
-# The tests empty a kept database with its triggers and keys quiet (see
-# tests/support/testdb.cpp); nothing of the program sets this.
-runas "$pgbin/psql" -X -q -h "$pgdir" -p $port -U "$pguser" -d postgres \
-  -c "GRANT SET ON PARAMETER session_replication_role TO $owner" >/dev/null
 export KELVO_PG_HOST="$pgdir" KELVO_PG_PORT=$port KELVO_PG_USER="$owner" KELVO_PG_SUPERUSER="$pguser"
 export KELVO_TEST_TEMPLATE_DIR="$tpldir" TMPDIR="$runtmp"
 export QT_QPA_PLATFORM=offscreen

@@ -291,17 +291,20 @@ constexpr const char *kCatalogs[] = {"pg_class",      "pg_attribute", "pg_attrde
 // The catalogs' state since the mark: per catalog its number of rows and how
 // many of them were written after the mark (none, for the template), with
 // the database's own settings. Equal to the baseline's when nothing of the
-// database's structure changed.
+// database's structure changed. The transactions that emptied the database
+// for a test (:ours, see reset) are left out: a TRUNCATE writes the table's
+// pg_class rows again (its new files) without changing what the table is.
 QString catalogState()
 {
     QStringList parts;
     for (const char *catalog : kCatalogs)
-        parts.append(QStringLiteral("(SELECT count(*) || ':' || count(*) FILTER (WHERE age(c.xmin) < mark.a) "
-                                    "FROM %1 c CROSS JOIN mark)")
+        parts.append(QStringLiteral("(SELECT count(*) || ':' || count(*) FILTER (WHERE age(c.xmin) < mark.a "
+                                    "AND NOT c.xmin = ANY (mark.ours)) FROM %1 c CROSS JOIN mark)")
                          .arg(QLatin1String(catalog)));
     parts.append(QStringLiteral("(SELECT count(*) FROM pg_db_role_setting s JOIN pg_database d "
                                 "ON d.oid = s.setdatabase WHERE d.datname = current_database())"));
-    return QStringLiteral("(WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a) SELECT concat_ws('|', ") +
+    return QStringLiteral("(WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a, CAST(:ours AS xid[]) AS ours) "
+                          "SELECT concat_ws('|', ") +
            parts.join(QStringLiteral(", ")) + QStringLiteral("))");
 }
 
@@ -318,7 +321,10 @@ Baseline readBaseline(db::Database &fresh)
     Baseline b;
     b.mark = fresh.scalar(QStringLiteral("SELECT CAST(CAST(pg_current_xact_id() AS text) AS bigint) % 4294967296"))
                  .toString();
-    b.catalog = fresh.scalar(QStringLiteral("SELECT ") + catalogState(), {{QStringLiteral("mark"), b.mark}}).toString();
+    b.catalog = fresh
+                    .scalar(QStringLiteral("SELECT ") + catalogState(),
+                            {{QStringLiteral("mark"), b.mark}, {QStringLiteral("ours"), QStringLiteral("{}")}})
+                    .toString();
     b.sequences = fresh
                       .scalar(QStringLiteral("SELECT coalesce(json_agg(json_build_object('name', sequencename, "
                                              "'last_value', last_value)), '[]') FROM pg_sequences "
@@ -357,6 +363,12 @@ struct Spare {
 std::mutex s_spareMutex;
 std::optional<Spare> s_spare;
 std::optional<Baseline> s_baseline;
+// The transactions that emptied the kept database (its name, their ids).
+struct Emptied {
+    QString name;
+    QStringList xids;
+};
+Emptied s_emptied;
 
 bool reuseReported() { return qEnvironmentVariableIsSet("KELVO_TEST_REUSE_LOG"); }
 
@@ -412,6 +424,9 @@ QString reset(Spare &spare, const Baseline &base)
             return QStringLiteral("a connection differs from a new one: ") + q.value(1).toString();
         pids.append(q.value(0).toString());
     }
+    if (s_emptied.name != spare.name)
+        s_emptied = {spare.name, {}};
+    const QString ours = QLatin1Char('{') + s_emptied.xids.join(QLatin1Char(',')) + QLatin1Char('}');
     db::Database &db = *spare.main;
     const bool changed =
         db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = current_database() "
@@ -420,7 +435,8 @@ QString reset(Spare &spare, const Baseline &base)
                       catalogState() + QStringLiteral(" <> :catalog"),
                   {{QStringLiteral("pids"), QLatin1Char('{') + pids.join(QLatin1Char(',')) + QLatin1Char('}')},
                    {QStringLiteral("catalog"), base.catalog},
-                   {QStringLiteral("mark"), base.mark}})
+                   {QStringLiteral("mark"), base.mark},
+                   {QStringLiteral("ours"), ours}})
             .toBool();
     if (changed)
         return QStringLiteral("the schema was changed or another connection is open");
@@ -429,52 +445,50 @@ QString reset(Spare &spare, const Baseline &base)
     // empty and whose file is still empty was never written (a row written
     // and removed again leaves pages behind, which the check below reads).
     // One statement over those tables then names each that a test wrote to:
-    // a row newer than the mark, or another number of rows than the
-    // template's. Planning one part per table of the schema cost more than
-    // running it, so only the tables that may have changed are in it.
+    // a row newer than the mark (other than the template's rows put back
+    // when it was emptied), or another number of rows than the template's.
+    // Planning one part per table of the schema cost more than running it,
+    // so only the tables that may have changed are in it.
     const QString parts =
         db.scalar(QStringLiteral(R"(SELECT string_agg(format('SELECT %L AS name FROM mark WHERE EXISTS (SELECT 1 FROM %s '
-  'WHERE age(xmin) < mark.a)%s', t.name, t.name, CASE WHEN t.n > 0 THEN format(' OR (SELECT count(*) FROM %s) <> %s',
-  t.name, t.n) ELSE '' END), ' UNION ALL ')
+  'WHERE age(xmin) < mark.a AND NOT xmin = ANY (mark.ours))%s', t.name, t.name, CASE WHEN t.n > 0
+  THEN format(' OR (SELECT count(*) FROM %s) <> %s', t.name, t.n) ELSE '' END), ' UNION ALL ')
 FROM json_to_recordset(CAST(:tables AS json)) AS t(name text, n bigint)
 WHERE t.n > 0 OR pg_relation_size(CAST(t.name AS regclass)) > 0)"),
                   {{QStringLiteral("tables"), base.tables}})
             .toString();
     if (!parts.isEmpty()) {
-        QSqlQuery q = db.exec(QStringLiteral("WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a) ") + parts,
-                              {{QStringLiteral("mark"), base.mark}});
+        QSqlQuery q =
+            db.exec(QStringLiteral("WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a, CAST(:ours AS xid[]) AS ours) ") +
+                        parts,
+                    {{QStringLiteral("mark"), base.mark}, {QStringLiteral("ours"), ours}});
         while (q.next())
             written.append(q.value(0).toString());
     }
     if (!written.isEmpty()) {
-        // Triggers and foreign keys stay quiet: every table written to is
-        // emptied, and those the schema steps fill get their rows again.
-        // The test cluster lets its login set the replication role for this
-        // (scripts/test.sh); another server's own user does it on a
-        // connection of its own, closed again at once.
-        auto empty = [&](db::Database &c) {
-            const SeedWrites seed(c);
-            db::Transaction t(c);
-            c.exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
-            for (const QString &table : written) {
-                c.exec(QStringLiteral("DELETE FROM ") + table);
-                const auto rows = base.rows.constFind(table);
-                if (rows != base.rows.cend())
-                    c.exec(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE "
-                                          "SELECT * FROM json_populate_recordset(CAST(NULL AS %1), CAST(:rows AS json))")
-                               .arg(table),
-                           {{QStringLiteral("rows"), *rows}});
-            }
-            t.commit();
-        };
-        try {
-            empty(db);
-        } catch (const db::DbError &e) {
-            if (e.code() != QLatin1String("42501"))
-                throw;
-            auto admin = db::Database::openPostgres(pgHost(), pgPort(), spare.name, pgSuperuser(), {}, true);
-            empty(*admin);
+        // Every table written to is emptied by one TRUNCATE, which fires no
+        // row's trigger and leaves the table's files empty (the check above
+        // skips them next time); those the schema steps fill get their rows
+        // again (none of them has triggers: the ledger's, which clear month
+        // states, would fire for its rows put back).
+        // Setting the replication role instead would drop every plan the
+        // test's connection keeps, the rule of the login's rights among them.
+        // The transaction's id joins the database's own (see catalogState).
+        const SeedWrites seed(db);
+        db::Transaction t(db);
+        db.exec(QStringLiteral("TRUNCATE ") + written.join(QStringLiteral(", ")));
+        for (const QString &table : written) {
+            const auto rows = base.rows.constFind(table);
+            if (rows != base.rows.cend())
+                db.exec(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE "
+                                       "SELECT * FROM json_populate_recordset(CAST(NULL AS %1), CAST(:rows AS json))")
+                            .arg(table),
+                        {{QStringLiteral("rows"), *rows}});
         }
+        const QString xid =
+            db.scalar(QStringLiteral("SELECT CAST(CAST(pg_current_xact_id() AS text) AS bigint) % 4294967296")).toString();
+        t.commit();
+        s_emptied.xids.append(xid);
     }
     db.scalar(
         QStringLiteral("SELECT count(setval(format('%I.%I', current_schema(), b.name), coalesce(b.last_value, 1), "
