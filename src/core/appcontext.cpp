@@ -123,7 +123,7 @@ public:
     {
         m_awaiting.removeIf([](const std::shared_ptr<ReadLease::Opening> &o) {
             QMutexLocker lock(&o->mutex);
-            return o->abandoned;
+            return o->abandoned || o->done;
         });
         return m_awaiting.size();
     }
@@ -148,20 +148,26 @@ public:
     }
 
     // A lease that has waited long enough for a connection stopped aside:
-    // a new one is opened for it (at once when its wait is over).
+    // a new one is opened for it (at once when its wait is over). A reader
+    // whose thread is done already hands its connection over first (the
+    // thread's end may still wait in the event loop behind this call).
     void checkAwaiting(const std::shared_ptr<ReadLease::Opening> &opening)
     {
-        {
+        auto overdue = [&opening] {
             QMutexLocker lock(&opening->mutex);
-            if (!opening->awaitsAside || opening->since.elapsed() < g_awaitStoppedMs.load())
-                return;
-        }
-        stopAwaiting(opening);
+            return opening->awaitsAside && opening->since.elapsed() >= g_awaitStoppedMs.load();
+        };
+        if (!overdue())
+            return;
+        reapAside(false);
+        if (overdue())
+            stopAwaiting(opening);
     }
 
+    // The lease stays among those waiting: a connection stopped aside that
+    // comes back before the new one is there serves it all the same.
     void stopAwaiting(const std::shared_ptr<ReadLease::Opening> &opening)
     {
-        m_awaiting.removeAll(opening);
         QMutexLocker lock(&opening->mutex);
         if (!opening->awaitsAside)
             return;
@@ -198,18 +204,22 @@ public:
     }
 
     // A connection back from a reader stopped aside goes to the first lease
-    // waiting for one; false when none waits (or the connection cannot
-    // serve: a new one is opened for the lease then).
+    // waiting for one (one whose new connection is still being opened too:
+    // that one is closed when it comes); false when none waits (or the
+    // connection cannot serve: a new one is opened for the lease then).
     bool handToAwaiting(std::unique_ptr<db::Database> &db)
     {
         while (!m_awaiting.isEmpty()) {
             const std::shared_ptr<ReadLease::Opening> opening = m_awaiting.takeFirst();
             QMutexLocker lock(&opening->mutex);
-            if (opening->abandoned)
+            if (opening->abandoned || opening->done)
                 continue;
+            const bool beingOpened = !opening->awaitsAside;
             opening->awaitsAside = false;
             if (!db || m_closing || m_for != (hasAppDb() ? &appDb() : nullptr) || db->inTransaction() ||
                 db->isConnectionLost()) {
+                if (beingOpened)
+                    return false;
                 lock.unlock();
                 openAsideOrFail(opening);
                 return false;
@@ -247,8 +257,9 @@ public:
                 failure = e;
             }
             QMutexLocker lock(&opening->mutex);
-            if (opening->abandoned) {
-                // Nobody waits for it: closed here, in its own thread.
+            if (opening->abandoned || opening->done) {
+                // Nobody waits for it (or a connection stopped aside served
+                // the lease first): closed here, in its own thread.
                 lock.unlock();
                 db.reset();
                 return;

@@ -390,6 +390,10 @@ private slots:
     void aNewOpeningLeavesTheHeldResultBesideTheWindow()
     {
         const bool pg = t->isPostgres();
+        // The connection left comes back as soon as its statement stops,
+        // however busy the machine.
+        setAwaitStoppedConnectionMs(test::kWorkWaitMs);
+        auto bound = qScopeGuard([] { setAwaitStoppedConnectionMs(250); });
         constexpr qint64 kGate = 7381;
         QueryWindow::sliceSize = 7;
         auto making = std::make_shared<ConnectionMaking>(true);
@@ -490,6 +494,66 @@ private slots:
             QVERIFY(!gateShut->letGoByItself());
             gateShut->release();
         }
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    }
+
+    // On a server, a window that opens a new result has given up waiting
+    // for the connection of the result it left (no wait at all here) and
+    // has a new one opened, which the test holds back: the connection left
+    // comes back once its statement is stopped and serves the window, and
+    // the one made afterwards is closed, not lent.
+    void theConnectionLeftServesAWindowThatGaveUpWaitingForIt()
+    {
+        if (!t->isPostgres())
+            QSKIP("a SQLite window waits for no connection being stopped");
+        setAwaitStoppedConnectionMs(0);
+        auto bound = qScopeGuard([] { setAwaitStoppedConnectionMs(250); });
+        constexpr qint64 kGate = 7382;
+        QueryWindow::sliceSize = 7;
+        auto making = std::make_shared<ConnectionMaking>(true);
+        making->install([this] { return t->connectAgain(); });
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        QueryMember m = heldMember();
+        test::seedExec(db(), "CREATE SEQUENCE held_calls");
+        test::seedExec(db(), "CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+                  "IF nextval('held_calls') > 20 THEN PERFORM pg_advisory_lock_shared(" + QString::number(kGate) +
+                  "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) + "); END IF; RETURN n; END $$");
+        m.sql = [] { return db::Sql{"SELECT held(n) AS n FROM generate_series(1, 50) n", {}}; };
+        db::Sql next;
+        next.text = "SELECT n FROM generate_series(101, " + next.bind(120) + ") n";
+        ui::MessageRecorder rec;
+        test::AdvisoryLock gateShut(*t, kGate);
+        QVERIFY2(gateShut.isHeld(), qPrintable(gateShut.error()));
+        {
+            QueryWindow f(m);
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            f.waitForFirstRows();
+            QVERIFY(f.DBGridEh1->rowCount() >= 7);
+            QVERIFY(test::waitUntilWaitingForLock(db()));
+            QCOMPARE(making->made(), QList<bool>{false});
+            making->holdBack(true);
+            f.openResult(next);
+            QVERIFY(f.isOpening());
+            // The new connection is being made (held back by the test).
+            QTRY_COMPARE_WITH_TIMEOUT(making->made(), (QList<bool>{false, false}), test::kWorkWaitMs);
+            QVERIFY(test::waitUntilOpened(f));
+            f.fetchAll();
+            QVERIFY(f.isComplete());
+            QCOMPARE(f.DBGridEh1->rowCount(), 20);
+            for (int r = 0; r < 20; ++r)
+                QCOMPARE(f.DBGridEh1->value(r, "n").toInt(), 101 + r);
+            QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+            f.close();
+        }
+        // The connection made at last is closed by the thread that made it:
+        // the pool keeps the one that served the window.
+        making->letOneGo();
+        returnReadConnections();
+        QCOMPARE(openReadConnections(), 0);
+        QVERIFY(!gateShut.letGoByItself());
+        gateShut.release();
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
     }
 
