@@ -61,6 +61,13 @@ void MonthlySolver::findTwinTerms()
             value = plus(value, priced);
         }
         const LedgerRow &cover = from.rows[*coverRow];
+        // Every piece the cover prices went out by a transfer: none left
+        // for good, so a twin with nowhere to go stays among the
+        // warehouses its goods went round (takeBackGoneRound).
+        double byTransfers = 0;
+        for (const auto &[qty, value] : std::as_const(covered))
+            byTransfers = quantityAtTenPlaces(byTransfers + qty);
+        const bool onlyTransfersCovered = quantityIsNothing(k - byTransfers);
         // In the order of their documents: twins that went round by the
         // same transfers are shortened to one number, and each row is the
         // term of one of them, the first the first.
@@ -105,12 +112,14 @@ void MonthlySolver::findTwinTerms()
                     // has one answer within its bounds: solveMonth).
                     // Come with its pair holding nothing and passed on with
                     // its goods back round to the cover's side, where they
-                    // are all the cover has (no goods there would hold it):
-                    // it is a term of the side it came to, whose month
-                    // averaged its goods.
+                    // are all the cover has (no goods there would hold it),
+                    // and none of the pieces the cover prices left for good
+                    // (else it follows the goods to where they left): it is
+                    // a term of the side it came to, whose month averaged
+                    // its goods.
                     if (i != j || quantitySign(before) > 0 || !m_ownCoverTerms || !takeBackFromImmediate(to, r))
                         if (quantitySign(before) <= 0 || booked)
-                            if (i == j || quantitySign(before) > 0 || !m_ownCoverTerms ||
+                            if (i == j || quantitySign(before) > 0 || !m_ownCoverTerms || !onlyTransfersCovered ||
                                 compareText(t.order.relationNo, no) != 0 || !takeBackGoneRound(i, r, j, k))
                                 continue;
                     to.twinTerms.push_back({r, j, it->first, it->second, it.key()});
