@@ -350,6 +350,20 @@ QHash<QString, double> transfersWithReturn(db::Database &db, const Step &d, cons
                        q.value(2).toDouble() * double(x.num) / double(x.den) / 10000.0);
     }
     q.finish();
+    // Goods that came back to the pair come back at its month average,
+    // which the return changes as it changes what transfers bring.
+    const auto pair = ref.months.constFind(d.wh + QLatin1Char('/') + d.item);
+    const bool known = pair != ref.months.constEnd() && pair->contains(month);
+    const test::monthref::Cost own = known ? pair->value(month).x : test::monthref::Cost{};
+    QSqlQuery back = db.exec(QStringLiteral("SELECT RelationNo, Itm, ItemMoveOutQuantity FROM ItemMoveTable WHERE "
+                                            "WarehouseNo = :w AND ItemNo = :i AND MoveType = '出库' AND "
+                                            "ItemMoveOutQuantity < 0 AND ItemMoveDate >= :f AND ItemMoveDate < :n"),
+                             {{"w", d.wh}, {"i", d.item}, {"f", month + "-01"},
+                              {"n", d.date.addMonths(1).toString("yyyy-MM") + "-01"}});
+    while (known && back.next())
+            brought.insert(back.value(0).toString() + QLatin1Char('/') + back.value(1).toString(),
+                           -back.value(2).toDouble() * double(own.num) / double(own.den) / 10000.0);
+    back.finish();
     db.rollback();
     return brought;
 }
@@ -837,6 +851,10 @@ Sequence handCase(int which)
         s.steps = {step(Kind::CustomerReturn, "2026-03-07", "W2", 3), step(Kind::Receipt, "2026-03-25", "W2", 11, 13.92),
                    step(Kind::SupplierReturn, "2026-03-20", "W2", 2, 56.76)};
         break;
+    case 21:  // goods that came back, a back-dated receipt, then a return to the supplier beyond their average
+        s.steps = {step(Kind::CustomerReturn, "2026-03-06", "W2", 1), step(Kind::Receipt, "2026-03-01", "W2", 11, 15.95),
+                   step(Kind::SupplierReturn, "2026-03-29", "W2", 5, 36.51)};
+        break;
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
@@ -1288,6 +1306,25 @@ private slots:
         QCOMPARE(o.refused, 1);
         QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
         QCOMPARE(storedFigure(f.db, QStringLiteral("ST0000 W2 出库 ItemMoveOutPrice")), -41.76);
+    }
+
+    // W2 takes 1 back from a customer on 6 March and receives 11 at 15.95
+    // (175.45) back-dated to the 1st: the piece comes back at the month's
+    // average, 175.45 / 11 = 15.95. A return of 5 to the supplier at 36.51
+    // (182.55) on the 29th changes that average: 7 X = 175.45 + X -
+    // 182.55, X = -7.10 / 6 = -1.1833, the 7 pieces on hand worth -8.2833:
+    // refused. (Judged with the piece at the 15.95 it came back at before
+    // the return, 175.45 + 15.95 - 182.55 = 8.85 on 7, it had looked
+    // allowed, and the refusal a fault.)
+    void returnBeyondGoodsThatCameBackAtTheAverage()
+    {
+        Fixture f;
+        const Sequence s = handCase(21);
+        const Outcome o = run(f.db, s, {0, 1, 2});
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+        QCOMPARE(o.refused, 1);
+        QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
+        QCOMPARE(storedFigure(f.db, QStringLiteral("ST0000 W2 出库 ItemMoveOutPrice")), -15.95);
     }
 
     // A posting after which a value of the month would lie beyond what the
