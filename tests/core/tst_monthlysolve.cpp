@@ -273,7 +273,13 @@ struct SolveStep {
     {
         switch (kind) {
         case Receive:
-            return QStringLiteral("d%1 %2 +%3 for %4").arg(day).arg(wh).arg(qty).arg(amount.toString(2));
+            // Four places where the generator drew them: the printed case
+            // runs again as it failed.
+            return QStringLiteral("d%1 %2 +%3 for %4")
+                .arg(day)
+                .arg(wh)
+                .arg(qty)
+                .arg(amount.toString(amount.units() % 100 == 0 ? 2 : 4));
         case Sell:
             return QStringLiteral("d%1 %2 -%3").arg(day).arg(wh).arg(qty);
         case Transfer:
