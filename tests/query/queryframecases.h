@@ -257,6 +257,17 @@ protected:
         m.sqlFlag = "2";
         return m;
     }
+    // PostgreSQL: the statement of heldMember gives n from 1 to 50, the
+    // rows after the 20th held at an advisory lock `gate` (shared) that
+    // the test may hold.
+    db::Sql gatedRows(qint64 gate)
+    {
+        test::seedExec(db(), "CREATE SEQUENCE held_calls");
+        test::seedExec(db(), "CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+                  "IF nextval('held_calls') > 20 THEN PERFORM pg_advisory_lock_shared(" + QString::number(gate) +
+                  "); PERFORM pg_advisory_unlock_shared(" + QString::number(gate) + "); END IF; RETURN n; END $$");
+        return db::Sql{"SELECT held(n) AS n FROM generate_series(1, 50) n", {}};
+    }
     // Thirty rows of a table the test can hold before their statement has
     // a plan (`select` their columns, in the order of n), read in slices
     // of 7 on read connections whose lock waits end; `countPlace` keeps the

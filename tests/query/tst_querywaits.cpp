@@ -405,11 +405,7 @@ private slots:
         QueryMember m = heldMember();
         db::Sql next;
         if (pg) {
-            test::seedExec(db(), "CREATE SEQUENCE held_calls");
-            test::seedExec(db(), "CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
-                      "IF nextval('held_calls') > 20 THEN PERFORM pg_advisory_lock_shared(" + QString::number(kGate) +
-                      "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) + "); END IF; RETURN n; END $$");
-            m.sql = [] { return db::Sql{"SELECT held(n) AS n FROM generate_series(1, 50) n", {}}; };
+            m.sql = [gated = gatedRows(kGate)] { return gated; };
             next.text = "SELECT n FROM generate_series(101, " + next.bind(120) + ") n";
         } else {
             m.sql = [] {
@@ -515,11 +511,7 @@ private slots:
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
         QueryMember m = heldMember();
-        test::seedExec(db(), "CREATE SEQUENCE held_calls");
-        test::seedExec(db(), "CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
-                  "IF nextval('held_calls') > 20 THEN PERFORM pg_advisory_lock_shared(" + QString::number(kGate) +
-                  "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) + "); END IF; RETURN n; END $$");
-        m.sql = [] { return db::Sql{"SELECT held(n) AS n FROM generate_series(1, 50) n", {}}; };
+        m.sql = [gated = gatedRows(kGate)] { return gated; };
         db::Sql next;
         next.text = "SELECT n FROM generate_series(101, " + next.bind(120) + ") n";
         ui::MessageRecorder rec;
