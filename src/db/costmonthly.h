@@ -544,6 +544,14 @@ private:
     // their own, each equal to the side it is tied to. False when the
     // system has no single answer.
     bool solveSystem();
+    // The sides' places among the system's unknowns: the system's sides
+    // first, then those tied to one; -1 for the others. Empty where no
+    // side is in the system.
+    std::vector<int> systemPlaces() const;
+    // The system of `eqs`, each side's value from outside `value(i)`,
+    // solved; nothing where it has no single answer.
+    std::optional<MonthSystem> solvedSystem(const std::vector<Equation> &eqs, const std::vector<int> &places,
+                                            const std::function<Money(size_t)> &value) const;
 
     // Where the month's system has no single answer: its parts that share
     // no unknown (no goods, no twin, no tie between them) solved each on

@@ -136,31 +136,15 @@ void MonthlySolver::findTwinTerms()
 
 bool MonthlySolver::systemDilutes() const
 {
-    std::vector<int> index(m_sides.size(), -1);
-    size_t m = 0;
-    for (size_t i = 0; i < m_sides.size(); ++i)
-        if (m_sides[i].system)
-            index[i] = int(m++);
-    if (m == 0)
+    const std::vector<int> places = systemPlaces();
+    if (places.empty())
         return true;
     const std::vector<Equation> eqs = equations();
-    for (size_t i = 0; i < m_sides.size(); ++i)
-        if (m_sides[i].tie >= 0)
-            index[i] = int(m++);
-    MonthSystem system{m};
-    for (size_t i = 0; i < eqs.size(); ++i) {
-        system.addQuantities(i, eqs[i].quantities);
-        for (const auto &[j, q] : eqs[i].terms)
-            system.addReceived(i, size_t(index[size_t(j)]), exactQuantity(q));
-        system.addValue(i, Money::fromUnits(1));
-    }
-    for (size_t i = 0; i < m_sides.size(); ++i)
-        if (m_sides[i].tie >= 0)
-            system.tie(size_t(index[i]), size_t(index[size_t(m_sides[i].tie)]));
-    if (!system.solve())
+    const std::optional<MonthSystem> system = solvedSystem(eqs, places, [](size_t) { return Money::fromUnits(1); });
+    if (!system)
         return false;
     for (size_t i = 0; i < eqs.size(); ++i)
-        if (sgn(system.average(i)) <= 0)
+        if (sgn(system->average(i)) <= 0)
             return false;
     return true;
 }
@@ -504,33 +488,55 @@ std::vector<MonthlySolver::Equation> MonthlySolver::equations() const
     return eqs;
 }
 
-bool MonthlySolver::solveSystem()
+std::vector<int> MonthlySolver::systemPlaces() const
 {
+    std::vector<int> places(m_sides.size(), -1);
     int m = 0;
-    for (Side &s : m_sides)
-        s.index = s.system ? m++ : -1;
+    for (size_t i = 0; i < m_sides.size(); ++i)
+        if (m_sides[i].system)
+            places[i] = m++;
     if (m == 0)
-        return true;
-    const std::vector<Equation> eqs = equations();
-    for (Side &s : m_sides)
-        if (s.tie >= 0)
-            s.index = m++;
-    MonthSystem system{size_t(m)};
+        return {};
+    for (size_t i = 0; i < m_sides.size(); ++i)
+        if (m_sides[i].tie >= 0)
+            places[i] = m++;
+    return places;
+}
+
+std::optional<MonthSystem> MonthlySolver::solvedSystem(const std::vector<Equation> &eqs, const std::vector<int> &places,
+                                                       const std::function<Money(size_t)> &value) const
+{
+    MonthSystem system{size_t(*std::max_element(places.begin(), places.end()) + 1)};
     for (size_t i = 0; i < eqs.size(); ++i) {
         system.addQuantities(i, eqs[i].quantities);
         for (const auto &[j, q] : eqs[i].terms)
-            system.addReceived(i, size_t(m_sides[size_t(j)].index), exactQuantity(q));
-        system.addValue(i, eqs[i].constant);
+            system.addReceived(i, size_t(places[size_t(j)]), exactQuantity(q));
+        system.addValue(i, value(i));
     }
-    for (const Side &s : m_sides)
-        if (s.tie >= 0)
-            system.tie(size_t(s.index), size_t(m_sides[size_t(s.tie)].index));
+    for (size_t i = 0; i < m_sides.size(); ++i)
+        if (m_sides[i].tie >= 0)
+            system.tie(size_t(places[i]), size_t(places[size_t(m_sides[i].tie)]));
     if (!system.solve())
+        return std::nullopt;
+    return system;
+}
+
+bool MonthlySolver::solveSystem()
+{
+    const std::vector<int> places = systemPlaces();
+    for (size_t i = 0; i < m_sides.size(); ++i)
+        m_sides[i].index = places.empty() ? -1 : places[i];
+    if (places.empty())
+        return true;
+    const std::vector<Equation> eqs = equations();
+    const std::optional<MonthSystem> system =
+        solvedSystem(eqs, places, [&eqs](size_t i) { return eqs[i].constant; });
+    if (!system)
         return false;
     for (Side &s : m_sides) {
         if (!s.system && s.tie < 0)
             continue;
-        s.average = system.average(size_t(s.index));
+        s.average = system->average(size_t(s.index));
         s.a = static_cast<long double>(s.average.get_d()) / 10000.0L;
     }
     return true;
