@@ -268,6 +268,20 @@ protected:
                   "); PERFORM pg_advisory_unlock_shared(" + QString::number(gate) + "); END IF; RETURN n; END $$");
         return db::Sql{"SELECT held(n) AS n FROM generate_series(1, 50) n", {}};
     }
+    // Shows a window of heldMember with its first rows and the rest still
+    // to come (on PostgreSQL, with `gatedRows`, its statement waits at the
+    // gate the test holds).
+    void showHeld(QueryWindow &f, bool gated)
+    {
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        f.waitForFirstRows();
+        QVERIFY(f.DBGridEh1->rowCount() >= 7);
+        QCOMPARE(f.DBGridEh1->value(0, "n").toInt(), 1);
+        if (gated)
+            QVERIFY(test::waitUntilWaitingForLock(db()));
+        QVERIFY(!f.isComplete());
+    }
     // Thirty rows of a table the test can hold before their statement has
     // a plan (`select` their columns, in the order of n), read in slices
     // of 7 on read connections whose lock waits end; `countPlace` keeps the

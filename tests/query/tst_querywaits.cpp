@@ -417,16 +417,6 @@ private slots:
         ui::MessageRecorder rec;
         // The window shows the first rows, the rest still to come (on
         // PostgreSQL held at the gate).
-        auto heldWindow = [&](QueryWindow &f) {
-            f.setAttribute(Qt::WA_DeleteOnClose, false);
-            f.show();
-            f.waitForFirstRows();
-            QVERIFY(f.DBGridEh1->rowCount() >= 7);
-            QCOMPARE(f.DBGridEh1->value(0, "n").toInt(), 1);
-            if (pg)
-                QVERIFY(test::waitUntilWaitingForLock(db()));
-            QVERIFY(!f.isComplete());
-        };
         std::unique_ptr<test::AdvisoryLock> gateShut;
         if (pg) {
             gateShut = std::make_unique<test::AdvisoryLock>(*t, kGate);
@@ -434,7 +424,7 @@ private slots:
         }
         {
             QueryWindow f(m);
-            heldWindow(f);
+            showHeld(f, pg);
             if (QTest::currentTestFailed())
                 return;
             QCOMPARE(made(), QList<bool>{false});
@@ -471,7 +461,7 @@ private slots:
             test::seedExec(db(), "SELECT setval('held_calls', 1, false)");
         {
             QueryWindow g(m);
-            heldWindow(g);
+            showHeld(g, pg);
             if (QTest::currentTestFailed())
                 return;
             holdBack(true);
@@ -519,11 +509,9 @@ private slots:
         QVERIFY2(gateShut.isHeld(), qPrintable(gateShut.error()));
         {
             QueryWindow f(m);
-            f.setAttribute(Qt::WA_DeleteOnClose, false);
-            f.show();
-            f.waitForFirstRows();
-            QVERIFY(f.DBGridEh1->rowCount() >= 7);
-            QVERIFY(test::waitUntilWaitingForLock(db()));
+            showHeld(f, true);
+            if (QTest::currentTestFailed())
+                return;
             QCOMPARE(making->made(), QList<bool>{false});
             making->holdBack(true);
             f.openResult(next);
