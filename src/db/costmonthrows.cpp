@@ -472,10 +472,7 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     q.finish();
     if (!newest)
         return owingCoveredInTheMonth(s.wh, in, receivedBefore);
-    const QString moveCase = owingRowCase(m_db, s.wh, m_item, newest->first, newest->second);
-    if (moveCase.isEmpty())
-        return std::nullopt;
-    return std::tuple{newest->first, newest->second, moveCase};
+    return owingRowOfAdjustment(m_db, s.wh, m_item, newest->first, newest->second);
 }
 
 std::optional<std::tuple<QString, int, QString>> MonthlySolver::owingCoveredInTheMonth(const QString &wh,

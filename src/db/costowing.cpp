@@ -367,33 +367,8 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
         rowsBefore(db, wh, item, rows.front().order, false, [&](const LedgerRow &row) { return look(row); });
     if (ended <= 0)
         return std::nullopt;
-    // The owing row's MoveCase (and line), read back.
-    const auto named = [&](const std::pair<QString, int> &newest) -> std::optional<std::tuple<QString, int, QString>> {
-        const QString moveCase = owingRowCase(db, wh, item, newest.first, newest.second);
-        if (moveCase.isEmpty() && bookedHere) {
-            // The adjustment carries the covering row's line: the owing
-            // document's row of the pair is its first out line there.
-            Prepared &any = db.statement(QStringLiteral("SELECT MoveCase, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
-                                                        "ItemNo = :i AND RelationNo = :r AND (MoveType = :o OR "
-                                                        "ItemMoveInQuantity < :below) AND MoveCase <> :a ORDER BY Itm LIMIT 1"));
-            QSqlQuery &a = any.bind("w", wh)
-                               .bind("i", item)
-                               .bind("r", newest.first)
-                               .bind("o", kOut)
-                               .bind("below", -kNothingBelow)
-                               .bind("a", kCostAdjust)
-                               .exec();
-            const bool found = a.next();
-            const QString anyCase = found ? a.value(0).toString() : QString();
-            const int itm = found ? a.value(1).toInt() : 0;
-            any.finish();
-            if (anyCase.isEmpty())
-                return std::nullopt;
-            return std::tuple{newest.first, itm, anyCase};
-        }
-        if (moveCase.isEmpty())
-            return std::nullopt;
-        return std::tuple{newest.first, newest.second, moveCase};
+    const auto named = [&](const std::pair<QString, int> &newest) {
+        return owingRowOfAdjustment(db, wh, item, newest.first, newest.second);
     };
     // The goods came back by the covering document's own transfer: the
     // value came from one of the rows that cover booked against here.
@@ -539,6 +514,34 @@ QString owingRowCase(Database &db, const QString &wh, const QString &item, const
     const QString moveCase = r.next() ? r.value(0).toString() : QString();
     q.finish();
     return moveCase;
+}
+
+std::optional<std::tuple<QString, int, QString>> owingRowOfAdjustment(Database &db, const QString &wh,
+                                                                     const QString &item, const QString &owing, int itm)
+{
+    const QString moveCase = owingRowCase(db, wh, item, owing, itm);
+    if (!moveCase.isEmpty())
+        return std::tuple{owing, itm, moveCase};
+    // The adjustment carries the covering row's line: the owing document's
+    // row of the pair is its first out line there (an assembly's part
+    // stands after its product's line).
+    Prepared &any = db.statement(QStringLiteral("SELECT MoveCase, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
+                                                "ItemNo = :i AND RelationNo = :r AND (MoveType = :o OR "
+                                                "ItemMoveInQuantity < :below) AND MoveCase <> :a ORDER BY Itm LIMIT 1"));
+    QSqlQuery &a = any.bind("w", wh)
+                       .bind("i", item)
+                       .bind("r", owing)
+                       .bind("o", kOut)
+                       .bind("below", -kNothingBelow)
+                       .bind("a", kCostAdjust)
+                       .exec();
+    const bool found = a.next();
+    const QString anyCase = found ? a.value(0).toString() : QString();
+    const int line = found ? a.value(1).toInt() : 0;
+    any.finish();
+    if (anyCase.isEmpty())
+        return std::nullopt;
+    return std::tuple{owing, line, anyCase};
 }
 
 void owedBefore(Database &db, const QString &wh, const QString &item, const LedgerKey &from, CostState &s,

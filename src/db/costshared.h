@@ -759,6 +759,13 @@ bool goesRoundThroughOwing(Database &db, const QString &item, const LedgerRow &t
 // line in the pair, read back, empty where none stands.
 std::vector<QString> owedCases(Database &db, const QString &wh, const QString &item, const OwedNames &names);
 
+// The row of a pair that an adjustment "<cover>-<owing>" at line itm was
+// booked against, with its MoveCase: the owing document's row at that line,
+// else (the adjustment carries its covering row's line) the document's first
+// out row of the pair; nullopt where none stands.
+std::optional<std::tuple<QString, int, QString>> owingRowOfAdjustment(Database &db, const QString &wh,
+                                                                     const QString &item, const QString &owing, int itm);
+
 // The MoveCase of the row of a pair that may owe goods, by its document and
 // line: an out row, or a return to the supplier (an in row of a quantity
 // below zero); empty where none stands.

@@ -255,19 +255,25 @@ inline bool backRound(const PassingPairs &pp, const QString &twinNo, const QStri
 // issue before they came notwithstanding). None where none went on, where
 // no receiving row stands, or where the row that took them on brings them
 // to a pair the value came from: one the twin's document sent them from,
-// or one its covering document stands at.
+// or one its covering document stands at. Under the monthly average
+// (roundTakesNone) a row that took them on back round to such a pair takes
+// no share where another row took some of them on elsewhere: what it took
+// would come round and be shared again, so in the end it lies with the
+// other rows, by what they took.
 struct TwinShare {
     QString gone, on;
     double sold = 0, passed = 0;
 };
-inline std::optional<TwinShare> twinShareOf(const QList<LRow> &rows, qsizetype w, double amount, const PassingPairs &pp)
+inline std::optional<TwinShare> twinShareOf(const QList<LRow> &rows, qsizetype w, double amount, const PassingPairs &pp,
+                                           bool roundTakesNone = false)
 {
     const QStringList parts = rows[w].no.split('-');
     if (rows[w].type != "入库" || rows[w].moveCase != "成本调整" || parts.size() < 2 || rows[w].balQ > kNoQty)
         return std::nullopt;
     const QString came = parts.last();
-    double gone = 0, on = 0;
+    double gone = 0, on = 0, onRound = 0;
     TwinShare share;
+    QString round;  // the last row that took them back round, where roundTakesNone
     bool ended = false;
     for (qsizetype b = w; b-- > 0 && !ended;) {
         const LRow &e = rows[b];
@@ -280,12 +286,21 @@ inline std::optional<TwinShare> twinShareOf(const QList<LRow> &rows, qsizetype w
         if (q <= kNoQty || before <= kNoQty)
             continue;
         const bool passing = e.moveCase == "调拨出库" || e.moveCase == "拆组出库";
-        if (passing || e.type == "入库" || !e.adjustment()) {
+        if (passing && roundTakesNone && backRound(pp, rows[w].no, e.no)) {
+            onRound += std::min(q, before);
+            if (round.isEmpty())
+                round = e.no;
+        } else if (passing || e.type == "入库" || !e.adjustment()) {
             (passing ? on : gone) += std::min(q, before);
             QString &last = passing ? share.on : share.gone;
             if (last.isEmpty())
                 last = e.no;
         }
+    }
+    if (share.on.isEmpty() && !round.isEmpty()) {
+        // Every row that took them on took them back round.
+        share.on = round;
+        on = onRound;
     }
     if (!ended || share.on.isEmpty())
         return std::nullopt;
@@ -306,7 +321,7 @@ inline std::optional<TwinShare> twinShareOf(const QList<LRow> &rows, qsizetype w
 // parts' worth less the priced ones' (if any), never below 0: their twins what a row changes of that (the parts' worth from
 // what they left with and the rows before it); with every product priced
 // the row stands alone.
-inline QStringList brokenPassingOn(db::Database &db)
+inline QStringList brokenPassingOn(db::Database &db, bool monthly = false)
 {
     QStringList broken;
     // The documents that pass goods on, with their receiving pairs.
@@ -432,7 +447,7 @@ inline QStringList brokenPassingOn(db::Database &db)
                     t.last() == parts[1])
                     break;
             }
-            if (const auto share = twin >= 0 && rows[twin].qIn == 0 ? twinShareOf(rows, twin, rows[twin].aIn, pp)
+            if (const auto share = twin >= 0 && rows[twin].qIn == 0 ? twinShareOf(rows, twin, rows[twin].aIn, pp, monthly)
                                        : std::nullopt) {
                 const QString corrected = correctedBy(rows[w].no);
                 if (corrected != share->gone && corrected != share->on)
@@ -1007,7 +1022,7 @@ inline QStringList brokenMonthlyRules(db::Database &db)
     while (t.next())
         if (Money::of(t.value(1).toDouble()) != Money::of(t.value(2).toDouble()))
             broken << "transfer " + t.value(0).toString() + ": out " + t.value(1).toString() + ", in " + t.value(2).toString();
-    broken += brokenPassingOn(db);
+    broken += brokenPassingOn(db, true);
     return broken;
 }
 

@@ -715,6 +715,37 @@ private slots:
             QTest::addRow("%s: the firm's adjustment on no stock enters no average (seed 11926)", method)
                 << costType << false
                 << QStringList{"d7 W1 A adjusted by 7.99", "d9 W1 A +1e-10 for 0.03", "d15 W1 A adjusted by -5.75"};
+            // March: W1 sends back 6 it does not hold for 106.27 (17.7117
+            // a piece owed), W3's assembly takes 5 it does not hold into P
+            // at 0. April: W3 buys 1 for 11.32, W1 sends W3 4 (W1 -10) and
+            // buys 5 for 190.06 (38.012 a piece): they cover 5 of the goods
+            // sent back (+101.5017); the transfer goes at 152.048, and with
+            // the 11.32 covers the part's 5 pieces (+163.368, on into P).
+            // May: W1's 5 for 52.59 (10.518) cover the last piece sent back
+            // (10.518 - 17.7117 = -7.1937) and the transfer's 4 (4 x
+            // (10.518 - 38.012) = -109.976), whose twin follows its goods to
+            // W3, where they covered the part: booked against the part's
+            // row, its line 2 (the cover's adjustment there carries its own
+            // line 1), not at once against the twin itself, which lost the
+            // -109.976 (bound sequence seed 5645).
+            QTest::addRow("%s: a twin whose goods covered an assembly part's second line (bound seed 5645)", method)
+                << costType << false
+                << QStringList{"d44 W3 A +1 for 11.32", "d56 W1 A +5 for 190.06", "d7 W1 A sent back -6 for 106.27",
+                               "d25 W3 A x5 into P", "d66 W1 A +5 for 52.59", "d46 W1->W3 A 4"};
+            // March: W3 buys 3 for 12.06 (4.02) and sends W1 6 (W3 -3).
+            // April: the firm takes W1's 6 down by 23.60 (0.52 left), W1
+            // delivers 2. May: W1's assembly takes 2 into P, W1 sends W3 8
+            // (6 beyond its stock), which cover W3's 3 owed at 4.02: -11.80
+            // against the March transfer, its twin at W1 following the 6:
+            // 2 delivered, 2 into P, 2 back to W3, where the value came
+            // from. Under the monthly average the 2 back round take no
+            // share (they would come round again): -5.90 against the
+            // delivery, -5.90 against the part, of which P (worth 0.1734)
+            // takes -0.1734 (bound sequence seed 5439).
+            QTest::addRow("%s: a twin whose goods went for good, into an assembly and back round (bound seed 5439)", method)
+                << costType << false
+                << QStringList{"d3 W3 A +3 for 12.06", "d60 W1 A -2", "d59 W1 A adjusted by -23.60", "d66 W1 A x2 into P",
+                               "d70 W1->W3 A 8", "d12 W3->W1 A 6"};
         }
     }
     void knownTinySequences()
