@@ -412,6 +412,13 @@ BookedAdjustment MonthlySolver::writeOffTarget(const Side &s, size_t setter)
         if (!target && isPassedOnTwin(r))
             if (const auto firm = firmAdjustmentCarried(m_db, m_item, r))
                 return {firm->first, firm->second, Money(), firmAdjustmentNote(r, firm->first, firm->second)};
+        // Goods that covered a transfer whose goods covered, along the
+        // chain, a row that took them for good: the twin goes on with that
+        // transfer, where the twin it makes is booked so in its turn (it
+        // comes on stock there, but its goods are not).
+        if (!target)
+            if (auto gone = goneForGood(s, setter, Money()))
+                return *gone;
     }
     if (!target)
         target = std::pair{r.order.relationNo, r.order.itm};
@@ -454,12 +461,18 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
         rowsBefore(m_db, s.wh, m_item, s.rows.front().order, false, take);
     if (!received)
         return std::nullopt;
-    const LedgerRow &in = *received;
+    return coveredByGoodsOf(s.wh, *received, receivedBefore);
+}
+
+std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByGoodsOf(const QString &wh, const LedgerRow &in,
+                                                                                double before)
+{
+    const QString &came = in.order.relationNo;
     const QString prefix = came + QLatin1Char('-');
     Prepared &q = m_db.statement(QStringLiteral("SELECT RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
                                                 "ItemNo = :i AND ItemMoveDate = :d AND MoveType = :t AND MoveCase = :c ORDER BY ") +
                                  ledgerOrderSql(m_db, true));
-    QSqlQuery &r = q.bind("w", s.wh).bind("i", m_item).bind("d", in.date).bind("t", kOut).bind("c", kCostAdjust).exec();
+    QSqlQuery &r = q.bind("w", wh).bind("i", m_item).bind("d", in.date).bind("t", kOut).bind("c", kCostAdjust).exec();
     std::optional<std::pair<QString, int>> newest;
     while (r.next() && !newest) {
         const QString no = r.value(0).toString();
@@ -471,8 +484,8 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
     }
     q.finish();
     if (!newest)
-        return owingCoveredInTheMonth(s.wh, in, receivedBefore);
-    return owingRowOfAdjustment(m_db, s.wh, m_item, newest->first, newest->second);
+        return owingCoveredInTheMonth(wh, in, before);
+    return owingRowOfAdjustment(m_db, wh, m_item, newest->first, newest->second);
 }
 
 std::optional<std::tuple<QString, int, QString>> MonthlySolver::owingCoveredInTheMonth(const QString &wh,
@@ -496,6 +509,54 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::owingCoveredInTh
                                 owing.cases[size_t(f.ref)]};
     }
     return newest;
+}
+
+std::optional<std::tuple<QString, int, QString>>
+MonthlySolver::forGoodAlongCovers(std::tuple<QString, int, QString> owing)
+{
+    QSet<QString> seen;
+    while (passesValueOn(std::get<2>(owing))) {
+        const auto &[no, itm, moveCase] = owing;
+        if (moveCase != kTransferOut || seen.contains(no.toLower()))
+            return std::nullopt;
+        seen.insert(no.toLower());
+        m_writer.flush();  // the covers this pass booked
+        Prepared &q = m_db.statement(QStringLiteral("SELECT WarehouseNo, ") + rowColumns(m_db) +
+                                     QStringLiteral(" FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND "
+                                                    "Itm = :t AND MoveCase = :c"));
+        QSqlQuery &r = q.bind("n", no).bind("i", m_item).bind("t", itm).bind("c", kTransferIn).exec();
+        std::optional<std::pair<QString, LedgerRow>> in;
+        int found = 0;
+        while (r.next())
+            if (++found == 1)
+                in = std::pair{r.value(0).toString(), readLedgerRow(r, 1)};
+        q.finish();
+        if (found != 1)
+            return std::nullopt;
+        const LedgerRow &row = in->second;
+        const double before = quantityAtTenPlaces(row.balQty - row.inQty);
+        if (quantitySign(row.inQty) <= 0 || quantitySign(before) >= 0 || quantitySign(row.balQty) > 0)
+            return std::nullopt;
+        const auto covered = coveredByGoodsOf(in->first, row, before);
+        if (!covered)
+            return std::nullopt;
+        owing = *covered;
+    }
+    return owing;
+}
+
+std::optional<BookedAdjustment> MonthlySolver::goneForGood(const Side &s, size_t twin, Money amount)
+{
+    const LedgerRow &r = s.rows[twin];
+    if (!isPassedOnTwin(r) || !goodsCameOwing(s, twin))
+        return std::nullopt;
+    const auto owing = coveredByTwinsGoods(s, twin);
+    if (!owing || !forGoodAlongCovers(*owing))
+        return std::nullopt;
+    const auto &[no, itm, moveCase] = *owing;
+    if (!passesValueOn(moveCase))
+        return BookedAdjustment{no, itm, amount, writeOffNote(r, no, itm)};
+    return BookedAdjustment{no, itm, amount, writeOffNote(r, no, itm), moveCase};
 }
 
 std::optional<BookedAdjustment> MonthlySolver::roundToTheCover(const Side &s, size_t twin)

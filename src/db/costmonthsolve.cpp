@@ -578,11 +578,17 @@ void MonthlySolver::readInAmounts(Side &s, const QString &month, const MonthChoi
         // that comes when the goods have gone on (nothing or less
         // on hand): it enters no average, and no average it came
         // from depends on it.
+        // And a twin whose goods went for good, none on hand anywhere
+        // (goneForGood), whatever is on hand when it comes.
         const bool none = quantityIsNothing(running) || (isPassedOnTwin(r) && quantitySign(running) < 0);
-        if (r.in && r.moveCase == kCostAdjust && quantityIsNothing(r.inQty) && none &&
-            amountOf(r.inPrice) != Money()) {
-            for (BookedAdjustment &b : writeOffTargets(s, k, storedAmount(r.inPrice, m_item, s.wh)))
-                s.immediate.push_back({k, std::move(b)});
+        if (r.in && r.moveCase == kCostAdjust && quantityIsNothing(r.inQty) && amountOf(r.inPrice) != Money()) {
+            const Money amount = storedAmount(r.inPrice, m_item, s.wh);
+            if (none) {
+                for (BookedAdjustment &b : writeOffTargets(s, k, amount))
+                    s.immediate.push_back({k, std::move(b)});
+            } else if (auto gone = goneForGood(s, k, amount)) {
+                s.immediate.push_back({k, notBackTheWayItCame(r, std::move(*gone))});
+            }
         }
         running = quantityAtTenPlaces(running + (r.in ? r.inQty : -r.outQty));
     }

@@ -806,6 +806,35 @@ private slots:
     }
     void twinFollowsOnlyRowsThatTookItsGoods() { solvedRowsKeepTheRules(); }
 
+    // A twin whose goods are on hand nowhere, having covered what their
+    // pair owed for a transfer whose goods in turn covered a sale, goes
+    // along that chain of covers to the sale, whatever the warehouse where
+    // it arrives holds (the smallest case of generated seed 15319: it was
+    // booked against itself on W2's empty stock, lost). March: W1 sells 9
+    // it does not hold; W2 sends it 9 it does not hold, buys 7 for 88.6901
+    // and gets 2 back from W1: both at 88.6901 / 7 = 12.670014, the sale
+    // 114.0301, W1 ends at -2 worth -25.34 (DBG004), W2 at 0. April: W1
+    // buys 6 for 2.8211 (a1 = 0.470183) and covers the 2 it owed: 0.9404
+    // for 25.34, -24.3996 booked against DBG004. Its twin comes to W2,
+    // which holds nothing: DBG004's 2 came there owing and covered the
+    // last 2 of DBG002, whose 9 came to W1 owing and covered the sale.
+    // The twin goes on with DBG002 to W1, which holds 4, and is booked
+    // there against XCG001: the sale 114.0301 - 24.3996 = 89.6305, W1 ends
+    // at 4 worth 1.8807, and 89.6305 + 1.8807 = 88.6901 + 2.8211.
+    void twinGoesAlongItsCoversToTheSale_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("rows");  // no, warehouse, type, figures
+        QTest::newRow("two covers back to the sale")
+            << "d1 W1 -9, d15 W2->W1 9, d22 W2 +7 for 88.6901, d23 W1->W2 2, d41 W1 +6 for 2.8211"
+            << QStringList{"CRG005-DBG004", "W1", "出库", "-24.3996|4|0.4700|1.8807", "CRG005-DBG004", "W2", "入库",
+                           "-24.3996|0|12.6700|0.0000", "CRG005-DBG004-DBG002", "W2", "出库",
+                           "-24.3996|0|12.6700|0.0000", "CRG005-DBG004-DBG002", "W1", "入库",
+                           "-24.3996|4|0.4700|1.8807", "CRG005-DBG002-XCG001", "W1", "出库",
+                           "-24.3996|4|0.4700|1.8807"};
+    }
+    void twinGoesAlongItsCoversToTheSale() { solvedRowsKeepTheRules(); }
+
     // Twins that go round a ring of transfers keep the item's value: one
     // that would be booked against itself follows goods that went on to a
     // warehouse still holding them, or, where none did, stays on its
@@ -861,10 +890,14 @@ private slots:
     // whose twin goes with the goods on from W3 (owing) to W1, so 9 a1 =
     // 17.10, a1 = 1.90. W1's cover of the 2 it owed books 1.90 against
     // XCG001 and 1.90 against DBG004, whose twin comes to W2 while it
-    // owes (-6): it was booked there against itself, 1.90 gone. It stays
-    // on W2's balance, which the goods that come after take on: W2 ends
-    // at 1 worth 2.85 + 1.90 = 4.75, W1 at 7 worth 13.30, and 19.95 =
-    // 1.90 (the sale's cover) + 13.30 + 4.75.
+    // owes (-6): it was booked there against itself, 1.90 gone, then kept
+    // on W2's balance (W2 ended at 1 worth 2.85 + 1.90 = 4.75, a piece
+    // bought for 2.85 carrying the price of one a customer took). DBG004's
+    // piece came to W2 owing and covered one of DBG003's, which came to W3
+    // owing and covered one of DBG002's, which came to W1 owing and
+    // covered the sale: the twin goes along those covers to XCG001. W2
+    // ends at 1 worth 2.85, W1 at 7 worth 13.30, and 19.95 = 1.90 + 1.90
+    // (the sale's) + 13.30 + 2.85.
     // "sender priced first": March: W3 sends W2 9 and W1 9 it does not
     // hold (at 0), W3 owing 18 worth 0. April: W1 sends W3 its 6, W3 buys
     // 6 for 145.99, W2 sends W3 8: the 20 cover the 18, at a3 = 31.885059
@@ -917,10 +950,11 @@ private slots:
                            "W3", "出库", "9.0000|0|1.0000|0.0000", "DBG002-DBG001-DBG002", "W3", "入库", "none"};
         QTest::newRow("owes when it comes, holds at the end")
             << "d9 W1 -9, d23 W3->W1 8, d24 W2->W3 7, d29 W1->W2 1, d41 W3->W1 9, d43 W2 +7 for 19.95"
-            << QStringList{"DBG005-DBG004", "W2", "入库", "1.9000|-6|2.8500|1.9000", "CRG006", "W2", "入库",
-                           "19.9500|1|2.8500|21.8500", "CRG006-DBG003", "W2", "出库", "17.1000|1|2.8500|4.7500",
-                           "DBG005-XCG001", "W1", "出库", "1.9000|7|1.9000|13.3000", "DBG005-DBG004-DBG005-DBG004",
-                           "W2", "出库", "none"};
+            << QStringList{"DBG005-DBG004", "W2", "入库", "1.9000|-6|2.8500|0.0000", "DBG005-DBG004-DBG003", "W2",
+                           "出库", "1.9000|-6|2.8500|0.0000", "CRG006", "W2", "入库", "19.9500|1|2.8500|19.9500",
+                           "CRG006-DBG003", "W2", "出库", "17.1000|1|2.8500|2.8500", "DBG005-XCG001", "W1", "出库",
+                           "1.9000|7|1.9000|13.3000", "DBG005-DBG002-XCG001", "W1", "出库",
+                           "1.9000|7|1.9000|13.3000", "DBG005-DBG004-DBG005-DBG004", "W2", "出库", "none"};
         QTest::newRow("sender priced first")
             << "d10 W1->W2 8, d15 W1 +5 for 52.75, d16 W3->W2 9, d19 W3->W1 9, d27 W2 +9 for 92.08, d32 W1->W3 6, "
                "d32 W3 +6 for 145.99, d39 W2->W3 8, d40 W3->W1 3"
