@@ -50,6 +50,7 @@ const QStringList kWays{"connect", "check", "trigger", "default", "index", "func
 class TestSuperuserLogin : public QObject {
     Q_OBJECT
 private:
+    std::unique_ptr<test::PrivateCluster> made;  // stopped, as initTestCase left it
     std::unique_ptr<test::PrivateCluster> pg;
     std::unique_ptr<db::Database> admin;  // the superuser, keeping its rights
     QTemporaryDir files;
@@ -140,10 +141,10 @@ private:
     }
 
 private slots:
-    void init()
+    // The firm's login and database, made once on a cluster that is then
+    // stopped: each test works on a cluster of its own copied from it.
+    void initTestCase()
     {
-        program = std::make_unique<QTemporaryDir>();
-        login().ExePath = program->path() + "/";
         pg = std::make_unique<test::PrivateCluster>();
         QVERIFY2(pg->isUp(), qPrintable(pg->error()));
         admin = pg->open("postgres");
@@ -155,6 +156,17 @@ private slots:
             createDatabaseContents(*firm, kDay);
             test::addPartner(*firm, "C1", "华东商贸", "客户");
         }
+        admin.reset();
+        QVERIFY(pg->stop());
+        made = std::move(pg);
+    }
+    void cleanupTestCase() { made.reset(); }
+    void init()
+    {
+        program = std::make_unique<QTemporaryDir>();
+        login().ExePath = program->path() + "/";
+        pg = test::PrivateCluster::copyOf(*made);
+        QVERIFY2(pg->isUp(), qPrintable(pg->error()));
         admin = asSuperuserKeepingItsRights();
     }
     void cleanup()

@@ -10,6 +10,13 @@
 //   const QString name = pg.createProgramDatabase();
 //   auto db = pg.open(name);
 //   pg.stop(); ... pg.start();
+//
+// initdb runs once for each set of its arguments: its data folder is kept
+// and every cluster that asks for the same starts as a copy of it (in
+// TMPDIR, for every test process of a run of scripts/test.sh, which removes
+// that folder at the end; otherwise for this process). A class that needs
+// many clusters alike (one for each test) makes one, sets it up, stops it
+// and takes copyOf() it for each test.
 
 #include "db/database.h"
 
@@ -27,6 +34,10 @@ public:
     explicit PrivateCluster(const QStringList &initdbArgs = {}, const QString &password = {},
                             const QStringList &serverSettings = {});
     ~PrivateCluster();
+    // A cluster of its own whose data folder starts as a copy of the given
+    // one's, which must be stopped; it starts with the same settings and
+    // password.
+    static std::unique_ptr<PrivateCluster> copyOf(const PrivateCluster &stopped);
     PrivateCluster(const PrivateCluster &) = delete;
     PrivateCluster &operator=(const PrivateCluster &) = delete;
 
@@ -54,6 +65,10 @@ public:
     QString createProgramDatabase(const QString &name = QStringLiteral("kelvojxc"));
 
 private:
+    PrivateCluster(const QString &password, const QStringList &serverSettings);
+    bool prepare();
+    bool makeData(const QStringList &initdbArgs);
+    bool copyData(const QString &from);
     QString data() const { return m_dir.filePath(QStringLiteral("data")); }
     bool run(const QString &program, const QStringList &args);
     QTemporaryDir m_dir;
