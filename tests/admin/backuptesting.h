@@ -206,11 +206,15 @@ inline QString valueBytes(db::Database &db, const QString &table)
     return rows.join(';');
 }
 
-// The objects of a database the program has just made.
+// The objects of a database the program has just made: the same for every
+// test of a process (one engine, one program), so read from one once.
 inline QStringList programObjects()
 {
-    test::TestDatabase fresh;
-    return objectsOf(fresh.db());
+    static const QStringList objects = [] {
+        test::TestDatabase fresh;
+        return objectsOf(fresh.db());
+    }();
+    return objects;
 }
 
 // Runs statements on an SQLite file of its own (no checkpoint thread).

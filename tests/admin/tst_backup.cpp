@@ -89,6 +89,7 @@ class TestBackup : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir dir;
+    QString m_whole;  // a whole backup that restoreRefusesABadBackup damages (made by its first row)
 
 private slots:
     void fileNames_data()
@@ -327,8 +328,13 @@ private slots:
         QTemporaryDir work;
         const QString file = QDir(work.path()).filePath("bad.bak");
         if (kind == "cut" || kind == "header" || kind == "damaged") {
-            backup::backupDatabase(t.db(), file);
-            QByteArray bytes = fileBytes(file);
+            // A whole backup of such a database, made once for these rows.
+            if (m_whole.isEmpty()) {
+                const QString whole = QDir(dir.path()).filePath("whole-to-damage.bak");
+                backup::backupDatabase(t.db(), whole);
+                m_whole = whole;
+            }
+            QByteArray bytes = fileBytes(m_whole);
             QVERIFY(bytes.size() > 4096);
             if (kind == "cut") {
                 writeBytes(file, bytes.left(bytes.size() / 2));
@@ -340,6 +346,7 @@ private slots:
                 bytes.replace(bytes.size() - 12 * 1024, 512, QByteArray(512, '\x5a'));
                 writeBytes(file, bytes);
             } else {
+                writeBytes(file, bytes);
                 damageTablePage(file, "WarehouseTable");
             }
         } else if (kind == "schemaversion") {

@@ -12,6 +12,7 @@
 
 #include "admin/frmbackuprestore.h"
 #include "backuptesting.h"
+#include "base/privatefile.h"
 #include "core/appcontext.h"
 #include "db/answerwatch.h"
 #include "db/backup.h"
@@ -40,23 +41,36 @@ namespace {
 
 constexpr qint64 kLockKey = 95017;
 
+// The first backup every test starts from, made once for the class: the
+// file in a program folder that every test's window shares, and its row
+// in the backup list, which each test's database gets as the database
+// that was backed up had it. (Making a backup through the window is
+// tested in tst_backup; here it only sets the stage.)
+struct FirstBackup {
+    QTemporaryDir exe;
+    QString file;
+    const QDateTime at = QDateTime(QDate(2030, 1, 15), QTime(9, 30, 0));
+};
+
 // The backup window on a database of its own as the program's, for a user
-// who holds the window's right, with a program folder of its own and the
-// program's end counted instead of done; a first backup made.
+// who holds the window's right, with the program folder of the first
+// backup and the program's end counted instead of done; the first
+// backup's row in the list (the file is the class's).
 struct CancelBed {
     test::TestDatabase t;
     std::optional<test::TestUser> user;
-    QTemporaryDir exe;
     int ended = 0;
     std::unique_ptr<TfrmBackupRestore> w;
-    CancelBed()
+    explicit CancelBed(const FirstBackup &first)
     {
         t.installAsAppDb();
         user.emplace(t.db());
         user->grant("FrmBackupRestore").logIn();
-        login().ExePath = exe.path() + "/";
+        login().ExePath = first.exe.path() + "/";
         TfrmBackupRestore::setProgramEnder([this] { ++ended; });
         putData(t.db(), "1");
+        test::seedExec(t.db(), "INSERT INTO BackupTable (UserNo, BackupFileName, BackupDate) VALUES (:u, :f, :d)",
+                       {{"u", user->userNo()}, {"f", first.file}, {"d", first.at}});
         w = std::make_unique<TfrmBackupRestore>();
         w->show();
     }
@@ -159,7 +173,23 @@ void addCancelRows(const QStringList &steps, bool server)
 class TestBackupCancel : public QObject {
     Q_OBJECT
 
+    FirstBackup m_first;
+
 private slots:
+    // The first backup: a database as every test's, with its own row in
+    // the list, written where the window writes its backups.
+    void initTestCase()
+    {
+        QVERIFY(m_first.exe.isValid());
+        const QString folder = QDir(m_first.exe.path()).filePath("Backup");
+        QVERIFY(makePrivateFolder(folder));
+        m_first.file = backup::backupFileName(folder, m_first.at);
+        CancelBed bed(m_first);
+        QCOMPARE(bed.w->backupFolder(), folder);
+        backup::backupDatabase(bed.t.db(), m_first.file);
+        QCOMPARE(bed.w->DBGridEh1->rowCount(), 1);
+    }
+
     void restoreCancelledAtEachStep_data()
     {
         QTest::addColumn<QString>("step");
@@ -173,13 +203,11 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(int, press);
-        CancelBed bed;
+        CancelBed bed(m_first);
         test::TestDatabase &t = bed.t;
         if (press != int(Press::Idle) && !t.isPostgres())
             QSKIP("no server to wait for");
         ui::MessageRecorder rec;
-        bed.w->AddButtonClick();
-        QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
         putData(t.db(), "2");
         const QStringList before = test::tablesRows(t.db(), kTables);
         const QStringList files = filesIn(bed.w->backupFolder());
@@ -229,13 +257,11 @@ private slots:
     void restorePastItsPointOfNoReturn()
     {
         QFETCH(bool, waits);
-        CancelBed bed;
+        CancelBed bed(m_first);
         test::TestDatabase &t = bed.t;
         if (waits && !t.isPostgres())
             QSKIP("no server to wait for");
         ui::MessageRecorder rec;
-        bed.w->AddButtonClick();
-        QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
         const QStringList saved = test::tablesRows(t.db(), kTables);
         putData(t.db(), "2");
         std::optional<test::AdvisoryLock> lock;
@@ -298,13 +324,11 @@ private slots:
     // restore before anything is changed.
     void restoreCancelledBeforeItsWindow()
     {
-        CancelBed bed;
+        CancelBed bed(m_first);
         test::TestDatabase &t = bed.t;
         if (!t.isPostgres())
             QSKIP("no server to wait for");
         ui::MessageRecorder rec;
-        bed.w->AddButtonClick();
-        QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
         putData(t.db(), "2");
         const QStringList before = test::tablesRows(t.db(), kTables);
         auto holder = t.connectAgain();
@@ -352,18 +376,12 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(int, press);
-        CancelBed bed;
+        CancelBed bed(m_first);
         test::TestDatabase &t = bed.t;
         if (press != int(Press::Idle) && !t.isPostgres())
             QSKIP("no server to wait for");
         ui::MessageRecorder rec;
-        bed.w->AddButtonClick();
-        QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
         putData(t.db(), "2");
-        // The cancelled backup gets a name of its own (one of the first
-        // backup's second would be refused at once).
-        while (QFileInfo::exists(backup::backupFileName(bed.w->backupFolder())))
-            QThread::msleep(20);
         const QStringList before = test::tablesRows(t.db(), kTables);
         const QStringList files = filesIn(bed.w->backupFolder());
         std::optional<test::AdvisoryLock> lock;
@@ -405,15 +423,11 @@ private slots:
     void backupCancelledWhileItWaits()
     {
         QFETCH(QString, table);
-        CancelBed bed;
+        CancelBed bed(m_first);
         test::TestDatabase &t = bed.t;
         if (!t.isPostgres())
             QSKIP("an SQLite backup copies the open file: nothing waits");
         ui::MessageRecorder rec;
-        bed.w->AddButtonClick();
-        QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
-        while (QFileInfo::exists(backup::backupFileName(bed.w->backupFolder())))
-            QThread::msleep(20);
         const QStringList before = test::tablesRows(t.db(), kTables);
         const QStringList files = filesIn(bed.w->backupFolder());
         auto holder = t.connectAgain();

@@ -770,15 +770,18 @@ private slots:
             rows.append({note, gen.bounded(2) == 0, balance});
         }
         QStringList expected;
-        for (int i = 0; i < rows.size(); ++i) {
-            const QString name = QString("账户%1").arg(i, 5, 10, QChar('0'));
-            test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountNo, AccountBalance, AccountNote) "
-                    "VALUES (:n, :no, :b, :note)",
-                    {{"n", name}, {"no", rows[i].noNumber ? QVariant() : QVariant(QString("NO\t%1").arg(i))},
-                     {"b", rows[i].balance},
-                     {"note", rows[i].note.isEmpty() ? QString("") : db::storedText(rows[i].note)}});
-            expected << QString::fromLatin1(rows[i].note.toHex());
-        }
+        // The rows in one transaction (one commit, not one a row).
+        test::seeded(db, [&] {
+            for (int i = 0; i < rows.size(); ++i) {
+                const QString name = QString("账户%1").arg(i, 5, 10, QChar('0'));
+                test::seedExec(db, "INSERT INTO AccountTable (AccountName, AccountNo, AccountBalance, AccountNote) "
+                        "VALUES (:n, :no, :b, :note)",
+                        {{"n", name}, {"no", rows[i].noNumber ? QVariant() : QVariant(QString("NO\t%1").arg(i))},
+                         {"b", rows[i].balance},
+                         {"note", rows[i].note.isEmpty() ? QString("") : db::storedText(rows[i].note)}});
+                expected << QString::fromLatin1(rows[i].note.toHex());
+            }
+        });
         const QStringList before = accountBytes(db);
         // The oracle: the notes as they were written.
         QStringList notes;
