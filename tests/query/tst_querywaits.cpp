@@ -786,14 +786,29 @@ private slots:
             // opens, however often it is cancelled meanwhile: a reader that
             // stops a statement may send its cancel more than once (the
             // statement was still being declared, then a slice was asked
-            // for), and a later cancel must not cut the stop short.
-            test::seedExec(db(), "CREATE FUNCTION stubborn(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
-                      "IF nextval('stubborn_calls') > 300 THEN BEGIN PERFORM pg_advisory_lock_shared(" +
-                      QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) +
-                      "); EXCEPTION WHEN query_canceled THEN LOOP BEGIN PERFORM pg_advisory_lock_shared(" +
-                      QString::number(kStopGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kStopGate) +
-                      "); EXIT; EXCEPTION WHEN query_canceled THEN NULL; END; END LOOP; "
-                      "RAISE EXCEPTION USING ERRCODE = 'query_canceled'; END; END IF; RETURN n; END $$");
+            // for), and a later cancel must not cut the stop short. The
+            // server takes a cancel wherever PL/pgSQL looks for one: while
+            // the function waits, but also before each statement, where a
+            // handler that caught the cancel before has begun and the block
+            // it enters has not: a second cancel that lands there (the
+            // session held up between the two on a busy machine) would end
+            // the function. So the waits sit inside blocks of their own, each
+            // of which waits at the second gate again when a cancel gets
+            // past the one inside it: a cancel between two statements is
+            // taken one block further out, any number while it waits by the
+            // innermost.
+            test::seedExec(db(), "CREATE FUNCTION stopping() RETURNS void LANGUAGE plpgsql AS $$ BEGIN LOOP BEGIN "
+                                 "PERFORM pg_advisory_lock_shared(" + QString::number(kStopGate) +
+                                     "); PERFORM pg_advisory_unlock_shared(" + QString::number(kStopGate) +
+                                     "); RETURN; EXCEPTION WHEN query_canceled THEN NULL; END; END LOOP; END $$");
+            QString held = "BEGIN PERFORM pg_advisory_lock_shared(" + QString::number(kGate) +
+                           "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) +
+                           "); RETURN n; EXCEPTION WHEN query_canceled THEN PERFORM stopping(); END;";
+            for (int i = 0; i < 4; ++i)
+                held = "BEGIN " + held + " EXCEPTION WHEN query_canceled THEN PERFORM stopping(); END;";
+            test::seedExec(db(), "CREATE FUNCTION stubborn(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ "
+                                 "BEGIN IF nextval('stubborn_calls') > 300 THEN " +
+                                     held + " RAISE EXCEPTION USING ERRCODE = 'query_canceled'; END IF; RETURN n; END $$");
             test::seedExec(db(), "CREATE TABLE searched_rows (n integer, tag varchar(10))");
             test::seedExec(db(), "INSERT INTO searched_rows SELECT n, 'S' || n FROM generate_series(1, 50) n");
             m.sql = [] {
