@@ -277,6 +277,14 @@ bool MonthlySolver::splitTwins()
                          [](const LedgerRow &r) { return isPassedOnTwin(r); }))
             continue;
         mpq_class qty = exactQuantity(s.qty), value = unitsOf(s.value);
+        // A side that starts owing: the month's first goods cover what it
+        // owes and leave at its month's cost (settleOwed), so the goods on
+        // hand are those beyond it, worth what they brought less that.
+        if (quantitySign(s.owedQty) > 0) {
+            qty -= exactQuantity(s.owedQty);
+            value -= s.system ? mpq_class(s.average * exactQuantity(s.owedQty))
+                              : mpq_class(unitsOf(amountAt(s, s.owedQty).amount));
+        }
         for (size_t k = s.at; k < s.end; ++k) {
             const LedgerRow &r = s.rows[k];
             if (!r.in && quantitySign(r.outQty) >= 0)

@@ -855,6 +855,19 @@ Sequence handCase(int which)
         s.steps = {step(Kind::CustomerReturn, "2026-03-06", "W2", 1), step(Kind::Receipt, "2026-03-01", "W2", 11, 15.95),
                    step(Kind::SupplierReturn, "2026-03-29", "W2", 5, 36.51)};
         break;
+    case 22: {  // the twin of a cover comes round to the cover's own warehouse, its goods there worth less than zero
+        Step other = step(Kind::Receipt, "2026-04-12", "W2", 6, 5.16);
+        other.other = true;
+        s.steps = {step(Kind::Delivery, "2026-03-02", "W2", 2),
+                   step(Kind::Delivery, "2026-03-07", "W3", 1),
+                   step(Kind::Receipt, "2026-03-17", "W2", 12, 13.13),
+                   step(Kind::Delivery, "2026-03-22", "W2", 8),
+                   step(Kind::Transfer, "2026-03-25", "W2", 4.75, 0, "W3"),
+                   step(Kind::Transfer, "2026-03-31", "W3", 8, 0, "W2"),
+                   step(Kind::Transfer, "2026-04-12", "W2", 5.25, 0, "W3"),
+                   other};
+        break;
+    }
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
@@ -1245,6 +1258,38 @@ private slots:
                            "DB0005-DB0002 W2 出库 ItemMoveOutPrice=45.6525", "DB0005-DB0002 W1 入库 ItemMoveInPrice=45.6525",
                            "DB0005-DB0005-CZ0000 W2 入库 ItemMoveInPrice=45.6525", "XC0004 W2 出库 ItemMoveOutPrice=0",
                            "XC0004 W2 出库 ItemMoveStocksPrice=0"};
+        // March, one system: W2 receives 12 at 13.13 and W3's 8, W3 W2's
+        // 4.75: X = 13.13 at both. W3 goes below zero by the 8 it sends
+        // back: it opens April at -4.25 worth -55.8025, all owed by DB0005.
+        // April: W2 sends all it holds, 5.25 (68.9325), back to W3 and then
+        // takes in 6 at 5.16: X2 = (68.9325 + 30.96) / 11.25 = 8.879333,
+        // DB0006 carries 46.6165. Its 5.25 cover W3's 4.25 at X3; the
+        // difference, 4.25 X3 - 55.8025, is booked against DB0005, whose
+        // goods went to W2 and came back by DB0006: its twin follows them
+        // (DB0006-DB0005 at W2, on no stock, on with DB0006) back to W3, a
+        // term of W3's own equation: 5.25 X3 = 46.6165 + 4.25 X3 - 55.8025,
+        // X3 = -9.186. The goods that came up to the twin (5.25 less the
+        // 4.25 that covered, at X3, with the twin) are then the 1 piece
+        // W3 holds worth -9.186 (-55.8025 + 46.6165, whatever X3): it is
+        // worth 0 and the -9.186 is booked at once against W3's delivery
+        // XC0001 (DB0006-DB0006-XC0001), the term without it: X3 = 0, the
+        // cover books 4.25 × 0 - 55.8025 = -55.8025 against DB0005 and the
+        // twin brings the same back. W3 ends on 1 piece worth 0, W2 on 6 ×
+        // 8.879333 = 53.276. 157.56 + 30.96 in = 11 × 13.13 delivered -
+        // 9.186 booked + 53.276. (W3's average had been 39.04: the goods'
+        // walk to the twin left out the 4.25 that covered, and booked
+        // 5.25 × -9.186 off; the reference had taken the twin passed on at
+        // what its row holds, an average of the program's own making.)
+        QTest::newRow("a cover's twin round to its own warehouse, worth less than zero there")
+            << 22 << 2
+            << QStringList{"DB0005 W3 出库 ItemMoveOutUnitPrice=13.13", "DB0005 W3 出库 ItemMoveStocksPrice=-55.8025",
+                           "DB0006 W2 出库 ItemMoveOutPrice=46.6165", "DB0006 W2 出库 ItemMoveOutUnitPrice=8.88",
+                           "DB0006-DB0005 W3 出库 ItemMoveOutPrice=-55.8025",
+                           "DB0006-DB0005 W2 入库 ItemMoveInPrice=-55.8025",
+                           "DB0006-DB0005-DB0006 W3 入库 ItemMoveInPrice=-55.8025",
+                           "DB0006-DB0006-XC0001 W3 出库 ItemMoveOutPrice=-9.186",
+                           "DB0006-DB0006-XC0001 W3 出库 ItemMoveStocksPrice=0",
+                           "CR0007 W2 入库 ItemMoveStocksPrice=53.276"};
         QTest::newRow("transfers both ways, four places")
             << 2 << 4 << QStringList{"avg 2026-03 W1 A=11.6667", "avg 2026-03 W2 A=17.2222"};
     }

@@ -867,11 +867,18 @@ private slots:
     // sends W1 8 it does not hold (at 0), W1 sends W2 9. W1's cover of
     // the 5 it owed (5 a1 - 69.325, against DBG002) comes back round with
     // W2's 7 onto W1's 2 on hand, a term of W1: they cannot take all of
-    // it, the part below zero (-66.4663) was booked against the twin
-    // itself and lost. It stays on W1's balance: W2 16 a2 = 97.055 +
-    // 9 a1, W1 15 a1 = 7 a2 + (5 a1 - 69.325) + 66.4663, so a1 = 6.532431,
-    // a2 = 9.740430; the twin -36.6628; W1 ends at 1 worth 6.5324 -
-    // 66.4663 = -59.9339, W2 at 9 worth 87.6639: 27.73 in all.
+    // it, the part below zero was booked against the twin itself and
+    // lost. It stays on W1's balance: W2 16 a2 = 97.055 + 9 a1, W1 15 a1
+    // = 7 a2 + (5 a1 - 69.325) - kept. The goods on hand at the twin are
+    // the 2 left after the 5 that covered (at a1): 7 a2 - 5 a1 + (5 a1 -
+    // 69.325) - kept. Solved without keeping any, a2 = 34.6625 / 9.7 =
+    // 3.573454 and they are worth -44.310825: -44.3109 is kept, and
+    // solved again a2 = 74.54231 / 9.7 = 7.684774, a1 = 2.877932 (they
+    // are then worth 28.78, so nothing more is kept); the cover books
+    // 5 a1 - 69.325 = -54.9353; W1 ends at 1 worth 2.8779 - 44.3109 =
+    // -41.4330, W2 at 9 worth 69.1630: 27.73 in all. (The walk to the
+    // twin had counted the 7 as all on hand, the 5 that covered among
+    // them: it kept -66.4663, the 7 then worth 0 and the 2 left -32.66.)
     // "all the cover has came back round": March: W3 sends W1 9 it does
     // not hold (at 0). April: W1 sends them back and buys 1 for 1.00. The
     // 9 are all W3 receives: they cover the 9 it owed, which went at 0,
@@ -936,8 +943,8 @@ private slots:
                            "入库", "4.1600|11|1.4500|15.9300", "DBG007-DBG002-DBG007", "W2", "入库", "none"};
         QTest::newRow("held at the cover")
             << "d24 W1 +2 for 27.73, d29 W1->W2 7, d34 W2->W1 7, d37 W3->W1 8, d47 W1->W2 9"
-            << QStringList{"DBG003-DBG002-DBG003", "W1", "入库", "-36.6628|2|6.5300|-53.4015", "DBG005", "W1", "出库",
-                           "58.7919|1|6.5300|-59.9339", "DBG005", "W2", "入库", "58.7919|9|9.7400|87.6639"};
+            << QStringList{"DBG003-DBG002-DBG003", "W1", "入库", "-54.9353|2|2.8800|-38.5551", "DBG005", "W1", "出库",
+                           "25.9014|1|2.8800|-41.4330", "DBG005", "W2", "入库", "25.9014|9|7.6800|69.1630"};
         QTest::newRow("rounding rest of the cover")
             << "d20 W3->W2 2, d21 W3->W1 2, d31 W1 +1 for 12.50, d34 W2->W3 8, d37 W2->W3 9, d47 W1->W2 6"
             << QStringList{"DBG004-DBG002", "W1", "入库", "16.3461|3|9.6200|28.8462", "DBG004-DBG001", "W2", "入库",

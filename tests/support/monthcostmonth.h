@@ -110,6 +110,14 @@ struct MonthWork {
     // by sender index (their value, exact, is a term of the equation).
     QHash<int, qint64> twinFrom;
     Wide twinConstant = 0;  // millionths: what replaces their stored amounts
+    // A twin of the warehouse's own cover come back to it on stock (itself
+    // or passed on with the goods round), a term of its own equation: its
+    // row, and what of it the goods on hand could not take (ten-thousandths,
+    // at or below zero), which stays on the balance and enters no average.
+    // (ownBooked: what of it is booked at once after it, as the ledger holds.)
+    const Row *ownTwin = nullptr;
+    qint64 ownQ = 0;
+    Wide ownV = 0, ownBooked = 0, kept = 0;
     bool fixed = false, inSystem = false;
     Cost x;
     Wide cost = 0;  // at a fixed cost: A, in 10^-unitPlaces
@@ -204,6 +212,13 @@ public:
             fixedCosts();
             findPassing();
             findTwinTerms();
+        }
+        for (int round = 0; round < 32 && splitOwnTwins(); ++round) {
+            findTwinTerms();
+            if (!solveTied()) {
+                diff << QStringLiteral("%1 %2: the reference's system has no single answer").arg(item, month);
+                return;
+            }
         }
         for (int i = 0; i < n; ++i)
             if (passTo[size_t(i)] >= 0) {
@@ -518,24 +533,101 @@ private:
         for (MonthWork &wk : ws) {
             wk.twinFrom.clear();
             wk.twinConstant = 0;
+            wk.ownTwin = nullptr;
             if (!wk.inSystem || twins.isEmpty())
                 continue;
+            const int self = int(&wk - ws.data());
             qint64 q = wk.sq - wk.owedQ;  // the real opening
             for (const Row *r : wk.rows) {
                 const qint64 before = q;
                 q += r->out ? -r->qOut : r->qIn;
-                if (r->out || r->qIn != 0 || r->moveCase != QStringLiteral("成本调整") || before <= 0 ||
-                    !twins.contains(r->relation.toLower()))
+                if (r->out || r->qIn != 0 || r->moveCase != QStringLiteral("成本调整") || before <= 0)
                     continue;
-                const auto &[f, pieces] = *twins.constFind(r->relation.toLower());
+                // A twin passed on with its goods ("C-K-M", M the transfer
+                // that took them on) that came round to the warehouse whose
+                // cover C it is is that cover's own twin: its value is made
+                // from the same X as the cover's, a term of the same
+                // equation (not a value from outside at what its row holds,
+                // which the program wrote from the X it found). Read so
+                // where the cover has that one twin: twins of one cover
+                // that went round by the same transfers share the numbers
+                // of what is booked at once after them ("C-M-…"), which
+                // then tell no twin's part apart.
+                QString no = r->relation.toLower();
+                while (!twins.contains(no) && no.count(QLatin1Char('-')) > 1)
+                    no.truncate(no.lastIndexOf(QLatin1Char('-')));
+                const auto ownCount = std::count_if(twins.constBegin(), twins.constEnd(),
+                                                    [self](const auto &t) { return t.first == self; });
+                if (!twins.contains(no) ||
+                    (no != r->relation.toLower() && (twins.value(no).first != self || ownCount != 1)))
+                    continue;
+                const auto &[f, pieces] = *twins.constFind(no);
                 if (!ws[size_t(f)].inSystem)
                     continue;
                 // Its amount (counted from outside in gather) gives way to
                 // the term: the pieces at X less what they went at.
                 wk.twinConstant -= (Wide(valueIn(r)) + pieces.v) * 100;
                 wk.twinFrom[f] += pieces.q;
+                if (f == self && !wk.ownTwin) {
+                    wk.ownTwin = r;
+                    wk.ownQ = pieces.q;
+                    wk.ownV = pieces.v;
+                    wk.ownBooked = 0;
+                    for (const Row *o : wk.rows)
+                        if (isAdjustment(o) &&
+                            o->relation.startsWith(bookedAtOncePrefix(r->relation), Qt::CaseInsensitive))
+                            wk.ownBooked += o->aOut;
+                    wk.twinConstant -= wk.kept * 100;
+                }
             }
         }
+    }
+
+    // A twin of a warehouse's own cover after which the goods that came up
+    // to it (the opening, less what covered an opening below zero at X,
+    // the month's in rows and goods that came back, up to the twin) stand
+    // on a quantity above zero worth less than zero: they are worth 0 and
+    // the rest, to the ten-thousandth further below, stays on the
+    // warehouse's balance (no row took those goods away, none holds the
+    // value); its term leaves it out and the month is solved again. True
+    // when one was split anew.
+    bool splitOwnTwins()
+    {
+        bool split = false;
+        for (MonthWork &wk : ws) {
+            if (!wk.inSystem || !wk.ownTwin)
+                continue;
+            const Wide d = wk.x.den;
+            Wide q = wk.sq;
+            Wide v = Wide(wk.sp) * 100 * d;  // in 1 / (100 d) ten-thousandths
+            q -= wk.owedQ;
+            v -= Wide(wk.owedQ) * wk.x.num;
+            for (const Row *r : wk.rows) {
+                if (r->out && r->qOut >= 0)
+                    continue;
+                q += r->out ? -r->qOut : r->qIn;
+                const int sender = senderOf(r->moveCase == QStringLiteral("调拨入库") ? ledger.issueOf(r) : nullptr);
+                if (r->out)
+                    v -= Wide(r->qOut) * wk.x.num;
+                else if (r == wk.ownTwin)
+                    v += Wide(wk.ownQ) * wk.x.num - (wk.ownV + wk.ownBooked + wk.kept) * 100 * d;
+                else if (sender >= 0 && (ws[size_t(sender)].inSystem || tiedTo[size_t(sender)] >= 0))
+                    v += Wide(r->qIn) * ws[size_t(sender)].x.num;
+                else
+                    v += Wide(valueIn(r)) * 100 * d;
+                if (r != wk.ownTwin)
+                    continue;
+                if (q > 0 && v < 0) {
+                    Wide off = v / (100 * d);
+                    if (off * 100 * d != v)
+                        off -= 1;
+                    wk.kept += off;
+                    split = true;
+                }
+                break;
+            }
+        }
+        return split;
     }
 
     // Who takes X of the system, before it is solved: one at a fixed cost
@@ -950,7 +1042,7 @@ private:
                 rest -= r->aOut;  // booked at once after a value passed on
             endQ += r->out ? -r->qOut : r->qIn;
         }
-        rest -= amountOf(endQ, wk.x);
+        rest -= amountOf(endQ, wk.x) + wk.kept;
         return std::max<Wide>(1, absWide(rest));
     }
 
@@ -1023,8 +1115,11 @@ private:
         PairMonth &pm = cell.pm;
         const QString &where = cell.where;
         qint64 q = pm.sq;
+        Wide kept = 0;  // what an own twin left on the balance, from it on
         for (const Row *r : wk.rows) {
             const bool lastRow = r == wk.rows.back();
+            if (r == wk.ownTwin)
+                kept = wk.kept;
             if (isAdjustment(r) && r->relation.count(QLatin1Char('-')) > 1) {
                 // Booked at once after a value passed on with the goods
                 // (counted with it above).
@@ -1069,7 +1164,8 @@ private:
                 if ((r->qIn != 0 || r->qOut != 0) && r->balV != pm.sp + pm.ip - pm.op)
                     diff << QStringLiteral("%1: %2 balance value %3 below zero, reference %4 (opening + in - out)")
                                 .arg(where, r->name(), money4(r->balV), money4(pm.sp + pm.ip - pm.op));
-            } else if (lastRow ? !cell.endAgrees(r->balV, r->balQ) : !withinOneUnit(r->balV, r->balQ, wk.x)) {
+            } else if (lastRow ? !cell.endAgrees(qint64(r->balV - kept), r->balQ)
+                               : !withinOneUnit(qint64(r->balV - kept), r->balQ, wk.x)) {
                 diff << QStringLiteral("%1: %2 balance value %3, reference %4 (%5 × %6)")
                             .arg(where, r->name(), money4(r->balV), money4(amountOf(r->balQ, wk.x)), qty2(r->balQ),
                                  wk.x.text());
@@ -1127,7 +1223,7 @@ private:
             diff << QStringLiteral("%1: opening %2 + in %3 = %4, out %5 + end %6 = %7")
                         .arg(where, money4(pm.sp), money4(pm.ip), money4(pm.sp + pm.ip), money4(pm.op), money4(pm.ep),
                              money4(pm.op + pm.ep));
-        if (!pm.fixed && wk.owedQ == 0 && !cell.endAgrees(pm.ep, pm.eq))
+        if (!pm.fixed && wk.owedQ == 0 && !cell.endAgrees(qint64(pm.ep - wk.kept), pm.eq))
             diff << QStringLiteral("%1: end value %2, reference %3 (%4 × %5)")
                         .arg(where, money4(pm.ep), money4(amountOf(pm.eq, wk.x)), qty2(pm.eq), wk.x.text());
         if (wk.owedQ == 0 && cell.adjusted != 0)
@@ -1231,7 +1327,7 @@ private:
                 diff << QStringLiteral("%1: adjustments against %2 %3, reference %4 (what covered its pieces less "
                                        "what they went at)")
                             .arg(where, no, money4(qint64(cell.adjustedBy.value(no))), money4(qint64(wantBy.value(no))));
-        if (!pm.fixed && !cell.endAgrees(qint64(pm.ep - wk.owedV + cell.adjusted), pm.eq + wk.owedQ))
+        if (!pm.fixed && !cell.endAgrees(qint64(pm.ep - wk.owedV + cell.adjusted - wk.kept), pm.eq + wk.owedQ))
             diff << QStringLiteral("%1: end value %2, reference %3 after the cover")
                         .arg(where, money4(pm.ep),
                              money4(qint64(amountOf(pm.eq + wk.owedQ, wk.x) + wk.owedV - cell.adjusted)));

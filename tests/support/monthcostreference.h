@@ -77,7 +77,18 @@
 //    of the receiving equation made from X exact: the pieces of its
 //    document the cover took × X of the cover's warehouse, less what they
 //    went at (less what is booked at once after it); its row holds that
-//    figure rounded once.
+//    figure rounded once. So is a twin of a warehouse's own cover that its
+//    goods took round and back to it on stock (passed on, "C-K-M"), where
+//    that cover has the one twin: a term of its own equation, never a
+//    value from outside at what its row holds (the program wrote that from
+//    the X it found, so the reference would only read its own answer
+//    back). Where the goods that came up to such a twin (the opening less
+//    what covered an opening below zero at X, the in rows and goods that
+//    came back) stand above zero worth less than zero, they are worth 0:
+//    the rest, to the ten-thousandth further below, leaves the term (what
+//    the ledger books at once after the twin, else on the balance, which
+//    the end holds beside the end quantity at X) and the month is solved
+//    again.
 //  - A line lies within the unit costs of what entered its warehouse: its
 //    opening, the month's in rows at their amounts, a transfer in from a
 //    warehouse of the system at that one's X (its amount gives X only to
