@@ -497,6 +497,13 @@ private:
     // transfer: the receiving side's row of it takes the same amount in
     // the month's system, so that both are solved together.
     void takeSplitPart(const Side &s, size_t k);
+    // Such a part, as a row of its receiving side of the system, enters
+    // the month at nothing until a split of this solve gives it its amount
+    // (takeSplitPart): what an earlier solve booked is no input of this
+    // one, so that a month solved again with nothing changed writes the
+    // same figures (read at its stored amount, the part would move the
+    // averages, and with them the split that the next solve stores).
+    void leaveOutSplitParts();
 
     // One side's equation: a × (its quantities) - Σ a_j × q_j = constant,
     // the q_j what it received from sides j of the system.

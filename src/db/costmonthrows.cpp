@@ -997,8 +997,12 @@ struct MonthlySolver::RowWriter {
             for (size_t b = a + 1; b < immediateAt.size(); ++b)
                 later = later || immediateAt[b].first == k;
             const Money bal = k + 1 == s.end && !later ? end : held(qty);
-            noteBooked(shortfallNumber(c.order.relationNo, adj.no), c.order.itm, bal);
-            ms.m_writer.insert({c.date, shortfallNumber(c.order.relationNo, adj.no), c.order.itm, s.wh, ms.m_item, kOut,
+            // Booked where the goods left for good, it stands right after
+            // the row it books in the ledger's order (a twin's shortened
+            // number could sort before it).
+            const QString no = shortfallNumber(c.order.relationNo, adj.no, adj.passes.isEmpty());
+            noteBooked(no, c.order.itm, bal);
+            ms.m_writer.insert({c.date, no, c.order.itm, s.wh, ms.m_item, kOut,
                                 kCostAdjust, adj.note, adj.amount.toDouble(), shown(qty), s.unitCost,
                                 bal.toDouble(), c.order.workTime,
                                 c.order.postNo});

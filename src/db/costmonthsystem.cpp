@@ -351,6 +351,37 @@ std::pair<int, std::optional<size_t>> MonthlySolver::splitPartAt(const QString &
     return {-1, std::nullopt};
 }
 
+void MonthlySolver::leaveOutSplitParts()
+{
+    for (const Side &s : m_sides)
+        for (size_t k = s.at; k < s.end; ++k) {
+            const LedgerRow &r = s.rows[k];
+            if (!isPassedOnTwin(r) ||
+                std::any_of(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }))
+                continue;
+            for (Side &t : m_sides) {
+                if (&t == &s || !t.system)
+                    continue;
+                for (size_t m = t.at; m < t.end; ++m) {
+                    const LedgerRow &p = t.rows[m];
+                    if (!p.in || p.moveCase != kCostAdjust || p.order.itm != r.order.itm)
+                        continue;
+                    const QString via = p.order.relationNo.section(QLatin1Char('-'), -1);
+                    if (compareText(shortfallNumber(r.order.relationNo, via), p.order.relationNo) != 0 ||
+                        std::any_of(t.immediate.begin(), t.immediate.end(), [m](const auto &b) { return b.first == m; }) ||
+                        std::any_of(t.twinTerms.begin(), t.twinTerms.end(), [m](const Side::TwinTerm &w) { return w.row == m; }))
+                        continue;
+                    const auto [i, at] = splitPartAt(via, p.order.relationNo);
+                    if (i < 0 || !at || &m_sides[size_t(i)] != &t || *at != m)
+                        continue;
+                    Money &brought = t.inAmount[m - t.at];
+                    t.outsideValue = checkedPlus(t.outsideValue, -brought, m_item, t.wh);
+                    brought = Money();
+                }
+            }
+        }
+}
+
 void MonthlySolver::takeSplitPart(const Side &s, size_t k)
 {
     const auto booked = std::find_if(s.twinOff.begin(), s.twinOff.end(), [k](const auto &b) { return b.first == k; });

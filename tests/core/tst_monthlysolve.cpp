@@ -103,6 +103,23 @@ QStringList differsFromRecompute(db::Database &db)
     return out;
 }
 
+// The ledger after the cost procedure recomputed every month from the
+// first, against the ledger after it did so once more (both run and rolled
+// back): each difference. A month solved again with nothing changed writes
+// the same figures.
+QStringList differsWhenSolvedAgain(db::Database &db)
+{
+    db.begin();
+    db.exec("UPDATE ComputeTable SET ComputeDate = '2000-01-01 00:00:00'");
+    proc::ComputeMoveMonth(db);
+    const QStringList once = test::tablesRows(db, {"ItemMoveTable"});
+    db.exec("UPDATE ComputeTable SET ComputeDate = '2000-01-01 00:00:00'");
+    proc::ComputeMoveMonth(db);
+    const QStringList twice = test::tablesRows(db, {"ItemMoveTable"});
+    db.rollback();
+    return test::rowChanges(once, twice);
+}
+
 // What breaks a rule that holds for every ledger under the monthly average:
 //  - a transfer's receiving row holds a value other than its issue's;
 //  - a warehouse's month does not add up: its balance before the month
@@ -388,6 +405,7 @@ void solvedRowsKeepTheRules()
     QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", 2).holds());
     QCOMPARE(brokenRules(db, "A", 2), QStringList());
     QCOMPARE(differsFromRecompute(db), QStringList());
+    QCOMPARE(differsWhenSolvedAgain(db), QStringList());
 }
 
 class TestMonthlySolve : public QObject {
@@ -978,8 +996,9 @@ private slots:
 
     // Generated sequences of receipts, sales (below zero allowed) and
     // transfers both ways between three warehouses over two months: after
-    // each, every rule of brokenRules holds, and the ledger and cost rows
-    // are what a recompute of every month gives. KELVO_SOLVE_SEQUENCES sets
+    // each, every rule of brokenRules holds, the ledger and cost rows are
+    // what a recompute of every month gives, and a second recompute
+    // writes the same ledger as the first. KELVO_SOLVE_SEQUENCES sets
     // how many (200 by default), KELVO_SOLVE_FIRST the first seed (9301 by
     // default; to run one seed again).
     void generatedSequencesKeepTheRules()
@@ -1007,6 +1026,8 @@ private slots:
                     why = broken.join("; ");
                 else if (const QStringList d = differsFromRecompute(db); !d.isEmpty())
                     why = "differs from a recompute: " + d.join("; ");
+                else if (const QStringList again = differsWhenSolvedAgain(db); !again.isEmpty())
+                    why = "solved again: " + again.join("; ");
             } catch (const std::exception &e) {
                 why = QString::fromUtf8(e.what());
             }
