@@ -1004,9 +1004,9 @@ private slots:
     // 2 pieces of DBG004, which went at 27.7113 each in March) is more than
     // W1's goods can take; the part they cannot take, -72.5925, follows the
     // goods of DBG004's pieces: on by the March transfer DBG002 to W2, where
-    // it is DBG009-DBG004-DBG002, taken by W2's March sale (booked after it,
-    // DBG009-DBG004DBG002-XCG003, so that it stands after the row it books
-    // in the ledger's order). Read back at its stored amount, the part moved
+    // it is DBG009-DBG004-DBG002, taken by W2's March sale (DBG009-DBG002-
+    // XCG003, which sorts before it: the part, last in the ledger's order,
+    // holds W2's end, 278.7673). Read back at its stored amount, the part moved
     // W2's average, and with it the next solve's split: each pass stored a
     // larger one. It now enters every solve at nothing until the split
     // gives it its amount: the second pass writes what the first wrote.
@@ -1040,7 +1040,7 @@ private slots:
                "d35 W1->W2 1, d40 W3->W1 7, d45 W2->W3 3, d46 W2->W1 5"
             << QStringList{"DBG009-DBG004-DBG002", "W1", "出库", "-72.5925|3|54.9000|164.7083",
                            "DBG009-DBG004-DBG002", "W2", "入库", "-72.5925|4|69.6900|278.7673",
-                           "DBG009-DBG004DBG002-XCG003", "W2", "出库", "-72.5925|4|69.6900|278.7673"};
+                           "DBG009-DBG002-XCG003", "W2", "出库", "-72.5925|4|69.6900|278.7673"};
         QTest::newRow("round to the cover on stock")
             << "d1 W3->W1 2, d2 W3->W1 3, d32 W1->W3 8, d34 W3->W1 6, d45 W2->W1 2, d48 W2 +1 for 18.0559"
             << QStringList{"DBG003-DBG001", "W1", "入库", "36.1118|-3|18.0600|-54.1677", "DBG003-DBG002", "W1", "入库",
