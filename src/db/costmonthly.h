@@ -451,7 +451,23 @@ private:
     // there would hold the twin when it came back): it enters side i's
     // month at its stored amount instead, a term of its equation. Whether
     // so.
-    bool takeBackGoneRound(int i, size_t k, int cover, double covered);
+    //
+    // So is one where the cover's side holds goods beyond those it covered
+    // with, where the month's system would not dilute with the twins that
+    // go round so (`goingRound` pieces) come back on its stock as terms of
+    // its own average (ownCoverTermDilutes): each such term adds value
+    // without goods to the side whose average it takes, and round a ring
+    // of transfers the month's value would be multiplied. Its side's month
+    // averaged the goods it corrects: there it is a weighted share.
+    bool takeBackGoneRound(int i, size_t k, int cover, double covered, double goingRound);
+    // Whether the twin at row k of side i is booked at once against a
+    // transfer alone that took its goods to side `cover`.
+    bool goesRoundTo(int i, size_t k, int cover) const;
+    // Whether the month's system, as its terms stand, still dilutes
+    // (systemDilutes) where side `cover` takes twins of `pieces` come back
+    // on its stock as terms of its own average (in place of any it takes
+    // now).
+    bool ownCoverTermDilutes(int cover, double pieces) const;
     // Whether the month's system, as its terms stand, spreads every value
     // over goods rather than multiplying it round a ring: with every side
     // given the same value from outside, every average comes out above
@@ -497,6 +513,13 @@ private:
     // transfer: the receiving side's row of it takes the same amount in
     // the month's system, so that both are solved together.
     void takeSplitPart(const Side &s, size_t k);
+    // Such a part, as a row of its receiving side of the system, enters
+    // the month at nothing until a split of this solve gives it its amount
+    // (takeSplitPart): what an earlier solve booked is no input of this
+    // one, so that a month solved again with nothing changed writes the
+    // same figures (read at its stored amount, the part would move the
+    // averages, and with them the split that the next solve stores).
+    void leaveOutSplitParts();
 
     // One side's equation: a × (its quantities) - Σ a_j × q_j = constant,
     // the q_j what it received from sides j of the system.

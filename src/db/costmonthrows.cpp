@@ -980,10 +980,32 @@ struct MonthlySolver::RowWriter {
     bool endsTheSide(size_t k) const
     {
         for (size_t e = k; e < s.end; ++e)
-            if (bookAt == e || writeOffAt == e || immediateAfter(e) ||
+            if (bookAt == e || writeOffAt == e || (immediateAfter(e) && !bookedBefore(e, k)) ||
                 (e > k && compareLedgerKeys(s.rows[e].order, s.rows[k].order) != 0))
                 return false;
         return true;
+    }
+    // Whether every adjustment booked at once after row e stands before
+    // row k in the ledger's order (a twin's shortened number may sort
+    // before a row of the same position that its twin follows).
+    bool bookedBefore(size_t e, size_t k) const
+    {
+        for (size_t a = 0; a < immediateAt.size(); ++a)
+            if (immediateAt[a].first == e &&
+                (compareLedgerPositions(s.rows[e].order, s.rows[k].order) != 0 ||
+                 compareText(shortfallNumber(s.rows[immediate[a].first].order.relationNo, immediateAt[a].second->no),
+                             s.rows[k].order.relationNo) >= 0))
+                return false;
+        return true;
+    }
+    // Whether a row of row k's position stands after a booking of that
+    // number in the ledger's order.
+    bool sortsAfterBooked(size_t k, const QString &no) const
+    {
+        for (size_t e = k + 1; e-- > s.at && compareLedgerPositions(s.rows[e].order, s.rows[k].order) == 0;)
+            if (compareText(s.rows[e].order.relationNo, no) > 0)
+                return true;
+        return false;
     }
 
     // Row k, and what is booked after it.
@@ -1051,12 +1073,13 @@ struct MonthlySolver::RowWriter {
                 continue;
             const BookedAdjustment &adj = *immediateAt[a].second;
             const LedgerRow &c = s.rows[immediate[a].first];
-            bool later = bookAt == k || writeOffAt == k;
+            bool later = bookAt == k || writeOffAt == k || sortsAfterBooked(k, shortfallNumber(c.order.relationNo, adj.no));
             for (size_t b = a + 1; b < immediateAt.size(); ++b)
                 later = later || immediateAt[b].first == k;
             const Money bal = k + 1 == s.end && !later ? end : held(qty);
-            noteBooked(shortfallNumber(c.order.relationNo, adj.no), c.order.itm, bal);
-            ms.m_writer.insert({c.date, shortfallNumber(c.order.relationNo, adj.no), c.order.itm, s.wh, ms.m_item, kOut,
+            const QString no = shortfallNumber(c.order.relationNo, adj.no);
+            noteBooked(no, c.order.itm, bal);
+            ms.m_writer.insert({c.date, no, c.order.itm, s.wh, ms.m_item, kOut,
                                 kCostAdjust, adj.note, adj.amount.toDouble(), shown(qty), s.unitCost,
                                 bal.toDouble(), c.order.workTime,
                                 c.order.postNo});

@@ -669,6 +669,7 @@ void MonthlySolver::solveSides(int places, const MonthChoice *closed)
     const bool tiedSenders = tieToSystem(true);
     findPassing();
     findTwinTerms();
+    leaveOutSplitParts();
     // Where a side tied to the system sends goods on and the system
     // has no single answer with it (its goods are all its sender
     // weighs, or what it sends back weighs it down to nothing), such
@@ -685,6 +686,7 @@ void MonthlySolver::solveSides(int places, const MonthChoice *closed)
         const bool tied = tieToSystem(true);
         findPassing();
         findTwinTerms();
+        leaveOutSplitParts();
         solved = solveSystem();
         if (!solved && tied) {
             tieToSystem(false);

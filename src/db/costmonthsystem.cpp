@@ -73,6 +73,22 @@ void MonthlySolver::findTwinTerms()
         // term of one of them, the first the first.
         QStringList coveredNos = covered.keys();
         std::sort(coveredNos.begin(), coveredNos.end());
+        // The pieces whose twins come where their pair holds nothing and
+        // go on with their goods back to this side by a transfer: come
+        // back on its stock, each would be a term of its own average.
+        double goingRound = 0;
+        for (const QString &coveredNo : std::as_const(coveredNos)) {
+            const QString no = shortfallNumber(cover.order.relationNo, coveredNo);
+            bool round = false;
+            for (int i = 0; i < int(m_sides.size()) && !round; ++i) {
+                const Side &to = m_sides[size_t(i)];
+                for (size_t r = to.at; i != j && r < to.end && !round; ++r)
+                    round = isPassedOnTwin(to.rows[r]) && to.rows[r].order.itm == cover.order.itm &&
+                            compareText(to.rows[r].order.relationNo, no) == 0 && goesRoundTo(i, r, j);
+            }
+            if (round)
+                goingRound = quantityAtTenPlaces(goingRound + covered.value(coveredNo).first);
+        }
         for (const QString &coveredNo : std::as_const(coveredNos)) {
             const auto it = covered.constFind(coveredNo);
             const QString no = shortfallNumber(cover.order.relationNo, it.key());
@@ -120,7 +136,7 @@ void MonthlySolver::findTwinTerms()
                     if (i != j || quantitySign(before) > 0 || !m_ownCoverTerms || !takeBackFromImmediate(to, r))
                         if (quantitySign(before) <= 0 || booked)
                             if (i == j || quantitySign(before) > 0 || !m_ownCoverTerms || !onlyTransfersCovered ||
-                                compareText(t.order.relationNo, no) != 0 || !takeBackGoneRound(i, r, j, k))
+                                compareText(t.order.relationNo, no) != 0 || !takeBackGoneRound(i, r, j, k, goingRound))
                                 continue;
                     to.twinTerms.push_back({r, j, it->first, it->second, it.key()});
                     // One that would multiply the month's value round its
@@ -202,12 +218,10 @@ bool MonthlySolver::takeBackFromImmediate(Side &s, size_t k)
     return true;
 }
 
-bool MonthlySolver::takeBackGoneRound(int i, size_t k, int cover, double covered)
+bool MonthlySolver::goesRoundTo(int i, size_t k, int cover) const
 {
-    Side &s = m_sides[size_t(i)];
+    const Side &s = m_sides[size_t(i)];
     const Side &c = m_sides[size_t(cover)];
-    if (!quantityIsNothing(c.qty + c.inQty - covered))
-        return false;
     std::optional<size_t> on;
     for (const auto &[row, b] : s.immediate) {
         if (row != k)
@@ -223,10 +237,19 @@ bool MonthlySolver::takeBackGoneRound(int i, size_t k, int cover, double covered
     }
     if (!on)
         return false;
-    bool toCover = false;
-    for (size_t m = 0; m < c.sender.size() && !toCover; ++m)
-        toCover = c.sender[m] == i && c.senderRow[m] == *on;
-    if (!toCover)
+    for (size_t m = 0; m < c.sender.size(); ++m)
+        if (c.sender[m] == i && c.senderRow[m] == *on)
+            return true;
+    return false;
+}
+
+bool MonthlySolver::takeBackGoneRound(int i, size_t k, int cover, double covered, double goingRound)
+{
+    Side &s = m_sides[size_t(i)];
+    const Side &c = m_sides[size_t(cover)];
+    if (!quantityIsNothing(c.qty + c.inQty - covered) && ownCoverTermDilutes(cover, goingRound))
+        return false;
+    if (!goesRoundTo(i, k, cover))
         return false;
     s.immediate.erase(std::remove_if(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }),
                       s.immediate.end());
@@ -234,6 +257,29 @@ bool MonthlySolver::takeBackGoneRound(int i, size_t k, int cover, double covered
     s.inAmount[k - s.at] = amount;
     s.outsideValue = checkedPlus(s.outsideValue, amount, m_item, s.wh);
     m_tookBack = s.tookBack = true;
+    return true;
+}
+
+bool MonthlySolver::ownCoverTermDilutes(int cover, double pieces) const
+{
+    const Side &c = m_sides[size_t(cover)];
+    if (!c.system)
+        return true;
+    std::vector<Equation> eqs = equations();
+    size_t e = 0;
+    for (int i = 0; i < cover; ++i)
+        e += m_sides[size_t(i)].system ? 1 : 0;
+    auto &terms = eqs[e].terms;
+    terms.erase(std::remove_if(terms.begin(), terms.end(), [cover](const auto &t) { return t.first == cover; }),
+                terms.end());
+    terms.push_back({cover, pieces});
+    const std::optional<MonthSystem> system =
+        solvedSystem(eqs, systemPlaces(), [](size_t) { return Money::fromUnits(1); });
+    if (!system)
+        return false;
+    for (size_t i = 0; i < eqs.size(); ++i)
+        if (sgn(system->average(i)) <= 0)
+            return false;
     return true;
 }
 
@@ -357,6 +403,37 @@ std::pair<int, std::optional<size_t>> MonthlySolver::splitPartAt(const QString &
         return {i, std::nullopt};
     }
     return {-1, std::nullopt};
+}
+
+void MonthlySolver::leaveOutSplitParts()
+{
+    for (const Side &s : m_sides)
+        for (size_t k = s.at; k < s.end; ++k) {
+            const LedgerRow &r = s.rows[k];
+            if (!isPassedOnTwin(r) ||
+                std::any_of(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }))
+                continue;
+            for (Side &t : m_sides) {
+                if (&t == &s || !t.system)
+                    continue;
+                for (size_t m = t.at; m < t.end; ++m) {
+                    const LedgerRow &p = t.rows[m];
+                    if (!p.in || p.moveCase != kCostAdjust || p.order.itm != r.order.itm)
+                        continue;
+                    const QString via = p.order.relationNo.section(QLatin1Char('-'), -1);
+                    if (compareText(shortfallNumber(r.order.relationNo, via), p.order.relationNo) != 0 ||
+                        std::any_of(t.immediate.begin(), t.immediate.end(), [m](const auto &b) { return b.first == m; }) ||
+                        std::any_of(t.twinTerms.begin(), t.twinTerms.end(), [m](const Side::TwinTerm &w) { return w.row == m; }))
+                        continue;
+                    const auto [i, at] = splitPartAt(via, p.order.relationNo);
+                    if (i < 0 || !at || &m_sides[size_t(i)] != &t || *at != m)
+                        continue;
+                    Money &brought = t.inAmount[m - t.at];
+                    t.outsideValue = checkedPlus(t.outsideValue, -brought, m_item, t.wh);
+                    brought = Money();
+                }
+            }
+        }
 }
 
 void MonthlySolver::takeSplitPart(const Side &s, size_t k)

@@ -103,6 +103,23 @@ QStringList differsFromRecompute(db::Database &db)
     return out;
 }
 
+// The ledger after the cost procedure recomputed every month from the
+// first, against the ledger after it did so once more (both run and rolled
+// back): each difference. A month solved again with nothing changed writes
+// the same figures.
+QStringList differsWhenSolvedAgain(db::Database &db)
+{
+    db.begin();
+    db.exec("UPDATE ComputeTable SET ComputeDate = '2000-01-01 00:00:00'");
+    proc::ComputeMoveMonth(db);
+    const QStringList once = test::tablesRows(db, {"ItemMoveTable"});
+    db.exec("UPDATE ComputeTable SET ComputeDate = '2000-01-01 00:00:00'");
+    proc::ComputeMoveMonth(db);
+    const QStringList twice = test::tablesRows(db, {"ItemMoveTable"});
+    db.rollback();
+    return test::rowChanges(once, twice);
+}
+
 // What breaks a rule that holds for every ledger under the monthly average:
 //  - a transfer's receiving row holds a value other than its issue's;
 //  - a warehouse's month does not add up: its balance before the month
@@ -388,6 +405,7 @@ void solvedRowsKeepTheRules()
     QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", 2).holds());
     QCOMPARE(brokenRules(db, "A", 2), QStringList());
     QCOMPARE(differsFromRecompute(db), QStringList());
+    QCOMPARE(differsWhenSolvedAgain(db), QStringList());
 }
 
 class TestMonthlySolve : public QObject {
@@ -1017,10 +1035,66 @@ private slots:
     }
     void twinBeyondWhatItsWarehouseWeighs() { solvedRowsKeepTheRules(); }
 
+    // A month solved again with nothing changed writes the same figures
+    // (solvedRowsKeepTheRules recomputes twice and compares), and so does
+    // each solve of a posting's passes: what one solve booked and passed on
+    // is no fixed input of the next (the smallest case of generated seed
+    // 15170: W2's averages swung further each pass until the amounts went
+    // beyond what can be recorded).
+    // "split passed on": in April W1's twin DBG009-DBG004 (W3's cover of the
+    // 2 pieces of DBG004, which went at 27.7113 each in March) is more than
+    // W1's goods can take; the part they cannot take, -72.5925, follows the
+    // goods of DBG004's pieces: on by the March transfer DBG002 to W2, where
+    // it is DBG009-DBG004-DBG002, taken by W2's March sale (DBG009-DBG002-
+    // XCG003, which sorts before it: the part, last in the ledger's order,
+    // holds W2's end, 278.7673). Read back at its stored amount, the part moved
+    // W2's average, and with it the next solve's split: each pass stored a
+    // larger one. It now enters every solve at nothing until the split
+    // gives it its amount: the second pass writes what the first wrote.
+    // A twin that comes where its pair holds nothing and goes on with its
+    // goods by a transfer back to its cover's warehouse, which holds goods
+    // beyond those it covered with, is a term of the month of the warehouse
+    // it came to where, come back on the cover's stock, it would be a term
+    // of the cover's own average that the month's system cannot dilute
+    // (the smallest case of generated seed 18278).
+    // "round to the cover on stock": March: W3 sends W1 2 and 3 it does
+    // not hold (at 0). April: W1 sends its 5 and 3 more back to W3 (DBG003),
+    // W3 sends W1 6, W2 sends W1 2 and buys 1 for 18.0559. W3's cover of the
+    // 5 it owed books 2 a3 and 3 a3 against DBG001 and DBG002; their twins
+    // come to W1 at -3 and would go on by DBG003 back to W3, terms of its
+    // own average there: 8 a3 = 8 a1 + 5 a3, i.e. 3 a3 = 8 a1, and with
+    // W1's 13 a1 = 6 a3 + 2 a2 no answer above zero (booked off again and
+    // again, the amounts went beyond what can be recorded). W1's month
+    // averaged the 5 pieces they correct (its start): there they are terms,
+    // 13 a1 = 5 a3 + 6 a3 + 2 a2, 8 a3 = 8 a1, a2 = 18.0559, so all three
+    // are 18.0559. W1 sends 8 at 144.4472 and takes back 2 a3 = 36.1118,
+    // 3 a3 = 54.1677, 6 a3 = 108.3354 and 2 a2 = 36.1118: it ends at 5
+    // worth 90.2795; W3 at -3 worth -54.1677 (144.4472 - 36.1118 - 54.1677 -
+    // 108.3354), W2 at -1 worth -18.0559; 90.2795 - 54.1677 - 18.0559 =
+    // 18.0559, the receipt.
+    void monthSolvedAgainWritesTheSame_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("rows");  // no, warehouse, type, figures
+        QTest::newRow("split passed on")
+            << "d6 W3->W2 9, d9 W1->W2 5, d10 W2 -8, d15 W3->W1 2, d30 W3 +3 for 83.1339, d34 W3 +5 for 51.5505, "
+               "d35 W1->W2 1, d40 W3->W1 7, d45 W2->W3 3, d46 W2->W1 5"
+            << QStringList{"DBG009-DBG004-DBG002", "W1", "出库", "-72.5925|3|54.9000|164.7083",
+                           "DBG009-DBG004-DBG002", "W2", "入库", "-72.5925|4|69.6900|278.7673",
+                           "DBG009-DBG002-XCG003", "W2", "出库", "-72.5925|4|69.6900|278.7673"};
+        QTest::newRow("round to the cover on stock")
+            << "d1 W3->W1 2, d2 W3->W1 3, d32 W1->W3 8, d34 W3->W1 6, d45 W2->W1 2, d48 W2 +1 for 18.0559"
+            << QStringList{"DBG003-DBG001", "W1", "入库", "36.1118|-3|18.0600|-54.1677", "DBG003-DBG002", "W1", "入库",
+                           "54.1677|-3|18.0600|-54.1677", "DBG005", "W1", "入库", "36.1118|5|18.0600|90.2795", "DBG004",
+                           "W3", "出库", "108.3354|-3|18.0600|-54.1677", "DBG003-DBG001-DBG003", "W3", "入库", "none"};
+    }
+    void monthSolvedAgainWritesTheSame() { solvedRowsKeepTheRules(); }
+
     // Generated sequences of receipts, sales (below zero allowed) and
     // transfers both ways between three warehouses over two months: after
-    // each, every rule of brokenRules holds, and the ledger and cost rows
-    // are what a recompute of every month gives. KELVO_SOLVE_SEQUENCES sets
+    // each, every rule of brokenRules holds, the ledger and cost rows are
+    // what a recompute of every month gives, and a second recompute
+    // writes the same ledger as the first. KELVO_SOLVE_SEQUENCES sets
     // how many (200 by default), KELVO_SOLVE_FIRST the first seed (9301 by
     // default; to run one seed again).
     void generatedSequencesKeepTheRules()
@@ -1048,6 +1122,8 @@ private slots:
                     why = broken.join("; ");
                 else if (const QStringList d = differsFromRecompute(db); !d.isEmpty())
                     why = "differs from a recompute: " + d.join("; ");
+                else if (const QStringList again = differsWhenSolvedAgain(db); !again.isEmpty())
+                    why = "solved again: " + again.join("; ");
             } catch (const std::exception &e) {
                 why = QString::fromUtf8(e.what());
             }
