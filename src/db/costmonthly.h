@@ -640,32 +640,14 @@ private:
     // with its MoveCase (as owingTheTwinsGoodsCovered, the cover's
     // adjustments read from the ledger as this pass wrote it); where they
     // came in the month the owed pieces went (no cover booked), the owing
-    // rows they covered (owingCoveredInTheMonth).
+    // rows they covered (coveredByGoodsOf).
     std::optional<std::tuple<QString, int, QString>> coveredByTwinsGoods(const Side &s, size_t twin);
-    // Where the goods of receiving row `in` (the pair at `before`, below
-    // zero) covered what the pair owed with no cover booked (they came in
-    // the month the pieces went): the newest owing row they reach, oldest
-    // first, with its MoveCase.
-    std::optional<std::tuple<QString, int, QString>> owingCoveredInTheMonth(const QString &wh, const LedgerRow &in,
-                                                                           double before);
-    // Where the goods of receiving row `in` of warehouse `wh` (the pair at
-    // `before`, below zero) covered what it owed: the newest owing row,
-    // from the adjustments their cover booked, else as
-    // owingCoveredInTheMonth finds it.
-    std::optional<std::tuple<QString, int, QString>> coveredByGoodsOf(const QString &wh, const LedgerRow &in,
-                                                                     double before);
-    // The row that took away for good the goods that covered owing row
-    // `owing`: the row itself where it did; where it is a transfer's
-    // issue, the row the goods it brought covered where they came (each
-    // of them, none left on hand), and so on along the chain of covers.
-    // nullopt where some of the goods are on hand at a step, or the chain
-    // ends at no row that took them for good.
-    std::optional<std::tuple<QString, int, QString>> forGoodAlongCovers(std::tuple<QString, int, QString> owing);
     // A twin whose goods all came while its pair owed and covered a row
     // that took them away for good, or a transfer whose goods did so along
-    // the chain of covers (forGoodAlongCovers), none on hand anywhere: it
-    // is booked against that row, or passed on with the transfer, whatever
-    // the pair holds when it comes. nullopt for any other.
+    // the chain of covers, none on hand anywhere (twinsGoodsGoneForGood,
+    // the rule the moving average keeps too): it is booked against that
+    // row, or passed on with the transfer, whatever the pair holds when it
+    // comes. nullopt for any other.
     std::optional<BookedAdjustment> goneForGood(const Side &s, size_t twin, Money amount);
 
     // A twin booked at once against itself (readInAmounts) where its side

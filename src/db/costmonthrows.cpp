@@ -461,97 +461,15 @@ std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByTwinsGo
         rowsBefore(m_db, s.wh, m_item, s.rows.front().order, false, take);
     if (!received)
         return std::nullopt;
-    return coveredByGoodsOf(s.wh, *received, receivedBefore);
-}
-
-std::optional<std::tuple<QString, int, QString>> MonthlySolver::coveredByGoodsOf(const QString &wh, const LedgerRow &in,
-                                                                                double before)
-{
-    const QString &came = in.order.relationNo;
-    const QString prefix = came + QLatin1Char('-');
-    Prepared &q = m_db.statement(QStringLiteral("SELECT RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
-                                                "ItemNo = :i AND ItemMoveDate = :d AND MoveType = :t AND MoveCase = :c ORDER BY ") +
-                                 ledgerOrderSql(m_db, true));
-    QSqlQuery &r = q.bind("w", wh).bind("i", m_item).bind("d", in.date).bind("t", kOut).bind("c", kCostAdjust).exec();
-    std::optional<std::pair<QString, int>> newest;
-    while (r.next() && !newest) {
-        const QString no = r.value(0).toString();
-        if (!no.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        const QString owing = no.mid(prefix.size());
-        if (!owing.contains(QLatin1Char('-')) && compareText(shortfallCorrectedNumber(no), owing) == 0)
-            newest = std::pair{owing, r.value(1).toInt()};
-    }
-    q.finish();
-    if (!newest)
-        return owingCoveredInTheMonth(wh, in, before);
-    return owingRowOfAdjustment(m_db, wh, m_item, newest->first, newest->second);
-}
-
-std::optional<std::tuple<QString, int, QString>> MonthlySolver::owingCoveredInTheMonth(const QString &wh,
-                                                                                      const LedgerRow &in,
-                                                                                      double before)
-{
-    // The rows owing before it, oldest first: the goods cover the oldest
-    // first, the last one they reach is the newest covered.
-    MonthOwedStart owing;
-    owing.state.qty = before;
-    owedBefore(m_db, wh, m_item, in.order, owing.state, owing.names, &owing.cases);
-    std::optional<std::tuple<QString, int, QString>> newest;
-    double left = std::min(in.inQty, -before);
-    for (const CostState::Shortfall &f : owing.state.shortfall) {
-        if (quantitySign(left) <= 0)
-            break;
-        left = quantityAtTenPlaces(left - f.qty);
-        if (f.ref >= 0 && size_t(f.ref) < owing.names.size() && size_t(f.ref) < owing.cases.size() &&
-            !owing.cases[size_t(f.ref)].isEmpty())
-            newest = std::tuple{owing.names[size_t(f.ref)].first, owing.names[size_t(f.ref)].second,
-                                owing.cases[size_t(f.ref)]};
-    }
-    return newest;
-}
-
-std::optional<std::tuple<QString, int, QString>>
-MonthlySolver::forGoodAlongCovers(std::tuple<QString, int, QString> owing)
-{
-    QSet<QString> seen;
-    while (passesValueOn(std::get<2>(owing))) {
-        const auto &[no, itm, moveCase] = owing;
-        if (moveCase != kTransferOut || seen.contains(no.toLower()))
-            return std::nullopt;
-        seen.insert(no.toLower());
-        m_writer.flush();  // the covers this pass booked
-        Prepared &q = m_db.statement(QStringLiteral("SELECT WarehouseNo, ") + rowColumns(m_db) +
-                                     QStringLiteral(" FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND "
-                                                    "Itm = :t AND MoveCase = :c"));
-        QSqlQuery &r = q.bind("n", no).bind("i", m_item).bind("t", itm).bind("c", kTransferIn).exec();
-        std::optional<std::pair<QString, LedgerRow>> in;
-        int found = 0;
-        while (r.next())
-            if (++found == 1)
-                in = std::pair{r.value(0).toString(), readLedgerRow(r, 1)};
-        q.finish();
-        if (found != 1)
-            return std::nullopt;
-        const LedgerRow &row = in->second;
-        const double before = quantityAtTenPlaces(row.balQty - row.inQty);
-        if (quantitySign(row.inQty) <= 0 || quantitySign(before) >= 0 || quantitySign(row.balQty) > 0)
-            return std::nullopt;
-        const auto covered = coveredByGoodsOf(in->first, row, before);
-        if (!covered)
-            return std::nullopt;
-        owing = *covered;
-    }
-    return owing;
+    return cost::coveredByGoodsOf(m_db, s.wh, m_item, *received, receivedBefore);
 }
 
 std::optional<BookedAdjustment> MonthlySolver::goneForGood(const Side &s, size_t twin, Money amount)
 {
     const LedgerRow &r = s.rows[twin];
-    if (!isPassedOnTwin(r) || !goodsCameOwing(s, twin))
-        return std::nullopt;
-    const auto owing = coveredByTwinsGoods(s, twin);
-    if (!owing || !forGoodAlongCovers(*owing))
+    const auto owing = twinsGoodsGoneForGood(m_db, s.wh, m_item, s.rows, twin, quantityAt(s, twin), nullptr,
+                                             [this] { m_writer.flush(); });  // the covers this pass booked
+    if (!owing)
         return std::nullopt;
     const auto &[no, itm, moveCase] = *owing;
     if (!passesValueOn(moveCase))

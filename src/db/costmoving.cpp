@@ -698,6 +698,18 @@ std::vector<BookedAdjustment> Recomputer::writeOff(const LedgerRow &r, size_t i,
         if (!target && isPassedOnTwin(r))
             if (const auto firm = firmAdjustmentCarried(m_db, j.item, r))
                 return {{firm->first, firm->second, amount, firmAdjustmentNote(r, firm->first, firm->second)}};
+        // Goods on hand nowhere that covered a transfer whose goods
+        // covered, along the chain of covers, a row that took them for
+        // good: the twin goes on with that transfer, back round too.
+        if (!target)
+            if (const auto gone = twinsGoodsGoneForGood(m_db, j.wh, j.item, rows, i, qtyAt, &m_bookedThisPair,
+                                                        [this] { m_writer.flush(); })) {
+                const auto &[no, itm, moveCase] = *gone;
+                if (!passesValueOn(moveCase))
+                    target = std::pair{no, itm};
+                else
+                    return {{no, itm, amount, writeOffNote(r, no, itm), moveCase}};
+            }
     }
     if (!target)
         target = std::pair{r.order.relationNo, r.order.itm};

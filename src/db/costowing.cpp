@@ -385,6 +385,143 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
     return std::nullopt;
 }
 
+namespace {
+
+// Where the goods of receiving row `in` (the pair at `before`, below zero)
+// covered what the pair owed with no cover booked (they came in the month
+// the pieces went, or at the value they were owed at): the newest owing
+// row they reach, oldest first, with its MoveCase.
+std::optional<std::tuple<QString, int, QString>> owingCoveredWithNoCover(Database &db, const QString &wh,
+                                                                        const QString &item, const LedgerRow &in,
+                                                                        double before)
+{
+    CostState owing;
+    owing.qty = before;
+    OwedNames names;
+    std::vector<QString> cases;
+    owedBefore(db, wh, item, in.order, owing, names, &cases);
+    std::optional<std::tuple<QString, int, QString>> newest;
+    double left = std::min(in.inQty, -before);
+    for (const CostState::Shortfall &f : owing.shortfall) {
+        if (quantitySign(left) <= 0)
+            break;
+        left = quantityAtTenPlaces(left - f.qty);
+        if (f.ref >= 0 && size_t(f.ref) < names.size() && size_t(f.ref) < cases.size() && !cases[size_t(f.ref)].isEmpty())
+            newest = std::tuple{names[size_t(f.ref)].first, names[size_t(f.ref)].second, cases[size_t(f.ref)]};
+    }
+    return newest;
+}
+
+}  // namespace
+
+std::optional<std::tuple<QString, int, QString>> coveredByGoodsOf(Database &db, const QString &wh, const QString &item,
+                                                                 const LedgerRow &in, double before)
+{
+    const QString &came = in.order.relationNo;
+    const QString prefix = came + QLatin1Char('-');
+    Prepared &q = db.statement(QStringLiteral("SELECT RelationNo, Itm FROM ItemMoveTable WHERE WarehouseNo = :w AND "
+                                              "ItemNo = :i AND ItemMoveDate = :d AND MoveType = :t AND MoveCase = :c ORDER BY ") +
+                               ledgerOrderSql(db, true));
+    QSqlQuery &r = q.bind("w", wh).bind("i", item).bind("d", in.date).bind("t", kOut).bind("c", kCostAdjust).exec();
+    std::optional<std::pair<QString, int>> newest;
+    while (r.next() && !newest) {
+        const QString no = r.value(0).toString();
+        if (!no.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString owing = no.mid(prefix.size());
+        if (!owing.contains(QLatin1Char('-')) && compareText(shortfallCorrectedNumber(no), owing) == 0)
+            newest = std::pair{owing, r.value(1).toInt()};
+    }
+    q.finish();
+    if (!newest)
+        return owingCoveredWithNoCover(db, wh, item, in, before);
+    return owingRowOfAdjustment(db, wh, item, newest->first, newest->second);
+}
+
+std::optional<std::tuple<QString, int, QString>> forGoodAlongCovers(Database &db, const QString &item,
+                                                                   std::tuple<QString, int, QString> owing,
+                                                                   const std::function<void()> &flush)
+{
+    QSet<QString> seen;
+    while (passesValueOn(std::get<2>(owing))) {
+        const auto &[no, itm, moveCase] = owing;
+        if (moveCase != kTransferOut || seen.contains(no.toLower()))
+            return std::nullopt;
+        seen.insert(no.toLower());
+        if (flush)
+            flush();
+        Prepared &q = db.statement(QStringLiteral("SELECT WarehouseNo, ") + rowColumns(db) +
+                                   QStringLiteral(" FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND "
+                                                  "Itm = :t AND MoveCase = :c"));
+        QSqlQuery &r = q.bind("n", no).bind("i", item).bind("t", itm).bind("c", kTransferIn).exec();
+        std::optional<std::pair<QString, LedgerRow>> in;
+        int found = 0;
+        while (r.next())
+            if (++found == 1)
+                in = std::pair{r.value(0).toString(), readLedgerRow(r, 1)};
+        q.finish();
+        if (found != 1)
+            return std::nullopt;
+        const LedgerRow &row = in->second;
+        const double before = quantityAtTenPlaces(row.balQty - row.inQty);
+        if (quantitySign(row.inQty) <= 0 || quantitySign(before) >= 0 || quantitySign(row.balQty) > 0)
+            return std::nullopt;
+        const auto covered = coveredByGoodsOf(db, in->first, item, row, before);
+        if (!covered)
+            return std::nullopt;
+        owing = *covered;
+    }
+    return owing;
+}
+
+std::optional<std::tuple<QString, int, QString>> twinsGoodsGoneForGood(Database &db, const QString &wh,
+                                                                      const QString &item,
+                                                                      const std::vector<LedgerRow> &rows, size_t i,
+                                                                      double qtyAt,
+                                                                      const std::vector<LedgerKey> *bookedHere,
+                                                                      const std::function<void()> &flush)
+{
+    if (!isPassedOnTwin(rows[i]))
+        return std::nullopt;
+    const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
+    // The row that brought the goods, back from the twin: all of them came
+    // while the pair owed and none stayed on hand there.
+    std::optional<LedgerRow> received;
+    double receivedBefore = 0;
+    bool owing = false, ended = false;
+    double after = qtyAt;
+    const auto take = [&](const LedgerRow &r) {
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        if (&r != &rows[i] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
+            owing = quantitySign(before) < 0 && quantitySign(after) <= 0;
+            received = r;
+            receivedBefore = before;
+            ended = true;
+        }
+        after = before;
+        return !ended;
+    };
+    for (size_t k = i + 1; k-- > 0 && !ended;)
+        take(rows[k]);
+    if (!ended) {
+        if (flush)
+            flush();
+        rowsBefore(db, wh, item, rows.front().order, false, take);
+    }
+    if (!owing)
+        return std::nullopt;
+    auto covered = owingTheTwinsGoodsCovered(db, wh, item, rows, i, qtyAt, bookedHere);
+    if (!covered) {
+        if (flush)
+            flush();
+        covered = coveredByGoodsOf(db, wh, item, *received, receivedBefore);
+    }
+    if (!covered || !forGoodAlongCovers(db, item, *covered, flush))
+        return std::nullopt;
+    return covered;
+}
+
 bool goesRoundThroughOwing(Database &db, const QString &item, const LedgerRow &twin, const QString &wentOn)
 {
     // The receiving rows of `wentOn` that came while their pair owed goods.

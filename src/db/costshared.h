@@ -719,6 +719,39 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
                                                                           const std::vector<LedgerKey> *bookedHere = nullptr,
                                                                           bool notRound = false);
 
+// Where the goods of receiving row `in` of pair (wh, item) (the pair at
+// `before`, below zero) covered what it owed: the newest owing row, from
+// the adjustments their cover booked at that date, else (no cover booked)
+// the newest owing row they reach, oldest first; with its MoveCase.
+std::optional<std::tuple<QString, int, QString>> coveredByGoodsOf(Database &db, const QString &wh, const QString &item,
+                                                                 const LedgerRow &in, double before);
+
+// The row that took away for good the goods that covered owing row
+// `owing`: the row itself where it did; where it is a transfer's issue,
+// the row the goods it brought covered where they came (each of them, none
+// left on hand), and so on along the chain of covers. nullopt where some
+// of the goods are on hand at a step, or the chain ends at no row that
+// took them for good. `flush`, where given, writes what the caller's walk
+// has booked before each step reads the ledger.
+std::optional<std::tuple<QString, int, QString>> forGoodAlongCovers(Database &db, const QString &item,
+                                                                   std::tuple<QString, int, QString> owing,
+                                                                   const std::function<void()> &flush = {});
+
+// A twin (rows[i], the pair at qtyAt) whose goods all came while its pair
+// owed (none stayed on hand there) and covered a row that took them away
+// for good, or a transfer whose goods did so along the chain of covers
+// (forGoodAlongCovers), none on hand anywhere: the row they covered first
+// (owingTheTwinsGoodsCovered, going round or not, else coveredByGoodsOf),
+// with its MoveCase. The twin is booked against it, or passed on with the
+// transfer, whatever the pair holds when it comes: under either method.
+// nullopt for any other twin. bookedHere and flush as above.
+std::optional<std::tuple<QString, int, QString>> twinsGoodsGoneForGood(Database &db, const QString &wh,
+                                                                      const QString &item,
+                                                                      const std::vector<LedgerRow> &rows, size_t i,
+                                                                      double qtyAt,
+                                                                      const std::vector<LedgerKey> *bookedHere = nullptr,
+                                                                      const std::function<void()> &flush = {});
+
 // A twin that came when its pair held nothing, where some of the goods it
 // corrects went on: the rows after their receiving row (as goodsWentOn
 // reads them) that took goods the pair held (the stock above zero before

@@ -465,6 +465,81 @@ private slots:
         QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
     }
 
+    // A twin whose goods are on hand nowhere goes along the chain of covers
+    // to the row that took them for good, whatever the warehouse where it
+    // arrives holds (seed 15319 of the monthly solve). March: W1 sells 9
+    // it does not hold; W2 sends it 9 it does not hold, which cover the
+    // sale; W2 buys 7 for 88.6901 and W1 sends W2 2, which cover the last
+    // 2 DBG002 owed. Moving average: the sale and both transfers go at
+    // 0.00 (nothing known), CRG003 covers 7 of DBG002's at 12.670014,
+    // 88.6901 against DBG002, whose twin comes to W1 at nothing and is
+    // booked against the sale; W1 ends at -2 worth 0.00. April: W1 buys
+    // 6 for 2.8211 (0.470183) and covers the 2 DBG004 owed: 0.9404
+    // against DBG004, W1 4 worth 1.8807. Its twin comes to W2, which holds
+    // nothing: DBG004's 2 came there owing and covered DBG002's, whose 9
+    // came to W1 owing and covered the sale. It was booked there against
+    // itself, 0.9404 lost (refused: not conserved); it goes on with DBG002
+    // to W1. 88.6901 + 2.8211 = 91.5112 = 88.6901 (the sale) + 2.8211 (W1,
+    // with the twin). Monthly average: both transfers at 88.6901 / 7 =
+    // 12.670014, W1 ends March at -2 worth -25.34; April's cover books
+    // 0.9404 - 25.34 = -24.3996 against DBG004, whose twin goes the same
+    // way and is booked at W1 against the sale: W1 4 worth 1.8807.
+    void twinGoesAlongItsCoversToTheSale_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QStringList>("rows");  // no, warehouse, type, out cost (in amount)|balance|unit|value
+        QTest::newRow("moving") << 1
+                                << QStringList{"CRG003-DBG002", "W2", "出库", "88.6901|-2|12.6700|0.0000",
+                                               "CRG003-DBG002-XCG001", "W1", "出库", "88.6901|0|0.0000|0.0000",
+                                               "CRG005-DBG004", "W1", "出库", "0.9404|4|0.4702|1.8807",
+                                               "CRG005-DBG004", "W2", "入库", "0.9404|0|0.0000|0.9404",
+                                               "CRG005-DBG004-DBG002", "W2", "出库", "0.9404|0|0.0000|0.0000"};
+        QTest::newRow("monthly") << 2
+                                 << QStringList{"CRG005-DBG004", "W1", "出库", "-24.3996|4|0.4700|1.8807",
+                                                "CRG005-DBG004", "W2", "入库", "-24.3996|0|12.6700|0.0000",
+                                                "CRG005-DBG004-DBG002", "W2", "出库", "-24.3996|0|12.6700|0.0000",
+                                                "CRG005-DBG004-DBG002", "W1", "入库", "-24.3996|4|0.4700|1.8807",
+                                                "CRG005-DBG002-XCG001", "W1", "出库", "-24.3996|4|0.4700|1.8807"};
+    }
+    void twinGoesAlongItsCoversToTheSale()
+    {
+        QFETCH(int, costType);
+        QFETCH(QStringList, rows);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const auto post = [&](const QString &no, const QString &date, int serial, const QList<StockLine> &lines) {
+            try {
+                test::postCostDocument(db, costType, no, date, serial, lines);
+            } catch (const PostingRefused &e) {
+                QFAIL(qPrintable(no + " refused: " + e.message()));
+            }
+        };
+        const auto transfer = [&](const QString &no, const QString &date, int serial, const QString &from,
+                                  const QString &to, double qty) {
+            post(no, date, serial,
+                 {costLine(MoveKind::TransferOut, from, "A", qty, Money()), costLine(MoveKind::TransferIn, to, "A", qty, Money())});
+        };
+        post("XCG001", "2026-03-01", 1, {costLine(MoveKind::SalesDelivery, "W1", "A", 9, Money())});
+        transfer("DBG002", "2026-03-15", 2, "W2", "W1", 9);
+        post("CRG003", "2026-03-22", 3, {costLine(MoveKind::PurchaseReceipt, "W2", "A", 7, Money::of(88.6901))});
+        transfer("DBG004", "2026-03-23", 4, "W1", "W2", 2);
+        post("CRG005", "2026-04-10", 5, {costLine(MoveKind::PurchaseReceipt, "W1", "A", 6, Money::of(2.8211))});
+        const auto row = [&](const QString &no, const QString &wh, const QString &type) {
+            QSqlQuery q = db.exec("SELECT ItemMoveInPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                                  "ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM ItemMoveTable WHERE RelationNo = :n "
+                                  "AND WarehouseNo = :w AND MoveType = :t",
+                                  {{"n", no}, {"w", wh}, {"t", type}});
+            if (!q.next())
+                return QStringLiteral("none");
+            const auto m = [&](int c) { return Money::of(q.value(c).toDouble()).toString(4); };
+            return (type == "入库" ? m(0) : m(1)) + "|" + QString::number(q.value(2).toDouble()) + "|" + m(3) + "|" + m(4);
+        };
+        for (qsizetype i = 0; i + 3 < rows.size(); i += 4)
+            QCOMPARE(row(rows[i], rows[i + 1], rows[i + 2]), rows[i + 3]);
+        QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", costType).holds());
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+    }
+
     // Sequences the generator found, as fixed cases: W3
     // empty sends 2 A to W1, W1 sends 3 on to W2 (owed by W2's sales), W2
     // sends 2 back to W3, which cover what W3 owed for its first transfer;
