@@ -462,7 +462,10 @@ void MonthlySolver::findPassing()
     }
     for (int i = 0; i < n; ++i) {
         Side &s = m_sides[size_t(i)];
-        if (s.system)
+        // A side that starts the month owing (priced as if at nothing, its
+        // shortfall apart) does not end at nothing: the month's goods cover
+        // what it owes first, and what its last transfer takes is no rest.
+        if (s.system || quantitySign(s.owedQty) > 0)
             continue;
         double qty = s.qty;
         bool other = false;

@@ -1090,6 +1090,36 @@ private slots:
     }
     void monthSolvedAgainWritesTheSame() { solvedRowsKeepTheRules(); }
 
+    // A warehouse that starts the month owing passes no rest on with its
+    // last transfer (the smallest case of generated seed 13268: refused by
+    // the monthly bound at W2). March: W1 buys 5 for 89.1019 (a1 =
+    // 17.820375) and sends W2 9, W2 (owing the 2 it sent W3) buys 3 for
+    // 31.5938: 12 a2 = 9 a1 + 31.5938, W2 ends at 10 worth 159.981 (16.00),
+    // W1 at -4 worth -71.2815, W3 (sold 8) at -6. April: W1 sends W3 2,
+    // W3 sends W1 5, W1 sends W2 3, none of them goods W1 or W3 hold: they
+    // take nothing from outside and go at their last unit costs, 17.82 and
+    // 16.00 (DBG006 35.64, DBG007 80.00). The 5 cover W1's 4 owed at 17.82:
+    // -0.0015 against DBG004, its twin to W2, which holds DBG004's pieces.
+    // DBG008 goes at 17.82: 53.46. W2: 13 a2 = 159.981 - 0.0015 + 53.46 =
+    // 213.4395, 16.42 (within 15.99795 and 17.82); W1 ends at -4 worth
+    // -106.9215 + 80 - 0.0015 - 53.46 = -80.38. DBG008 took W1's month's
+    // rest as if W1 ended it at nothing: 80 - 35.64 = 44.36 for 3 pieces
+    // (14.7867 a piece, below all that entered: W2's average 15.7184 and
+    // W1's line both out of their bounds).
+    void owingSidePassesNoRest_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("rows");  // no, warehouse, type, figures
+        QTest::newRow("sent on while owing")
+            << "d7 W1 +5 for 89.1019, d8 W3 -8, d9 W2->W3 2, d15 W1->W2 9, d30 W2 +3 for 31.5938, d47 W1->W3 2, "
+               "d48 W3->W1 5, d53 W1->W2 3"
+            << QStringList{"DBG006", "W1", "出库", "35.6400|-6|17.8200|-106.9215", "DBG007-DBG004", "W1", "出库",
+                           "-0.0015|-1|17.8200|-26.9200", "DBG007-DBG004", "W2", "入库", "-0.0015|10|16.4200|164.1842",
+                           "DBG008", "W1", "出库", "53.4600|-4|17.8200|-80.3800", "DBG008", "W2", "入库",
+                           "53.4600|13|16.4200|213.4395"};
+    }
+    void owingSidePassesNoRest() { solvedRowsKeepTheRules(); }
+
     // Generated sequences of receipts, sales (below zero allowed) and
     // transfers both ways between three warehouses over two months: after
     // each, every rule of brokenRules holds, the ledger and cost rows are
