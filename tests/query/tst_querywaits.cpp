@@ -1096,6 +1096,24 @@ private slots:
                                {{"me", db::Database::sessionName()}})
                 .toInt();
         };
+        // Who they are, for a failure's message: every session of this
+        // program on the server, whatever its database.
+        auto whoIsThere = [this] {
+            QStringList rows;
+            QSqlQuery q = db().exec("SELECT pid || ' ' || coalesce(datname, '-') || ' ' || "
+                                    "coalesce(to_char(backend_start, 'HH24:MI:SS.MS'), '-') || ' ' || "
+                                    "coalesce(state, '-') || ' ' || coalesce(wait_event_type || ':' || wait_event, '-') || ' ' || "
+                                    "coalesce(to_char(state_change, 'HH24:MI:SS.MS'), '-') || ' ' || "
+                                    "coalesce(left(query, 60), '-') || "
+                                    "CASE WHEN pid = pg_backend_pid() THEN ' (the test)' ELSE '' END "
+                                    "FROM pg_stat_activity WHERE split_part(application_name, ' ', 1) = :me "
+                                    "ORDER BY backend_start",
+                                    {{"me", db::Database::sessionName()}});
+            while (q.next())
+                rows << q.value(0).toString();
+            return QStringLiteral("%1 read connection(s) open; sessions:\n").arg(openReadConnections()) +
+                   rows.join(QLatin1Char('\n'));
+        };
         std::vector<std::unique_ptr<QueryWindow>> windows;
         for (int i = 0; i < 10; ++i) {
             windows.push_back(std::make_unique<QueryWindow>(m));
@@ -1127,8 +1145,12 @@ private slots:
         }
         // Every result read: one idle connection is kept for the next.
         QVERIFY(openReadConnections() <= 1);
-        if (t->isPostgres())
-            QTRY_VERIFY_WITH_TIMEOUT(sessions() <= 2, test::kWorkWaitMs);
+        if (t->isPostgres()) {
+            // Waited for here rather than by QTRY, whose own report of a
+            // state reached late would leave out who was there.
+            const bool few = QTest::qWaitFor([&] { return sessions() <= 2; }, test::kWorkWaitMs);
+            QVERIFY2(few, qPrintable(whoIsThere()));
+        }
         for (const auto &w : windows)
             w->close();
     }
