@@ -575,6 +575,9 @@ private:
     // solved; nothing where it has no single answer.
     std::optional<MonthSystem> solvedSystem(const std::vector<Equation> &eqs, const std::vector<int> &places,
                                             const std::function<Money(size_t)> &value) const;
+    // Whether `eqs` over `places` solves to averages above zero with a
+    // little entering every warehouse.
+    bool dilutes(const std::vector<Equation> &eqs, const std::vector<int> &places) const;
 
     // Where the month's system has no single answer: its parts that share
     // no unknown (no goods, no twin, no tie between them) solved each on

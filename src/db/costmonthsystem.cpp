@@ -153,9 +153,13 @@ void MonthlySolver::findTwinTerms()
 bool MonthlySolver::systemDilutes() const
 {
     const std::vector<int> places = systemPlaces();
-    if (places.empty())
-        return true;
-    const std::vector<Equation> eqs = equations();
+    return places.empty() || dilutes(equations(), places);
+}
+
+bool MonthlySolver::dilutes(const std::vector<Equation> &eqs, const std::vector<int> &places) const
+{
+    // One ten-thousandth entering every warehouse: every average comes out
+    // above zero where each is a weighted mean of what entered.
     const std::optional<MonthSystem> system = solvedSystem(eqs, places, [](size_t) { return Money::fromUnits(1); });
     if (!system)
         return false;
@@ -273,14 +277,7 @@ bool MonthlySolver::ownCoverTermDilutes(int cover, double pieces) const
     terms.erase(std::remove_if(terms.begin(), terms.end(), [cover](const auto &t) { return t.first == cover; }),
                 terms.end());
     terms.push_back({cover, pieces});
-    const std::optional<MonthSystem> system =
-        solvedSystem(eqs, systemPlaces(), [](size_t) { return Money::fromUnits(1); });
-    if (!system)
-        return false;
-    for (size_t i = 0; i < eqs.size(); ++i)
-        if (sgn(system->average(i)) <= 0)
-            return false;
-    return true;
+    return dilutes(eqs, systemPlaces());
 }
 
 bool MonthlySolver::ownCoverTermsHold() const

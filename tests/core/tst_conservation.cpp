@@ -341,6 +341,19 @@ QStringList differsFromFullRecompute(db::Database &db, int costType)
     return test::rowChanges(posted, full);
 }
 
+// Posts one document by `costType`; a refusal fails the test (the caller
+// looks at QTest::currentTestFailed where it goes on).
+auto posterOf(db::Database &db, int costType)
+{
+    return [&db, costType](const QString &no, const QString &date, int serial, const QList<StockLine> &lines) {
+        try {
+            test::postCostDocument(db, costType, no, date, serial, lines);
+        } catch (const PostingRefused &e) {
+            QFAIL(qPrintable(no + " refused: " + e.message()));
+        }
+    };
+}
+
 class TestConservation : public QObject {
     Q_OBJECT
 
@@ -434,13 +447,7 @@ private slots:
         QFETCH(int, costType);
         const CostCase setup;
         db::Database &db = setup.db;
-        const auto post = [&](const QString &no, const QString &date, int serial, const QList<StockLine> &lines) {
-            try {
-                test::postCostDocument(db, costType, no, date, serial, lines);
-            } catch (const PostingRefused &e) {
-                QFAIL(qPrintable(no + " refused: " + e.message()));
-            }
-        };
+        const auto post = posterOf(db, costType);
         post("RK2603000001", "2026-03-01", 1, {costLine(MoveKind::OtherIn, "W2", "D", 20, Money::of(260))});
         post("CR2604000001", "2026-04-02", 2, {costLine(MoveKind::PurchaseReceipt, "W3", "D", 2, Money::of(45))});
         post("DB2604000001", "2026-04-22", 3,
@@ -507,13 +514,7 @@ private slots:
         QFETCH(QStringList, rows);
         const CostCase setup;
         db::Database &db = setup.db;
-        const auto post = [&](const QString &no, const QString &date, int serial, const QList<StockLine> &lines) {
-            try {
-                test::postCostDocument(db, costType, no, date, serial, lines);
-            } catch (const PostingRefused &e) {
-                QFAIL(qPrintable(no + " refused: " + e.message()));
-            }
-        };
+        const auto post = posterOf(db, costType);
         const auto transfer = [&](const QString &no, const QString &date, int serial, const QString &from,
                                   const QString &to, double qty) {
             post(no, date, serial,
