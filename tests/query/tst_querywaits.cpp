@@ -897,7 +897,10 @@ private slots:
                 // The search's connection is back; the sort's is still out
                 // while the sort stops.
                 QCOMPARE(lentReadConnections(), 1);
-                QCOMPARE(lockWaiters(), QVariantList{sortPid});
+                // A cancel request is a connection of its own and may land
+                // late; the sort, catching it, is waiting at its gate again
+                // a moment later.
+                QTRY_COMPARE_WITH_TIMEOUT(lockWaiters(), QVariantList{sortPid}, test::kWorkWaitMs);
                 QVERIFY(!gate->letGoByItself() && !stopGate->letGoByItself());
                 stopGate->release();
             }
