@@ -1336,24 +1336,14 @@ private slots:
         QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
     }
 
-    // W2 takes 3 back from a customer on 7 March and receives 11 at 13.92
+    // "at the first unit cost": W2 takes 3 back from a customer on 7
+    // March and receives 11 at 13.92
     // (153.12) on the 25th: the 3 came back at the first unit cost W2 comes
     // to know, 153.12 / 11 = 13.92, 41.76 together. A return of 2 to the
     // supplier at 56.76 (113.52) dated the 20th leaves the 1 piece on hand
     // then worth 41.76 - 113.52 = -71.76: refused (goods that came back
     // are goods on hand, as goods received are).
-    void returnBeyondGoodsThatCameBack()
-    {
-        Fixture f;
-        const Sequence s = handCase(13);
-        const Outcome o = run(f.db, s, {0, 1, 2});
-        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
-        QCOMPARE(o.refused, 1);
-        QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
-        QCOMPARE(storedFigure(f.db, QStringLiteral("ST0000 W2 出库 ItemMoveOutPrice")), -41.76);
-    }
-
-    // W2 takes 1 back from a customer on 6 March and receives 11 at 15.95
+    // "at the month's average": W2 takes 1 back from a customer on 6 March and receives 11 at 15.95
     // (175.45) back-dated to the 1st: the piece comes back at the month's
     // average, 175.45 / 11 = 15.95. A return of 5 to the supplier at 36.51
     // (182.55) on the 29th changes that average: 7 X = 175.45 + X -
@@ -1361,15 +1351,24 @@ private slots:
     // refused. (Judged with the piece at the 15.95 it came back at before
     // the return, 175.45 + 15.95 - 182.55 = 8.85 on 7, it had looked
     // allowed, and the refusal a fault.)
-    void returnBeyondGoodsThatCameBackAtTheAverage()
+    void returnBeyondGoodsThatCameBack_data()
     {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<double>("cameBackAt");  // the piece's stored out price of its coming back
+        QTest::newRow("at the first unit cost") << 13 << -41.76;
+        QTest::newRow("at the month's average") << 21 << -15.95;
+    }
+    void returnBeyondGoodsThatCameBack()
+    {
+        QFETCH(int, which);
+        QFETCH(double, cameBackAt);
         Fixture f;
-        const Sequence s = handCase(21);
+        const Sequence s = handCase(which);
         const Outcome o = run(f.db, s, {0, 1, 2});
         QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
         QCOMPARE(o.refused, 1);
         QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
-        QCOMPARE(storedFigure(f.db, QStringLiteral("ST0000 W2 出库 ItemMoveOutPrice")), -15.95);
+        QCOMPARE(storedFigure(f.db, QStringLiteral("ST0000 W2 出库 ItemMoveOutPrice")), cameBackAt);
     }
 
     // A posting after which a value of the month would lie beyond what the

@@ -13,6 +13,23 @@ using namespace kelvo::query;
 using namespace kelvo::queryframetest;
 using test::pick;
 
+// Waits for the window's new result and reads it whole: nothing where it
+// holds the twenty rows 101 to 120 in their order, else what it holds.
+QString openedOnRows101To120(QueryWindow &f)
+{
+    if (!test::waitUntilOpened(f))
+        return QStringLiteral("the new result never opened");
+    f.fetchAll();
+    if (!f.isComplete())
+        return QStringLiteral("not every row came");
+    QStringList got, wanted;
+    for (int r = 0; r < f.DBGridEh1->rowCount(); ++r)
+        got << QString::number(f.DBGridEh1->value(r, "n").toInt());
+    for (int n = 101; n <= 120; ++n)
+        wanted << QString::number(n);
+    return got == wanted ? QString() : QStringLiteral("rows ") + got.join(QLatin1Char(','));
+}
+
 class TestQueryWaits : public QueryFrameTest {
     Q_OBJECT
 private slots:
@@ -442,12 +459,8 @@ private slots:
                 QCOMPARE(f.DBGridEh1->rowCount(), 0);
                 making->letOneGo();
             }
-            QVERIFY(test::waitUntilOpened(f));
-            f.fetchAll();
-            QVERIFY(f.isComplete());
-            QCOMPARE(f.DBGridEh1->rowCount(), 20);
-            for (int r = 0; r < 20; ++r)
-                QCOMPARE(f.DBGridEh1->value(r, "n").toInt(), 101 + r);
+            const QString opened = openedOnRows101To120(f);
+            QVERIFY2(opened.isEmpty(), qPrintable(opened));
             QCOMPARE(f.statusText(), QStringLiteral("共有20条记录，当前处在第1条！"));
             QCOMPARE(made(), pg ? QList<bool>{false} : (QList<bool>{false, false}));
             QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
@@ -518,12 +531,8 @@ private slots:
             QVERIFY(f.isOpening());
             // The new connection is being made (held back by the test).
             QTRY_COMPARE_WITH_TIMEOUT(making->made(), (QList<bool>{false, false}), test::kWorkWaitMs);
-            QVERIFY(test::waitUntilOpened(f));
-            f.fetchAll();
-            QVERIFY(f.isComplete());
-            QCOMPARE(f.DBGridEh1->rowCount(), 20);
-            for (int r = 0; r < 20; ++r)
-                QCOMPARE(f.DBGridEh1->value(r, "n").toInt(), 101 + r);
+            const QString opened = openedOnRows101To120(f);
+            QVERIFY2(opened.isEmpty(), qPrintable(opened));
             QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
             f.close();
         }
