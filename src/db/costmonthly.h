@@ -4,6 +4,8 @@
 
 #include "db/costrecomputer.h"
 
+#include <algorithm>
+
 namespace kelvo::db::proc::cost {
 
 // ---- The monthly average: one system per item and month -------------------
@@ -322,6 +324,10 @@ private:
         // Cost adjustments booked at once (no stock when they came): row,
         // what is booked.
         std::vector<std::pair<size_t, BookedAdjustment>> immediate;
+        bool bookedAtOnce(size_t row) const
+        {
+            return std::any_of(immediate.begin(), immediate.end(), [row](const auto &b) { return b.first == row; });
+        }
         // What of a twin would be booked against the twin itself (a value
         // no row took away and no goods hold): row, amount; it stays on
         // the side's balance instead (keepOwingTwins).

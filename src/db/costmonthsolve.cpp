@@ -597,7 +597,7 @@ void MonthlySolver::readInAmounts(Side &s, const QString &month, const MonthChoi
         if (!r.in)
             continue;
         s.inQty = quantityAtTenPlaces(s.inQty + r.inQty);
-        if (std::any_of(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }))
+        if (s.bookedAtOnce(k))
             continue;
         if (r.moveCase == kTransferIn) {
             const auto it = issues.constFind(r.order.relationNo.toLower() + QChar(0x1f) +

@@ -120,7 +120,7 @@ void MonthlySolver::findTwinTerms()
                         std::any_of(to.twinTerms.begin(), to.twinTerms.end(), [r](const Side::TwinTerm &w) { return w.row == r; }))
                         continue;
                     const bool booked =
-                        std::any_of(to.immediate.begin(), to.immediate.end(), [r](const auto &b) { return b.first == r; });
+                        to.bookedAtOnce(r);
                     // Come back to the side whose cover it is with goods
                     // that covered what that side owed, where it would be
                     // booked against itself (its goods went nowhere on):
@@ -339,7 +339,7 @@ bool MonthlySolver::splitTwins()
                 value -= s.system ? mpq_class(s.average * exactQuantity(r.outQty))
                                   : mpq_class(unitsOf(amountAt(s, r.outQty).amount));
             if (!isPassedOnTwin(r) || sgn(qty) <= 0 || sgn(value) >= 0 ||
-                std::any_of(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }))
+                s.bookedAtOnce(k))
                 continue;
             mpz_class below = value.get_num() / value.get_den();  // toward zero
             if (below * value.get_den() != value.get_num())
@@ -408,7 +408,7 @@ void MonthlySolver::leaveOutSplitParts()
         for (size_t k = s.at; k < s.end; ++k) {
             const LedgerRow &r = s.rows[k];
             if (!isPassedOnTwin(r) ||
-                std::any_of(s.immediate.begin(), s.immediate.end(), [k](const auto &b) { return b.first == k; }))
+                s.bookedAtOnce(k))
                 continue;
             for (Side &t : m_sides) {
                 if (&t == &s || !t.system)
@@ -419,7 +419,7 @@ void MonthlySolver::leaveOutSplitParts()
                         continue;
                     const QString via = p.order.relationNo.section(QLatin1Char('-'), -1);
                     if (compareText(shortfallNumber(r.order.relationNo, via), p.order.relationNo) != 0 ||
-                        std::any_of(t.immediate.begin(), t.immediate.end(), [m](const auto &b) { return b.first == m; }) ||
+                        t.bookedAtOnce(m) ||
                         std::any_of(t.twinTerms.begin(), t.twinTerms.end(), [m](const Side::TwinTerm &w) { return w.row == m; }))
                         continue;
                     const auto [i, at] = splitPartAt(via, p.order.relationNo);
@@ -442,7 +442,7 @@ void MonthlySolver::takeSplitPart(const Side &s, size_t k)
     if (i < 0 || !m)
         return;
     Side &t = m_sides[size_t(i)];
-    if (&t == &s || std::any_of(t.immediate.begin(), t.immediate.end(), [m = *m](const auto &b) { return b.first == m; }) ||
+    if (&t == &s || t.bookedAtOnce(*m) ||
         std::any_of(t.twinTerms.begin(), t.twinTerms.end(), [m = *m](const Side::TwinTerm &w) { return w.row == m; }))
         return;
     Money &brought = t.inAmount[*m - t.at];
