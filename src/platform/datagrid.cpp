@@ -59,44 +59,59 @@ QString rtfEscape(const QString &s)
 
 }  // namespace
 
-QString formatWithPattern(double value, const QString &pattern)
+namespace {
+
+// A display pattern read once: how many decimals it shows (at least
+// minDec), at least minInt whole digits, thousands grouped or not.
+struct NumberPattern {
+    bool grouping = false;
+    int minInt = 0;
+    int decimals = 0;
+    int minDec = 0;
+};
+
+NumberPattern readPattern(const QString &pattern)
 {
+    NumberPattern n;
     const int dot = pattern.indexOf(QLatin1Char('.'));
     const QString intPart = dot < 0 ? pattern : pattern.left(dot);
     const QString decPart = dot < 0 ? QString() : pattern.mid(dot + 1);
-    const bool grouping = intPart.contains(QLatin1Char(','));
-    const int minInt = static_cast<int>(intPart.count(QLatin1Char('0')));
-    int decimals = 0, minDec = 0;
+    n.grouping = intPart.contains(QLatin1Char(','));
+    n.minInt = static_cast<int>(intPart.count(QLatin1Char('0')));
     for (const QChar c : decPart) {
         if (c == QLatin1Char('0')) {
-            ++decimals;
-            minDec = decimals;
+            ++n.decimals;
+            n.minDec = n.decimals;
         } else if (c == QLatin1Char('#')) {
-            ++decimals;
+            ++n.decimals;
         } else {
             break;
         }
     }
-    const double rounded = RoundTo(value, decimals);
-    const bool negative = rounded < 0;
-    QString digits = QString::number(std::fabs(rounded), 'f', decimals);
+    return n;
+}
+
+// The digits of a value already rounded to the pattern's decimals
+// ("1234.50", no sign) laid out as the pattern says.
+QString layOut(const QString &digits, bool negative, const NumberPattern &n)
+{
     QString ip = digits, fp;
     const int p = digits.indexOf(QLatin1Char('.'));
     if (p >= 0) {
         ip = digits.left(p);
         fp = digits.mid(p + 1);
     }
-    while (fp.size() > minDec && fp.endsWith(QLatin1Char('0')))
+    while (fp.size() > n.minDec && fp.endsWith(QLatin1Char('0')))
         fp.chop(1);
-    if (ip == QLatin1String("0") && minInt == 0)
+    if (ip == QLatin1String("0") && n.minInt == 0)
         ip.clear();
-    while (ip.size() < minInt)
+    while (ip.size() < n.minInt)
         ip.prepend(QLatin1Char('0'));
-    if (grouping && ip.size() > 3) {
+    if (n.grouping && ip.size() > 3) {
         QString g;
-        const int n = static_cast<int>(ip.size());
-        for (int i = 0; i < n; ++i) {
-            if (i > 0 && (n - i) % 3 == 0)
+        const int count = static_cast<int>(ip.size());
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && (count - i) % 3 == 0)
                 g += QLatin1Char(',');
             g += ip[i];
         }
@@ -106,6 +121,30 @@ QString formatWithPattern(double value, const QString &pattern)
     if (negative && !out.isEmpty())
         out.prepend(QLatin1Char('-'));
     return out;
+}
+
+}  // namespace
+
+QString formatWithPattern(double value, const QString &pattern)
+{
+    const NumberPattern n = readPattern(pattern);
+    const double rounded = RoundTo(value, n.decimals);
+    return layOut(QString::number(std::fabs(rounded), 'f', n.decimals), rounded < 0, n);
+}
+
+QString formatWithPattern(Money value, const QString &pattern)
+{
+    const NumberPattern n = readPattern(pattern);
+    if (n.decimals > Money::kPlaces)
+        return formatWithPattern(value.toDouble(), pattern);
+    Money rounded;
+    try {
+        rounded = value.rounded(n.decimals);
+    } catch (const MoneyOutOfRange &) {
+        return formatWithPattern(value.toDouble(), pattern);
+    }
+    const bool negative = rounded < Money();
+    return layOut((negative ? -rounded : rounded).toString(n.decimals), negative, n);
 }
 
 // ---------------------------------------------------------------- model
@@ -847,7 +886,7 @@ void DataGrid::appendRows(const QList<QVariantList> &rows)
     m_footer->update();
 }
 
-void DataGrid::setFooterSums(const QHash<QString, double> &sums)
+void DataGrid::setFooterSums(const QHash<QString, FooterSum> &sums)
 {
     m_footerSums.clear();
     for (auto it = sums.cbegin(); it != sums.cend(); ++it)
@@ -1098,7 +1137,7 @@ double DataGrid::sum(const QString &fieldName) const
     if (!m_footerSums.isEmpty()) {
         const auto it = m_footerSums.constFind(fieldName.toLower());
         if (it != m_footerSums.cend())
-            return *it;
+            return it->number;
     }
     const int f = fieldIndex(fieldName);
     if (f < 0)
@@ -1106,6 +1145,21 @@ double DataGrid::sum(const QString &fieldName) const
     RowStore::RunningSum &s = m_sums[f];
     m_store.addToSum(s, f);
     return s.value();
+}
+
+std::optional<Money> DataGrid::exactSum(const QString &fieldName) const
+{
+    if (!m_footerSums.isEmpty()) {
+        const auto it = m_footerSums.constFind(fieldName.toLower());
+        if (it != m_footerSums.cend())
+            return it->amount;
+    }
+    const int f = fieldIndex(fieldName);
+    if (f < 0)
+        return Money();
+    RowStore::RunningSum &s = m_sums[f];
+    m_store.addToSum(s, f);
+    return s.exact();
 }
 
 void DataGrid::addRowsToSums() const
@@ -1185,10 +1239,11 @@ QString DataGrid::footerText(int index) const
          type.compare(QLatin1String("TotalPrice"), Qt::CaseInsensitive) == 0) &&
         kindsDiffer())
         return {};
-    const double s = sum(m_columns[index].fieldName);
-    if (m_columns[index].displayFormat.isEmpty())
-        return formatWithPattern(s, QStringLiteral("0.00"));
-    return formatWithPattern(s, m_columns[index].displayFormat);
+    const QString pattern =
+        m_columns[index].displayFormat.isEmpty() ? QStringLiteral("0.00") : m_columns[index].displayFormat;
+    if (const std::optional<Money> exact = exactSum(m_columns[index].fieldName))
+        return formatWithPattern(*exact, pattern);
+    return formatWithPattern(sum(m_columns[index].fieldName), pattern);
 }
 
 bool DataGrid::unitsDiffer() const
@@ -1196,7 +1251,7 @@ bool DataGrid::unitsDiffer() const
     if (!m_footerSums.isEmpty()) {
         const auto it = m_footerSums.constFind(unitCountKey());
         if (it != m_footerSums.cend())
-            return *it > 1;
+            return it->number > 1;
     }
     const int f = fieldIndex(QStringLiteral("ItemUnit"));
     if (f < 0)

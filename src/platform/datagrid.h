@@ -32,6 +32,7 @@
 // Rows: currentRow() is the row the cursor is on (-1 when the result is
 // empty); sorting keeps the cursor on the same record.
 
+#include "base/money.h"
 #include "db/database.h"
 #include "platform/rowstore.h"
 
@@ -71,6 +72,17 @@ struct GridColumn {
 // a digit, '#' shows a digit only when significant, the characters after '.'
 // give the decimals. "#,###.00": 1234.5 -> "1,234.50", 0.5 -> ".50".
 QString formatWithPattern(double value, const QString &pattern);
+// The same for an amount, exactly (rounded half away from zero).
+QString formatWithPattern(Money value, const QString &pattern);
+
+// A footer's sum taken elsewhere: an amount exactly, anything else (a
+// quantity, a count of units) as a number.
+struct FooterSum {
+    FooterSum(double n = 0) : number(n) {}
+    FooterSum(Money a) : amount(a), number(a.toDouble()) {}
+    std::optional<Money> amount;
+    double number = 0;
+};
 
 class DataGrid : public QWidget {
     Q_OBJECT
@@ -130,6 +142,9 @@ public:
     // --- footer and sorting ---
     // Sum of the field over all rows (non-numeric values count as 0).
     double sum(const QString &fieldName) const;
+    // The same exactly, where every value summed is a number of at most
+    // four decimals and the sum is within money's range.
+    std::optional<Money> exactSum(const QString &fieldName) const;
     // The footer text of a column: its formatted sum, or empty. A quantity
     // column's sum is shown only while every row is of one unit (ItemUnit):
     // quantities of 箱 and 个 do not add up.
@@ -185,7 +200,7 @@ public:
     void reserveRows(int rows) { m_store.reserve(rows); }
     // Footer sums taken elsewhere (from the database), by field name; until
     // the next load they replace the sums of the rows held.
-    void setFooterSums(const QHash<QString, double> &sums);
+    void setFooterSums(const QHash<QString, FooterSum> &sums);
     // While the sums of a result still coming are not known, the footer
     // says so instead of showing the sums of the rows held.
     void setFooterPending(bool pending);
@@ -319,7 +334,7 @@ private:
     QString m_sortField;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_error;
-    QHash<QString, double> m_footerSums;  // lower-case field name -> sum
+    QHash<QString, FooterSum> m_footerSums;  // lower-case field name -> sum
     SortHandler m_sortHandler;
     QString m_checkField;
     CheckState m_checkState;

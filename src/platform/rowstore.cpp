@@ -680,6 +680,13 @@ double RowStore::RunningSum::value() const
     return m_other == 0 ? exact : m_other + exact;
 }
 
+std::optional<Money> RowStore::RunningSum::exact() const
+{
+    if (m_other != 0 || m_units > Money::kMaxUnits || m_units < -Money::kMaxUnits)
+        return std::nullopt;
+    return Money::fromUnits(static_cast<std::int64_t>(m_units));
+}
+
 void RowStore::sortOrder(std::vector<int> &order, int column, bool descending) const
 {
     if (column < 0 || column >= columnCount() || order.size() < 2)

@@ -16,6 +16,8 @@
 // orders rows as the grid always has (null first, numbers by value, texts
 // without regard to case) and keeps the given order among equal values.
 
+#include "base/money.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -24,6 +26,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -69,6 +72,9 @@ public:
     public:
         int rows() const { return m_rows; }
         double value() const;
+        // The sum exactly, where every value added was a number of at most
+        // four decimals and the sum lies within money's range.
+        std::optional<Money> exact() const;
 
     private:
         friend class RowStore;

@@ -222,6 +222,12 @@ QueryWindow::~QueryWindow()
 
 namespace {
 
+bool isAmountColumn(const ui::GridColumn &c)
+{
+    return c.fieldType.compare(QLatin1String("Price"), Qt::CaseInsensitive) == 0 ||
+           c.fieldType.compare(QLatin1String("TotalPrice"), Qt::CaseInsensitive) == 0;
+}
+
 // The first slice, before the window shows the result.
 const qint64 &kFirstSliceNsecs = QueryWindow::firstSliceNsecs;
 // How often a window that opens a result while showing one looks whether
@@ -285,9 +291,13 @@ QString QueryWindow::countStatement(const QString &statement, const QList<ui::Gr
     for (const ui::GridColumn &c : columns)
         if (c.footerSum && isIdentifier(c.fieldName) && fields.contains(c.fieldName, Qt::CaseInsensitive) &&
             !sumFields.contains(c.fieldName, Qt::CaseInsensitive)) {
-            const bool amount = c.fieldType.compare(QLatin1String("Price"), Qt::CaseInsensitive) == 0 ||
-                                c.fieldType.compare(QLatin1String("TotalPrice"), Qt::CaseInsensitive) == 0;
-            text += (amount ? QStringLiteral(", $MSUM(%1)") : QStringLiteral(", Sum(%1)")).arg(c.fieldName);
+            const bool amount = isAmountColumn(c);
+            // An amount is summed in ten-thousandths, as a whole number
+            // both engines add exactly and hand back as one: a sum is read
+            // back as the decimal it is, at any size money holds.
+            text += (amount ? QStringLiteral(", Cast(Sum(Cast(Round(%1 * 10000) As Bigint)) As Bigint)")
+                            : QStringLiteral(", Sum(%1)"))
+                        .arg(c.fieldName);
             sumFields << c.fieldName;
         }
     // Quantities add up only in one unit: how many units the result holds.
@@ -299,6 +309,27 @@ QString QueryWindow::countStatement(const QString &statement, const QList<ui::Gr
         sumFields << ui::DataGrid::unitCountKey();
     }
     return text + QStringLiteral(" From (") + withoutOrdering(statement) + QStringLiteral(") kelvo_totals");
+}
+
+QHash<QString, ui::FooterSum> QueryWindow::footerSums(const QSqlQuery &q, const QStringList &sumFields,
+                                                     const QList<ui::GridColumn> &columns)
+{
+    QHash<QString, ui::FooterSum> sums;
+    for (int i = 0; i < sumFields.size(); ++i) {
+        const QVariant value = q.value(i + 1);
+        const bool amount = std::any_of(columns.cbegin(), columns.cend(), [&](const ui::GridColumn &c) {
+            return isAmountColumn(c) && c.fieldName.compare(sumFields[i], Qt::CaseInsensitive) == 0;
+        });
+        bool whole = false;
+        const qlonglong units = value.toLongLong(&whole);
+        if (!amount)
+            sums.insert(sumFields[i], ui::FooterSum(value.toDouble()));
+        else if (value.isNull())
+            sums.insert(sumFields[i], ui::FooterSum(Money()));
+        else
+            sums.insert(sumFields[i], whole ? ui::FooterSum(Money::fromUnits(units)) : ui::FooterSum(value.toDouble()));
+    }
+    return sums;
 }
 
 QString QueryWindow::withoutOrdering(const QString &statement)
@@ -839,14 +870,15 @@ void QueryWindow::startCount()
     QStringList sumFields;
     const QString text = countStatement(m_statement.text, DBGridEh1->columns(), m_fields, sumFields);
     const db::Params params = m_statement.params;
+    const QList<ui::GridColumn> columns = DBGridEh1->columns();
     auto job = std::make_shared<CountJob>();
     const quint64 generation = m_generation;
     QPointer<QueryWindow> self(this);
     QueryWindow *window = this;
     std::shared_ptr<SideConnection> place(side.release());
-    job->thread = QThread::create([job, place, text, params, sumFields, generation, window]() mutable {
+    job->thread = QThread::create([job, place, text, params, sumFields, columns, generation, window]() mutable {
         qint64 count = -1;
-        QHash<QString, double> sums;
+        QHash<QString, ui::FooterSum> sums;
         try {
             std::unique_ptr<db::Database> cdb = place->open();
             if (cdb) {
@@ -858,8 +890,7 @@ void QueryWindow::startCount()
                     QSqlQuery q = cdb->exec(text, params);
                     if (q.next()) {
                         count = q.value(0).toLongLong();
-                        for (int i = 0; i < sumFields.size(); ++i)
-                            sums.insert(sumFields[i], q.value(i + 1).toDouble());
+                        sums = footerSums(q, sumFields, columns);
                     }
                 }
                 QMutexLocker lock(&job->mutex);
@@ -906,7 +937,7 @@ void QueryWindow::stopCount()
     }
 }
 
-void QueryWindow::countArrived(quint64 generation, qint64 count, const QHash<QString, double> &sums)
+void QueryWindow::countArrived(quint64 generation, qint64 count, const QHash<QString, ui::FooterSum> &sums)
 {
     if (generation != m_generation || isComplete())
         return;

@@ -77,6 +77,7 @@ class QToolBar;
 
 namespace kelvo::ui {
 class DataGrid;
+struct FooterSum;
 struct GridColumn;
 }
 namespace kelvo::db {
@@ -340,6 +341,10 @@ public:
     // amounts ("Price", "TotalPrice") are added exactly, as the rows held add them.
     static QString countStatement(const QString &statement, const QList<kelvo::ui::GridColumn> &columns,
                                   const QStringList &fields, QStringList &sumFields);
+    // The footer sums of a count statement's row (after its count), by the
+    // fields it lists: amounts exactly.
+    static QHash<QString, kelvo::ui::FooterSum> footerSums(const QSqlQuery &q, const QStringList &sumFields,
+                                                            const QList<kelvo::ui::GridColumn> &columns);
     // True while the count of a result still coming is being worked out.
     bool isCounting() const;
 
@@ -417,7 +422,7 @@ private:
     // The count and the footer sums of the result still coming, in a thread.
     void startCount();
     void stopCount();
-    void countArrived(quint64 generation, qint64 count, const QHash<QString, double> &sums);
+    void countArrived(quint64 generation, qint64 count, const QHash<QString, kelvo::ui::FooterSum> &sums);
     bool hasDetail() const;
     void setSearchEditorFor(const QString &typeWord);
     QString searchValue() const;

@@ -49,6 +49,81 @@ bool same(Money got, const QString &expected, QString &why) { return same(got.to
         QVERIFY2(same((got), (expected), why_), qPrintable(QStringLiteral(#got ": ") + why_)); \
     } while (false)
 
+// A sum as the footer must show it, worked apart from the program: the
+// whole ten-thousandths rounded half away from zero to `places`, the whole
+// part grouped by thousands where `grouping`.
+QString laidOut(Money sum, int places, bool grouping)
+{
+    const bool negative = sum.units() < 0;
+    qint64 units = negative ? -sum.units() : sum.units();
+    qint64 step = 1;
+    for (int i = places; i < Money::kPlaces; ++i)
+        step *= 10;
+    units = (units / step + (units % step * 2 >= step ? 1 : 0)) * step;
+    QString whole = QString::number(units / Money::kUnitsPerOne);
+    if (grouping)
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, u',');
+    QString fraction = QStringLiteral("%1").arg(units % Money::kUnitsPerOne, Money::kPlaces, 10, QLatin1Char('0'));
+    fraction.truncate(places);
+    const QString text = places > 0 ? whole + u'.' + fraction : whole;
+    return negative && units != 0 ? u'-' + text : text;
+}
+
+// The totals as sales documents; the footer the database gives and the one
+// the rows held give, at four places and at two grouped, both equal to the
+// oracle's layout of the sum.
+bool footersAgree(db::Database &db, const QStringList &totals, Money sum)
+{
+    db.exec(QStringLiteral("DELETE FROM SalesMasterTable"));
+    int n = 0;
+    for (const QString &v : totals)
+        test::seedExec(db, QStringLiteral("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesTotalPrice, "
+                                          "SalesTotalQuantity) VALUES (:n, '2026-03-10', :t, 0.1)"),
+                       {{"n", QStringLiteral("XC%1").arg(++n)}, {"t", amount(v)}});
+    const QString statement =
+        QStringLiteral("Select SalesNo, SalesTotalPrice, SalesTotalQuantity From SalesMasterTable Order by SalesNo");
+    ui::GridColumn price;
+    price.fieldName = "SalesTotalPrice";
+    price.fieldType = "Price";
+    price.footerSum = true;
+    ui::GridColumn quantity;
+    quantity.fieldName = "SalesTotalQuantity";
+    quantity.fieldType = "Quantity";
+    quantity.footerSum = true;
+    QStringList sumFields;
+    const QList<ui::GridColumn> columns{price, quantity};
+    const QString text = query::QueryWindow::countStatement(
+        statement, columns, {"SalesNo", "SalesTotalPrice", "SalesTotalQuantity"}, sumFields);
+    if (sumFields != QStringList{"SalesTotalPrice", "SalesTotalQuantity"}) {
+        qWarning() << "sum fields" << sumFields;
+        return false;
+    }
+    QSqlQuery q = db.exec(text);
+    if (!q.next() || q.value(0).toInt() != totals.size()) {
+        qWarning() << "count" << q.value(0);
+        return false;
+    }
+    const QHash<QString, ui::FooterSum> fromDatabase = query::QueryWindow::footerSums(q, sumFields, columns);
+    ui::DataGrid grid;
+    grid.open(statement, {}, &db);
+    bool ok = grid.rowCount() == totals.size();
+    for (const QString &pattern : {QStringLiteral("0.0000"), QStringLiteral("#,##0.00")}) {
+        price.displayFormat = pattern;
+        grid.setColumns({price, quantity});
+        const QString want = laidOut(sum, pattern == QLatin1String("0.0000") ? 4 : 2, pattern.contains(u','));
+        const QString held = grid.footerText(0);
+        grid.setFooterSums(fromDatabase);
+        const QString counted = grid.footerText(0);
+        grid.setFooterSums({});
+        if (held != want || counted != want) {
+            qWarning().noquote() << "pattern" << pattern << "rows held" << held << "database" << counted << "want" << want;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 // "total/free/cost" of a delivery, "total/cost" of a return.
 QStringList parts(const QString &spec, int count)
 {
@@ -207,7 +282,8 @@ private slots:
     }
 
     // The footer a query window asks the database for while rows still come
-    // equals the sum of the rows it holds at the end: amounts exactly,
+    // equals the sum of the rows it holds at the end: amounts exactly, at
+    // every size (sums beyond what a double holds to the last place too),
     // quantities as they are.
     void footerSumsOfAmounts_data()
     {
@@ -217,47 +293,68 @@ private slots:
         QTest::newRow("0.30 less 0.10 and 0.20") << QStringList{"0.30", "-0.10", "-0.20"} << "0";
         QTest::newRow("10.30 less 0.10") << QStringList{"10.30", "-0.10"} << "10.20";
         QTest::newRow("large and small") << QStringList{"234881.30", "0.0001", "262207.67", "-0.1"} << "497088.8701";
+        QTest::newRow("ten of the largest") << times(10, "99999999999.9999") << "999999999999.999";
+        QTest::newRow("beyond a double's places")
+            << times(90, "99999999999.99") + QStringList{"0.03"} << "8999999999999.13";
+        QTest::newRow("the largest less a cent, below zero") << times(30, "-99999999999.99") + QStringList{"0.01"}
+                                                              << "-2999999999999.69";
     }
     void footerSumsOfAmounts()
     {
         QFETCH(QStringList, totals);
         QFETCH(QString, sum);
         test::TestDatabase t;
-        db::Database &db = t.db();
-        int n = 0;
-        for (const QString &v : totals)
-            test::seedExec(db, QStringLiteral("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesTotalPrice, "
-                                   "SalesTotalQuantity) VALUES (:n, '2026-03-10', :t, 0.1)"),
-                    {{"n", QStringLiteral("XC%1").arg(++n)}, {"t", amount(v)}});
-        const QString statement =
-            QStringLiteral("Select SalesNo, SalesTotalPrice, SalesTotalQuantity From SalesMasterTable Order by SalesNo");
-        ui::GridColumn price;
-        price.fieldName = "SalesTotalPrice";
-        price.fieldType = "Price";
-        price.footerSum = true;
-        ui::GridColumn quantity;
-        quantity.fieldName = "SalesTotalQuantity";
-        quantity.fieldType = "Quantity";
-        quantity.footerSum = true;
-        QStringList sumFields;
-        const QString text = query::QueryWindow::countStatement(
-            statement, {price, quantity}, {"SalesNo", "SalesTotalPrice", "SalesTotalQuantity"}, sumFields);
-        QCOMPARE(sumFields, (QStringList{"SalesTotalPrice", "SalesTotalQuantity"}));
-        QSqlQuery q = db.exec(text);
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), totals.size());
-        KELVO_EXACT(q.value(1).toDouble(), sum);
-        // The grid's own sum of the rows it holds, shown the same way.
-        ui::DataGrid grid;
-        grid.open(statement, {}, &db);
-        grid.setColumns({price, quantity});
-        QCOMPARE(grid.rowCount(), totals.size());
-        KELVO_EXACT(grid.sum("SalesTotalPrice"), sum);
-        const double fromDatabase = q.value(1).toDouble();
-        grid.setFooterSums({{"SalesTotalPrice", fromDatabase}});
-        const QString shownWhileComing = grid.footerText(0);
-        grid.setFooterSums({});
-        QCOMPARE(grid.footerText(0), shownWhileComing);
+        QVERIFY(footersAgree(t.db(), totals, *Money::parse(sum)));
+    }
+
+    // The same for generated results: amounts of every size up to the bound
+    // of an amount, at two and four places, of either sign; the oracle adds
+    // the typed decimals as whole ten-thousandths and lays the sum out by
+    // itself.
+    void footerSumsOfGeneratedAmounts()
+    {
+        const quint32 seed = qEnvironmentVariableIsSet("KELVO_FOOTER_SEED")
+                                 ? quint32(qEnvironmentVariableIntValue("KELVO_FOOTER_SEED"))
+                                 : 20261218u;
+        const int cases = qEnvironmentVariableIsSet("KELVO_FOOTER_CASES") ? qEnvironmentVariableIntValue("KELVO_FOOTER_CASES")
+                                                                          : 12;
+        test::TestDatabase t;
+        QRandomGenerator random(seed);
+        for (int c = 0; c < cases; ++c) {
+            QStringList totals;
+            Money sum;
+            // One case in three of large amounts of one sign: their sums go
+            // beyond what a double holds to the last place (2^53 units).
+            const bool large = c % 3 == 0;
+            const int rows = 1 + int(random.bounded(large ? 120 : 40));
+            for (int r = 0; r < rows; ++r) {
+                const int places = random.bounded(2) ? 4 : 2;
+                // Digits of the units, up to 1e15 (the bound).
+                const int digits = large ? 15 : 1 + int(random.bounded(15));
+                qint64 units = qint64(random.bounded(1.0) * std::pow(10.0, digits));
+                units = std::min<qint64>(units, Money::kLimitUnits);
+                if (places == 2)
+                    units -= units % 100;
+                if (large ? c % 2 == 1 : random.bounded(3) == 0)
+                    units = -units;
+                const Money m = Money::fromUnits(units);
+                totals << m.toString(places);
+                sum += m;
+            }
+            if (footersAgree(t.db(), totals, sum))
+                continue;
+            // The smallest case: rows left out while it still fails.
+            for (qsizetype r = totals.size() - 1; r >= 0 && totals.size() > 1; --r) {
+                QStringList fewer = totals;
+                fewer.removeAt(r);
+                const Money less = sum - *Money::parse(totals[r]);
+                if (!footersAgree(t.db(), fewer, less)) {
+                    totals = fewer;
+                    sum = less;
+                }
+            }
+            QFAIL(qPrintable(QStringLiteral("seed %1, case %2, smallest: %3").arg(seed).arg(c).arg(totals.join(u' '))));
+        }
     }
 
     // A quantity footer adds up only quantities of one unit, whether the
@@ -306,10 +403,7 @@ private slots:
         QCOMPARE(sumFields.last(), ui::DataGrid::unitCountKey());
         QSqlQuery r = db.exec(text);
         QVERIFY(r.next());
-        QHash<QString, double> sums;
-        for (int i = 0; i < sumFields.size(); ++i)
-            sums.insert(sumFields[i], r.value(i + 1).toDouble());
-        grid.setFooterSums(sums);
+        grid.setFooterSums(query::QueryWindow::footerSums(r, sumFields, {q, a}));
         QCOMPARE(grid.footerText(0), quantity);
         QCOMPARE(grid.footerText(1), QStringLiteral("4.50"));
     }
