@@ -674,13 +674,15 @@ QStringList blockersMovedAside(Database &db, const QHash<QString, PlacedObject> 
 // read with the same query the swap uses. moveWouldGo: false when the
 // move itself would be refused (an object of the program's that another
 // role owns, no right to make a schema in the database, an event trigger
-// that may refuse the schema being made): then only the move says what.
+// that may refuse the schema being made, a transaction that may only
+// read): then only the move says what.
 QStringList blockersFromCatalog(Database &db, const QHash<QString, PlacedObject> &live, bool *moveWouldGo)
 {
     const ProgramLive program = programLive(live);
     if (moveWouldGo) {
         *moveWouldGo = program.ours && db.scalar(QStringLiteral("SELECT has_database_privilege(current_database(), 'CREATE') "
-                                                                "AND NOT EXISTS (SELECT 1 FROM pg_event_trigger)"))
+                                                                "AND NOT EXISTS (SELECT 1 FROM pg_event_trigger) "
+                                                                "AND current_setting('transaction_read_only') = 'off'"))
                                            .toBool();
     }
     const Params oids{{QStringLiteral("r"), oidArray(program.relations)}, {QStringLiteral("f"), oidArray(program.routines)}};

@@ -265,7 +265,8 @@ private slots:
 
     // What only another role makes: a program table another role owns
     // (the move is refused: the catalog must say so), a publication of
-    // another role's (named), an event trigger (it may refuse the move).
+    // another role's (named), an event trigger (it may refuse the move);
+    // and a transaction that may only read (the move is refused).
     void kindsOfOtherRoles_data()
     {
         QTest::addColumn<QString>("kind");
@@ -273,6 +274,7 @@ private slots:
         QTest::newRow("a program table in another role's publication") << "publication";
         QTest::newRow("an event trigger") << "event trigger";
         QTest::newRow("a program table a role of the owner's owns") << "member";
+        QTest::newRow("a transaction that may only read") << "read only";
     }
     void kindsOfOtherRoles()
     {
@@ -306,6 +308,8 @@ private slots:
             super->exec(QString("ALTER PUBLICATION firm_feed OWNER TO %1").arg(role));
             undo.prepend("DROP PUBLICATION firm_feed");
             named << "发布 firm_feed 中的资料表 WarehouseTable";
+        } else if (kind == "read only") {
+            goes = false;
         } else {
             super->exec("CREATE FUNCTION firm_watch() RETURNS event_trigger LANGUAGE plpgsql AS 'BEGIN END'");
             super->exec("CREATE EVENT TRIGGER firm_watch ON ddl_command_end EXECUTE FUNCTION firm_watch()");
@@ -314,9 +318,13 @@ private slots:
             goes = false;
         }
         // Each look in a transaction of its own, rolled back.
-        auto look = [&db](const std::function<void(const QHash<QString, work::PlacedObject> &)> &work) {
+        auto look = [&db, &kind](const std::function<void(const QHash<QString, work::PlacedObject> &)> &work) {
             db::Transaction t(db);
-            test::seeded(db, [&] { work(work::placedObjects(db, QStringLiteral("public"))); });
+            test::seeded(db, [&] {
+                if (kind == "read only")
+                    db.exec("SET TRANSACTION READ ONLY");
+                work(work::placedObjects(db, QStringLiteral("public")));
+            });
             t.rollback();
         };
         bool moveWouldGo = true;
@@ -324,7 +332,7 @@ private slots:
         look([&](const auto &live) { catalog = work::blockersFromCatalog(db, live, &moveWouldGo); });
         QCOMPARE(moveWouldGo, goes);
         QCOMPARE(catalog, named);
-        if (kind == "owner") {
+        if (!goes && kind != "event trigger") {
             // The move is refused, and the restore's early look says so
             // in the move's words.
             for (bool early : {false, true}) {
@@ -339,7 +347,7 @@ private slots:
                 } catch (const db::DbError &e) {
                     code = e.code();
                 }
-                QCOMPARE(code, QStringLiteral("42501"));
+                QCOMPARE(code, kind == "owner" ? QStringLiteral("42501") : QStringLiteral("25006"));
             }
         } else {
             look([&](const auto &live) { moved = work::blockersMovedAside(db, live, kAside); });
