@@ -209,6 +209,7 @@ struct PlacedObject {
     QString owner;      // the owner's role, quoted
     QString acl;        // the rights, written out (the default ones too)
     bool ours = false;  // its owner is the current user or one of its roles
+    qint64 oid = 0;     // its number in the catalog
 };
 
 // The placed objects of a schema, by name (routines: with their arguments).
@@ -222,5 +223,11 @@ void putInPlace(Database &db, const QString &scratch, const QString &old, const 
 // What of the firm's would refuse the restore at the swap, looked for
 // before any row is loaded.
 void refuseEarly(Database &db, const QHash<QString, PlacedObject> &live, const QString &aside);
+// The two ways refuseEarly looks, in the firm's words, unsorted: the
+// catalog read (empty with nothing left to ask: whether the trial move
+// would go through at all) and the trial move of the program's live
+// objects into the schema aside (made and taken back here).
+QStringList blockersFromCatalog(Database &db, const QHash<QString, PlacedObject> &live, bool *moveWouldGo = nullptr);
+QStringList blockersMovedAside(Database &db, const QHash<QString, PlacedObject> &live, const QString &aside);
 
 }  // namespace kelvo::db::backup::work

@@ -22,7 +22,7 @@ QHash<QString, PlacedObject> placedObjects(Database &db, const QString &schema)
             "WHEN 'S' THEN 'SEQUENCE' ELSE 'TABLE' END, CASE c.relkind WHEN 'S' THEN 'SEQUENCE' ELSE 'TABLE' END, "
             "CAST(CAST(c.oid AS regclass) AS text), quote_ident(pg_get_userbyid(c.relowner)), "
             "CAST(COALESCE(c.relacl, acldefault(CAST(CASE c.relkind WHEN 'S' THEN 's' ELSE 'r' END AS \"char\"), c.relowner)) AS text), "
-            "pg_has_role(c.relowner, 'USAGE') "
+            "pg_has_role(c.relowner, 'USAGE'), CAST(c.oid AS int8) "
             "FROM pg_class c WHERE c.relnamespace = CAST(:s AS regnamespace) AND c.relkind IN ('r', 'p', 'v', 'm', 'S') "
             "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = CAST('pg_class' AS regclass) "
             "AND d.objid = c.oid AND (d.deptype = 'e' OR (d.deptype IN ('a', 'i') "
@@ -31,7 +31,7 @@ QHash<QString, PlacedObject> placedObjects(Database &db, const QString &schema)
             "CASE p.prokind WHEN 'a' THEN 'AGGREGATE' WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, 'ROUTINE', "
             "CAST(CAST(p.oid AS regprocedure) AS text), quote_ident(pg_get_userbyid(p.proowner)), "
             "CAST(COALESCE(p.proacl, acldefault(CAST('f' AS \"char\"), p.proowner)) AS text), "
-            "pg_has_role(p.proowner, 'USAGE') "
+            "pg_has_role(p.proowner, 'USAGE'), CAST(p.oid AS int8) "
             "FROM pg_proc p WHERE p.pronamespace = CAST(:s AS regnamespace) "
             "AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = CAST('pg_proc' AS regclass) "
             "AND d.objid = p.oid AND d.deptype = 'e')"),
@@ -39,7 +39,8 @@ QHash<QString, PlacedObject> placedObjects(Database &db, const QString &schema)
     QHash<QString, PlacedObject> out;
     while (q.next())
         out.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                                           q.value(4).toString(), q.value(5).toString(), q.value(6).toBool()});
+                                           q.value(4).toString(), q.value(5).toString(), q.value(6).toBool(),
+                                           q.value(7).toLongLong()});
     return out;
 }
 
@@ -421,6 +422,21 @@ QStringList firmAdditions(Database &db, const QString &scratch, const QHash<QStr
     return out;
 }
 
+// The objects that depend on one of the objects inside (a CTE of their
+// (catalog, number)), as the CTE dep of the same: a rule as its view, and
+// neither a place in a publication nor a statistics object (put back on
+// the rebuilt tables, or refused, on their own).
+QString dependsOnInside()
+{
+    return QStringLiteral(
+        "dep AS (SELECT CASE WHEN d.classid = CAST('pg_rewrite' AS regclass) THEN CAST('pg_class' AS regclass) "
+        "ELSE d.classid END AS cls, "
+        "CASE WHEN d.classid = CAST('pg_rewrite' AS regclass) THEN (SELECT r.ev_class FROM pg_rewrite r WHERE r.oid = d.objid) "
+        "ELSE d.objid END AS oid "
+        "FROM pg_depend d JOIN inside i ON i.cls = d.refclassid AND i.oid = d.refobjid WHERE d.deptype = 'n' "
+        "AND d.classid NOT IN (CAST('pg_publication_rel' AS regclass), CAST('pg_statistic_ext' AS regclass)))");
+}
+
 // What outside the schema old (the program's old objects) depends on
 // something in it, as the server names each.
 QStringList dependentsOf(Database &db, const QString &old)
@@ -431,13 +447,7 @@ QStringList dependentsOf(Database &db, const QString &old)
             "SELECT CAST('pg_class' AS regclass) AS cls, oid FROM pg_class WHERE relnamespace = CAST(:o AS regnamespace) "
             "UNION ALL SELECT CAST('pg_proc' AS regclass), oid FROM pg_proc WHERE pronamespace = CAST(:o AS regnamespace) "
             "UNION ALL SELECT CAST('pg_type' AS regclass), oid FROM pg_type WHERE typnamespace = CAST(:o AS regnamespace)), "
-            "dep AS (SELECT CASE WHEN d.classid = CAST('pg_rewrite' AS regclass) THEN CAST('pg_class' AS regclass) "
-            "ELSE d.classid END AS cls, "
-            "CASE WHEN d.classid = CAST('pg_rewrite' AS regclass) THEN (SELECT r.ev_class FROM pg_rewrite r WHERE r.oid = d.objid) "
-            "ELSE d.objid END AS oid "
-            "FROM pg_depend d JOIN inside i ON i.cls = d.refclassid AND i.oid = d.refobjid WHERE d.deptype = 'n' "
-            // Put back on the rebuilt tables (or refused) on their own.
-            "AND d.classid NOT IN (CAST('pg_publication_rel' AS regclass), CAST('pg_statistic_ext' AS regclass))) "
+            "%1 "
             "SELECT DISTINCT a.type, CAST(array_to_json(a.object_names) AS text), "
             "CAST(array_to_json(a.object_args) AS text) FROM dep "
             "CROSS JOIN LATERAL pg_identify_object_as_address(dep.cls, dep.oid, 0) a WHERE COALESCE(CASE dep.cls "
@@ -452,7 +462,8 @@ QStringList dependentsOf(Database &db, const QString &old)
             "JOIN pg_class c ON c.oid = a.adrelid WHERE a.oid = dep.oid) "
             "WHEN CAST('pg_policy' AS regclass) THEN (SELECT c.relnamespace FROM pg_policy p "
             "JOIN pg_class c ON c.oid = p.polrelid WHERE p.oid = dep.oid) END, 0) "
-            "<> CAST(:o AS regnamespace) ORDER BY 1, 2"),
+            "<> CAST(:o AS regnamespace) ORDER BY 1, 2")
+            .arg(dependsOnInside()),
         {{QStringLiteral("o"), old}});
     return objectsInWords(q);
 }
@@ -572,53 +583,160 @@ void putInPlace(Database &db, const QString &scratch, const QString &old, const 
     }
 }
 
-// What of the firm's would refuse the restore at the swap, looked for
-// before any row is loaded: the live objects of the program (by the names
-// its steps give them) are moved aside for a moment, what depends on them
-// from outside is read, and the move is taken back. The firm's own columns
-// and rules on the program's tables and the program's tables in another
-// role's publication are named too.
-void refuseEarly(Database &db, const QHash<QString, PlacedObject> &live, const QString &aside)
+namespace {
+
+// The program's live objects by the names its steps give them: what the
+// early look takes aside.
+struct ProgramLive {
+    QList<std::pair<QString, QString>> moves;  // kind and name, as ALTER ... SET SCHEMA names them
+    QStringList relations;      // catalog numbers
+    QStringList routines;       // catalog numbers
+    bool ours = true;           // each the current user's or one of its roles'
+};
+
+ProgramLive programLive(const QHash<QString, PlacedObject> &live)
 {
     const QHash<QString, QString> &spelled = programSpellings();
-    QStringList lost;
-    QSet<QString> program;
-    {
-        Transaction t(db);
-        db.exec(QStringLiteral("CREATE SCHEMA ") + aside);
-        QStringList moves;
-        for (auto it = live.cbegin(); it != live.cend(); ++it) {
-            const QString name = it.key().mid(2).section(QLatin1Char('('), 0, 0);
-            if (!spelled.contains(name.toLower()))
-                continue;
-            if (it.key().startsWith(QLatin1String("r:")))
-                program.insert(name);
-            moves << QStringLiteral("ALTER %1 %2 SET SCHEMA %3").arg(it->kind, it->ref, aside);
-        }
-        runInTurn(db, moves);
-        lost = dependentsOf(db, aside);
-        QSqlQuery q = db.exec(
-            QStringLiteral("SELECT c.relname, 'table column', a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
-                           "WHERE c.relnamespace = CAST(:s AS regnamespace) AND c.relkind IN ('r', 'p') "
-                           "AND a.attnum > 0 AND NOT a.attisdropped "
-                           "UNION ALL SELECT c.relname, 'rule', r.rulename FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class "
-                           "WHERE c.relnamespace = CAST(:s AS regnamespace) AND r.rulename <> '_RETURN' "
-                           "UNION ALL SELECT c.relname, 'publication relation', p.pubname FROM pg_publication_rel r "
-                           "JOIN pg_publication p ON p.oid = r.prpubid JOIN pg_class c ON c.oid = r.prrelid "
-                           "WHERE c.relnamespace = CAST(:s AS regnamespace) AND NOT pg_has_role(p.pubowner, 'USAGE') "
-                           "ORDER BY 1, 2, 3"),
-            {{QStringLiteral("s"), aside}});
-        while (q.next()) {
-            const QString kind = q.value(1).toString(), relation = q.value(0).toString(), part = q.value(2).toString();
-            if (kind == QLatin1String("table column") && programWords().contains(part.toLower()))
-                continue;
-            if (kind == QLatin1String("publication relation"))
-                lost << objectWords(kind, {QStringLiteral("public"), relation}, {part});
-            else
-                lost << objectWords(kind, {QStringLiteral("public"), relation, part}, {});
-        }
-        t.rollback();
+    ProgramLive out;
+    for (auto it = live.cbegin(); it != live.cend(); ++it) {
+        const QString name = it.key().mid(2).section(QLatin1Char('('), 0, 0);
+        if (!spelled.contains(name.toLower()))
+            continue;
+        (it.key().startsWith(QLatin1String("r:")) ? out.relations : out.routines) << QString::number(it->oid);
+        out.moves.append({it->kind, it->ref});
+        out.ours = out.ours && it->ours;
     }
+    return out;
+}
+
+// A list of catalog numbers as an oid[] the server reads.
+QString oidArray(const QStringList &oids) { return QLatin1Char('{') + oids.join(QLatin1Char(',')) + QLatin1Char('}'); }
+
+// The firm's own columns and rules on the program's tables and those
+// tables in a publication of a role not the current user's, from rows of
+// (table, kind, column, rule or publication).
+void ownOnTables(QSqlQuery &q, QStringList &lost)
+{
+    while (q.next()) {
+        const QString kind = q.value(1).toString(), relation = q.value(0).toString(), part = q.value(2).toString();
+        if (kind == QLatin1String("table column") && programWords().contains(part.toLower()))
+            continue;
+        if (kind == QLatin1String("publication relation"))
+            lost << objectWords(kind, {QStringLiteral("public"), relation}, {part});
+        else
+            lost << objectWords(kind, {QStringLiteral("public"), relation, part}, {});
+    }
+}
+
+// The rows of ownOnTables of the tables that the condition %1 on c picks.
+QString ownOnTablesQuery(const QString &tables)
+{
+    return QStringLiteral(
+               "SELECT c.relname, 'table column', a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+               "WHERE %1 AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
+               "UNION ALL SELECT c.relname, 'rule', r.rulename FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class "
+               "WHERE %1 AND r.rulename <> '_RETURN' "
+               "UNION ALL SELECT c.relname, 'publication relation', p.pubname FROM pg_publication_rel r "
+               "JOIN pg_publication p ON p.oid = r.prpubid JOIN pg_class c ON c.oid = r.prrelid "
+               "WHERE %1 AND NOT pg_has_role(p.pubowner, 'USAGE') "
+               "ORDER BY 1, 2, 3")
+        .arg(tables);
+}
+
+}  // namespace
+
+// The trial move: the program's live objects are moved into the schema
+// aside, what depends on them from outside it is read (as the swap reads
+// it), and the move is taken back.
+QStringList blockersMovedAside(Database &db, const QHash<QString, PlacedObject> &live, const QString &aside)
+{
+    const ProgramLive program = programLive(live);
+    QStringList lost;
+    Transaction t(db);
+    db.exec(QStringLiteral("CREATE SCHEMA ") + aside);
+    QStringList moves;
+    for (const auto &[kind, ref] : program.moves)
+        moves << QStringLiteral("ALTER %1 %2 SET SCHEMA %3").arg(kind, ref, aside);
+    runInTurn(db, moves);
+    lost = dependentsOf(db, aside);
+    QSqlQuery q = db.exec(ownOnTablesQuery(QStringLiteral("c.relnamespace = CAST(:s AS regnamespace)")),
+                          {{QStringLiteral("s"), aside}});
+    ownOnTables(q, lost);
+    t.rollback();
+    return lost;
+}
+
+// The same blockers read from the catalog, nothing moved: what the move
+// would take along with the program's relations (their indexes, the
+// sequences their columns own, their row types and those types' array
+// types) and routines is worked out as the server's ALTER ... SET SCHEMA
+// works it out, and what depends on any of it from outside that set is
+// read with the same query the swap uses. moveWouldGo: false when the
+// move itself would be refused (an object of the program's that another
+// role owns, no right to make a schema in the database, an event trigger
+// that may refuse the schema being made, a transaction that may only
+// read): then only the move says what.
+QStringList blockersFromCatalog(Database &db, const QHash<QString, PlacedObject> &live, bool *moveWouldGo)
+{
+    const ProgramLive program = programLive(live);
+    if (moveWouldGo) {
+        *moveWouldGo = program.ours && db.scalar(QStringLiteral("SELECT has_database_privilege(current_database(), 'CREATE') "
+                                                                "AND NOT EXISTS (SELECT 1 FROM pg_event_trigger) "
+                                                                "AND current_setting('transaction_read_only') = 'off'"))
+                                           .toBool();
+    }
+    const Params oids{{QStringLiteral("r"), oidArray(program.relations)}, {QStringLiteral("f"), oidArray(program.routines)}};
+    QSqlQuery q = db.exec(
+        QStringLiteral(
+            "WITH moved AS (SELECT unnest(CAST(:r AS oid[])) AS oid), "
+            "cls AS (SELECT oid FROM moved "
+            "UNION SELECT x.indexrelid FROM pg_index x JOIN moved m ON m.oid = x.indrelid "
+            "UNION SELECT d.objid FROM pg_depend d JOIN moved m ON m.oid = d.refobjid "
+            "JOIN pg_class s ON s.oid = d.objid AND s.relkind = 'S' "
+            "WHERE d.classid = CAST('pg_class' AS regclass) AND d.objsubid = 0 AND d.refclassid = CAST('pg_class' AS regclass) "
+            "AND d.refobjsubid <> 0 AND d.deptype IN ('a', 'i')), "
+            "fn AS (SELECT unnest(CAST(:f AS oid[])) AS oid), "
+            "typ AS (SELECT c.reltype AS oid FROM pg_class c JOIN moved m ON m.oid = c.oid WHERE c.reltype <> 0 "
+            "UNION SELECT t.typarray FROM pg_class c JOIN moved m ON m.oid = c.oid JOIN pg_type t ON t.oid = c.reltype "
+            "WHERE t.typarray <> 0), "
+            "inside AS (SELECT CAST('pg_class' AS regclass) AS cls, oid FROM cls "
+            "UNION ALL SELECT CAST('pg_proc' AS regclass), oid FROM fn "
+            "UNION ALL SELECT CAST('pg_type' AS regclass), oid FROM typ), %1 "
+            "SELECT DISTINCT a.type, CAST(array_to_json(a.object_names) AS text), "
+            "CAST(array_to_json(a.object_args) AS text) FROM dep "
+            "CROSS JOIN LATERAL pg_identify_object_as_address(dep.cls, dep.oid, 0) a WHERE NOT COALESCE(CASE dep.cls "
+            "WHEN CAST('pg_class' AS regclass) THEN dep.oid IN (SELECT oid FROM cls) "
+            "WHEN CAST('pg_proc' AS regclass) THEN dep.oid IN (SELECT oid FROM fn) "
+            "WHEN CAST('pg_type' AS regclass) THEN dep.oid IN (SELECT oid FROM typ) "
+            "WHEN CAST('pg_constraint' AS regclass) THEN (SELECT k.conrelid FROM pg_constraint k WHERE k.oid = dep.oid) "
+            "IN (SELECT oid FROM cls) "
+            "WHEN CAST('pg_trigger' AS regclass) THEN (SELECT g.tgrelid FROM pg_trigger g WHERE g.oid = dep.oid) "
+            "IN (SELECT oid FROM cls) "
+            "WHEN CAST('pg_attrdef' AS regclass) THEN (SELECT a.adrelid FROM pg_attrdef a WHERE a.oid = dep.oid) "
+            "IN (SELECT oid FROM cls) "
+            "WHEN CAST('pg_policy' AS regclass) THEN (SELECT p.polrelid FROM pg_policy p WHERE p.oid = dep.oid) "
+            "IN (SELECT oid FROM cls) END, false) ORDER BY 1, 2")
+            .arg(dependsOnInside()),
+        oids);
+    QStringList lost = objectsInWords(q);
+    QSqlQuery own = db.exec(ownOnTablesQuery(QStringLiteral("c.oid = ANY (CAST(:r AS oid[]))")), oids);
+    ownOnTables(own, lost);
+    return lost;
+}
+
+// What of the firm's would refuse the restore at the swap, looked for
+// before any row is loaded: what depends from outside on the program's
+// live objects (by the names its steps give them), the firm's own columns
+// and rules on the program's tables and the program's tables in another
+// role's publication. The catalog says it; should it name anything, or
+// should the move not go through, the trial move of those objects into
+// the schema aside (taken back) says it in the swap's own words.
+void refuseEarly(Database &db, const QHash<QString, PlacedObject> &live, const QString &aside)
+{
+    bool moveWouldGo = false;
+    if (blockersFromCatalog(db, live, &moveWouldGo).isEmpty() && moveWouldGo)
+        return;
+    const QStringList lost = blockersMovedAside(db, live, aside);
     if (!lost.isEmpty())
         throw BackupError(BackupFailure::Dependents,
                           QStringLiteral("Objects outside the program depend on its tables: ") +
