@@ -714,7 +714,9 @@ bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn, b
 // the receiving row. bookedHere, where given, holds the places of the
 // adjustments the walk that reads rows has written at the pair so far (not
 // among rows, nor read back yet): a cover it booked at the receiving row
-// counts as one the ledger holds. notRound: a transfer that sent its goods
+// counts as one the ledger holds, and those among rows, which that walk
+// removed, count for nothing (they were booked before it, by a ledger
+// that may since have changed). notRound: a transfer that sent its goods
 // to the pair the twin's goods came from, or any transfer where they came
 // by the covering document itself (the value came from that cover's own
 // rows here), is passed over for the next newest: the value would go

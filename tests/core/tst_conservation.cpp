@@ -891,6 +891,33 @@ private slots:
             << 2
             << QStringList{"#1 d3 W1 B -8", "#2 d4 W3->W1 B 4", "#3 d8 W1->W2 B 1", "#4 d44 W2 B +7 for 244.35",
                            "#9 d15 W2->W3 B 7", "#10 d15 W3->W1 B 5", "#12 d19 W3 B -9", "#13 cancel #2"};
+        // W3 sends W1 2 A it does not hold on 03-01, W1 sends them on to
+        // W2 on 03-02, where W3 buys 9 for 195.35 (21.705556): 43.4111
+        // against DB0001, whose twin goes on with DB0002 into W2's 2. W1
+        // delivers 5 on 03-03 and 7 on 03-06 (posted last, back-dated): W1
+        // -12 at 0.00. W3 sends W1 8 on 03-13 (7 worth 151.9389 and one
+        // beyond at 21.7056: 173.6445; W3 -1 worth -21.7056): they cover
+        // XC0004's 5 (108.5278 against it) and 3 of XC0021's 7 (65.1167);
+        // W1's receipt of 9 for 101.72 on 03-15 covers the other 4 (45.2089
+        // against XC0021): W1 5 worth 56.5111. W3's receipt of 3 for 102.98
+        // on 03-27 covers the piece DB0009 owed: 34.3267 - 21.7056 =
+        // 12.6211 against DB0009, whose twin comes to W1 holding 5 of its
+        // own: DB0009's last piece covered XC0021, so the twin is booked at
+        // once against it (W1 stays 5 worth 56.5111). 195.35 + 101.72 +
+        // 102.98 = 400.05 = 108.5278 + 122.9467 (XC0021) + 56.5111 + 43.4111
+        // (W2) + 68.6533 (W3). Posted in this order, the delivery of 03-06
+        // comes last and W1 is priced again from it: the twin's walk read
+        // the covers DB0009 had booked before it (against XC0004 alone),
+        // rows that walk had itself removed, and booked the twin against
+        // XC0004, where the full recompute books XC0021 (moving average,
+        // seed 30437).
+        for (const int costType : {1, 2})
+            QTest::addRow("%s: a twin on stock booked against what its goods covered, priced again (seed 30437)",
+                          costType == 1 ? "moving" : "monthly")
+                << costType
+                << QStringList{"#1 d1 W3->W1 A 2", "#2 d2 W1->W2 A 2", "#3 d2 W3 A +9 for 195.35", "#4 d3 W1 A -5",
+                               "#8 d15 W1 A +9 for 101.72", "#9 d13 W3->W1 A 8", "#13 d27 W3 A +3 for 102.98",
+                               "#21 d6 W1 A -7"};
     }
     void knownSequences()
     {
