@@ -259,6 +259,7 @@ void MonthlySolver::solveItem(const QString &item, const QString &day, const std
         if (!s.whole)
             continue;
         MonthWalk walk({s.wh, item}, s.walkFrom, s.rows);
+        const GoneOnStock gone = goneOnStock(m_db, s.wh, item, [this] { m_writer.flush(); });
         CostState &c = walk.state;
         std::optional<double> near;
         for (size_t k = 0; k < s.rows.size(); ++k) {
@@ -266,7 +267,7 @@ void MonthlySolver::solveItem(const QString &item, const QString &day, const std
             walk.reach(r.date);
             const auto changed = r.in ? s.newIn.constFind(qint64(k)) : s.newIn.constEnd();
             const bool moved = changed != s.newIn.constEnd();
-            stepMoving(c, s.rows, k, moved ? &changed->first : nullptr, walk.ref(k));
+            stepMoving(c, s.rows, k, moved ? &changed->first : nullptr, walk.ref(k), gone);
             if (r.in && quantitySign(r.inQty) > 0)
                 near = moved ? changed->second : r.inUnit;
         }

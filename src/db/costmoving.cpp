@@ -70,12 +70,17 @@ void settleNoStock(CostState &s, const LedgerRow &r)
 }  // namespace
 
 void stepMoving(CostState &s, const std::vector<LedgerRow> &rows, size_t i, const Money *amountIn,
-                std::optional<int> ref)
+                std::optional<int> ref, const GoneOnStock &gone)
 {
     const LedgerRow &r = rows[i];
     const int owing = ref.value_or(int(i));
     if (r.in) {
-        s.receive(r.inQty, amountIn ? *amountIn : amountOf(r.inPrice), owing);
+        const Money amount = amountIn ? *amountIn : amountOf(r.inPrice);
+        // Booked at once where its goods went for good: the goods on hand
+        // keep what they are worth.
+        if (gone && isPassedOnTwin(r) && quantitySign(s.qty) > 0 && amount.units() != 0 && gone(rows, i, s.qty, amount))
+            return;
+        s.receive(r.inQty, amount, owing);
     } else {
         if (const std::optional<double> u = comeBackUnit(s.unit, rows, i))
             s.unit = *u;
@@ -84,10 +89,35 @@ void stepMoving(CostState &s, const std::vector<LedgerRow> &rows, size_t i, cons
     settleNoStock(s, r);
 }
 
-void walkMoving(CostState &s, const std::vector<LedgerRow> &rows)
+void walkMoving(CostState &s, const std::vector<LedgerRow> &rows, const GoneOnStock &gone)
 {
     for (size_t i = 0; i < rows.size(); ++i)
-        stepMoving(s, rows, i);
+        stepMoving(s, rows, i, nullptr, std::nullopt, gone);
+}
+
+std::optional<BookedAdjustment> twinGoneOnStock(Database &db, const QString &wh, const QString &item,
+                                                const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
+                                                Money amount, const std::vector<LedgerKey> *bookedHere,
+                                                const std::function<void()> &flush)
+{
+    const LedgerRow &r = rows[i];
+    if (!isPassedOnTwin(r) || quantitySign(qtyAt) <= 0 || amount.units() == 0)
+        return std::nullopt;
+    const auto gone = twinsGoodsGoneForGood(db, wh, item, rows, i, qtyAt, bookedHere, flush);
+    if (!gone)
+        return std::nullopt;
+    const auto &[no, itm, moveCase] = *gone;
+    BookedAdjustment b{no, itm, amount, writeOffNote(r, no, itm)};
+    if (passesValueOn(moveCase))
+        b.passes = moveCase;
+    return b;
+}
+
+GoneOnStock goneOnStock(Database &db, const QString &wh, const QString &item, const std::function<void()> &flush)
+{
+    return [&db, wh, item, flush](const std::vector<LedgerRow> &rows, size_t i, double qtyAt, Money amount) {
+        return twinGoneOnStock(db, wh, item, rows, i, qtyAt, amount, nullptr, flush).has_value();
+    };
 }
 
 Recomputer::Recomputer(Database &db, Method method) : m_db(db), m_reader(db), m_writer(db), m_method(method)
@@ -183,7 +213,7 @@ void Recomputer::runJobs()
             // The window is the whole ledger of the pair: its moving
             // average is known.
             CostState s;
-            walkMoving(s, r.rows);
+            walkMoving(s, r.rows, goneOnStock(m_db, j.wh, j.item, [this] { m_writer.flush(); }));
             OwedNames names;
             nameOwed(s, names, [&r](int k) { return owedNameOf(r.rows[size_t(k)]); });
             writeCost(j, s, r.rows, r.rows.empty(), names);
@@ -293,8 +323,9 @@ bool Recomputer::owedFromKeptMonth(const Job &j, const WindowReader::Result &r, 
     const size_t before = walked.size();
     if (before)
         walked.insert(walked.end(), r.rows.begin(), r.rows.end());
+    const GoneOnStock gone = goneOnStock(m_db, j.wh, j.item, [this] { m_writer.flush(); });
     for (size_t i = 0; i < before; ++i)
-        stepMoving(s, walked, i, nullptr, int(keptNames.size() + i));
+        stepMoving(s, walked, i, nullptr, int(keptNames.size() + i), gone);
     if (quantitySign(s.qty) >= 0 || quantityAtTenPlaces(s.qty) != start.qty || s.worth != start.worth)
         return false;
     OwedNames names;
@@ -550,7 +581,18 @@ struct Recomputer::MovingWalk {
             for (const CostState::Shortfall &f : s.shortfall)
                 if (f.ref >= 0 && passesValueOn(caseOf(f.ref)))
                     passingOwed.push_back({f.ref, f.qty});
-        if (r.in) {
+        // A twin whose goods went for good, none on hand anywhere, is
+        // booked at once against the row that took them (or passed on
+        // with the transfer that did), whatever the pair holds: on stock
+        // it enters no average (on no stock setValue books it).
+        std::optional<BookedAdjustment> gone;
+        if (r.in)
+            gone = twinGoneOnStock(rc.m_db, j.wh, j.item, rows, i, s.qty, amountOf(r.inPrice), &rc.m_bookedThisPair,
+                                   [this] { rc.m_writer.flush(); });
+        if (gone) {
+            pendingTotal = plus(pendingTotal, gone->amount);
+            writtenOff.push_back(std::move(*gone));
+        } else if (r.in) {
             const Money amount = amountOf(r.inPrice);
             adjusted = s.receive(r.inQty, amount, int(i));
             bounds.entered(r.inQty, amount);
@@ -580,7 +622,7 @@ struct Recomputer::MovingWalk {
         }
         if (isPassedOnTwin(r) && !rc.m_seenTwins.contains(r.order.relationNo, Qt::CaseInsensitive))
             rc.m_seenTwins.append(r.order.relationNo);
-        if (setsValue(r))
+        if (setsValue(r) && !gone)
             setValue(r, i);
         if ((!pending.empty() || !writtenOff.empty() || !coveredPassing.empty()) && !coverRow)
             coverRow = &r;

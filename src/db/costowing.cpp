@@ -337,34 +337,39 @@ std::optional<std::tuple<QString, int, QString>> owingTheTwinsGoodsCovered(Datab
             return std::nullopt;
         return std::pair{owing, k.itm};
     };
-    const auto look = [&](const LedgerRow &r) {
+    // walked: one of rows, whose adjustments the walk that reads them
+    // (bookedHere given) removed and booked anew.
+    const auto look = [&](const LedgerRow &r, bool walked) {
         const double before = quantityBeforeRow(r, after);
         after = before;
         if (receivesTwinsGoods(r, came)) {
             ended = quantitySign(before) < 0 ? 1 : -1;
-            // The covers the walk booked there itself.
-            if (owings.empty() && bookedHere) {
+            // The covers the walk booked there itself: newer than any
+            // read back before its rows.
+            if (bookedHere) {
                 std::vector<const LedgerKey *> here;
                 for (const LedgerKey &k : *bookedHere)
                     if (compareLedgerKeys(k, r.order) > 0 && compareLedgerKeys(k, rows[i].order) < 0 && owingOf(k))
                         here.push_back(&k);
                 std::stable_sort(here.begin(), here.end(),
                                  [](const LedgerKey *x, const LedgerKey *y) { return compareLedgerKeys(*x, *y) > 0; });
+                std::vector<std::pair<QString, int>> booked;
                 for (const LedgerKey *k : here)
-                    owings.push_back(*owingOf(*k));
+                    booked.push_back(*owingOf(*k));
+                owings.insert(owings.begin(), booked.begin(), booked.end());
             }
             return false;
         }
-        if (isShortfallAdjustment(r))
+        if (isShortfallAdjustment(r) && !(walked && bookedHere))
             if (const auto o = owingOf(r.order))
                 owings.push_back(*o);
         return true;
     };
     bool going = true;
     for (size_t k = i; k-- > 0 && going;)
-        going = look(rows[k]);
+        going = look(rows[k], true);
     if (going)
-        rowsBefore(db, wh, item, rows.front().order, false, [&](const LedgerRow &row) { return look(row); });
+        rowsBefore(db, wh, item, rows.front().order, false, [&](const LedgerRow &row) { return look(row, false); });
     if (ended <= 0)
         return std::nullopt;
     const auto named = [&](const std::pair<QString, int> &newest) {

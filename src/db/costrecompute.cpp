@@ -25,9 +25,10 @@ void writeMovingCost(Database &db, const StockPair &p)
     CostRow row;
     if (from || !rows.empty()) {
         MonthWalk walk(p, from, rows);
+        const GoneOnStock gone = goneOnStock(db, p.warehouseNo, p.itemNo);
         for (size_t i = 0; i < rows.size(); ++i) {
             walk.reach(rows[i].date);
-            stepMoving(walk.state, rows, i, nullptr, walk.ref(i));
+            stepMoving(walk.state, rows, i, nullptr, walk.ref(i), gone);
         }
         row.area = walk.state.unit;
         row.nearIn = ledger.nearPrice(p.warehouseNo, p.itemNo);
@@ -763,7 +764,7 @@ std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QStr
     if (!hadStart && rows.empty())
         return std::nullopt;
     CostState s = CostState::at(qty, unit, value);
-    walkMoving(s, rows);
+    walkMoving(s, rows, goneOnStock(ledger.db(), wh, item));
     if (state)
         *state = s;
     AverPrice out;

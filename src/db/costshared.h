@@ -296,14 +296,22 @@ std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &ro
 // refund) or a cost adjustment (no quantity).
 bool setsValue(const LedgerRow &r);
 
+// Whether twin rows[i], come to a pair that holds qtyAt (above zero) at
+// `amount`, was booked at once (twinGoneOnStock): the walk's caller asks
+// the ledger.
+using GoneOnStock = std::function<bool(const std::vector<LedgerRow> &rows, size_t i, double qtyAt, Money amount)>;
+
 // The moving average of rows in ledger order from a state.
 // One row of that walk; amountIn, where given, is what an in row now
 // brings in place of its stored amount.
 // ref numbers the entry the row owes (int(i) where not given).
+// gone, where given, names the twins that enter no average: what they
+// carry was booked at once against the rows that took their goods for
+// good (goneOnStock).
 void stepMoving(CostState &s, const std::vector<LedgerRow> &rows, size_t i, const Money *amountIn = nullptr,
-                std::optional<int> ref = std::nullopt);
+                std::optional<int> ref = std::nullopt, const GoneOnStock &gone = {});
 
-void walkMoving(CostState &s, const std::vector<LedgerRow> &rows);
+void walkMoving(CostState &s, const std::vector<LedgerRow> &rows, const GoneOnStock &gone = {});
 enum class Method { Moving, Monthly, Fixed };
 
 // The ledger of one warehouse and item, for GetAverPrice.
@@ -706,7 +714,9 @@ bool backRoundOnHand(Database &db, const QString &item, const QString &wentOn, b
 // the receiving row. bookedHere, where given, holds the places of the
 // adjustments the walk that reads rows has written at the pair so far (not
 // among rows, nor read back yet): a cover it booked at the receiving row
-// counts as one the ledger holds. notRound: a transfer that sent its goods
+// counts as one the ledger holds, and those among rows, which that walk
+// removed, count for nothing (they were booked before it, by a ledger
+// that may since have changed). notRound: a transfer that sent its goods
 // to the pair the twin's goods came from, or any transfer where they came
 // by the covering document itself (the value came from that cover's own
 // rows here), is passed over for the next newest: the value would go
@@ -751,6 +761,20 @@ std::optional<std::tuple<QString, int, QString>> twinsGoodsGoneForGood(Database 
                                                                       double qtyAt,
                                                                       const std::vector<LedgerKey> *bookedHere = nullptr,
                                                                       const std::function<void()> &flush = {});
+
+// Under the moving average, a twin (rows[i], `amount`) that comes to a pair
+// holding goods (qtyAt above zero) whose own goods went for good
+// (twinsGoodsGoneForGood): what it books at once against the row that took
+// them, or passes on with the transfer that did. It enters no average: the
+// goods it prices are not those on hand. nullopt for any other row.
+// bookedHere and flush as above.
+std::optional<BookedAdjustment> twinGoneOnStock(Database &db, const QString &wh, const QString &item,
+                                                const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
+                                                Money amount, const std::vector<LedgerKey> *bookedHere = nullptr,
+                                                const std::function<void()> &flush = {});
+// The light walks' question of a pair (stepMoving's gone): twinGoneOnStock
+// as the ledger stands.
+GoneOnStock goneOnStock(Database &db, const QString &wh, const QString &item, const std::function<void()> &flush = {});
 
 // A twin that came when its pair held nothing, where some of the goods it
 // corrects went on: the rows after their receiving row (as goodsWentOn

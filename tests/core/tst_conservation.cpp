@@ -486,27 +486,43 @@ private slots:
     // nothing: DBG004's 2 came there owing and covered DBG002's, whose 9
     // came to W1 owing and covered the sale. It was booked there against
     // itself, 0.9404 lost (refused: not conserved); it goes on with DBG002
-    // to W1. 88.6901 + 2.8211 = 91.5112 = 88.6901 (the sale) + 2.8211 (W1,
-    // with the twin). Monthly average: both transfers at 88.6901 / 7 =
-    // 12.670014, W1 ends March at -2 worth -25.34; April's cover books
-    // 0.9404 - 25.34 = -24.3996 against DBG004, whose twin goes the same
-    // way and is booked at W1 against the sale: W1 4 worth 1.8807.
+    // to W1. W1 holds 4 there, CRG005's own: the twin's goods are not
+    // among them, so it enters no average and is booked at once against
+    // the sale (CRG005-DBG004DBG002-XCG001): W1 stays at 4 worth 1.8807
+    // (0.470183 a piece, its cost row and GetAverPrice the same), the sale
+    // 88.6901 + 0.9404 = 89.6305 as under the monthly average, and
+    // 89.6305 + 1.8807 = 91.5112 = 88.6901 + 2.8211. (The figures fixed
+    // here before, the twin in W1's average, 4 worth 2.8211 and the sale
+    // 88.6901, were conserved and the same as the recompute, but wrong:
+    // the 0.9404 prices goods that left with the sale.) Monthly average:
+    // both transfers at 88.6901 / 7 = 12.670014, W1 ends March at -2 worth
+    // -25.34; April's cover books 0.9404 - 25.34 = -24.3996 against
+    // DBG004, whose twin goes the same way and is booked at W1 against the
+    // sale: 114.0301 - 24.3996 = 89.6305, W1 4 worth 1.8807. Its cost row
+    // follows the ledger's moving average: the twin enters none there
+    // either, 0.470183 (it left W1 at 1.8807 - 24.3996, below zero, worth
+    // 0.00 before).
     void twinGoesAlongItsCoversToTheSale_data()
     {
         QTest::addColumn<int>("costType");
         QTest::addColumn<QStringList>("rows");  // no, warehouse, type, out cost (in amount)|balance|unit|value
+        QTest::addColumn<double>("area");       // W1's moving average (cost row and GetAverPrice)
         QTest::newRow("moving") << 1
                                 << QStringList{"CRG003-DBG002", "W2", "出库", "88.6901|-2|12.6700|0.0000",
                                                "CRG003-DBG002-XCG001", "W1", "出库", "88.6901|0|0.0000|0.0000",
                                                "CRG005-DBG004", "W1", "出库", "0.9404|4|0.4702|1.8807",
                                                "CRG005-DBG004", "W2", "入库", "0.9404|0|0.0000|0.9404",
-                                               "CRG005-DBG004-DBG002", "W2", "出库", "0.9404|0|0.0000|0.0000"};
+                                               "CRG005-DBG004-DBG002", "W2", "出库", "0.9404|0|0.0000|0.0000",
+                                               "CRG005-DBG004-DBG002", "W1", "入库", "0.9404|4|0.4702|2.8211",
+                                               "CRG005-DBG004DBG002-XCG001", "W1", "出库", "0.9404|4|0.4702|1.8807"}
+                                << 0.470183;
         QTest::newRow("monthly") << 2
                                  << QStringList{"CRG005-DBG004", "W1", "出库", "-24.3996|4|0.4700|1.8807",
                                                 "CRG005-DBG004", "W2", "入库", "-24.3996|0|12.6700|0.0000",
                                                 "CRG005-DBG004-DBG002", "W2", "出库", "-24.3996|0|12.6700|0.0000",
                                                 "CRG005-DBG004-DBG002", "W1", "入库", "-24.3996|4|0.4700|1.8807",
-                                                "CRG005-DBG002-XCG001", "W1", "出库", "-24.3996|4|0.4700|1.8807"};
+                                                "CRG005-DBG002-XCG001", "W1", "出库", "-24.3996|4|0.4700|1.8807"}
+                                 << 0.470183;
     }
     void twinGoesAlongItsCoversToTheSale()
     {
@@ -537,6 +553,16 @@ private slots:
         };
         for (qsizetype i = 0; i + 3 < rows.size(); i += 4)
             QCOMPARE(row(rows[i], rows[i + 1], rows[i + 2]), rows[i + 3]);
+        const QString sold = Money::of(db.scalar("SELECT SUM(ItemMoveOutPrice) FROM ItemMoveTable WHERE RelationNo LIKE "
+                                                 "'%XCG001' AND WarehouseNo = 'W1'").toDouble()).toString(4);
+        QCOMPARE(sold, QStringLiteral("89.6305"));
+        QFETCH(double, area);
+        const double stored = db.scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W1' AND "
+                                        "ItemNo = 'A'").toDouble();
+        QCOMPARE(QString::number(stored, 'f', 6), QString::number(area, 'f', 6));
+        const auto walked = proc::GetAverPrice(db, "W1", "A");
+        QVERIFY(walked);
+        QCOMPARE(QString::number(walked->AreaPrice, 'f', 6), QString::number(area, 'f', 6));
         QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", costType).holds());
         QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
     }
@@ -865,6 +891,33 @@ private slots:
             << 2
             << QStringList{"#1 d3 W1 B -8", "#2 d4 W3->W1 B 4", "#3 d8 W1->W2 B 1", "#4 d44 W2 B +7 for 244.35",
                            "#9 d15 W2->W3 B 7", "#10 d15 W3->W1 B 5", "#12 d19 W3 B -9", "#13 cancel #2"};
+        // W3 sends W1 2 A it does not hold on 03-01, W1 sends them on to
+        // W2 on 03-02, where W3 buys 9 for 195.35 (21.705556): 43.4111
+        // against DB0001, whose twin goes on with DB0002 into W2's 2. W1
+        // delivers 5 on 03-03 and 7 on 03-06 (posted last, back-dated): W1
+        // -12 at 0.00. W3 sends W1 8 on 03-13 (7 worth 151.9389 and one
+        // beyond at 21.7056: 173.6445; W3 -1 worth -21.7056): they cover
+        // XC0004's 5 (108.5278 against it) and 3 of XC0021's 7 (65.1167);
+        // W1's receipt of 9 for 101.72 on 03-15 covers the other 4 (45.2089
+        // against XC0021): W1 5 worth 56.5111. W3's receipt of 3 for 102.98
+        // on 03-27 covers the piece DB0009 owed: 34.3267 - 21.7056 =
+        // 12.6211 against DB0009, whose twin comes to W1 holding 5 of its
+        // own: DB0009's last piece covered XC0021, so the twin is booked at
+        // once against it (W1 stays 5 worth 56.5111). 195.35 + 101.72 +
+        // 102.98 = 400.05 = 108.5278 + 122.9467 (XC0021) + 56.5111 + 43.4111
+        // (W2) + 68.6533 (W3). Posted in this order, the delivery of 03-06
+        // comes last and W1 is priced again from it: the twin's walk read
+        // the covers DB0009 had booked before it (against XC0004 alone),
+        // rows that walk had itself removed, and booked the twin against
+        // XC0004, where the full recompute books XC0021 (moving average,
+        // seed 30437).
+        for (const int costType : {1, 2})
+            QTest::addRow("%s: a twin on stock booked against what its goods covered, priced again (seed 30437)",
+                          costType == 1 ? "moving" : "monthly")
+                << costType
+                << QStringList{"#1 d1 W3->W1 A 2", "#2 d2 W1->W2 A 2", "#3 d2 W3 A +9 for 195.35", "#4 d3 W1 A -5",
+                               "#8 d15 W1 A +9 for 101.72", "#9 d13 W3->W1 A 8", "#13 d27 W3 A +3 for 102.98",
+                               "#21 d6 W1 A -7"};
     }
     void knownSequences()
     {
