@@ -17,15 +17,18 @@
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
+#include "benchmain.h"
 #include "workstationsoak.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 
+namespace { namespace KELVO_BENCH_SCOPE {
+
 using namespace kelvo;
 
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
@@ -81,3 +84,7 @@ int main(int argc, char **argv)
     }
     return failedRuns == 0 ? 0 : 1;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_assemblysoak)

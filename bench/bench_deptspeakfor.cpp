@@ -22,6 +22,7 @@
 // announced once. On PostgreSQL the price statements themselves take most
 // of the time.
 
+#include "benchmain.h"
 #include "core/lineamounts.h"
 #include "platform/session.h"
 #include "db/database.h"
@@ -41,9 +42,9 @@
 #include <algorithm>
 #include <cstdio>
 
-using namespace kelvo;
+namespace { namespace KELVO_BENCH_SCOPE {
 
-namespace {
+using namespace kelvo;
 
 void fill(db::Database &db, int items)
 {
@@ -101,9 +102,7 @@ double median(QList<double> v)
     return v[v.size() / 2];
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -185,3 +184,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_deptspeakfor)

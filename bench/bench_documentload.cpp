@@ -10,6 +10,7 @@
 //   next receipt   下一条 between the two receipts (the display refresh)
 // and the ratio of each to the bare statement.
 
+#include "benchmain.h"
 #include "platform/session.h"
 #include "core/rights.h"
 #include "db/database.h"
@@ -27,9 +28,9 @@
 #include <algorithm>
 #include <cstdio>
 
-using namespace kelvo;
+namespace { namespace KELVO_BENCH_SCOPE {
 
-namespace {
+using namespace kelvo;
 
 double median(QList<double> v)
 {
@@ -78,9 +79,7 @@ double bareLines(db::Database &d, const QString &no, int *rows)
     return t.nsecsElapsed() / 1e6;
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -135,3 +134,7 @@ int main(int argc, char **argv)
     std::printf("%-18s %10.1f ms %8.1fx\n", "next receipt", median(next), b > 0 ? median(next) / b : 0.0);
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_documentload)

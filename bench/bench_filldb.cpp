@@ -14,6 +14,7 @@
 // the open items are added when it has none yet, then the queries are timed.
 // A missing PostgreSQL database is created.
 
+#include "benchmain.h"
 #include "core/defaults.h"
 #include "db/database.h"
 #include "db/schema.h"
@@ -30,9 +31,9 @@
 #include <cstdio>
 #include <functional>
 
-using kelvo::db::Database;
+namespace { namespace KELVO_BENCH_SCOPE {
 
-namespace {
+using kelvo::db::Database;
 
 struct Options {
     int items = 100000;
@@ -357,9 +358,7 @@ void fillOpenItems(Database &db, const Firm &firm, int n, int batch)
          n, batch, [&](int k) { return item(k, false); });
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
@@ -534,3 +533,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_filldb)

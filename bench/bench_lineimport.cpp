@@ -7,6 +7,7 @@
 // import itself reads nothing from it. For each size it prints the seconds
 // and the lines per second of one import into an empty receipt.
 
+#include "benchmain.h"
 #include "platform/session.h"
 #include "core/rights.h"
 #include "documents/documentlines.h"
@@ -22,9 +23,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-using namespace kelvo;
+namespace { namespace KELVO_BENCH_SCOPE {
 
-namespace {
+using namespace kelvo;
 
 // A line file of `lines` lines in the layout of the grid's columns.
 QByteArray lineFile(const ui::LineGrid &g, int lines)
@@ -63,9 +64,7 @@ QByteArray lineFile(const ui::LineGrid &g, int lines)
     return out;
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -117,3 +116,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_lineimport)

@@ -10,6 +10,7 @@
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
+#include "benchmain.h"
 #include "platform/session.h"
 #include "core/moneydocs.h"
 #include "core/rowversion.h"
@@ -25,10 +26,10 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace { namespace KELVO_BENCH_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
-
-namespace {
 
 const QDate kDay(2026, 6, 10);
 
@@ -161,9 +162,7 @@ std::pair<double, double> gridLoad(db::Database &db, Side side)
     return {screen[1], bare[1]};
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -211,3 +210,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_moneydocs)

@@ -6,6 +6,7 @@
 // of five; and writing a column of amounts as REAL and as integers.
 //
 //   bench_moneysum <database file>
+#include "benchmain.h"
 #include "db/database.h"
 
 #include <QCoreApplication>
@@ -14,9 +15,9 @@
 #include <algorithm>
 #include <cstdio>
 
-using namespace kelvo;
+namespace { namespace KELVO_BENCH_SCOPE {
 
-namespace {
+using namespace kelvo;
 
 double bestOf(db::Database &db, const QString &sql, QVariant *result)
 {
@@ -43,9 +44,7 @@ double timed(db::Database &db, const QString &sql)
     return timer.nsecsElapsed() / 1e6;
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
@@ -81,3 +80,7 @@ int main(int argc, char **argv)
                 timed(*db, QStringLiteral("UPDATE ScaledAmounts SET Units = Units + 100")));
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_moneysum)

@@ -3,6 +3,7 @@
 //
 //   bench_numbering sqlite [draws]
 //   bench_numbering pg [draws]     (KELVO_PG_HOST/PORT/USER name the server)
+#include "benchmain.h"
 #include "core/numbering.h"
 #include "testdb.h"
 
@@ -10,6 +11,8 @@
 #include <QElapsedTimer>
 #include <thread>
 #include <vector>
+
+namespace { namespace KELVO_BENCH_SCOPE {
 
 using namespace kelvo;
 
@@ -34,7 +37,7 @@ static double run(const test::TestDatabase &t, int connections, int drawsEach)
     return connections * drawsEach / (timer.nsecsElapsed() / 1e9);
 }
 
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("sqlite");
@@ -46,3 +49,7 @@ int main(int argc, char **argv)
     printf("%s: 1 connection %.0f numbers/s, 4 connections %.0f numbers/s\n", qPrintable(engine), one, four);
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_numbering)

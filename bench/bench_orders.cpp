@@ -8,6 +8,7 @@
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
+#include "benchmain.h"
 #include "core/documentdesc.h"
 #include "core/orderdoc.h"
 #include "core/rowversion.h"
@@ -20,9 +21,9 @@
 #include <algorithm>
 #include <cstdio>
 
-using namespace kelvo;
+namespace { namespace KELVO_BENCH_SCOPE {
 
-namespace {
+using namespace kelvo;
 
 QString orderNo(int i) { return QString("SD%1").arg(i, 9, 10, QChar('0')); }
 
@@ -66,9 +67,7 @@ double median(QList<double> v)
     return v[v.size() / 2];
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
@@ -149,3 +148,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_orders)

@@ -34,6 +34,7 @@
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
+#include "benchmain.h"
 #include "base/money.h"
 #include "core/moneyposting.h"
 #include "core/numbering.h"
@@ -61,11 +62,11 @@
 #include <cstdio>
 #include <random>
 
+namespace { namespace KELVO_BENCH_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 namespace proc = kelvo::db::proc;
-
-namespace {
 
 constexpr int kItems = 2000;
 constexpr int kLines = 500;
@@ -741,7 +742,6 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
     return out;
 }
 
-
 // ---- A posting beside the history of its pair ----
 
 // The pair's history: `perMonth` documents a month over the `months`
@@ -836,9 +836,7 @@ void historyCases(int count, int perMonth, const QString &which)
     }
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
@@ -1028,3 +1026,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_posting)

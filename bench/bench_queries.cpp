@@ -22,6 +22,7 @@
 // The business date is the last day with receipts less thirty days; "a
 // month" is its month, "a year" its calendar year.
 
+#include "benchmain.h"
 #include "platform/formopener.h"
 #include "core/appcontext.h"
 #include "core/analyses.h"
@@ -57,10 +58,10 @@
 #include <optional>
 #include <tuple>
 
+namespace { namespace KELVO_BENCH_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::query;
-
-namespace {
 
 // ---- memory
 
@@ -643,9 +644,7 @@ QString ms(double v)
     return v < 10 ? QString::number(v, 'f', 2) : v < 100 ? QString::number(v, 'f', 1) : QString::number(v, 'f', 0);
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen platform's notes on window sizes say nothing here.
@@ -810,3 +809,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_queries)

@@ -51,6 +51,7 @@
 // KELVO_NEW_SORT_SESSION set, a sort on a server opens a new session at
 // once instead of waiting for the connection it left (as before).
 
+#include "benchmain.h"
 #include "core/appcontext.h"
 #include "platform/session.h"
 #include "db/database.h"
@@ -78,10 +79,10 @@
 #include <string>
 #include <vector>
 
+namespace { namespace KELVO_BENCH_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::query;
-
-namespace {
 
 // The application timing each event it delivers from the event loop (not
 // those sent while another is handled): what a turn of the loop held.
@@ -392,9 +393,7 @@ void line(const char *what, double frame, double bareMs)
     std::printf("%-34s %10.1f ms %10.1f ms %8.2f\n", what, frame, bareMs, bareMs > 0 ? frame / bareMs : 0.0);
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);
@@ -657,3 +656,7 @@ int main(int argc, char **argv)
     closeAppDb();
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_queryframe)

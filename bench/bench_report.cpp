@@ -2,6 +2,7 @@
 // rows) into a PDF file: layout time, painting time and pages per second.
 //
 //   bench_report [rows, default 5000] [output.pdf, default a temporary file]
+#include "benchmain.h"
 #include "report/reportengine.h"
 
 #include <QApplication>
@@ -10,9 +11,11 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+namespace { namespace KELVO_BENCH_SCOPE {
+
 using namespace kelvo::report;
 
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -55,3 +58,7 @@ int main(int argc, char **argv)
     std::printf("%.1f pages per second\n", pages * 1000.0 / std::max<qint64>(1, layoutMs + paintMs));
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_report)

@@ -14,6 +14,7 @@
 // --single-transaction, the extensions' entries left out: the login does
 // not own them). The password comes as for the tools (PGPASSWORD or the
 // password file).
+#include "benchmain.h"
 #include "core/numbering.h"
 #include "db/backup.h"
 
@@ -29,9 +30,9 @@
 #include <cstdio>
 #include <vector>
 
-using namespace kelvo;
+namespace { namespace KELVO_BENCH_SCOPE {
 
-namespace {
+using namespace kelvo;
 
 double median(std::vector<double> v)
 {
@@ -66,9 +67,7 @@ double loadAverage()
     return f.readLine().split(' ').value(0).toDouble();
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
@@ -164,3 +163,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_restore)

@@ -5,12 +5,15 @@
 //
 //   bench_rightcheck sqlite [transactions]
 //   bench_rightcheck pg [transactions]     (KELVO_PG_HOST/PORT/USER name the server)
+#include "benchmain.h"
 #include "core/rightcheck.h"
 #include "fixtures.h"
 #include "testdb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+
+namespace { namespace KELVO_BENCH_SCOPE {
 
 using namespace kelvo;
 
@@ -23,7 +26,7 @@ static double perSecond(int count, const std::function<void()> &one)
     return count / (timer.nsecsElapsed() / 1e9);
 }
 
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("sqlite");
@@ -45,3 +48,7 @@ int main(int argc, char **argv)
            empty, checked, 1000.0 / checked - 1000.0 / empty);
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_rightcheck)

@@ -9,6 +9,7 @@
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
+#include "benchmain.h"
 #include "platform/session.h"
 #include "core/moneyposting.h"
 #include "core/rowversion.h"
@@ -32,11 +33,11 @@
 #include <functional>
 #include <random>
 
+namespace { namespace KELVO_BENCH_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 namespace proc = kelvo::db::proc;
-
-namespace {
 
 constexpr int kItems = 2000;
 constexpr int kLines = 500;
@@ -263,9 +264,7 @@ double median(QList<double> v)
     return v[v.size() / 2];
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -397,3 +396,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_salesaudit)

@@ -13,6 +13,7 @@
 //   select      选择 with 200 ticked items written into a line grid
 // and the peak resident memory after the bare statements and with the list.
 
+#include "benchmain.h"
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
 #include "platform/session.h"
@@ -35,10 +36,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+namespace { namespace KELVO_BENCH_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::entry;
-
-namespace {
 
 // The item picker's kind of a described document kind.
 int pickerKindOf(const char *form) { return describedKind(QString::fromLatin1(form)).pickerKind; }
@@ -105,9 +106,7 @@ const QString kColumns = QStringLiteral(
     "ItemUnit1,ItemUnitRelation,ItemStockinUnit,ItemSalesUnit,ItemBarCode,ItemBarCode1,ItemDefine1,ItemDefine2,"
     "ItemDefine3,ItemDefine4,ItemDefine5,ItemDefine6,ItemInOut");
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -214,3 +213,7 @@ int main(int argc, char **argv)
     closeAppDb();
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_selectitem)

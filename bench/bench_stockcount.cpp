@@ -8,6 +8,7 @@
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
+#include "benchmain.h"
 #include "core/rowversion.h"
 #include "core/documentdesc.h"
 #include "core/stockdocs.h"
@@ -19,9 +20,9 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
-using namespace kelvo;
+namespace { namespace KELVO_BENCH_SCOPE {
 
-namespace {
+using namespace kelvo;
 
 QString itemNo(int i) { return QString("I%1").arg(i, 7, 10, QChar('0')); }
 
@@ -39,9 +40,7 @@ void fill(db::Database &db, int items)
     t.commit();
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
@@ -124,3 +123,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_stockcount)

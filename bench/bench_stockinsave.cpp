@@ -14,6 +14,7 @@
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
 
+#include "benchmain.h"
 #include "platform/session.h"
 #include "core/purchaseaudit.h"
 #include "core/purchasesave.h"
@@ -36,9 +37,9 @@
 #include <algorithm>
 #include <cstdio>
 
-using namespace kelvo;
+namespace { namespace KELVO_BENCH_SCOPE {
 
-namespace {
+using namespace kelvo;
 
 constexpr int kItems = 2000;
 constexpr int kLines = 500;
@@ -223,9 +224,7 @@ double bareInserts(db::Database &db, const QDate &date)
     return ms;
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int benchMain(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -336,3 +335,7 @@ int main(int argc, char **argv)
     }
     return 0;
 }
+
+}}  // namespace KELVO_BENCH_SCOPE
+
+KELVO_BENCH_MAIN(bench_stockinsave)
