@@ -26,6 +26,7 @@
 // with only transfers out, and so send their value on, come far more often.
 #include "core/stockledger.h"
 #include "core/stockposting.h"
+#include "db/conservation.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "fixtures.h"
@@ -375,7 +376,10 @@ QHash<QString, double> transfersWithReturn(db::Database &db, const Step &d, cons
 // the return itself (goods that came back with them), taken where stock is
 // first on hand from the return on;
 // a transfer in at what it brings with the return in the month
-// (transfersWithReturn).
+// (transfersWithReturn); a value passed on with goods (a cover's twin, an
+// in row of no quantity) at what of it stays: less what is booked at once
+// right after it ("<its number>-…", as the reference counts it), the part
+// whose goods are on hand nowhere or that the goods could not take.
 bool heldBelowZero(db::Database &db, const Step &d, const StockDocument &doc, Money refund,
                    const test::monthref::Settings &settings)
 {
@@ -400,12 +404,34 @@ bool heldBelowZero(db::Database &db, const Step &d, const StockDocument &doc, Mo
     };
     QList<In> ins;
     bool cameIn = false;
+    // What is booked at once after a value passed on, by number, counted
+    // once for the twins that book under the same start.
+    QList<std::pair<QString, double>> bookedAtOnce;
+    QSqlQuery o = db.exec(QStringLiteral("SELECT RelationNo, ItemMoveOutPrice FROM ItemMoveTable WHERE WarehouseNo = :w "
+                                         "AND ItemNo = :i AND MoveType = '出库' AND MoveCase = '成本调整' AND "
+                                         "ItemMoveDate >= :f AND ItemMoveDate < :n"),
+                          {{"w", d.wh}, {"i", d.item}, {"f", first}, {"n", next}});
+    while (o.next())
+        bookedAtOnce.append({o.value(0).toString().trimmed(), o.value(1).toDouble()});
+    o.finish();
+    QSet<QString> counted;
+    const auto stays = [&](const QString &twin, double amount) {
+        const QString prefix = test::monthref::bookedAtOncePrefix(twin).toLower();
+        if (counted.contains(prefix))
+            return amount;
+        counted.insert(prefix);
+        for (const auto &[no, booked] : std::as_const(bookedAtOnce))
+            if (no.startsWith(prefix, Qt::CaseInsensitive))
+                amount -= booked;
+        return amount;
+    };
     // Goods that came back (an out row of a negative quantity, a
     // customer's return) are on hand as goods received are, at what they
     // came back at.
     QSqlQuery q = db.exec(QStringLiteral("SELECT ItemMoveDate, ItemMoveWorkDate, CASE WHEN MoveType = '入库' THEN "
                                          "ItemMoveInQuantity ELSE -ItemMoveOutQuantity END, CASE WHEN MoveType = '入库' "
-                                         "THEN ItemMoveInPrice ELSE -ItemMoveOutPrice END, RelationNo, Itm FROM ItemMoveTable "
+                                         "THEN ItemMoveInPrice ELSE -ItemMoveOutPrice END, RelationNo, Itm, MoveType, "
+                                         "MoveCase FROM ItemMoveTable "
                                          "WHERE WarehouseNo = :w AND ItemNo = :i AND (MoveType = '入库' OR "
                                          "ItemMoveOutQuantity < 0) AND ItemMoveDate >= :f AND ItemMoveDate < :n ORDER BY "
                                          "ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo"),
@@ -413,8 +439,12 @@ bool heldBelowZero(db::Database &db, const Step &d, const StockDocument &doc, Mo
     while (q.next()) {
         const QString rd = q.value(0).toString(), rw = q.value(1).toString();
         const QString transfer = q.value(4).toString() + QLatin1Char('/') + q.value(5).toString();
+        const bool passedOn = q.value(6).toString() == QStringLiteral("入库") &&
+                              q.value(7).toString() == QStringLiteral("成本调整") && std::fabs(q.value(2).toDouble()) < 1e-9;
         ins.append({rd < day || (rd == day && rw <= at), q.value(2).toDouble(),
-                    brought.contains(transfer) ? brought.value(transfer) : q.value(3).toDouble()});
+                    brought.contains(transfer) ? brought.value(transfer)
+                    : passedOn                 ? stays(q.value(4).toString().trimmed(), q.value(3).toDouble())
+                                               : q.value(3).toDouble()});
         cameIn = cameIn || q.value(2).toDouble() > 1e-9;
     }
     q.finish();
@@ -868,6 +898,11 @@ Sequence handCase(int which)
                    other};
         break;
     }
+    case 23:  // a return beyond what covers left, a cover's twin on goods gone for good
+        s.steps = {step(Kind::Transfer, "2026-03-10", "W1", 6, 0, "W2"), step(Kind::Transfer, "2026-03-17", "W2", 6, 0, "W1"),
+                   step(Kind::Delivery, "2026-03-03", "W2", 8), step(Kind::Receipt, "2026-04-04", "W2", 14, 7.36),
+                   step(Kind::SupplierReturn, "2026-04-17", "W2", 4, 36.15)};
+        break;
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
@@ -1369,6 +1404,90 @@ private slots:
         QCOMPARE(o.refused, 1);
         QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
         QCOMPARE(storedFigure(f.db, QStringLiteral("ST0000 W2 出库 ItemMoveOutPrice")), cameBackAt);
+    }
+
+    // March, nothing priced: W1 sends 6 it never had to W2 (DB0000), W2
+    // sends them back (DB0001) and, dated before both, delivers 8
+    // (XC0002): W2 opens April at -8 worth 0, DB0001 owing the 6 that went
+    // down last, XC0002 the 2 before them. April: W2 receives 14 for
+    // 103.04 (7.36, the month's average under the monthly method, the
+    // receipt's unit cost under the moving one) and covers the 8: 44.16
+    // against DB0001 and 14.72 against XC0002. DB0001's goods covered what
+    // W1 owed for DB0000, whose goods covered 6 of the 8 XC0002 delivered
+    // at W2: the twin goes W1 → W2 (CR0003-DB0001-DB0000, 44.16) and is
+    // booked there at once against XC0002 (CR0003-DB0000-XC0002), which
+    // carries 58.88 = 8 × 7.36. W2 holds 6 worth 103.04 - 58.88 = 44.16
+    // (all that entered, nothing on W1). A return of 4 at 36.15 (144.60)
+    // leaves 2 worth 44.16 - 144.60 = -100.44 (counted from the month's
+    // start at nothing, 103.04 - 144.60 = -41.56 on 10): refused, under
+    // both methods, and the reference judges it so. (It had counted the
+    // twin's 44.16 as on hand at W2 without what is booked at once after
+    // it, 103.04 + 44.16 - 144.60 = 2.60, and took the refusal for a fault;
+    // seed 302333 with KELVO_COST_SEND_ALL=40.)
+    void returnBeyondWhatCoversLeft_data() { test::costMethodRows(); }
+    void returnBeyondWhatCoversLeft()
+    {
+        QFETCH(int, costType);
+        Fixture f;
+        const Sequence s = handCase(23);
+        if (costType == 2) {
+            const Outcome o = run(f.db, s, {0, 1, 2, 3, 4});
+            QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+            QCOMPARE(o.refused, 1);
+            QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
+        } else {
+            resetLedger(f.db, s);
+            f.db.exec(QStringLiteral("UPDATE CompanyTable SET CostType = 1"));
+            PostingOptions po;
+            po.costType = 1;
+            po.unitPriceDecimals = s.unitPlaces;
+            QString refusal;
+            for (int i = 0; i < int(s.steps.size()); ++i) {
+                StockDocument doc;
+                doc.number = number(s.steps[size_t(i)], i);
+                doc.date = s.steps[size_t(i)].date;
+                doc.createTime = QDateTime(doc.date, QTime(8, 0).addSecs(i));
+                try {
+                    runDocumentTransaction(f.db, [&] { StockPosting(f.db, po).audit(doc, linesOf(s.steps[size_t(i)])); });
+                } catch (const PostingRefused &e) {
+                    refusal += doc.number + QLatin1Char(' ') + e.message();
+                }
+            }
+            QVERIFY2(refusal.startsWith(QStringLiteral("CT0004 ")) && refusal.contains(QStringLiteral("尚有库存而成本金额小于零")),
+                     qPrintable(refusal));
+        }
+        QCOMPARE(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = 'CT0004'")).toInt(), 0);
+        QVERIFY(db::proc::itemValueBalance(f.db, QStringLiteral("A"), QStringLiteral("2026-03-01"), costType).holds());
+        const auto wrong = [&](const QStringList &figures) {
+            QStringList out;
+            for (const QString &figure : figures) {
+                const double want = figure.section(QLatin1Char('='), 1).toDouble();
+                const double got = storedFigure(f.db, figure.section(QLatin1Char('='), 0, 0));
+                if (!(std::fabs(got - want) <= 0.00011))
+                    out << QStringLiteral("%1: %2").arg(figure).arg(got, 0, 'f', 4);
+            }
+            return out.join(QLatin1Char('\n'));
+        };
+        QCOMPARE(wrong({"CR0003-DB0001 W2 出库 ItemMoveOutPrice=44.16", "CR0003-XC0002 W2 出库 ItemMoveOutPrice=14.72",
+                        "CR0003-DB0001 W1 入库 ItemMoveInPrice=44.16", "CR0003-DB0001-DB0000 W1 出库 ItemMoveOutPrice=44.16",
+                        "CR0003-DB0001-DB0000 W2 入库 ItemMoveInPrice=44.16"}),
+                 QString());
+        // The moving average keeps the twin on W2's 6 pieces (CR0003's own,
+        // worth 88.32 so, 14.72 a piece for goods bought at 7.36), the full
+        // recompute the same: the value still adds up, the return is still
+        // refused (2 worth -56.28), but the twin's goods are not those.
+        if (costType == 1)
+            QEXPECT_FAIL("", "the moving average leaves the twin on goods not its own", Continue);
+        QCOMPARE(wrong({"CR0003-DB0000-XC0002 W2 出库 ItemMoveOutPrice=44.16"}), QString());
+        QSqlQuery held = f.db.exec(QStringLiteral("SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable WHERE "
+                                                  "WarehouseNo = 'W2' AND ItemNo = 'A' ORDER BY ItemMoveDate DESC, "
+                                                  "ItemMoveWorkDate DESC, ItemMovePostNo DESC, RelationNo DESC, Itm DESC, "
+                                                  "MoveType = '出库' DESC LIMIT 1"));
+        QVERIFY(held.next());
+        QCOMPARE(held.value(0).toDouble(), 6.0);
+        if (costType == 1)
+            QEXPECT_FAIL("", "the moving average leaves the twin on goods not its own", Continue);
+        QCOMPARE(Money::of(held.value(1).toDouble()), Money::of(44.16));
     }
 
     // A posting after which a value of the month would lie beyond what the
