@@ -26,10 +26,12 @@
 // with only transfers out, and so send their value on, come far more often.
 #include "core/stockledger.h"
 #include "core/stockposting.h"
+#include "db/conservation.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "fixtures.h"
 #include "monthcostcompare.h"
+#include "monthcostreturn.h"
 #include "testdb.h"
 #include "workstationsoak.h"
 
@@ -320,124 +322,6 @@ void resetLedger(db::Database &db, const Sequence &s)
     t.commit();
 }
 
-// What each transfer into the return's pair brings in the return's month
-// once the return stands, by the transfer's document and line: its
-// quantity at its sender's average as the independent recompute solves the
-// month with the return's row in the ledger (run and rolled back). Goods
-// that went round come back at an average the return itself changes.
-QHash<QString, double> transfersWithReturn(db::Database &db, const Step &d, const StockDocument &doc, Money refund,
-                                           const test::monthref::Settings &settings)
-{
-    QHash<QString, double> brought;
-    const QString month = d.date.toString("yyyy-MM");
-    db.begin();
-    db.exec(QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo, Itm, "
-                           "WarehouseNo, ItemNo, MoveType, MoveCase, ItemMoveInQuantity, ItemMoveInPrice) VALUES (:d, :t, "
-                           "999999999, :n, 1, :w, :i, '入库', '采购退货', :q, :a)"),
-            {{"d", d.date.toString("yyyy-MM-dd")}, {"t", doc.createTime.toString("yyyy-MM-dd HH:mm:ss")}, {"n", doc.number},
-             {"w", d.wh}, {"i", d.item}, {"q", -d.qty}, {"a", -refund.toDouble()}});
-    const test::monthref::Result ref = test::monthref::recompute(db, settings);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT i.RelationNo, i.Itm, i.ItemMoveInQuantity, o.WarehouseNo FROM ItemMoveTable i "
-                                         "JOIN ItemMoveTable o ON o.RelationNo = i.RelationNo AND o.Itm = i.Itm AND "
-                                         "o.MoveCase = '调拨出库' WHERE i.WarehouseNo = :w AND i.ItemNo = :i AND i.MoveCase = "
-                                         "'调拨入库' AND i.ItemMoveDate >= :f AND i.ItemMoveDate < :n"),
-                          {{"w", d.wh}, {"i", d.item}, {"f", month + "-01"},
-                           {"n", d.date.addMonths(1).toString("yyyy-MM") + "-01"}});
-    while (q.next()) {
-        const test::monthref::Cost x =
-            ref.months.value(q.value(3).toString() + QLatin1Char('/') + d.item).value(month).x;
-        brought.insert(q.value(0).toString() + QLatin1Char('/') + q.value(1).toString(),
-                       q.value(2).toDouble() * double(x.num) / double(x.den) / 10000.0);
-    }
-    q.finish();
-    // Goods that came back to the pair come back at its month average,
-    // which the return changes as it changes what transfers bring.
-    const auto pair = ref.months.constFind(d.wh + QLatin1Char('/') + d.item);
-    const bool known = pair != ref.months.constEnd() && pair->contains(month);
-    const test::monthref::Cost own = known ? pair->value(month).x : test::monthref::Cost{};
-    QSqlQuery back = db.exec(QStringLiteral("SELECT RelationNo, Itm, ItemMoveOutQuantity FROM ItemMoveTable WHERE "
-                                            "WarehouseNo = :w AND ItemNo = :i AND MoveType = '出库' AND "
-                                            "ItemMoveOutQuantity < 0 AND ItemMoveDate >= :f AND ItemMoveDate < :n"),
-                             {{"w", d.wh}, {"i", d.item}, {"f", month + "-01"},
-                              {"n", d.date.addMonths(1).toString("yyyy-MM") + "-01"}});
-    while (known && back.next())
-            brought.insert(back.value(0).toString() + QLatin1Char('/') + back.value(1).toString(),
-                           -back.value(2).toDouble() * double(own.num) / double(own.den) / 10000.0);
-    back.finish();
-    db.rollback();
-    return brought;
-}
-
-// Whether a return to a supplier, posted, would leave goods on hand worth
-// less than zero by the monthly rule, read from the ledger as it stands: the
-// pair's balance before the return's month (nothing where it was below zero
-// and the month brings goods) and the month's in rows up to the return and
-// the return itself (goods that came back with them), taken where stock is
-// first on hand from the return on;
-// a transfer in at what it brings with the return in the month
-// (transfersWithReturn).
-bool heldBelowZero(db::Database &db, const Step &d, const StockDocument &doc, Money refund,
-                   const test::monthref::Settings &settings)
-{
-    const QHash<QString, double> brought = transfersWithReturn(db, d, doc, refund, settings);
-    const QString first = d.date.toString("yyyy-MM") + QStringLiteral("-01");
-    const QString next = d.date.addMonths(1).toString("yyyy-MM") + QStringLiteral("-01");
-    const QString at = doc.createTime.toString("yyyy-MM-dd HH:mm:ss"), day = d.date.toString("yyyy-MM-dd");
-    double qty = 0, value = 0;
-    QSqlQuery b = db.exec(QStringLiteral("SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable WHERE "
-                                         "WarehouseNo = :w AND ItemNo = :i AND ItemMoveDate < :f ORDER BY ItemMoveDate DESC, "
-                                         "ItemMoveWorkDate DESC, ItemMovePostNo DESC, RelationNo DESC, Itm DESC, MoveType = '出库' "
-                                         "DESC LIMIT 1"),
-                          {{"w", d.wh}, {"i", d.item}, {"f", first}});
-    if (b.next()) {
-        qty = b.value(0).toDouble();
-        value = b.value(1).toDouble();
-    }
-    b.finish();
-    struct In {
-        bool before;
-        double qty, amount;
-    };
-    QList<In> ins;
-    bool cameIn = false;
-    // Goods that came back (an out row of a negative quantity, a
-    // customer's return) are on hand as goods received are, at what they
-    // came back at.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemMoveDate, ItemMoveWorkDate, CASE WHEN MoveType = '入库' THEN "
-                                         "ItemMoveInQuantity ELSE -ItemMoveOutQuantity END, CASE WHEN MoveType = '入库' "
-                                         "THEN ItemMoveInPrice ELSE -ItemMoveOutPrice END, RelationNo, Itm FROM ItemMoveTable "
-                                         "WHERE WarehouseNo = :w AND ItemNo = :i AND (MoveType = '入库' OR "
-                                         "ItemMoveOutQuantity < 0) AND ItemMoveDate >= :f AND ItemMoveDate < :n ORDER BY "
-                                         "ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo"),
-                          {{"w", d.wh}, {"i", d.item}, {"f", first}, {"n", next}});
-    while (q.next()) {
-        const QString rd = q.value(0).toString(), rw = q.value(1).toString();
-        const QString transfer = q.value(4).toString() + QLatin1Char('/') + q.value(5).toString();
-        ins.append({rd < day || (rd == day && rw <= at), q.value(2).toDouble(),
-                    brought.contains(transfer) ? brought.value(transfer) : q.value(3).toDouble()});
-        cameIn = cameIn || q.value(2).toDouble() > 1e-9;
-    }
-    q.finish();
-    if (qty < -1e-9 && cameIn)
-        qty = value = 0;
-    for (const In &r : ins)
-        if (r.before) {
-            qty += r.qty;
-            value += r.amount;
-        }
-    qty -= d.qty;
-    value -= refund.toDouble();
-    for (const In &r : ins) {
-        if (qty > 1e-9)
-            break;
-        if (!r.before) {
-            qty += r.qty;
-            value += r.amount;
-        }
-    }
-    return qty > 1e-9 && value < -0.00005;
-}
-
 struct Outcome {
     QStringList differences;
     test::monthref::Result reference;
@@ -590,7 +474,10 @@ Outcome run(db::Database &db, const Sequence &s, const std::vector<int> &chosen)
             // a bound, or none that fits money: the sequences never ask for
             // one.
             const bool held = e.message().contains(QStringLiteral("尚有库存而成本金额小于零"));
-            if (held && (cancel || d.kind != Kind::SupplierReturn ? true : heldBelowZero(db, d, doc, lines.first().amount, settings)))
+            if (held && (cancel || d.kind != Kind::SupplierReturn
+                             ? true
+                             : test::monthref::heldBelowZero(db, {d.date, d.wh, d.item, d.qty}, doc, lines.first().amount,
+                                                             settings)))
                 ++o.refused;
             else
                 o.errors << QStringLiteral("#%1 %2 refused: %3").arg(i).arg(QLatin1String(kindName(st.kind)), e.message());
@@ -868,6 +755,11 @@ Sequence handCase(int which)
                    other};
         break;
     }
+    case 23:  // a return beyond what covers left, a cover's twin on goods gone for good
+        s.steps = {step(Kind::Transfer, "2026-03-10", "W1", 6, 0, "W2"), step(Kind::Transfer, "2026-03-17", "W2", 6, 0, "W1"),
+                   step(Kind::Delivery, "2026-03-03", "W2", 8), step(Kind::Receipt, "2026-04-04", "W2", 14, 7.36),
+                   step(Kind::SupplierReturn, "2026-04-17", "W2", 4, 36.15)};
+        break;
     default:  // transfers both ways in one month: one system of two warehouses
         s.steps = {step(Kind::Receipt, "2026-03-01", "W1", 10, 10), step(Kind::Receipt, "2026-03-01", "W2", 10, 20),
                    step(Kind::Transfer, "2026-03-05", "W1", 5, 0, "W2"),
@@ -1369,6 +1261,90 @@ private slots:
         QCOMPARE(o.refused, 1);
         QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
         QCOMPARE(storedFigure(f.db, QStringLiteral("ST0000 W2 出库 ItemMoveOutPrice")), cameBackAt);
+    }
+
+    // March, nothing priced: W1 sends 6 it never had to W2 (DB0000), W2
+    // sends them back (DB0001) and, dated before both, delivers 8
+    // (XC0002): W2 opens April at -8 worth 0, DB0001 owing the 6 that went
+    // down last, XC0002 the 2 before them. April: W2 receives 14 for
+    // 103.04 (7.36, the month's average under the monthly method, the
+    // receipt's unit cost under the moving one) and covers the 8: 44.16
+    // against DB0001 and 14.72 against XC0002. DB0001's goods covered what
+    // W1 owed for DB0000, whose goods covered 6 of the 8 XC0002 delivered
+    // at W2: the twin goes W1 → W2 (CR0003-DB0001-DB0000, 44.16) and is
+    // booked there at once against XC0002 (CR0003-DB0000-XC0002), which
+    // carries 58.88 = 8 × 7.36. W2 holds 6 worth 103.04 - 58.88 = 44.16
+    // (all that entered, nothing on W1). A return of 4 at 36.15 (144.60)
+    // leaves 2 worth 44.16 - 144.60 = -100.44 (counted from the month's
+    // start at nothing, 103.04 - 144.60 = -41.56 on 10): refused, under
+    // both methods, and the reference judges it so. (It had counted the
+    // twin's 44.16 as on hand at W2 without what is booked at once after
+    // it, 103.04 + 44.16 - 144.60 = 2.60, and took the refusal for a fault;
+    // seed 302333 with KELVO_COST_SEND_ALL=40.)
+    void returnBeyondWhatCoversLeft_data() { test::costMethodRows(); }
+    void returnBeyondWhatCoversLeft()
+    {
+        QFETCH(int, costType);
+        Fixture f;
+        const Sequence s = handCase(23);
+        if (costType == 2) {
+            const Outcome o = run(f.db, s, {0, 1, 2, 3, 4});
+            QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+            QCOMPARE(o.refused, 1);
+            QVERIFY2(o.differences.isEmpty(), qPrintable(o.differences.join('\n')));
+        } else {
+            resetLedger(f.db, s);
+            f.db.exec(QStringLiteral("UPDATE CompanyTable SET CostType = 1"));
+            PostingOptions po;
+            po.costType = 1;
+            po.unitPriceDecimals = s.unitPlaces;
+            QString refusal;
+            for (int i = 0; i < int(s.steps.size()); ++i) {
+                StockDocument doc;
+                doc.number = number(s.steps[size_t(i)], i);
+                doc.date = s.steps[size_t(i)].date;
+                doc.createTime = QDateTime(doc.date, QTime(8, 0).addSecs(i));
+                try {
+                    runDocumentTransaction(f.db, [&] { StockPosting(f.db, po).audit(doc, linesOf(s.steps[size_t(i)])); });
+                } catch (const PostingRefused &e) {
+                    refusal += doc.number + QLatin1Char(' ') + e.message();
+                }
+            }
+            QVERIFY2(refusal.startsWith(QStringLiteral("CT0004 ")) && refusal.contains(QStringLiteral("尚有库存而成本金额小于零")),
+                     qPrintable(refusal));
+        }
+        QCOMPARE(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = 'CT0004'")).toInt(), 0);
+        QVERIFY(db::proc::itemValueBalance(f.db, QStringLiteral("A"), QStringLiteral("2026-03-01"), costType).holds());
+        const auto wrong = [&](const QStringList &figures) {
+            QStringList out;
+            for (const QString &figure : figures) {
+                const double want = figure.section(QLatin1Char('='), 1).toDouble();
+                const double got = storedFigure(f.db, figure.section(QLatin1Char('='), 0, 0));
+                if (!(std::fabs(got - want) <= 0.00011))
+                    out << QStringLiteral("%1: %2").arg(figure).arg(got, 0, 'f', 4);
+            }
+            return out.join(QLatin1Char('\n'));
+        };
+        QCOMPARE(wrong({"CR0003-DB0001 W2 出库 ItemMoveOutPrice=44.16", "CR0003-XC0002 W2 出库 ItemMoveOutPrice=14.72",
+                        "CR0003-DB0001 W1 入库 ItemMoveInPrice=44.16", "CR0003-DB0001-DB0000 W1 出库 ItemMoveOutPrice=44.16",
+                        "CR0003-DB0001-DB0000 W2 入库 ItemMoveInPrice=44.16"}),
+                 QString());
+        // The moving average keeps the twin on W2's 6 pieces (CR0003's own,
+        // worth 88.32 so, 14.72 a piece for goods bought at 7.36), the full
+        // recompute the same: the value still adds up, the return is still
+        // refused (2 worth -56.28), but the twin's goods are not those.
+        if (costType == 1)
+            QEXPECT_FAIL("", "the moving average leaves the twin on goods not its own", Continue);
+        QCOMPARE(wrong({"CR0003-DB0000-XC0002 W2 出库 ItemMoveOutPrice=44.16"}), QString());
+        QSqlQuery held = f.db.exec(QStringLiteral("SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable WHERE "
+                                                  "WarehouseNo = 'W2' AND ItemNo = 'A' ORDER BY ItemMoveDate DESC, "
+                                                  "ItemMoveWorkDate DESC, ItemMovePostNo DESC, RelationNo DESC, Itm DESC, "
+                                                  "MoveType = '出库' DESC LIMIT 1"));
+        QVERIFY(held.next());
+        QCOMPARE(held.value(0).toDouble(), 6.0);
+        if (costType == 1)
+            QEXPECT_FAIL("", "the moving average leaves the twin on goods not its own", Continue);
+        QCOMPARE(Money::of(held.value(1).toDouble()), Money::of(44.16));
     }
 
     // A posting after which a value of the month would lie beyond what the
