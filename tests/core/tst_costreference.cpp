@@ -1272,7 +1272,8 @@ private slots:
     // against DB0001 and 14.72 against XC0002. DB0001's goods covered what
     // W1 owed for DB0000, whose goods covered 6 of the 8 XC0002 delivered
     // at W2: the twin goes W1 → W2 (CR0003-DB0001-DB0000, 44.16) and is
-    // booked there at once against XC0002 (CR0003-DB0000-XC0002), which
+    // booked there at once against XC0002 (CR0003-DB0000-XC0002; under the
+    // moving average CR0003-DB0001DB0000-XC0002), which
     // carries 58.88 = 8 × 7.36. W2 holds 6 worth 103.04 - 58.88 = 44.16
     // (all that entered, nothing on W1). A return of 4 at 36.15 (144.60)
     // leaves 2 worth 44.16 - 144.60 = -100.44 (counted from the month's
@@ -1329,21 +1330,18 @@ private slots:
                         "CR0003-DB0001 W1 入库 ItemMoveInPrice=44.16", "CR0003-DB0001-DB0000 W1 出库 ItemMoveOutPrice=44.16",
                         "CR0003-DB0001-DB0000 W2 入库 ItemMoveInPrice=44.16"}),
                  QString());
-        // The moving average keeps the twin on W2's 6 pieces (CR0003's own,
-        // worth 88.32 so, 14.72 a piece for goods bought at 7.36), the full
-        // recompute the same: the value still adds up, the return is still
-        // refused (2 worth -56.28), but the twin's goods are not those.
-        if (costType == 1)
-            QEXPECT_FAIL("", "the moving average leaves the twin on goods not its own", Continue);
-        QCOMPARE(wrong({"CR0003-DB0000-XC0002 W2 出库 ItemMoveOutPrice=44.16"}), QString());
+        // The twin is booked at once against the delivery its goods covered,
+        // under either method (the moving average names the row by the
+        // transfers its walk went through).
+        QCOMPARE(wrong({costType == 1 ? "CR0003-DB0001DB0000-XC0002 W2 出库 ItemMoveOutPrice=44.16"
+                                      : "CR0003-DB0000-XC0002 W2 出库 ItemMoveOutPrice=44.16"}),
+                 QString());
         QSqlQuery held = f.db.exec(QStringLiteral("SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable WHERE "
                                                   "WarehouseNo = 'W2' AND ItemNo = 'A' ORDER BY ItemMoveDate DESC, "
                                                   "ItemMoveWorkDate DESC, ItemMovePostNo DESC, RelationNo DESC, Itm DESC, "
                                                   "MoveType = '出库' DESC LIMIT 1"));
         QVERIFY(held.next());
         QCOMPARE(held.value(0).toDouble(), 6.0);
-        if (costType == 1)
-            QEXPECT_FAIL("", "the moving average leaves the twin on goods not its own", Continue);
         QCOMPARE(Money::of(held.value(1).toDouble()), Money::of(44.16));
     }
 
