@@ -114,9 +114,18 @@ void MonthlySolver::findTwinTerms()
                 for (size_t r = to.at; r < to.end && !termed; ++r) {
                     const LedgerRow &t = to.rows[r];
                     const double before = std::exchange(running, quantityAtTenPlaces(running + (t.in ? t.inQty : -t.outQty)));
+                    // Come back on the stock of the cover's own side (its
+                    // number and position the cover's): this month's cover
+                    // priced it, whatever stands of the rows it went round
+                    // by, so what an earlier solve stored of it is no input.
+                    LedgerKey at = t.order;
+                    at.relationNo = at.relationNo.section(QLatin1Char('-'), 0, 0);
+                    const bool cameBack = i == j && covered.size() == 1 && quantitySign(before) > 0 &&
+                                          compareLedgerPositions(at, cover.order) == 0;
                     if (!isPassedOnTwin(t) || t.order.itm != cover.order.itm ||
-                        std::none_of(names.begin(), names.end(),
-                                     [&t](const QString &n) { return compareText(t.order.relationNo, n) == 0; }) ||
+                        (!cameBack && std::none_of(names.begin(), names.end(), [&t](const QString &n) {
+                             return compareText(t.order.relationNo, n) == 0;
+                         })) ||
                         std::any_of(to.twinTerms.begin(), to.twinTerms.end(), [r](const Side::TwinTerm &w) { return w.row == r; }))
                         continue;
                     const bool booked =
