@@ -6,6 +6,26 @@
 
 namespace kelvo::db::proc::cost {
 
+namespace {
+
+// Whether a twin is the difference of that cover: its number begins with
+// the covering document and it stands at the cover's position. One that
+// comes back onto the stock of the cover's own side came round whole (a
+// twin never goes back round in shares): it is a term of that side's
+// average in findTwinTerms whether or not the rows it went round by still
+// stand as a chain of bookings (a pass may have left one at nothing, or
+// not written one yet). Read at what it holds, it would bring back what an
+// earlier solve of the month stored and rounded, and round a ring the
+// month's value would shrink a pass at a time and never reach its answer.
+bool ofCover(const LedgerRow &twin, const LedgerRow &cover)
+{
+    LedgerKey at = twin.order;
+    at.relationNo = at.relationNo.section(QLatin1Char('-'), 0, 0);
+    return compareLedgerPositions(at, cover.order) == 0;
+}
+
+}  // namespace
+
 void MonthlySolver::findTwinTerms()
 {
     for (Side &s : m_sides) {
@@ -114,9 +134,10 @@ void MonthlySolver::findTwinTerms()
                 for (size_t r = to.at; r < to.end && !termed; ++r) {
                     const LedgerRow &t = to.rows[r];
                     const double before = std::exchange(running, quantityAtTenPlaces(running + (t.in ? t.inQty : -t.outQty)));
+                    const bool cameBack = i == j && covered.size() == 1 && quantitySign(before) > 0 && ofCover(t, cover);
                     if (!isPassedOnTwin(t) || t.order.itm != cover.order.itm ||
-                        std::none_of(names.begin(), names.end(),
-                                     [&t](const QString &n) { return compareText(t.order.relationNo, n) == 0; }) ||
+                        (!cameBack && std::none_of(names.begin(), names.end(),
+                                                   [&t](const QString &n) { return compareText(t.order.relationNo, n) == 0; })) ||
                         std::any_of(to.twinTerms.begin(), to.twinTerms.end(), [r](const Side::TwinTerm &w) { return w.row == r; }))
                         continue;
                     const bool booked =

@@ -385,6 +385,56 @@ private slots:
                                                           .arg(writtenOff).arg(count).arg(costRefused)));
     }
 
+    // A cover's difference that goes round a ring of warehouses back to the
+    // stock of the cover's own side is a term of that side's average in
+    // every solve of the month, whatever an earlier solve left of the rows
+    // it went round by (seed 6016). April: W1 receives 2 for 55.68, sends
+    // W2 4 (W1 at -2), W2 sends W3 8 (W2 at -4, owing G0004's 4), W3
+    // sends W1 8 (W3 at 0, W1 at 6): one system, a1 x 10 = 55.68 + 8 a3,
+    // a2 = a1, a3 = a2, all 27.84; W1 ends 6 worth 167.04, W2 owes 4 at
+    // 111.36. May: W1 sends W2 7 (W1 at -1); they cover W2's 4 at
+    // 4 a2 - 111.36, whose twin goes to W3 (nothing on hand: on by G0001),
+    // to W1 (owing: on by G0002) and back onto W2's 3: a term,
+    // 7 a2 = 7 x 27.84 + 4 a2 - 111.36, so a2 = 27.84 and the cover is
+    // 0.00. The back-dated W1->W2 of the last posting came after a ring
+    // worth 129.92; where the twin back at W2 was read at what the solve
+    // before stored (t), a2 = 27.84 + t / 7 and the cover 4t / 7: each
+    // pass round the ring kept 4/7 of it, rounded, down to 0.0010 (a
+    // recompute 0.0001, 4/7 of which rounds to 0.0001 again), and W2 ended
+    // 0.0010 off what its rows add up to. Both methods: the rules and the
+    // full recompute; the monthly average's figures.
+    void ringBackToItsOwnCover_data() { test::costMethodRows(); }
+    void ringBackToItsOwnCover()
+    {
+        QFETCH(int, costType);
+        const CostCase setup;
+        db::Database &db = setup.db;
+        const proc::ConservationChecked checked;
+        int serial = 0;
+        for (const char *text : {"d49 W3->W1 A 8", "d73 W1->W2 A 7", "d42 W1 A +2 for 55.68", "d48 W2->W3 A 8", "d47 W1->W2 A 4"})
+            postStep(db, costType, stepOf(QString::fromLatin1(text)), ++serial, false);
+        QCOMPARE(brokenRules(db, costType), QStringList());
+        QCOMPARE(differsFromFullRecompute(db, costType), QStringList());
+        QVERIFY(proc::itemValueBalance(db, "A", "2026-03-01", costType).holds());
+        if (costType != 2)
+            return;
+        QCOMPARE(costOf(db, "G0002", "W1", "出库"), QString("194.88"));
+        QCOMPARE(adjustmentsOf(db, "W2", "A"), QStringList{"G0002-G0004|0.00|欠库出库【G0004】第1项的成本调整"});
+        QCOMPARE(adjustmentsOf(db, "W1", "A"), QStringList());
+        QCOMPARE(adjustmentsOf(db, "W3", "A"), QStringList());
+        // To the last place: nothing of the ring is left anywhere.
+        QSqlQuery q = db.exec("SELECT WarehouseNo || '/' || RelationNo, ItemMoveInPrice FROM ItemMoveTable WHERE MoveType = "
+                              "'入库' AND MoveCase = '成本调整' ORDER BY RelationNo");
+        QStringList twins;
+        while (q.next())
+            twins << q.value(0).toString() + "|" + Money::of(q.value(1).toDouble()).toString(4);
+        q.finish();
+        QCOMPARE(twins, QStringList{"W3/G0002-G0004|0.0000"});
+        QCOMPARE(endOf(db, "W2", "A"), QString("3|83.52"));
+        QCOMPARE(endOf(db, "W1", "A"), QString("-1|-27.84"));
+        QCOMPARE(endOf(db, "W3", "A"), QString("0|0.00"));
+    }
+
     // Quantities of up to ten decimals down to the smallest (tinySteps),
     // at ten places and at the shipped two: stocks that end at a few of the
     // smallest quantities or below zero by them, receipts, returns and
