@@ -232,11 +232,24 @@ inline bool isCostRefusal(const QString &message)
     return false;
 }
 
-// What a posting stores.
+// What a posting stores, to ten places (the ledger's rows among them as
+// the check against the whole recompute reads them: see ledgerOf).
 inline QStringList storedRows(db::Database &db)
 {
     return test::tablesRows(db, {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable", "MonthMovingState", "MonthOwedState",
-                                 "ComputeTable"});
+                                 "ComputeTable"},
+                            10);
+}
+
+// The ledger's rows of what storedRows read: tablesRows(db, {"ItemMoveTable"},
+// 10), each table's rows coming sorted and prefixed by its name.
+inline QStringList ledgerOf(const QStringList &stored)
+{
+    QStringList out;
+    for (const QString &row : stored)
+        if (row.startsWith(QLatin1String("ItemMoveTable:")))
+            out << row;
+    return out;
 }
 
 // The steps, numbered (documents and entry times) from after `serial`.
@@ -244,9 +257,10 @@ inline QStringList storedRows(db::Database &db)
 // cancel) that stored nothing is noted there and the run goes on (a
 // refused audit posted nothing, a refused cancel leaves its document
 // standing); one that stored something throws. Without it every refusal
-// throws.
+// throws. `storedNow`, where given, is storedRows(db) as the database holds
+// now: what the first step is compared against if refused (else read).
 inline void runHistorySteps(db::Database &db, int costType, const QList<HistoryStep> &steps, PostedDocuments &posted,
-                     int serial = 0, QStringList *costRefused = nullptr)
+                     int serial = 0, QStringList *costRefused = nullptr, const QStringList *storedNow = nullptr)
 {
     PostingOptions o;
     o.costType = costType;
@@ -257,7 +271,7 @@ inline void runHistorySteps(db::Database &db, int costType, const QList<HistoryS
             runDocumentTransaction(db, work);
             return true;
         }
-        const QStringList before = storedRows(db);
+        const QStringList before = storedNow ? *storedNow : storedRows(db);
         try {
             runDocumentTransaction(db, work);
             return true;
@@ -274,6 +288,9 @@ inline void runHistorySteps(db::Database &db, int costType, const QList<HistoryS
     };
     for (const HistoryStep &s : steps) {
         ++serial;
+        // Only the first step starts from the rows given.
+        if (&s != steps.constData())
+            storedNow = nullptr;
         if (s.kind == HistoryStep::Forget) {
             db.exec("UPDATE StockinUnitPriceTable SET AreaStocksQuantity = NULL, AreaStocksPrice = NULL");
             continue;
@@ -372,14 +389,15 @@ struct WalkRow {
     QString relationNo;
     int itm;
     bool twin;
+    double balance, worth;  // the row's stored balance (ItemMoveStocksQuantity, ItemMoveStocksPrice)
 };
 using WalkRows = QList<WalkRow>;
 
 inline WalkRows walkRowsOf(db::Database &db, const QString &wh, const QString &item)
 {
     QSqlQuery q = db.exec("SELECT MoveType, ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity, MoveCase, "
-                          "CAST(ItemMoveDate AS TEXT), RelationNo, Itm FROM ItemMoveTable WHERE "
-                          "WarehouseNo = :w AND ItemNo = :i ORDER BY " +
+                          "CAST(ItemMoveDate AS TEXT), RelationNo, Itm, ItemMoveStocksQuantity, ItemMoveStocksPrice "
+                          "FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i ORDER BY " +
                               proc::ledgerOrderSql(db, false),
                           {{"w", wh}, {"i", item}});
     WalkRows rows;
@@ -387,7 +405,8 @@ inline WalkRows walkRowsOf(db::Database &db, const QString &wh, const QString &i
         const bool in = q.value(0).toString() == QStringLiteral("入库");
         rows.append({in, q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(), q.value(4).toString(),
                      q.value(5).toString().left(10), q.value(6).toString(), q.value(7).toInt(),
-                     in && q.value(4).toString() == QStringLiteral("成本调整") && q.value(6).toString().contains('-')});
+                     in && q.value(4).toString() == QStringLiteral("成本调整") && q.value(6).toString().contains('-'),
+                     q.value(8).toDouble(), q.value(9).toDouble()});
     }
     return rows;
 }
@@ -512,21 +531,16 @@ struct OwingRow {
     QString relationNo;
     int itm;
 };
-inline QList<OwingRow> owingRows(db::Database &db, const QString &wh, const QString &item)
+// A pair's rows as monthlyOwedAt reads them, in ledger order, from the
+// rows the walk read (one read of the pair's ledger for both): a row's
+// date to the day orders it against a month's first day as its whole
+// text does.
+inline QList<OwingRow> owingRows(const WalkRows &walk)
 {
-    QSqlQuery q = db.exec("SELECT MoveType, MoveCase, ItemMoveInQuantity, ItemMoveOutQuantity, ItemMoveStocksQuantity, "
-                          "ItemMoveStocksPrice, RelationNo, Itm, CAST(ItemMoveDate AS TEXT) FROM ItemMoveTable WHERE "
-                          "WarehouseNo = :w AND ItemNo = :i ORDER BY " +
-                              proc::ledgerOrderSql(db, false),
-                          {{"w", wh}, {"i", item}});
     QList<OwingRow> rows;
-    while (q.next()) {
-        const bool in = q.value(0).toString() == QStringLiteral("入库");
-        rows.append({q.value(8).toString(), in ? -q.value(2).toDouble() : q.value(3).toDouble(),
-                     !in && q.value(1).toString() == QStringLiteral("成本调整"), q.value(1).toString(),
-                     q.value(4).toDouble(), Money::of(q.value(5).toDouble()), q.value(6).toString(), q.value(7).toInt()});
-    }
-    q.finish();
+    for (const WalkRow &r : walk)
+        rows.append({r.day, r.in ? -r.inQty : r.outQty, !r.in && r.moveCase == QStringLiteral("成本调整"), r.moveCase,
+                     r.balance, Money::of(r.worth), r.relationNo, r.itm});
     return rows;
 }
 inline std::optional<MonthlyOwed> monthlyOwedAt(const QList<OwingRow> &all, const QString &month)
@@ -566,10 +580,13 @@ inline std::optional<MonthlyOwed> monthlyOwedAt(const QList<OwingRow> &all, cons
 // latest receipt's, and the state where it is known, below zero with the
 // rows that owe it) against a walk of the pair's whole ledger, all
 // exactly.
-inline QStringList differsFromWholeRecompute(db::Database &db, int costType, BelowZeroKept *seen = nullptr)
+// `ledgerNow`, where given, is the ledger's rows as the database holds them
+// now (ledgerOf(storedRows(db))), else read here.
+inline QStringList differsFromWholeRecompute(db::Database &db, int costType, BelowZeroKept *seen = nullptr,
+                                             const QStringList *ledgerNow = nullptr)
 {
     QStringList out;
-    const QStringList ledger = test::tablesRows(db, {"ItemMoveTable"}, 10);
+    const QStringList ledger = ledgerNow ? *ledgerNow : test::tablesRows(db, {"ItemMoveTable"}, 10);
     QSqlQuery c = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice, AreaStocksQuantity, "
                           "AreaStocksPrice, AreaStocksOwed FROM StockinUnitPriceTable");
     struct Row {
@@ -676,8 +693,10 @@ inline QStringList differsFromWholeRecompute(db::Database &db, int costType, Bel
             continue;
         }
         const QString pair = r[0].toString() + "/" + r[1].toString();
+        if (!walkRows.contains(pair))
+            walkRows.insert(pair, walkRowsOf(db, r[0].toString(), r[1].toString()));
         if (!pairRows.contains(pair))
-            pairRows.insert(pair, owingRows(db, r[0].toString(), r[1].toString()));
+            pairRows.insert(pair, owingRows(walkRows[pair]));
         const std::optional<MonthlyOwed> ledger = monthlyOwedAt(pairRows[pair], r[2].toString());
         const std::optional<QList<OwedEntry>> kept = keptEntries(r[5].toString());
         QStringList cases;
@@ -724,11 +743,22 @@ inline QString historyFailure(db::Database &db, int costType, const QList<Histor
     db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
     PostedDocuments posted;
     try {
+        // Checked after every step, the rows are read once a step: the
+        // check's ledger, and what the next step is compared against if
+        // refused (the check leaves the database as it found it).
+        QStringList stored = checkOften && refused ? storedRows(db) : QStringList();
         for (qsizetype from = 0; from < steps.size(); from += checkOften ? 1 : steps.size()) {
-            runHistorySteps(db, costType, steps.mid(from, checkOften ? 1 : steps.size()), posted, int(from), refused);
+            runHistorySteps(db, costType, steps.mid(from, checkOften ? 1 : steps.size()), posted, int(from), refused,
+                            checkOften && refused ? &stored : nullptr);
             if (failedAfter)
                 *failedAfter = checkOften ? from : steps.size() - 1;
-            if (const QStringList d = differsFromWholeRecompute(db, costType, seen); !d.isEmpty())
+            QStringList ledger;
+            if (checkOften && refused) {
+                stored = storedRows(db);
+                ledger = ledgerOf(stored);
+            }
+            if (const QStringList d = differsFromWholeRecompute(db, costType, seen, checkOften && refused ? &ledger : nullptr);
+                !d.isEmpty())
                 return d.mid(0, 6).join("; ");
         }
     } catch (const std::exception &e) {

@@ -110,9 +110,11 @@ QStringList tableRows(db::Database &db, const QString &table, const QString &ord
         sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     QStringList out;
     QSqlQuery q = db.exec(sql);
+    // The record once: it copies every column's field at each call.
+    const int count = q.record().count();
     while (q.next()) {
         QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
+        for (int i = 0; i < count; ++i)
             cells << cellText(q.value(i), decimals);
         out << cells.join(QLatin1Char('|'));
     }
@@ -398,9 +400,10 @@ QStringList queryRows(db::Database &db, const QString &sql, const QList<QPair<QS
 {
     QSqlQuery q = db.exec(sql, params);
     QStringList out;
+    const int count = q.record().count();
     while (q.next()) {
         QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i) {
+        for (int i = 0; i < count; ++i) {
             const QVariant v = q.value(i);
             cells << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble() + 0.0, 'f', decimals)
                                                       : v.toString());
