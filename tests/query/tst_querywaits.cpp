@@ -500,7 +500,8 @@ private slots:
     // for the connection of the result it left (no wait at all here) and
     // has a new one opened, which the test holds back: the connection left
     // comes back once its statement is stopped and serves the window, and
-    // the one made afterwards is closed, not lent.
+    // the one made afterwards is closed, not lent: it keeps its place until
+    // then.
     void theConnectionLeftServesAWindowThatGaveUpWaitingForIt()
     {
         if (!t->isPostgres())
@@ -533,12 +534,17 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(making->made(), (QList<bool>{false, false}), test::kWorkWaitMs);
             const QString opened = openedOnRows101To120(f);
             QVERIFY2(opened.isEmpty(), qPrintable(opened));
-            QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+            // The window's connection is back; the one still being made
+            // holds its place.
+            QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 1, test::kWorkWaitMs);
+            QCOMPARE(openReadConnections(), 2);
             f.close();
         }
         // The connection made at last is closed by the thread that made it:
         // the pool keeps the one that served the window.
         making->letOneGo();
+        QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+        QCOMPARE(openReadConnections(), 1);
         returnReadConnections();
         QCOMPARE(openReadConnections(), 0);
         QVERIFY(!gateShut.letGoByItself());
