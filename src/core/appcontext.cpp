@@ -42,6 +42,13 @@ struct ReadLease::Opening {
     // a new one (no thread opens it yet).
     bool awaitsAside = false;
     QElapsedTimer since;
+    // A thread is opening the connection and has not yet said what became
+    // of it.
+    bool threadRunning = false;
+    // Its lease was given back or served by another connection while the
+    // thread still opens: the connection counts as one of the pool's until
+    // the thread has closed it (ReadConnections::m_orphans).
+    bool orphaned = false;
 };
 
 // The lent and idle read connections of the shared connection.
@@ -65,11 +72,11 @@ public:
         // A connection whose reader is being closed aside comes back at
         // once when its thread is done; with none other to lend, the next
         // one is waited for (it has been stopping since it was left).
-        if (m_lent.size() >= kReadLimit)
+        if (taken() >= kReadLimit)
             reapAside(false);
-        if (m_lent.size() >= kReadLimit && !m_aside.isEmpty())
+        if (taken() >= kReadLimit && !m_aside.isEmpty())
             reapAside(true);
-        if (m_lent.size() >= kReadLimit)
+        if (taken() >= kReadLimit)
             return nullptr;
         std::unique_ptr<db::Database> db = std::move(m_idle);
         if (!db && openAside && QCoreApplication::instance() &&
@@ -224,6 +231,10 @@ public:
                 openAsideOrFail(opening);
                 return false;
             }
+            // The connection being opened for it comes too late: it keeps
+            // a place until its thread has closed it.
+            if (beingOpened)
+                orphanLocked(*opening);
             opening->db = std::move(db);
             opening->done = true;
             opening->opened.wakeAll();
@@ -246,7 +257,12 @@ public:
         if (!open)
             return false;
         QThread *home = QThread::currentThread();
-        QThread *thread = QThread::create([opening, open, home] {
+        {
+            QMutexLocker lock(&opening->mutex);
+            opening->threadRunning = true;
+        }
+        std::atomic<int> *orphans = &m_orphans;
+        QThread *thread = QThread::create([opening, open, home, orphans] {
             std::unique_ptr<db::Database> db;
             std::optional<db::DbError> failure;
             try {
@@ -257,11 +273,16 @@ public:
                 failure = e;
             }
             QMutexLocker lock(&opening->mutex);
+            opening->threadRunning = false;
             if (opening->abandoned || opening->done) {
                 // Nobody waits for it (or a connection stopped aside served
-                // the lease first): closed here, in its own thread.
+                // the lease first): closed here, in its own thread, and
+                // only then is its place free.
+                const bool orphaned = opening->orphaned;
                 lock.unlock();
                 db.reset();
+                if (orphaned)
+                    orphans->fetch_sub(1);
                 return;
             }
             if (db)
@@ -358,9 +379,21 @@ public:
     bool toSpare()
     {
         reapAside(false);
-        return hasAppDb() && m_lent.size() < kReadLimit;
+        return hasAppDb() && taken() < kReadLimit;
     }
-    int lent() const { return int(m_lent.size()); }
+    int lent() const { return taken(); }
+
+    // An opening whose lease no longer wants its connection (given back,
+    // or served by a connection stopped aside) while its thread still
+    // opens it: that connection keeps its place until the thread has
+    // closed it. Called with the opening's lock held.
+    void orphanLocked(ReadLease::Opening &opening)
+    {
+        if (opening.threadRunning && !opening.orphaned) {
+            opening.orphaned = true;
+            m_orphans.fetch_add(1);
+        }
+    }
 
     void closeAll()
     {
@@ -380,7 +413,7 @@ public:
         waitOpeners();
     }
 
-    int open() const { return int(m_lent.size()) + (m_idle ? 1 : 0); }
+    int open() const { return taken() + (m_idle ? 1 : 0); }
 
     std::unique_ptr<SideConnection> borrowSide()
     {
@@ -442,7 +475,11 @@ private:
     QList<QPointer<QThread>> m_openers;  // threads opening connections for leases
     QList<std::shared_ptr<ReadLease::Opening>> m_awaiting;  // leases waiting for a connection stopped aside
     quint64 m_asideCount = 0;
+    // The places taken: the leases lent and the connections still being
+    // opened for leases that no longer want them.
+    int taken() const { return int(m_lent.size()) + m_orphans.load(); }
     QList<ReadLease *> m_lent;
+    std::atomic<int> m_orphans{0};
     std::unique_ptr<db::Database> m_idle;
     const db::Database *m_for = nullptr;
     bool m_closing = false;
@@ -467,6 +504,8 @@ ReadLease::~ReadLease()
         m_opening->abandoned = true;
         if (m_opening->done)
             m_db = std::move(m_opening->db);
+        else
+            ReadConnections::instance().orphanLocked(*m_opening);
     }
     ReadConnections::instance().giveBack(this, std::move(m_db));
 }

@@ -92,7 +92,9 @@ void closeReaderAside(std::unique_ptr<ReadLease> lease, std::unique_ptr<db::RowR
 // give its lease back through closeReaderAside and borrow again at once
 // knows that it will get one.
 bool readConnectionToSpare();
-// Read connections lent now, those being closed aside included.
+// Read connections lent now, those being closed aside included, and those
+// a thread still opens for a lease given back or served by another (each
+// keeps its place until its thread has closed it).
 int lentReadConnections();
 
 // A connection for work that runs in a thread of its own beside the

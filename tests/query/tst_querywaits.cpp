@@ -500,7 +500,8 @@ private slots:
     // for the connection of the result it left (no wait at all here) and
     // has a new one opened, which the test holds back: the connection left
     // comes back once its statement is stopped and serves the window, and
-    // the one made afterwards is closed, not lent.
+    // the one made afterwards is closed, not lent: it keeps its place until
+    // then.
     void theConnectionLeftServesAWindowThatGaveUpWaitingForIt()
     {
         if (!t->isPostgres())
@@ -533,12 +534,17 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(making->made(), (QList<bool>{false, false}), test::kWorkWaitMs);
             const QString opened = openedOnRows101To120(f);
             QVERIFY2(opened.isEmpty(), qPrintable(opened));
-            QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+            // The window's connection is back; the one still being made
+            // holds its place.
+            QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 1, test::kWorkWaitMs);
+            QCOMPARE(openReadConnections(), 2);
             f.close();
         }
         // The connection made at last is closed by the thread that made it:
         // the pool keeps the one that served the window.
         making->letOneGo();
+        QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+        QCOMPARE(openReadConnections(), 1);
         returnReadConnections();
         QCOMPARE(openReadConnections(), 0);
         QVERIFY(!gateShut.letGoByItself());
@@ -1165,6 +1171,57 @@ private slots:
         }
         for (const auto &w : windows)
             w->close();
+    }
+
+    // A lease given back while a thread of its own still opens its
+    // connection (its window closed, or served by a connection stopped
+    // aside) leaves that connection a place of the pool until the thread
+    // has closed it: the program never holds more read connections than
+    // it lends, and none stays once the threads are done. The test holds
+    // the threads at the connect.
+    void aConnectionOpenedForNobodyKeepsItsPlaceUntilClosed()
+    {
+        auto making = std::make_shared<ConnectionMaking>(false);
+        making->install([this] { return t->connectAgain(); });
+        making->holdBack(true);
+        std::vector<std::unique_ptr<ReadLease>> leases;
+        for (int i = 0; i < 2; ++i) {
+            leases.push_back(borrowReadConnectionAside({}));
+            QVERIFY(leases.back());
+            QVERIFY(!leases.back()->ready());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(making->made(), (QList<bool>{false, false}), test::kWorkWaitMs);
+        leases.clear();
+        // Both connections still come: every place stays taken.
+        QCOMPARE(lentReadConnections(), 2);
+        QCOMPARE(openReadConnections(), 2);
+        QVERIFY(!readConnectionToSpare());
+        QVERIFY(!borrowReadConnection({}));
+        QVERIFY(!borrowReadConnectionAside({}));
+        QCOMPARE(making->made().size(), 2);
+        // One made and closed by its thread: its place is free again, and
+        // one more is lent (made here, not held).
+        making->letOneGo();
+        QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 1, test::kWorkWaitMs);
+        {
+            std::unique_ptr<ReadLease> lease = borrowReadConnection({});
+            QVERIFY(lease);
+            QCOMPARE(making->made(), (QList<bool>{false, false, true}));
+            QCOMPARE(lentReadConnections(), 2);
+            QVERIFY(!borrowReadConnection({}));
+        }
+        making->letOneGo();
+        QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+        // The lease's connection is kept idle for the next; nothing else.
+        QCOMPARE(openReadConnections(), 1);
+        if (t->isPostgres())
+            QTRY_COMPARE_WITH_TIMEOUT(
+                db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                            "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid()",
+                            {{"me", db::Database::sessionName()}})
+                    .toInt(),
+                2, test::kWorkWaitMs);
+        QCOMPARE(making->made().size(), 3);
     }
 
     // The windows reading take turns a slice each, however short the
