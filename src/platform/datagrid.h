@@ -335,6 +335,10 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_error;
     QHash<QString, FooterSum> m_footerSums;  // lower-case field name -> sum
+    // The footer sum taken elsewhere for the field, if any; the running sum
+    // of the rows held (brought up to date), or none for an unknown field.
+    const FooterSum *takenSum(const QString &fieldName) const;
+    const RowStore::RunningSum *heldSum(const QString &fieldName) const;
     SortHandler m_sortHandler;
     QString m_checkField;
     CheckState m_checkState;

@@ -49,6 +49,17 @@ bool same(Money got, const QString &expected, QString &why) { return same(got.to
         QVERIFY2(same((got), (expected), why_), qPrintable(QStringLiteral(#got ": ") + why_)); \
     } while (false)
 
+// A grid column whose footer shows its sum.
+ui::GridColumn footerColumn(const char *field, const char *type, const QString &format = {})
+{
+    ui::GridColumn c;
+    c.fieldName = QString::fromLatin1(field);
+    c.fieldType = QString::fromLatin1(type);
+    c.displayFormat = format;
+    c.footerSum = true;
+    return c;
+}
+
 // A sum as the footer must show it, worked apart from the program: the
 // whole ten-thousandths rounded half away from zero to `places`, the whole
 // part grouped by thousands where `grouping`.
@@ -83,14 +94,8 @@ bool footersAgree(db::Database &db, const QStringList &totals, Money sum)
                        {{"n", QStringLiteral("XC%1").arg(++n)}, {"t", amount(v)}});
     const QString statement =
         QStringLiteral("Select SalesNo, SalesTotalPrice, SalesTotalQuantity From SalesMasterTable Order by SalesNo");
-    ui::GridColumn price;
-    price.fieldName = "SalesTotalPrice";
-    price.fieldType = "Price";
-    price.footerSum = true;
-    ui::GridColumn quantity;
-    quantity.fieldName = "SalesTotalQuantity";
-    quantity.fieldType = "Quantity";
-    quantity.footerSum = true;
+    ui::GridColumn price = footerColumn("SalesTotalPrice", "Price");
+    const ui::GridColumn quantity = footerColumn("SalesTotalQuantity", "Quantity");
     QStringList sumFields;
     const QList<ui::GridColumn> columns{price, quantity};
     const QString text = query::QueryWindow::countStatement(
@@ -381,16 +386,8 @@ private slots:
                     {{"i", i + 1}, {"u", units[i]}, {"q", i + 1}});
         const QString statement =
             QStringLiteral("Select Itm, ItemUnit, ItemQuantity, ItemPrice From StockinDetailTable Order by Itm");
-        ui::GridColumn q;
-        q.fieldName = "ItemQuantity";
-        q.fieldType = "Quantity";
-        q.displayFormat = "0.00";
-        q.footerSum = true;
-        ui::GridColumn a;
-        a.fieldName = "ItemPrice";
-        a.fieldType = "TotalPrice";
-        a.displayFormat = "0.00";
-        a.footerSum = true;
+        const ui::GridColumn q = footerColumn("ItemQuantity", "Quantity", "0.00");
+        const ui::GridColumn a = footerColumn("ItemPrice", "TotalPrice", "0.00");
         ui::DataGrid grid;
         grid.open(statement, {}, &db);
         grid.setColumns({q, a});
