@@ -443,6 +443,62 @@ std::optional<std::tuple<QString, int, QString>> coveredByGoodsOf(Database &db, 
     return owingRowOfAdjustment(db, wh, item, newest->first, newest->second);
 }
 
+namespace {
+
+// Whether every owing row the goods of receiving row `in` of pair (wh,
+// item) covered (the pair at `before`, below zero, none of them left on
+// hand) took them for good, or is a transfer whose goods did the same
+// where they came, and so on: the quantities alone decide it, whichever
+// of those rows the twin is booked against.
+bool everyCoverForGood(Database &db, const QString &wh, const QString &item, const LedgerRow &in, double before,
+                       QSet<QString> &seen, const std::function<void()> &flush)
+{
+    if (quantitySign(in.inQty) <= 0 || quantitySign(before) >= 0 || quantitySign(before + in.inQty) > 0)
+        return false;
+    if (flush)
+        flush();
+    CostState owing;
+    owing.qty = before;
+    OwedNames names;
+    std::vector<QString> cases;
+    owedBefore(db, wh, item, in.order, owing, names, &cases);
+    double left = in.inQty;
+    for (const CostState::Shortfall &f : owing.shortfall) {
+        if (quantitySign(left) <= 0)
+            break;
+        left = quantityAtTenPlaces(left - f.qty);
+        if (f.ref < 0 || size_t(f.ref) >= names.size() || size_t(f.ref) >= cases.size())
+            return false;
+        const QString &moveCase = cases[size_t(f.ref)];
+        if (moveCase.isEmpty())
+            return false;
+        if (!passesValueOn(moveCase))
+            continue;
+        const QString &no = names[size_t(f.ref)].first;
+        if (moveCase != kTransferOut || seen.contains(no.toLower()))
+            return false;
+        seen.insert(no.toLower());
+        Prepared &q = db.statement(QStringLiteral("SELECT WarehouseNo, ") + rowColumns(db) +
+                                   QStringLiteral(" FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND "
+                                                  "Itm = :t AND MoveCase = :c"));
+        QSqlQuery &r = q.bind("n", no).bind("i", item).bind("t", names[size_t(f.ref)].second).bind("c", kTransferIn).exec();
+        std::optional<std::pair<QString, LedgerRow>> came;
+        int found = 0;
+        while (r.next())
+            if (++found == 1)
+                came = std::pair{r.value(0).toString(), readLedgerRow(r, 1)};
+        q.finish();
+        if (found != 1)
+            return false;
+        const LedgerRow &row = came->second;
+        if (!everyCoverForGood(db, came->first, item, row, quantityAtTenPlaces(row.balQty - row.inQty), seen, flush))
+            return false;
+    }
+    return quantitySign(left) <= 0;
+}
+
+}  // namespace
+
 std::optional<std::tuple<QString, int, QString>> forGoodAlongCovers(Database &db, const QString &item,
                                                                    std::tuple<QString, int, QString> owing,
                                                                    const std::function<void()> &flush)
@@ -523,6 +579,9 @@ std::optional<std::tuple<QString, int, QString>> twinsGoodsGoneForGood(Database 
         covered = coveredByGoodsOf(db, wh, item, *received, receivedBefore);
     }
     if (!covered || !forGoodAlongCovers(db, item, *covered, flush))
+        return std::nullopt;
+    QSet<QString> seen;
+    if (!everyCoverForGood(db, wh, item, *received, receivedBefore, seen, flush))
         return std::nullopt;
     return covered;
 }

@@ -411,6 +411,52 @@ inline WalkRows walkRowsOf(db::Database &db, const QString &wh, const QString &i
     return rows;
 }
 
+// Whether the goods transfer `no` brought to a pair went for good: all of
+// them came while the pair owed (none left on hand), and every owing row
+// they covered took goods away for good, or is a transfer whose goods did
+// the same where they came, and so on. Quantities alone decide it.
+inline bool transferGoneForGood(db::Database &db, const QString &wh, const QString &item, const QString &no,
+                                QHash<QString, WalkRows> &cache, QStringList seen = {})
+{
+    if (seen.contains(no, Qt::CaseInsensitive))
+        return false;
+    seen << no;
+    const QString pair = wh + QLatin1Char('/') + item;
+    if (!cache.contains(pair))
+        cache.insert(pair, walkRowsOf(db, wh, item));
+    const WalkRows rows = cache[pair];
+    proc::CostState s;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const WalkRow &r = rows[i];
+        if (r.in && r.inQty > 0 && r.moveCase == QStringLiteral("调拨入库") &&
+            r.relationNo.compare(no, Qt::CaseInsensitive) == 0) {
+            if (s.qty > -1e-9 || s.qty + r.inQty > 1e-9)
+                return false;
+            // Every owing row its pieces covered (oldest first) took them
+            // for good, or passed them on to goods that went for good.
+            double left = r.inQty;
+            for (const proc::CostState::Shortfall &f : s.shortfall) {
+                if (left < 1e-9)
+                    break;
+                left -= f.qty;
+                if (f.ref < 0)
+                    return false;
+                const WalkRow &owing = rows[f.ref];
+                if (owing.moveCase == QStringLiteral("调拨出库") &&
+                    !transferGoneForGood(db, kWarehouses[1 - kWarehouses.indexOf(wh)], item, owing.relationNo, cache,
+                                         seen))
+                    return false;
+            }
+            return true;
+        }
+        if (r.in)
+            s.receive(r.inQty, Money(), int(i));
+        else
+            s.issue(r.outQty, int(i));
+    }
+    return false;
+}
+
 // The walk of a pair's rows dated before `before` ("yyyy-MM-dd"), from
 // rows read once (`cache`, by pair, where given) or read here.
 inline std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item,
@@ -423,13 +469,22 @@ inline std::optional<proc::CostState> wholeWalk(db::Database &db, const QString 
         cache->insert(pair, walkRowsOf(db, wh, item));
     if (!cache)
         read = walkRowsOf(db, wh, item);
-    const WalkRows &rows = cache ? (*cache)[pair] : read;
+    const WalkRows rows = cache ? (*cache)[pair] : read;  // a copy: the cache may grow below
+    QHash<QString, WalkRows> readHere;
+    QHash<QString, WalkRows> &cacheOrRead = cache ? *cache : readHere;
     bool any = false;
     proc::CostState s;
     for (qsizetype i = 0; i < rows.size() && rows[i].day < before; ++i) {
         const WalkRow &r = rows[i];
         any = true;
         if (r.in) {
+            // A difference passed on to goods that went for good (the
+            // transfer that brought them covered what the pair owed) is
+            // booked at once against the row that took them: the goods on
+            // hand keep what they are worth.
+            if (r.twin && s.qty > 1e-9 &&
+                transferGoneForGood(db, wh, item, r.relationNo.section(QLatin1Char('-'), -1), cacheOrRead))
+                continue;
             s.receive(r.inQty, r.inPrice, int(i));
             if (r.inQty <= 0 && std::fabs(s.qty) < 1e-9)
                 s.worth = Money();

@@ -208,6 +208,39 @@ private slots:
         QTest::newRow("monthly average, a cover's difference passed on, the transfer cancelled")
             << 2 << passedOnTransferCancelled;
         QTest::newRow("monthly average, differences passed on round a circle") << 2 << passedOnRoundACircle;
+        // W1 sends 11 back to the supplier on 04-10 for 124.59 with none on
+        // hand (11.326364 a piece); W2's 8 (none on hand, 0.00) come on
+        // 04-12 and cover 8 of them: -90.6109 against CT0005, W1 -3 worth
+        // -33.9791; W1's receipt of 10 for 177.56 covers the other 3 (53.268
+        // - 33.9791 = 19.2889 against CT0005): W1 7 worth 124.2920. W2's
+        // receipt of 11 for 275.69 on 12-24 covers XC0004's 7 (175.4391) and
+        // 4 of DB0001's 8 (100.2509): DB0001's goods all went back to the
+        // supplier, so the twin that comes to W1 is booked at once against
+        // CT0005 and W1's 7 stay worth 124.2920 (not 224.5429), the moving
+        // average kept beside the monthly one as well (seed 7802).
+        const QStringList twinOfGoodsSentBack{"#6 2024-04-12 W2->W1 H2 8", "#24 2024-12-24 W2/H2 +11 for 275.69",
+                                              "#33 2024-02-25 W2/H2 -7", "#41 2024-04-10 W1/H2 sent back -11 for 124.59",
+                                              "#47 2024-12-22 W1/H2 +10 for 177.56"};
+        QTest::newRow("moving average, a twin of goods sent back to the supplier") << 1 << twinOfGoodsSentBack;
+        QTest::newRow("monthly average, a twin of goods sent back to the supplier") << 2 << twinOfGoodsSentBack;
+        // W2 owes 4 sent back (CT0009, 05-07) and 12 sent to W1 (DB0004,
+        // 06-10, where W1 stood at -10: 2 stay on hand); W1's 12 (DB0005,
+        // 06-13) cover those 4 and 8 of DB0004's. W1's receipt of 1 on
+        // 10-13 covers a piece DB0005 owed: its twin comes to W2 holding 14
+        // worth 196.5867. Not all of DB0005's goods went for good (8 covered
+        // goods that went on to W1 and stayed there), so the twin enters
+        // W2's average whichever cover the ledger booked: under the moving
+        // average 32.3833 (228.9700), under the monthly one 22.3967
+        // (218.9834). It was booked against CT0009 under the monthly average
+        // (the only cover booked at 06-13 is CT0009's; that of DB0004's
+        // pieces is 0) (seed 7900).
+        const QStringList twinOfGoodsPartlyOnHand{
+            "#9 2024-05-09 W1/H1 -10", "#10 2024-05-10 W1/H1 -10", "#12 2024-06-10 W2->W1 H1 12",
+            "#13 2024-06-13 W1->W2 H1 12", "#15 2024-06-29 W2/H1 +9 for 64.20", "#20 2024-09-15 W2/H1 +9 for 160.92",
+            "#22 2024-10-13 W1/H1 +1 for 29.53", "#37 2024-05-07 W2/H1 sent back -4 for 82.51",
+            "#48 2024-02-05 W1/H1 +10 for 193.79"};
+        QTest::newRow("moving average, a twin of goods partly on hand") << 1 << twinOfGoodsPartlyOnHand;
+        QTest::newRow("monthly average, a twin of goods partly on hand") << 2 << twinOfGoodsPartlyOnHand;
     }
     void knownSequences()
     {
