@@ -445,6 +445,25 @@ std::optional<std::tuple<QString, int, QString>> coveredByGoodsOf(Database &db, 
 
 namespace {
 
+// The receiving row of transfer line (no, itm) and its warehouse; none
+// unless there is exactly one.
+std::optional<std::pair<QString, LedgerRow>> transferInOf(Database &db, const QString &item, const QString &no, int itm)
+{
+    Prepared &q = db.statement(QStringLiteral("SELECT WarehouseNo, ") + rowColumns(db) +
+                               QStringLiteral(" FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND "
+                                              "Itm = :t AND MoveCase = :c"));
+    QSqlQuery &r = q.bind("n", no).bind("i", item).bind("t", itm).bind("c", kTransferIn).exec();
+    std::optional<std::pair<QString, LedgerRow>> in;
+    int found = 0;
+    while (r.next())
+        if (++found == 1)
+            in = std::pair{r.value(0).toString(), readLedgerRow(r, 1)};
+    q.finish();
+    if (found != 1)
+        return std::nullopt;
+    return in;
+}
+
 // Whether every owing row the goods of receiving row `in` of pair (wh,
 // item) covered (the pair at `before`, below zero, none of them left on
 // hand) took them for good, or is a transfer whose goods did the same
@@ -478,17 +497,8 @@ bool everyCoverForGood(Database &db, const QString &wh, const QString &item, con
         if (moveCase != kTransferOut || seen.contains(no.toLower()))
             return false;
         seen.insert(no.toLower());
-        Prepared &q = db.statement(QStringLiteral("SELECT WarehouseNo, ") + rowColumns(db) +
-                                   QStringLiteral(" FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND "
-                                                  "Itm = :t AND MoveCase = :c"));
-        QSqlQuery &r = q.bind("n", no).bind("i", item).bind("t", names[size_t(f.ref)].second).bind("c", kTransferIn).exec();
-        std::optional<std::pair<QString, LedgerRow>> came;
-        int found = 0;
-        while (r.next())
-            if (++found == 1)
-                came = std::pair{r.value(0).toString(), readLedgerRow(r, 1)};
-        q.finish();
-        if (found != 1)
+        const std::optional<std::pair<QString, LedgerRow>> came = transferInOf(db, item, no, names[size_t(f.ref)].second);
+        if (!came)
             return false;
         const LedgerRow &row = came->second;
         if (!everyCoverForGood(db, came->first, item, row, quantityAtTenPlaces(row.balQty - row.inQty), seen, flush))
@@ -511,17 +521,8 @@ std::optional<std::tuple<QString, int, QString>> forGoodAlongCovers(Database &db
         seen.insert(no.toLower());
         if (flush)
             flush();
-        Prepared &q = db.statement(QStringLiteral("SELECT WarehouseNo, ") + rowColumns(db) +
-                                   QStringLiteral(" FROM ItemMoveTable WHERE RelationNo = :n AND ItemNo = :i AND "
-                                                  "Itm = :t AND MoveCase = :c"));
-        QSqlQuery &r = q.bind("n", no).bind("i", item).bind("t", itm).bind("c", kTransferIn).exec();
-        std::optional<std::pair<QString, LedgerRow>> in;
-        int found = 0;
-        while (r.next())
-            if (++found == 1)
-                in = std::pair{r.value(0).toString(), readLedgerRow(r, 1)};
-        q.finish();
-        if (found != 1)
+        const std::optional<std::pair<QString, LedgerRow>> in = transferInOf(db, item, no, itm);
+        if (!in)
             return std::nullopt;
         const LedgerRow &row = in->second;
         const double before = quantityAtTenPlaces(row.balQty - row.inQty);
