@@ -77,10 +77,14 @@ void stepMoving(CostState &s, const std::vector<LedgerRow> &rows, size_t i, cons
     if (r.in) {
         const Money amount = amountIn ? *amountIn : amountOf(r.inPrice);
         // Booked at once where its goods went for good: the goods on hand
-        // keep what they are worth.
-        if (gone && isPassedOnTwin(r) && quantitySign(s.qty) > 0 && amount.units() != 0 && gone(rows, i, s.qty, amount))
+        // keep what they are worth. Where only some did, their share is
+        // booked and the rest enters.
+        const Money booked = gone && isPassedOnTwin(r) && quantitySign(s.qty) > 0 && amount.units() != 0
+                                 ? gone(rows, i, s.qty, amount)
+                                 : Money();
+        if (booked.units() != 0 && booked == amount)
             return;
-        s.receive(r.inQty, amount, owing);
+        s.receive(r.inQty, minus(amount, booked), owing);
     } else {
         if (const std::optional<double> u = comeBackUnit(s.unit, rows, i))
             s.unit = *u;
@@ -95,6 +99,33 @@ void walkMoving(CostState &s, const std::vector<LedgerRow> &rows, const GoneOnSt
         stepMoving(s, rows, i, nullptr, std::nullopt, gone);
 }
 
+namespace {
+
+// A twin (rows[i], `amount`) come to a pair holding qtyAt whose goods went
+// only partly for good: the share of those pieces (by pieces, at the
+// twin's amount a piece, rounded half away from zero) booked at once
+// against the row that took them; the rest enters the pair's average with
+// the goods still held. nullopt where none went for good.
+std::optional<BookedAdjustment> forGoodShareOfTwin(Database &db, const QString &wh, const QString &item,
+                                                   const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
+                                                   Money amount, const std::function<void()> &flush)
+{
+    const auto part = twinsGoodsPartlyForGood(db, wh, item, rows, i, qtyAt, flush);
+    if (!part || quantitySign(part->pieces - part->forGood) <= 0)
+        return std::nullopt;
+    const mpz_class share =
+        roundedHalfAway(unitsOf(amount) * exactQuantity(part->forGood) / exactQuantity(part->pieces));
+    if (share == 0)
+        return std::nullopt;
+    const auto &[no, itm, moveCase] = part->row;
+    BookedAdjustment b{no, itm, Money::fromUnits(share.get_si()), writeOffNote(rows[i], no, itm)};
+    if (passesValueOn(moveCase))
+        b.passes = moveCase;
+    return b;
+}
+
+}  // namespace
+
 std::optional<BookedAdjustment> twinGoneOnStock(Database &db, const QString &wh, const QString &item,
                                                 const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
                                                 Money amount, const std::vector<LedgerKey> *bookedHere,
@@ -105,7 +136,7 @@ std::optional<BookedAdjustment> twinGoneOnStock(Database &db, const QString &wh,
         return std::nullopt;
     const auto gone = twinsGoodsGoneForGood(db, wh, item, rows, i, qtyAt, bookedHere, flush);
     if (!gone)
-        return std::nullopt;
+        return forGoodShareOfTwin(db, wh, item, rows, i, qtyAt, amount, flush);
     const auto &[no, itm, moveCase] = *gone;
     BookedAdjustment b{no, itm, amount, writeOffNote(r, no, itm)};
     if (passesValueOn(moveCase))
@@ -116,7 +147,8 @@ std::optional<BookedAdjustment> twinGoneOnStock(Database &db, const QString &wh,
 GoneOnStock goneOnStock(Database &db, const QString &wh, const QString &item, const std::function<void()> &flush)
 {
     return [&db, wh, item, flush](const std::vector<LedgerRow> &rows, size_t i, double qtyAt, Money amount) {
-        return twinGoneOnStock(db, wh, item, rows, i, qtyAt, amount, nullptr, flush).has_value();
+        const auto b = twinGoneOnStock(db, wh, item, rows, i, qtyAt, amount, nullptr, flush);
+        return b ? b->amount : Money();
     };
 }
 
@@ -589,14 +621,19 @@ struct Recomputer::MovingWalk {
         if (r.in)
             gone = twinGoneOnStock(rc.m_db, j.wh, j.item, rows, i, s.qty, amountOf(r.inPrice), &rc.m_bookedThisPair,
                                    [this] { rc.m_writer.flush(); });
+        // Where only some of its goods went for good, their share is
+        // booked and the rest enters with the goods still held.
+        const Money booked = gone ? gone->amount : Money();
+        const bool split = gone && booked != amountOf(r.inPrice);
         if (gone) {
-            pendingTotal = plus(pendingTotal, gone->amount);
+            pendingTotal = plus(pendingTotal, booked);
             writtenOff.push_back(std::move(*gone));
-        } else if (r.in) {
-            const Money amount = amountOf(r.inPrice);
+        }
+        if (r.in && (!gone || split)) {
+            const Money amount = minus(amountOf(r.inPrice), booked);
             adjusted = s.receive(r.inQty, amount, int(i));
             bounds.entered(r.inQty, amount);
-        } else {
+        } else if (!r.in) {
             if (quantitySign(r.outQty) < 0 && s.unit == 0) {
                 // Goods that come back while nothing is known enter at
                 // what they come back at (0 where nothing of its own
@@ -622,7 +659,7 @@ struct Recomputer::MovingWalk {
         }
         if (isPassedOnTwin(r) && !rc.m_seenTwins.contains(r.order.relationNo, Qt::CaseInsensitive))
             rc.m_seenTwins.append(r.order.relationNo);
-        if (setsValue(r) && !gone)
+        if (setsValue(r) && (!gone || split))
             setValue(r, i);
         if ((!pending.empty() || !writtenOff.empty() || !coveredPassing.empty()) && !coverRow)
             coverRow = &r;

@@ -587,6 +587,80 @@ std::optional<std::tuple<QString, int, QString>> twinsGoodsGoneForGood(Database 
     return covered;
 }
 
+std::optional<TwinsGoodsForGood> twinsGoodsPartlyForGood(Database &db, const QString &wh, const QString &item,
+                                                         const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
+                                                         const std::function<void()> &flush)
+{
+    if (!isPassedOnTwin(rows[i]))
+        return std::nullopt;
+    const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
+    // The row that brought the goods, back from the twin, and the pair
+    // before it.
+    std::optional<LedgerRow> received;
+    double receivedBefore = 0;
+    double after = qtyAt;
+    const auto take = [&](const LedgerRow &r) {
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        if (&r != &rows[i] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
+            received = r;
+            receivedBefore = before;
+        }
+        after = before;
+        return !received;
+    };
+    for (size_t k = i + 1; k-- > 0 && !received;)
+        take(rows[k]);
+    if (!received) {
+        if (flush)
+            flush();
+        rowsBefore(db, wh, item, rows.front().order, false, take);
+    }
+    if (!received || quantitySign(receivedBefore) >= 0)
+        return std::nullopt;
+    if (flush)
+        flush();
+    // The owing rows its pieces covered, oldest first: those that took
+    // them for good, or passed them on to goods that all went for good.
+    CostState owing;
+    owing.qty = receivedBefore;
+    OwedNames names;
+    std::vector<QString> cases;
+    owedBefore(db, wh, item, received->order, owing, names, &cases);
+    TwinsGoodsForGood out;
+    out.pieces = received->inQty;
+    double left = std::min(received->inQty, -receivedBefore);
+    for (const CostState::Shortfall &f : owing.shortfall) {
+        if (quantitySign(left) <= 0)
+            break;
+        const double covered = std::min(left, f.qty);
+        left = quantityAtTenPlaces(left - covered);
+        if (f.ref < 0 || size_t(f.ref) >= names.size() || size_t(f.ref) >= cases.size())
+            continue;
+        const QString &moveCase = cases[size_t(f.ref)];
+        const QString &no = names[size_t(f.ref)].first;
+        const int itm = names[size_t(f.ref)].second;
+        if (moveCase.isEmpty() || (passesValueOn(moveCase) && moveCase != kTransferOut))
+            continue;
+        if (moveCase == kTransferOut) {
+            // Along the chain from here: back round to a transfer on it
+            // is not for good.
+            QSet<QString> along{came.toLower(), no.toLower()};
+            const std::optional<std::pair<QString, LedgerRow>> in = transferInOf(db, item, no, itm);
+            if (!in || compareText(no, came) == 0)
+                continue;
+            const LedgerRow &row = in->second;
+            if (!everyCoverForGood(db, in->first, item, row, quantityAtTenPlaces(row.balQty - row.inQty), along, flush))
+                continue;
+        }
+        out.forGood = quantityAtTenPlaces(out.forGood + covered);
+        out.row = std::tuple{no, itm, moveCase};
+    }
+    if (quantitySign(out.forGood) <= 0)
+        return std::nullopt;
+    return out;
+}
+
 bool goesRoundThroughOwing(Database &db, const QString &item, const LedgerRow &twin, const QString &wentOn)
 {
     // The receiving rows of `wentOn` that came while their pair owed goods.

@@ -296,10 +296,10 @@ std::optional<double> comeBackUnit(double unit, const std::vector<LedgerRow> &ro
 // refund) or a cost adjustment (no quantity).
 bool setsValue(const LedgerRow &r);
 
-// Whether twin rows[i], come to a pair that holds qtyAt (above zero) at
-// `amount`, was booked at once (twinGoneOnStock): the walk's caller asks
-// the ledger.
-using GoneOnStock = std::function<bool(const std::vector<LedgerRow> &rows, size_t i, double qtyAt, Money amount)>;
+// What of twin rows[i], come to a pair that holds qtyAt (above zero) at
+// `amount`, was booked at once (twinGoneOnStock; all of it, a share, or
+// nothing): the walk's caller asks the ledger.
+using GoneOnStock = std::function<Money(const std::vector<LedgerRow> &rows, size_t i, double qtyAt, Money amount)>;
 
 // The moving average of rows in ledger order from a state.
 // One row of that walk; amountIn, where given, is what an in row now
@@ -761,6 +761,20 @@ std::optional<std::tuple<QString, int, QString>> twinsGoodsGoneForGood(Database 
                                                                       double qtyAt,
                                                                       const std::vector<LedgerKey> *bookedHere = nullptr,
                                                                       const std::function<void()> &flush = {});
+
+// A twin (rows[i], the pair at qtyAt) whose goods came while its pair owed:
+// of the pieces its transfer or assembly brought (`pieces`), those that
+// covered an owing row that took them away for good, or a transfer whose
+// goods all went for good along the chain of covers (everyCoverForGood),
+// and the newest such row with its MoveCase. The rest stayed on hand or
+// went on. nullopt where none went for good. flush as above.
+struct TwinsGoodsForGood {
+    double pieces = 0, forGood = 0;
+    std::tuple<QString, int, QString> row;
+};
+std::optional<TwinsGoodsForGood> twinsGoodsPartlyForGood(Database &db, const QString &wh, const QString &item,
+                                                         const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
+                                                         const std::function<void()> &flush = {});
 
 // Under the moving average, a twin (rows[i], `amount`) that comes to a pair
 // holding goods (qtyAt above zero) whose own goods went for good

@@ -457,6 +457,60 @@ inline bool transferGoneForGood(db::Database &db, const QString &wh, const QStri
     return false;
 }
 
+// Of the goods transfer `no` brought to a pair: how many pieces covered an
+// owing row (oldest first) that took them for good or passed them on to
+// goods that all went for good (transferGoneForGood), and how many came.
+inline std::pair<double, double> transferPiecesForGood(db::Database &db, const QString &wh, const QString &item,
+                                                       const QString &no, QHash<QString, WalkRows> &cache)
+{
+    const QString pair = wh + QLatin1Char('/') + item;
+    if (!cache.contains(pair))
+        cache.insert(pair, walkRowsOf(db, wh, item));
+    const WalkRows rows = cache[pair];
+    proc::CostState s;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const WalkRow &r = rows[i];
+        if (r.in && r.inQty > 0 && r.moveCase == QStringLiteral("调拨入库") &&
+            r.relationNo.compare(no, Qt::CaseInsensitive) == 0) {
+            double left = std::max(0.0, std::min(r.inQty, -s.qty));
+            double forGood = 0;
+            for (const proc::CostState::Shortfall &f : s.shortfall) {
+                if (left < 1e-9)
+                    break;
+                const double covered = std::min(left, f.qty);
+                left -= covered;
+                if (f.ref < 0)
+                    continue;
+                const WalkRow &owing = rows[f.ref];
+                if (owing.moveCase == QStringLiteral("调拨出库") &&
+                    !transferGoneForGood(db, kWarehouses[1 - kWarehouses.indexOf(wh)], item, owing.relationNo, cache,
+                                         {no}))
+                    continue;
+                forGood += covered;
+            }
+            return {forGood, r.inQty};
+        }
+        if (r.in)
+            s.receive(r.inQty, Money(), int(i));
+        else
+            s.issue(r.outQty, int(i));
+    }
+    return {0, 0};
+}
+
+// `amount` times part/whole (quantities at ten places), rounded half away
+// from zero, in whole ten-thousandths.
+inline Money shareOf(Money amount, double part, double whole)
+{
+    const __int128 p = std::llround(part * 1e10), w = std::llround(whole * 1e10);
+    const __int128 n = __int128(amount.units()) * p;
+    __int128 q = n / w;
+    const __int128 r = n % w;
+    if (2 * (r < 0 ? -r : r) >= w)
+        q += n < 0 ? -1 : 1;
+    return Money::fromUnits(qint64(q));
+}
+
 // The walk of a pair's rows dated before `before` ("yyyy-MM-dd"), from
 // rows read once (`cache`, by pair, where given) or read here.
 inline std::optional<proc::CostState> wholeWalk(db::Database &db, const QString &wh, const QString &item,
@@ -485,7 +539,16 @@ inline std::optional<proc::CostState> wholeWalk(db::Database &db, const QString 
             if (r.twin && s.qty > 1e-9 &&
                 transferGoneForGood(db, wh, item, r.relationNo.section(QLatin1Char('-'), -1), cacheOrRead))
                 continue;
-            s.receive(r.inQty, r.inPrice, int(i));
+            // Where only some of them went for good, their share (by
+            // pieces) was booked so; the rest enters with the goods held.
+            const auto [forGood, pieces] =
+                r.twin && s.qty > 1e-9
+                    ? transferPiecesForGood(db, wh, item, r.relationNo.section(QLatin1Char('-'), -1), cacheOrRead)
+                    : std::pair{0.0, 0.0};
+            if (forGood > 1e-9 && pieces - forGood > 1e-9)
+                s.receive(r.inQty, Money::of(r.inPrice) - shareOf(Money::of(r.inPrice), forGood, pieces), int(i));
+            else
+                s.receive(r.inQty, r.inPrice, int(i));
             if (r.inQty <= 0 && std::fabs(s.qty) < 1e-9)
                 s.worth = Money();
             // A difference passed on beyond what the goods on hand are

@@ -240,6 +240,16 @@ private slots:
             "#22 2024-10-13 W1/H1 +1 for 29.53", "#37 2024-05-07 W2/H1 sent back -4 for 82.51",
             "#48 2024-02-05 W1/H1 +10 for 193.79"};
         QTest::newRow("moving average, a twin of goods partly on hand") << 1 << twinOfGoodsPartlyOnHand;
+        // W1 sells 4 with nothing known (at 0); W2, empty, sends 10 at 0:
+        // 4 cover the sale, 6 stay; W1 buys 6 for 60 (12 worth 60). W2's
+        // 10 for 100 cover DB0002's pieces: a twin of 100 comes to W1. 4 of
+        // its 10 pieces went for good: 40 is booked against XC0001, 60
+        // enters with the 6 still held: 12 worth 120 (not 160, 10 a piece
+        // rather than 13.3333 with 40 of goods already sold).
+        QTest::newRow("moving average, a twin of goods partly sold")
+            << 1
+            << QStringList{"#1 2024-01-05 W1/H1 -4", "#2 2024-01-10 W2->W1 H1 10", "#3 2024-01-15 W1/H1 +6 for 60",
+                           "#4 2024-01-20 W2/H1 +10 for 100"};
         QTest::newRow("monthly average, a twin of goods partly on hand") << 2 << twinOfGoodsPartlyOnHand;
     }
     void knownSequences()
@@ -254,6 +264,69 @@ private slots:
         for (const QString &text : steps)
             parsed << historyStep(text, 100 + int(parsed.size()));
         QCOMPARE(historyFailure(db, costType, parsed, true), QString());
+    }
+
+    // A twin under the moving average whose goods went only partly for
+    // good: the share of the pieces that did is booked against the row
+    // that took them, the rest enters with the goods still held (the
+    // figures are worked above, at knownSequences): the warehouse's last
+    // balance and what was booked there against `against` on the twin's
+    // day.
+    void twinSharedByItsPieces_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("wh");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("against");
+        QTest::addColumn<QString>("booked");
+        QTest::addColumn<QString>("worth");
+        QTest::newRow("partly sold, the rest on hand")
+            << QStringList{"#1 2024-01-05 W1/H1 -4", "#2 2024-01-10 W2->W1 H1 10", "#3 2024-01-15 W1/H1 +6 for 60",
+                           "#4 2024-01-20 W2/H1 +10 for 100"}
+            << "W1" << "2024-01-20" << "XC0001" << "40.0000" << "120.0000";
+        QTest::newRow("partly sent back, the rest gone on")
+            << QStringList{"#9 2024-05-09 W1/H1 -10", "#10 2024-05-10 W1/H1 -10", "#12 2024-06-10 W2->W1 H1 12",
+                           "#13 2024-06-13 W1->W2 H1 12", "#15 2024-06-29 W2/H1 +9 for 64.20",
+                           "#20 2024-09-15 W2/H1 +9 for 160.92", "#22 2024-10-13 W1/H1 +1 for 29.53",
+                           "#37 2024-05-07 W2/H1 sent back -4 for 82.51", "#48 2024-02-05 W1/H1 +10 for 193.79"}
+            << "W2" << "2024-10-13" << "CT0008" << "10.7944" << "218.1756";
+    }
+    void twinSharedByItsPieces()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, wh);
+        QFETCH(QString, day);
+        QFETCH(QString, against);
+        QFETCH(QString, booked);
+        QFETCH(QString, worth);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seedWrites(db);
+        addHistoryItems(db);
+        QList<HistoryStep> parsed;
+        for (const QString &text : steps)
+            parsed << historyStep(text, 100 + int(parsed.size()));
+        PostedDocuments posted;
+        runHistorySteps(db, 1, parsed, posted);
+        QSqlQuery q = db.exec("SELECT RelationNo, MoveType, MoveCase, ItemMoveInPrice, ItemMoveOutPrice, "
+                              "ItemMoveStocksQuantity, ItemMoveStocksPrice, CAST(ItemMoveDate AS TEXT) FROM ItemMoveTable "
+                              "WHERE WarehouseNo = :w ORDER BY " + proc::ledgerOrderSql(db, false),
+                              {{"w", wh}});
+        QStringList rows;
+        Money last, bookedThere;
+        while (q.next()) {
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                                q.value(6).toString()}
+                        .join('|');
+            last = Money::of(q.value(6).toDouble());
+            if (q.value(1).toString() == QStringLiteral("出库") && q.value(2).toString() == QStringLiteral("成本调整") &&
+                q.value(7).toString().startsWith(day) && q.value(0).toString().endsWith('-' + against))
+                bookedThere = bookedThere + Money::of(q.value(4).toDouble());
+        }
+        const QString seen = rows.join("; ");
+        QVERIFY2(bookedThere == Money::parse(booked).value(), qPrintable(bookedThere.toString(4) + " booked: " + seen));
+        QVERIFY2(last == Money::parse(worth).value(), qPrintable(last.toString(4) + " at the end: " + seen));
     }
 
     // Fixed histories under the monthly average, checked as the generated
