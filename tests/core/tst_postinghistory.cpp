@@ -228,12 +228,14 @@ private slots:
         // 06-13) cover those 4 and 8 of DB0004's. W1's receipt of 1 on
         // 10-13 covers a piece DB0005 owed: its twin comes to W2 holding 14
         // worth 196.5867. Not all of DB0005's goods went for good (8 covered
-        // goods that went on to W1 and stayed there), so the twin enters
-        // W2's average whichever cover the ledger booked: under the moving
-        // average 32.3833 (228.9700), under the monthly one 22.3967
-        // (218.9834). It was booked against CT0009 under the monthly average
-        // (the only cover booked at 06-13 is CT0009's; that of DB0004's
-        // pieces is 0) (seed 7900).
+        // goods that went on to W1 and stayed there), so only the share of
+        // the 4 sent back is booked against CT0009, whichever cover the
+        // ledger booked, the rest enters W2's average: under the moving
+        // average 32.3833, 4/12 of it 10.7944, 21.5889 enters (218.1756);
+        // the moving average kept beside the monthly one takes 22.3967,
+        // 4/12 of it 7.4656, 14.9311 enters (211.5178). It was booked
+        // against CT0009 under the monthly average (the only cover booked
+        // at 06-13 is CT0009's; that of DB0004's pieces is 0) (seed 7900).
         const QStringList twinOfGoodsPartlyOnHand{
             "#9 2024-05-09 W1/H1 -10", "#10 2024-05-10 W1/H1 -10", "#12 2024-06-10 W2->W1 H1 12",
             "#13 2024-06-13 W1->W2 H1 12", "#15 2024-06-29 W2/H1 +9 for 64.20", "#20 2024-09-15 W2/H1 +9 for 160.92",
