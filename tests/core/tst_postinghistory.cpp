@@ -286,6 +286,8 @@ private slots:
             << QStringList{"#1 2024-01-05 W1/H1 -4", "#2 2024-01-10 W2->W1 H1 10", "#3 2024-01-15 W1/H1 +6 for 60",
                            "#4 2024-01-20 W2/H1 +10 for 100"}
             << "W1" << "2024-01-20" << "XC0001" << "40.0000" << "120.0000";
+        // The return, CT0009 above, stands in the ledger as CT0008 (the
+        // documents are numbered by their place among these steps).
         QTest::newRow("partly sent back, the rest gone on")
             << QStringList{"#9 2024-05-09 W1/H1 -10", "#10 2024-05-10 W1/H1 -10", "#12 2024-06-10 W2->W1 H1 12",
                            "#13 2024-06-13 W1->W2 H1 12", "#15 2024-06-29 W2/H1 +9 for 64.20",
