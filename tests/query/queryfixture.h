@@ -49,8 +49,12 @@ protected:
     void logIn(const QDate &day, const QStringList &forms = {})
     {
         user = std::make_unique<TestUser>(db(), "T01");
-        for (const QString &f : forms)
-            user->grant(f);
+        // The forms' rows in one transaction.
+        if (!forms.isEmpty())
+            seeded(db(), [&] {
+                for (const QString &f : forms)
+                    user->grant(f);
+            });
         user->logIn(day);
     }
     void closeDatabase()

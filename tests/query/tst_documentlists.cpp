@@ -4,7 +4,8 @@
 // (saved through the core): purchase returns (CT), other stock-in (RK, the
 // reasons "盘盈入库" and "赠品入库"), transfers (DB, W1 to W2 and W2 to W1),
 // employee advances (JZ, the first repaid in full by a repayment HK of the
-// business date) and sales statements (AR).
+// business date) and sales statements (AR). Built once for the class and
+// put back as it was after each function (see buildFixture).
 #include "pictures.h"
 #include "platform/formopener.h"
 #include "core/documentdesc.h"
@@ -162,23 +163,12 @@ class TstDocumentLists : public QObject {
         return test::gridColumn(*f.DBGridEh1, field);
     }
 
-private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale::c());
-        for (const QString &form : kDocumentForms) {
-            if (ui::ScreenRegistry::instance().contains(form))
-                continue;
-            ui::ScreenRegistry::instance().add({form, "T" + form, ui::ScreenKind::MdiChild,
-                                                [form](QWidget *) -> QWidget * {
-                                                    auto *w = new QWidget;
-                                                    w->setObjectName(form);
-                                                    return w;
-                                                }});
-        }
-    }
-
-    void init()
+    // The fixture, built once for the class: the lists and dialogs only read
+    // it. What they write (the grids' layouts, the rights of the forms a
+    // case changes) is put back after each function, and a function that
+    // left anything else of the fixture changed gets the next one a fixture
+    // built anew.
+    void buildFixture()
     {
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
@@ -200,7 +190,6 @@ private slots:
         for (const QueryMember &m : documentListMembers())
             user->grant(m.formName, FormRights::all());
         test::grantAllRights(d, "T01");
-        msgs = std::make_unique<ui::MessageRecorder>();
 
         // Purchase returns.
         auto backout = [&](const QDate &date, const QString &otherNo) {
@@ -270,6 +259,47 @@ private slots:
                "('AR2606001', '2026-06-10', '未审核', 'V1'), ('AR2606002', '2026-06-09', '未审核', 'V1')");
         no["ar10"] = "AR2606001";
         no["ar09"] = "AR2606002";
+        m_grids = test::tableRows(d, "GridSetTable");
+        m_fixture = test::tablesRows(d, kFixtureTables);
+    }
+
+    void dropFixture()
+    {
+        user.reset();
+        t.reset();
+    }
+
+    // The tables the fixture fills and those the lists write.
+    inline static const QStringList kFixtureTables = {
+        "UserTypeTable", "UserTable", "SetUserTable", "SetUserDetailTable", "GridSetTable", "WarehouseTable",
+        "MoveTypeTable", "ItemTable", "CustomerTable", "AccountTable", "LockTable", "CompanyTable",
+        "BackoutMasterTable", "BackoutDetailTable", "InStocksMasterTable", "InStocksDetailTable", "MoveMasterTable",
+        "MoveDetailTable", "ItemMoveTable", "JZTable", "HKMasterTable", "HKDetailTable1", "ARMasterTable",
+        "MoneyMoveTable"};
+    QStringList m_fixture;
+    QStringList m_grids;
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        for (const QString &form : kDocumentForms) {
+            if (ui::ScreenRegistry::instance().contains(form))
+                continue;
+            ui::ScreenRegistry::instance().add({form, "T" + form, ui::ScreenKind::MdiChild,
+                                                [form](QWidget *) -> QWidget * {
+                                                    auto *w = new QWidget;
+                                                    w->setObjectName(form);
+                                                    return w;
+                                                }});
+        }
+    }
+
+    void init()
+    {
+        if (!t)
+            buildFixture();
+        msgs = std::make_unique<ui::MessageRecorder>();
     }
 
     void cleanup()
@@ -278,9 +308,19 @@ private slots:
             while (QWidget *w = ui::findForm(form))
                 delete w;
         msgs.reset();
-        user.reset();
-        t.reset();
+        if (!t || test::tablesRows(db(), kFixtureTables) == m_fixture)
+            return;
+        // The grids' layouts the lists stored on closing, and the rights a
+        // case took away or gave, as the fixture had them.
+        if (m_grids.isEmpty())
+            test::seedExec(db(), "DELETE FROM GridSetTable");
+        for (const char *form : {"FrmBackout", "FrmAR"})
+            user->grant(form, FormRights::all());
+        if (test::tablesRows(db(), kFixtureTables) != m_fixture)
+            dropFixture();
     }
+
+    void cleanupTestCase() { dropFixture(); }
 
     // Every column a list or dialog names is in its view and has a caption:
     // one pass over the table of (view, column) pairs.

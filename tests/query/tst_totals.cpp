@@ -184,9 +184,12 @@ private slots:
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
         user = std::make_unique<test::TestUser>(db(), "T01");
-        for (const TotalDefinition &d : totalDefinitions())
-            user->grant(d.formName);
-        user->grant("FrmFindCustomerPayment").grant("FrmFindCustomerAccept");
+        // The forms' rows in one transaction.
+        test::seeded(db(), [&] {
+            for (const TotalDefinition &d : totalDefinitions())
+                user->grant(d.formName);
+            user->grant("FrmFindCustomerPayment").grant("FrmFindCustomerAccept");
+        });
         test::grantAllRights(db(), "T01");
         user->logIn(kDay);
         setTodayFunction([] { return kDay; });
