@@ -140,8 +140,12 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
     int decimals = -1;
     TwinWalks walks(db);
     constexpr int kPasses = 64;
+    // The items whose covers, passed on with their goods, brought value
+    // back to a warehouse of the same item priced in the pass before.
+    QSet<QString> goingRound;
     for (int pass = 0; pass < kPasses && !queue.isEmpty(); ++pass) {
         const QStringList now = std::exchange(queue, {});
+        goingRound.clear();
         std::vector<MonthlySolver::ItemJob> jobs;
         for (const QString &k : now) {
             const ItemWork w = items.take(k);
@@ -163,6 +167,7 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
         // averages kept at the month starts from there on go.
         const std::vector<Recomputer::PassedOn> passed = solver.takePassedOn();
         walks.follow(passed);
+        const size_t passedFrom = follow.size();
         for (FollowUp &f : passOn(db, passed, solver.takeRemovedAdjustments(), mayTake, solver.takeSeenTwins())) {
             if (f.taken)
                 Prepared(db, QStringLiteral("DELETE FROM MonthMovingState WHERE WarehouseNo = :w AND ItemNo = :i AND "
@@ -173,16 +178,29 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
                     .exec();
             follow.push_back(std::move(f));
         }
-        for (const FollowUp &f : follow) {
+        for (size_t n = 0; n < follow.size(); ++n) {
+            const FollowUp &f = follow[n];
             if (!f.taken) {
                 leaveStale(f.pair.itemNo, f.from.date + QStringLiteral(" 00:00:00"));
                 continue;
             }
             solver.noteChangedIn(f.pair);
             queueItem(f.pair, f.from.date);
+            if (n >= passedFrom && now.contains(f.pair.itemNo.toLower()))
+                goingRound.insert(f.pair.itemNo.toLower());
         }
     }
     for (const QString &k : std::as_const(queue)) {
+        // Value still going round an item's warehouses after the last
+        // pass: its rows as written hold no settled figures, and left
+        // stale they would stand unjudged (checkConserved judges a ledger
+        // only when nothing of it is stale). The run is refused for it.
+        if (goingRound.contains(k))
+            throw CostRefused(QStringLiteral("编号为[%1]的商品的成本随货品在仓库间往复，计算%2遍仍未算定，"
+                                             "各仓库的成本金额不守恒")
+                                  .arg(items[k].item)
+                                  .arg(kPasses),
+                              items[k].item, QString());
         // Assemblies still moving after the last pass (a circle of items
         // assembled from each other): left stale.
         leaveStale(items[k].item, items[k].from + QStringLiteral(" 00:00:00"));
