@@ -109,7 +109,7 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
                       const std::function<QSet<QString>(const QList<StockPair> &)> &takeMany,
                       const QSet<QString> &wholeLedger, const QList<std::pair<StockPair, CostRow>> &kept,
                       const std::function<void(const QString &, const QString &)> &leaveStale,
-                      QList<StockPair> &costsWritten)
+                      QList<StockPair> &costsWritten, const ConservationBaseline &before)
 {
     struct ItemWork {
         QString item;
@@ -190,17 +190,27 @@ void recomputeMonthly(Database &db, const std::vector<std::pair<StockPair, Ledge
                 goingRound.insert(f.pair.itemNo.toLower());
         }
     }
+    if (!queue.isEmpty())
+        solver.flush();
     for (const QString &k : std::as_const(queue)) {
         // Value still going round an item's warehouses after the last
-        // pass: its rows as written hold no settled figures, and left
-        // stale they would stand unjudged (checkConserved judges a ledger
-        // only when nothing of it is stale). The run is refused for it.
-        if (goingRound.contains(k))
-            throw CostRefused(QStringLiteral("编号为[%1]的商品的成本随货品在仓库间往复，计算%2遍仍未算定，"
-                                             "各仓库的成本金额不守恒")
-                                  .arg(items[k].item)
-                                  .arg(kPasses),
-                              items[k].item, QString());
+        // pass: left stale, its rows would stand unjudged (checkConserved
+        // judges a ledger only where nothing of it is stale). Its value as
+        // the rows now hold it is judged here, against what the window held
+        // before the run: the run is refused for an item whose value went
+        // off.
+        if (goingRound.contains(k)) {
+            const std::pair<QString, Money> *known = before.find(k);
+            const Money off =
+                itemValueBalance(db, items[k].item, known ? known->first : items[k].from, 2).imbalance();
+            if (off.units() != 0 && !(known && off == known->second))
+                throw CostRefused(QStringLiteral("编号为[%1]的商品的成本随货品在仓库间往复，计算%2遍仍未算定，"
+                                                 "各仓库的成本金额不守恒，差%3")
+                                      .arg(items[k].item)
+                                      .arg(kPasses)
+                                      .arg(off.toString(4)),
+                                  items[k].item, QString());
+        }
         // Assemblies still moving after the last pass (a circle of items
         // assembled from each other): left stale.
         leaveStale(items[k].item, items[k].from + QStringLiteral(" 00:00:00"));
@@ -531,7 +541,7 @@ private:
         QList<StockPair> written;
         recomputeMonthly(
             m_db, items, [this](const QList<StockPair> &pairs) { return takeMany(pairs); }, wholeLedger, kept,
-            [this](const QString &item, const QString &at) { leaveStale(item, at); }, written);
+            [this](const QString &item, const QString &at) { leaveStale(item, at); }, written, m_before);
         if (m_scope)
             m_scope->costsWritten += written;
         // The products of assemblies it reached, from the earliest day it
