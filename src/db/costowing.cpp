@@ -536,6 +536,42 @@ std::optional<std::tuple<QString, int, QString>> forGoodAlongCovers(Database &db
     return owing;
 }
 
+namespace {
+
+// The row that brought a twin's goods (rows[i], the pair at qtyAt): back
+// from the twin to the transfer or assembly row of the number it came by,
+// with the pair's quantity before and after that row.
+struct TwinsReceivingRow {
+    LedgerRow row;
+    double before = 0, after = 0;
+};
+std::optional<TwinsReceivingRow> receivingRowOfTwin(Database &db, const QString &wh, const QString &item,
+                                                    const std::vector<LedgerRow> &rows, size_t i, double qtyAt,
+                                                    const std::function<void()> &flush)
+{
+    const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
+    std::optional<TwinsReceivingRow> found;
+    double after = qtyAt;
+    const auto take = [&](const LedgerRow &r) {
+        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
+        if (&r != &rows[i] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
+            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn))
+            found = TwinsReceivingRow{r, before, after};
+        after = before;
+        return !found;
+    };
+    for (size_t k = i + 1; k-- > 0 && !found;)
+        take(rows[k]);
+    if (!found) {
+        if (flush)
+            flush();
+        rowsBefore(db, wh, item, rows.front().order, false, take);
+    }
+    return found;
+}
+
+}  // namespace
+
 std::optional<std::tuple<QString, int, QString>> twinsGoodsGoneForGood(Database &db, const QString &wh,
                                                                       const QString &item,
                                                                       const std::vector<LedgerRow> &rows, size_t i,
@@ -545,34 +581,13 @@ std::optional<std::tuple<QString, int, QString>> twinsGoodsGoneForGood(Database 
 {
     if (!isPassedOnTwin(rows[i]))
         return std::nullopt;
-    const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
-    // The row that brought the goods, back from the twin: all of them came
-    // while the pair owed and none stayed on hand there.
-    std::optional<LedgerRow> received;
-    double receivedBefore = 0;
-    bool owing = false, ended = false;
-    double after = qtyAt;
-    const auto take = [&](const LedgerRow &r) {
-        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
-        if (&r != &rows[i] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
-            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
-            owing = quantitySign(before) < 0 && quantitySign(after) <= 0;
-            received = r;
-            receivedBefore = before;
-            ended = true;
-        }
-        after = before;
-        return !ended;
-    };
-    for (size_t k = i + 1; k-- > 0 && !ended;)
-        take(rows[k]);
-    if (!ended) {
-        if (flush)
-            flush();
-        rowsBefore(db, wh, item, rows.front().order, false, take);
-    }
-    if (!owing)
+    // The row that brought the goods: all of them came while the pair owed
+    // and none stayed on hand there.
+    const std::optional<TwinsReceivingRow> brought = receivingRowOfTwin(db, wh, item, rows, i, qtyAt, flush);
+    if (!brought || quantitySign(brought->before) >= 0 || quantitySign(brought->after) > 0)
         return std::nullopt;
+    const std::optional<LedgerRow> received = brought->row;
+    const double receivedBefore = brought->before;
     auto covered = owingTheTwinsGoodsCovered(db, wh, item, rows, i, qtyAt, bookedHere);
     if (!covered) {
         if (flush)
@@ -594,30 +609,12 @@ std::optional<TwinsGoodsForGood> twinsGoodsPartlyForGood(Database &db, const QSt
     if (!isPassedOnTwin(rows[i]))
         return std::nullopt;
     const QString came = shortfallCorrectedNumber(rows[i].order.relationNo);
-    // The row that brought the goods, back from the twin, and the pair
-    // before it.
-    std::optional<LedgerRow> received;
-    double receivedBefore = 0;
-    double after = qtyAt;
-    const auto take = [&](const LedgerRow &r) {
-        const double before = quantityAtTenPlaces(after - (r.in ? r.inQty : -r.outQty));
-        if (&r != &rows[i] && r.in && quantitySign(r.inQty) > 0 && compareText(r.order.relationNo, came) == 0 &&
-            (r.moveCase == kTransferIn || r.moveCase == kAssemblyIn)) {
-            received = r;
-            receivedBefore = before;
-        }
-        after = before;
-        return !received;
-    };
-    for (size_t k = i + 1; k-- > 0 && !received;)
-        take(rows[k]);
-    if (!received) {
-        if (flush)
-            flush();
-        rowsBefore(db, wh, item, rows.front().order, false, take);
-    }
-    if (!received || quantitySign(receivedBefore) >= 0)
+    // The row that brought the goods, while the pair owed.
+    const std::optional<TwinsReceivingRow> brought = receivingRowOfTwin(db, wh, item, rows, i, qtyAt, flush);
+    if (!brought || quantitySign(brought->before) >= 0)
         return std::nullopt;
+    const std::optional<LedgerRow> received = brought->row;
+    const double receivedBefore = brought->before;
     if (flush)
         flush();
     // The owing rows its pieces covered, oldest first: those that took

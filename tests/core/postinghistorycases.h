@@ -141,6 +141,15 @@ inline HistoryStep historyStep(const QString &text, int id)
     return s;
 }
 
+// Steps written as text, numbered in turn from 100.
+inline QList<HistoryStep> stepsOfText(const QStringList &texts)
+{
+    QList<HistoryStep> parsed;
+    for (const QString &text : texts)
+        parsed << historyStep(text, 100 + int(parsed.size()));
+    return parsed;
+}
+
 // `months` months of history in date order, then as many documents again,
 // each either dated back into the history or after everything before it.
 // With `returns` goods go back to the supplier (at unit costs of their own,
@@ -411,6 +420,16 @@ inline WalkRows walkRowsOf(db::Database &db, const QString &wh, const QString &i
     return rows;
 }
 
+// A pair's rows from the cache, read once (a copy: the cache grows while
+// the walks go on).
+inline WalkRows cachedWalkRows(db::Database &db, const QString &wh, const QString &item, QHash<QString, WalkRows> &cache)
+{
+    const QString pair = wh + QLatin1Char('/') + item;
+    if (!cache.contains(pair))
+        cache.insert(pair, walkRowsOf(db, wh, item));
+    return cache[pair];
+}
+
 // Whether the goods transfer `no` brought to a pair went for good: all of
 // them came while the pair owed (none left on hand), and every owing row
 // they covered took goods away for good, or is a transfer whose goods did
@@ -421,10 +440,7 @@ inline bool transferGoneForGood(db::Database &db, const QString &wh, const QStri
     if (seen.contains(no, Qt::CaseInsensitive))
         return false;
     seen << no;
-    const QString pair = wh + QLatin1Char('/') + item;
-    if (!cache.contains(pair))
-        cache.insert(pair, walkRowsOf(db, wh, item));
-    const WalkRows rows = cache[pair];
+    const WalkRows rows = cachedWalkRows(db, wh, item, cache);
     proc::CostState s;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const WalkRow &r = rows[i];
@@ -463,10 +479,7 @@ inline bool transferGoneForGood(db::Database &db, const QString &wh, const QStri
 inline std::pair<double, double> transferPiecesForGood(db::Database &db, const QString &wh, const QString &item,
                                                        const QString &no, QHash<QString, WalkRows> &cache)
 {
-    const QString pair = wh + QLatin1Char('/') + item;
-    if (!cache.contains(pair))
-        cache.insert(pair, walkRowsOf(db, wh, item));
-    const WalkRows rows = cache[pair];
+    const WalkRows rows = cachedWalkRows(db, wh, item, cache);
     proc::CostState s;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const WalkRow &r = rows[i];

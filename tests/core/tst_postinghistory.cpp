@@ -262,9 +262,7 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seedWrites(db);
         addHistoryItems(db);
-        QList<HistoryStep> parsed;
-        for (const QString &text : steps)
-            parsed << historyStep(text, 100 + int(parsed.size()));
+        const QList<HistoryStep> parsed = stepsOfText(steps);
         QCOMPARE(historyFailure(db, costType, parsed, true), QString());
     }
 
@@ -307,9 +305,7 @@ private slots:
         db::Database &db = t.db();
         const test::SeedWrites seedWrites(db);
         addHistoryItems(db);
-        QList<HistoryStep> parsed;
-        for (const QString &text : steps)
-            parsed << historyStep(text, 100 + int(parsed.size()));
+        const QList<HistoryStep> parsed = stepsOfText(steps);
         PostedDocuments posted;
         runHistorySteps(db, 1, parsed, posted);
         QSqlQuery q = db.exec("SELECT RelationNo, MoveType, MoveCase, ItemMoveInPrice, ItemMoveOutPrice, "
