@@ -420,6 +420,25 @@ inline WalkRows walkRowsOf(db::Database &db, const QString &wh, const QString &i
     return rows;
 }
 
+// A pair's walk by quantities alone up to the row by which transfer `no`
+// brought goods: that row's place (-1 where none came) and the state just
+// before it.
+inline std::pair<qsizetype, proc::CostState> beforeTransferCame(const WalkRows &rows, const QString &no)
+{
+    proc::CostState s;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const WalkRow &r = rows[i];
+        if (r.in && r.inQty > 0 && r.moveCase == QStringLiteral("调拨入库") &&
+            r.relationNo.compare(no, Qt::CaseInsensitive) == 0)
+            return {i, s};
+        if (r.in)
+            s.receive(r.inQty, Money(), int(i));
+        else
+            s.issue(r.outQty, int(i));
+    }
+    return {-1, s};
+}
+
 // A pair's rows from the cache, read once (a copy: the cache grows while
 // the walks go on).
 inline WalkRows cachedWalkRows(db::Database &db, const QString &wh, const QString &item, QHash<QString, WalkRows> &cache)
@@ -441,36 +460,27 @@ inline bool transferGoneForGood(db::Database &db, const QString &wh, const QStri
         return false;
     seen << no;
     const WalkRows rows = cachedWalkRows(db, wh, item, cache);
-    proc::CostState s;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const WalkRow &r = rows[i];
-        if (r.in && r.inQty > 0 && r.moveCase == QStringLiteral("调拨入库") &&
-            r.relationNo.compare(no, Qt::CaseInsensitive) == 0) {
-            if (s.qty > -1e-9 || s.qty + r.inQty > 1e-9)
-                return false;
-            // Every owing row its pieces covered (oldest first) took them
-            // for good, or passed them on to goods that went for good.
-            double left = r.inQty;
-            for (const proc::CostState::Shortfall &f : s.shortfall) {
-                if (left < 1e-9)
-                    break;
-                left -= f.qty;
-                if (f.ref < 0)
-                    return false;
-                const WalkRow &owing = rows[f.ref];
-                if (owing.moveCase == QStringLiteral("调拨出库") &&
-                    !transferGoneForGood(db, kWarehouses[1 - kWarehouses.indexOf(wh)], item, owing.relationNo, cache,
-                                         seen))
-                    return false;
-            }
-            return true;
-        }
-        if (r.in)
-            s.receive(r.inQty, Money(), int(i));
-        else
-            s.issue(r.outQty, int(i));
+    const auto [at, s] = beforeTransferCame(rows, no);
+    if (at < 0)
+        return false;
+    const WalkRow &r = rows[at];
+    if (s.qty > -1e-9 || s.qty + r.inQty > 1e-9)
+        return false;
+    // Every owing row its pieces covered (oldest first) took them for good,
+    // or passed them on to goods that went for good.
+    double left = r.inQty;
+    for (const proc::CostState::Shortfall &f : s.shortfall) {
+        if (left < 1e-9)
+            break;
+        left -= f.qty;
+        if (f.ref < 0)
+            return false;
+        const WalkRow &owing = rows[f.ref];
+        if (owing.moveCase == QStringLiteral("调拨出库") &&
+            !transferGoneForGood(db, kWarehouses[1 - kWarehouses.indexOf(wh)], item, owing.relationNo, cache, seen))
+            return false;
     }
-    return false;
+    return true;
 }
 
 // Of the goods transfer `no` brought to a pair: how many pieces covered an
@@ -480,35 +490,26 @@ inline std::pair<double, double> transferPiecesForGood(db::Database &db, const Q
                                                        const QString &no, QHash<QString, WalkRows> &cache)
 {
     const WalkRows rows = cachedWalkRows(db, wh, item, cache);
-    proc::CostState s;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const WalkRow &r = rows[i];
-        if (r.in && r.inQty > 0 && r.moveCase == QStringLiteral("调拨入库") &&
-            r.relationNo.compare(no, Qt::CaseInsensitive) == 0) {
-            double left = std::max(0.0, std::min(r.inQty, -s.qty));
-            double forGood = 0;
-            for (const proc::CostState::Shortfall &f : s.shortfall) {
-                if (left < 1e-9)
-                    break;
-                const double covered = std::min(left, f.qty);
-                left -= covered;
-                if (f.ref < 0)
-                    continue;
-                const WalkRow &owing = rows[f.ref];
-                if (owing.moveCase == QStringLiteral("调拨出库") &&
-                    !transferGoneForGood(db, kWarehouses[1 - kWarehouses.indexOf(wh)], item, owing.relationNo, cache,
-                                         {no}))
-                    continue;
-                forGood += covered;
-            }
-            return {forGood, r.inQty};
-        }
-        if (r.in)
-            s.receive(r.inQty, Money(), int(i));
-        else
-            s.issue(r.outQty, int(i));
+    const auto [at, s] = beforeTransferCame(rows, no);
+    if (at < 0)
+        return {0, 0};
+    const WalkRow &r = rows[at];
+    double left = std::max(0.0, std::min(r.inQty, -s.qty));
+    double forGood = 0;
+    for (const proc::CostState::Shortfall &f : s.shortfall) {
+        if (left < 1e-9)
+            break;
+        const double covered = std::min(left, f.qty);
+        left -= covered;
+        if (f.ref < 0)
+            continue;
+        const WalkRow &owing = rows[f.ref];
+        if (owing.moveCase == QStringLiteral("调拨出库") &&
+            !transferGoneForGood(db, kWarehouses[1 - kWarehouses.indexOf(wh)], item, owing.relationNo, cache, {no}))
+            continue;
+        forGood += covered;
     }
-    return {0, 0};
+    return {forGood, r.inQty};
 }
 
 // `amount` times part/whole (quantities at ten places), rounded half away
