@@ -338,10 +338,11 @@ QList<SolveStep> solveSteps(quint32 seed)
 
 QDate solveDay(int day) { return QDate(2026, 3, 1).addDays(day - 1); }
 
-void runSolveSteps(db::Database &db, const QList<SolveStep> &steps)
+// From step `from` on (the documents numbered by their place among all).
+void runSolveSteps(db::Database &db, const QList<SolveStep> &steps, qsizetype from = 0)
 {
-    int serial = 0;
-    for (const SolveStep &s : steps) {
+    int serial = int(from);
+    for (const SolveStep &s : steps.mid(from)) {
         const QString date = solveDay(s.day).toString("yyyy-MM-dd");
         const QString no = QStringLiteral("G%1").arg(++serial, 3, 10, QChar('0'));
         switch (s.kind) {
@@ -1125,6 +1126,45 @@ private slots:
                            "53.4600|13|16.4200|213.4395"};
     }
     void owingSidePassesNoRest() { solvedRowsKeepTheRules(); }
+
+    // Value that still goes round the warehouses after the recompute's
+    // last pass (generated seeds: rings of transfers through stock below
+    // zero that the passes do not settle) is never committed off: each
+    // posting leaves the item's value held, or is refused for the item with
+    // nothing of it stored. (Such an item used to be left stale, and its
+    // rows were committed unjudged: 9.1880 and 0.4648 off.)
+    void valueGoingRoundIsNeverCommittedOff_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("seed 9875") << "d1 W1 -1, d7 W3->W1 4, d7 W1->W2 2, d31 W1 -3, d31 W1 +3 for 11.7667, d36 W1->W3 "
+                                      "7, d38 W2->W3 3, d39 W2->W1 2";
+        QTest::newRow("seed 17694") << "d9 W3 +3 for 78.4864, d12 W3->W1 2, d15 W2 +8 for 61.6806, d18 W1->W2 8, d30 "
+                                       "W2->W3 9, d35 W2->W1 4, d38 W1 +4 for 11.2068";
+    }
+    void valueGoingRoundIsNeverCommittedOff()
+    {
+        QFETCH(QString, steps);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const test::SeedWrites seed(db);
+        const proc::ConservationChecked checked;
+        addCostItem(db, "A");
+        db.exec("UPDATE ComputeTable SET ComputeDate = '9999-12-31 23:59:59'");
+        const QList<SolveStep> all = stepsOf(steps);
+        const auto held = [&db] { return proc::itemValueBalance(db, "A", "2026-03-01", 2); };
+        for (qsizetype n = 1; n <= all.size(); ++n) {
+            const QString before = test::tableRows(db, "ItemMoveTable").join('\n');
+            try {
+                runSolveSteps(db, all.mid(0, n), n - 1);
+            } catch (const std::exception &e) {
+                QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("不守恒")), e.what());
+                QCOMPARE(test::tableRows(db, "ItemMoveTable").join('\n'), before);
+            }
+            QVERIFY2(held().holds(), qPrintable(QStringLiteral("after %1 steps: off by %2")
+                                                    .arg(n)
+                                                    .arg(held().imbalance().toString(4))));
+        }
+    }
 
     // Generated sequences of receipts, sales (below zero allowed) and
     // transfers both ways between three warehouses over two months: after
